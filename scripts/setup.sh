@@ -10,7 +10,7 @@ packages=(
     qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-layouts
     qml6-module-qtqml-workerscript
     qcoro-qt6-dev libmpv-dev libsimdjson-dev libsodium-dev qtkeychain-qt6-dev libbenchmark-dev
-    libgl-dev ffmpeg xvfb xauth
+    libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core ffmpeg xvfb xauth
 )
 
 missing=()

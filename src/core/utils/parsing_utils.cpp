@@ -1,10 +1,10 @@
 #include "core/utils/parsing_utils.h"
 
 #include "core/utils/text_utils.h"
+#include "platform/json/json_document.h"
 
-#include <charconv>
 #include <cmath>
-#include <string>
+#include <limits>
 
 namespace {
 
@@ -24,7 +24,7 @@ void appendTextForm(QString& out, const JsonValue& value)
         out += QString::number(quint64(uint64_t(value)));
         break;
     case element_type::DOUBLE:
-        out += jsonRealTextForm(double(value));
+        out += jsonRealText(double(value));
         break;
     case element_type::BOOL:
         out += bool(value) ? QLatin1String("true") : QLatin1String("false");
@@ -67,47 +67,6 @@ void appendTextForm(QString& out, const JsonValue& value)
 }
 
 } // namespace
-
-QString jsonRealTextForm(double value)
-{
-    if (std::isnan(value))
-        return QStringLiteral("NaN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    if (value == 0.0)
-        return std::signbit(value) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-
-    // Shortest round-trip digits, then laid out the way JSON/ECMAScript numbers print.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string sci(buf, res.ptr);
-    const bool negative = sci.front() == '-';
-    const std::size_t ePos = sci.find('e');
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (sci[i] != '.')
-            digits += sci[i];
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    const int k = int(digits.size());
-    const int n = exponent + 1;
-
-    std::string out = negative ? "-" : "";
-    if (k <= n && n <= 21) {
-        out += digits + std::string(std::size_t(n - k), '0') + ".0";
-    } else if (0 < n && n <= 21) {
-        out += digits.substr(0, std::size_t(n)) + "." + digits.substr(std::size_t(n));
-    } else if (-6 < n && n <= 0) {
-        out += "0." + std::string(std::size_t(-n), '0') + digits;
-    } else {
-        out += digits.substr(0, 1);
-        if (k > 1)
-            out += "." + digits.substr(1);
-        out += "e";
-        out += (n - 1) >= 0 ? "+" : "-";
-        out += std::to_string(std::abs(n - 1));
-    }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
-}
 
 QString jsonTextForm(const JsonValue& value)
 {

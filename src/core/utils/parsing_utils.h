@@ -15,8 +15,6 @@ using JsonLookup = simdjson::simdjson_result<simdjson::dom::element>;
 // least one digit after the point ("7.0"), "true"/"false", "null", texts as they are, lists as
 // "[a, b]" and objects as "{key: value, k2: v2}".
 [[nodiscard]] QString jsonTextForm(const JsonValue& value);
-// The text form of a real number by the rule above.
-[[nodiscard]] QString jsonRealTextForm(double value);
 
 // Fallback for none and for a text form of exactly "null"; otherwise the text form, untrimmed.
 [[nodiscard]] QString parseString(const JsonLookup& value, const QString& fallback = QString());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/utils/parsing_utils.h"
+#include "domain/entities/auth_credentials.h"
+#include "domain/entities/movie_item.h"
+
+#include <QString>
+#include <optional>
+
+// One movie read from an item of the "get_vod_streams" list or from the "get_vod_info" reply.
+// Each field is settled by fixed rules over three sources of the reply: the object itself
+// ("top"), its "info" (or "movie_data") block and its "movie_data" block.
+struct MovieModel {
+    qint64 streamId = 0;
+    QString title;
+    QString poster;
+    QString description;
+    QString duration;
+    QString containerExtension;
+    std::optional<qint64> categoryId;
+    std::optional<QString> categoryName;
+    QString rating;
+    QString year;
+    QString genre;
+    QString cast;
+    QString director;
+
+    // `currentYear` is the local calendar's year: years after the next one are dropped.
+    // Reading a list passes one year for all items.
+    [[nodiscard]] static MovieModel fromJson(const JsonValue& json, int currentYear);
+    [[nodiscard]] static MovieModel fromJson(const JsonValue& json);
+
+    [[nodiscard]] MovieItem toEntity(const AuthCredentials& credentials) const;
+};

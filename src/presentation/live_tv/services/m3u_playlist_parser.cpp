@@ -1,0 +1,1225 @@
+#include "presentation/live_tv/services/m3u_playlist_parser.h"
+
+#include "core/utils/parsing_utils.h"
+#include "core/utils/text_utils.h"
+#include "platform/async/yield_to_event_loop.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// ---- characters -------------------------------------------------------------------------------
+
+// The trim of the whole system: white space and the byte-order mark.
+inline bool isTrimmable(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return c == 0xFEFF || QChar::isSpace(c);
+}
+
+inline QStringView trimView(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isTrimmable(s[b].unicode()))
+        ++b;
+    while (e > b && isTrimmable(s[e - 1].unicode()))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+// What `\s` matches in an ECMAScript pattern.
+inline bool isEcmaSpace(char16_t c)
+{
+    if (c < 0x80)
+        return c == u' ' || (c >= u'\t' && c <= u'\r');
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool isAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+inline bool isAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+inline char16_t asciiFold(char16_t c) { return isAsciiUpper(c) ? char16_t(c + 32) : c; }
+// `\w` of an ECMAScript pattern.
+inline bool isWordChar(char16_t c)
+{
+    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_';
+}
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Equality with an ASCII lower-case key, ignoring ASCII case on the left.
+bool equalsLowerKey(QStringView s, QLatin1StringView lowerKey)
+{
+    if (s.size() != lowerKey.size())
+        return false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (asciiFold(s[i].unicode()) != char16_t(uchar(lowerKey.data()[i])))
+            return false;
+    }
+    return true;
+}
+
+bool equalsIgnoringAsciiCase(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiFold(a[i].unicode()) != asciiFold(b[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+// ---- lower-cased search text ------------------------------------------------------------------
+
+// A text prepared for substring tests of ASCII needles as if it had been lower-cased: ASCII text
+// is folded on the fly, anything else is lower-cased once.
+struct FoldedText {
+    QString storage;
+    QStringView view;
+    bool fold = false;
+
+    explicit FoldedText(QStringView text)
+    {
+        if (isAscii(text)) {
+            view = text;
+            fold = true;
+        } else {
+            storage = text.toString().toLower();
+            view = storage;
+        }
+    }
+
+    [[nodiscard]] char16_t at(qsizetype i) const
+    {
+        const char16_t c = view[i].unicode();
+        return fold ? asciiFold(c) : c;
+    }
+
+    [[nodiscard]] bool matchesAt(qsizetype p, QLatin1StringView needle) const
+    {
+        for (qsizetype k = 0; k < needle.size(); ++k) {
+            if (at(p + k) != char16_t(uchar(needle.data()[k])))
+                return false;
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool contains(QLatin1StringView needle) const
+    {
+        const qsizetype last = view.size() - needle.size();
+        for (qsizetype p = 0; p <= last; ++p) {
+            if (matchesAt(p, needle))
+                return true;
+        }
+        return false;
+    }
+
+    // A whole-word occurrence; the ends of the text count as boundaries.
+    [[nodiscard]] bool containsWord(QLatin1StringView needle) const
+    {
+        const qsizetype last = view.size() - needle.size();
+        for (qsizetype p = 0; p <= last; ++p) {
+            if (!matchesAt(p, needle))
+                continue;
+            const bool startOk = p == 0 || !isWordChar(at(p - 1));
+            const qsizetype end = p + needle.size();
+            const bool endOk = end == view.size() || !isWordChar(at(end));
+            if (startOk && endOk)
+                return true;
+        }
+        return false;
+    }
+};
+
+// ---- labels ----------------------------------------------------------------------------------
+
+const QString& label8k() { static const QString s = QStringLiteral("8K"); return s; }
+const QString& label4k() { static const QString s = QStringLiteral("4K"); return s; }
+const QString& labelFhd() { static const QString s = QStringLiteral("FHD"); return s; }
+const QString& labelHd() { static const QString s = QStringLiteral("HD"); return s; }
+const QString& labelSd() { static const QString s = QStringLiteral("SD"); return s; }
+const QString& labelHevc() { static const QString s = QStringLiteral("HEVC"); return s; }
+const QString& labelH264() { static const QString s = QStringLiteral("H.264"); return s; }
+
+// The "<name> <url>" text is searched as its two halves: no needle holds a blank, so none can
+// span the joining blank, and that blank is a word boundary for the whole-word tests.
+std::optional<QString> qualityLabelOf(const FoldedText& a, const FoldedText& b)
+{
+    auto any = [&](QLatin1StringView n) { return a.contains(n) || b.contains(n); };
+    auto word = [&](QLatin1StringView n) { return a.containsWord(n) || b.containsWord(n); };
+    if (any(QLatin1StringView("8k")))
+        return label8k();
+    if (any(QLatin1StringView("4k")) || any(QLatin1StringView("uhd")))
+        return label4k();
+    if (any(QLatin1StringView("fhd")) || any(QLatin1StringView("1080")))
+        return labelFhd();
+    if (any(QLatin1StringView("720")) || word(QLatin1StringView("hd")))
+        return labelHd();
+    if (any(QLatin1StringView("576")) || any(QLatin1StringView("480")) || word(QLatin1StringView("sd")))
+        return labelSd();
+    return std::nullopt;
+}
+
+std::optional<QString> codecLabelOf(const FoldedText& a, const FoldedText& b)
+{
+    auto any = [&](QLatin1StringView n) { return a.contains(n) || b.contains(n); };
+    if (any(QLatin1StringView("hevc")) || any(QLatin1StringView("h265")) || any(QLatin1StringView("x265")))
+        return labelHevc();
+    if (any(QLatin1StringView("h264")) || any(QLatin1StringView("x264")) || any(QLatin1StringView("avc")))
+        return labelH264();
+    return std::nullopt;
+}
+
+// ---- slugs -----------------------------------------------------------------------------------
+
+void appendSlug(QString& out, QStringView text, QStringView fallback)
+{
+    QString lowered;
+    QStringView src = text;
+    if (!isAscii(text)) {
+        lowered = text.toString().toLower();
+        src = lowered;
+    }
+    bool wrote = false;
+    bool pendingDash = false;
+    for (QChar qc : src) {
+        const char16_t c = asciiFold(qc.unicode());
+        if (isAsciiLower(c) || isAsciiDigit(c)) {
+            if (pendingDash && wrote)
+                out.append(QLatin1Char('-'));
+            out.append(QChar(c));
+            wrote = true;
+            pendingDash = false;
+        } else {
+            pendingDash = true;
+        }
+    }
+    if (!wrote)
+        out.append(fallback);
+}
+
+// ---- M3U attributes -------------------------------------------------------------------------
+
+inline bool isM3uKeyChar(char16_t c)
+{
+    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_' || c == u'-';
+}
+
+struct Attr {
+    QStringView key; // as written; compared ignoring ASCII case (keys are ASCII)
+    QStringView value;
+};
+using AttrList = QVarLengthArray<Attr, 8>;
+
+Attr* findAttr(AttrList& attrs, QStringView key)
+{
+    for (Attr& a : attrs) {
+        if (equalsIgnoringAsciiCase(a.key, key))
+            return &a;
+    }
+    return nullptr;
+}
+
+const Attr* findAttr(const AttrList& attrs, QLatin1StringView lowerKey)
+{
+    for (const Attr& a : attrs) {
+        if (equalsLowerKey(a.key, lowerKey))
+            return &a;
+    }
+    return nullptr;
+}
+
+// Two passes equal to the patterns ([A-Za-z0-9_-]+)\s*=\s*"([^"]*)" and
+// ([A-Za-z0-9_-]+)\s*=\s*([^",\s]+), each taking every match from left to right. A failed match
+// at the start of a key run fails at every later start inside the run as well, so the scan
+// skips the run.
+void parseM3uAttributes(QStringView text, AttrList& out)
+{
+    const qsizetype n = text.size();
+    // Quoted pass.
+    for (qsizetype i = 0; i < n;) {
+        if (!isM3uKeyChar(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isM3uKeyChar(text[j].unicode()))
+            ++j;
+        qsizetype k = j;
+        while (k < n && isEcmaSpace(text[k].unicode()))
+            ++k;
+        if (k < n && text[k] == u'=') {
+            ++k;
+            while (k < n && isEcmaSpace(text[k].unicode()))
+                ++k;
+            if (k < n && text[k] == u'"') {
+                const qsizetype close = text.indexOf(u'"', k + 1);
+                if (close >= 0) {
+                    const QStringView key = text.sliced(i, j - i);
+                    const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
+                    if (Attr* existing = findAttr(out, key))
+                        existing->value = value;
+                    else
+                        out.append(Attr{key, value});
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        i = j;
+    }
+    // Unquoted pass.
+    for (qsizetype i = 0; i < n;) {
+        if (!isM3uKeyChar(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isM3uKeyChar(text[j].unicode()))
+            ++j;
+        qsizetype k = j;
+        while (k < n && isEcmaSpace(text[k].unicode()))
+            ++k;
+        if (k < n && text[k] == u'=') {
+            ++k;
+            while (k < n && isEcmaSpace(text[k].unicode()))
+                ++k;
+            qsizetype v = k;
+            while (v < n) {
+                const char16_t c = text[v].unicode();
+                if (c == u'"' || c == u',' || isEcmaSpace(c))
+                    break;
+                ++v;
+            }
+            if (v > k) {
+                const QStringView key = text.sliced(i, j - i);
+                if (!findAttr(out, key))
+                    out.append(Attr{key, text.sliced(k, v - k)});
+                i = v;
+                continue;
+            }
+        }
+        i = j;
+    }
+}
+
+qsizetype findUnquotedComma(QStringView text)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u',' && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+// ---- header options --------------------------------------------------------------------------
+
+// Starts with an ASCII lower-case prefix once lower-cased (the Kelvin sign lower-cases to "k").
+bool startsWithLowered(QStringView s, QLatin1StringView prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        char16_t c = s[i].unicode();
+        if (c == 0x212A)
+            c = u'k';
+        if (asciiFold(c) != char16_t(uchar(prefix.data()[i])))
+            return false;
+    }
+    return true;
+}
+
+struct HeaderOption {
+    QString name;
+    QString value;
+};
+
+std::optional<HeaderOption> parseInlineHeaderDirective(QStringView line)
+{
+    const QStringView t = trimView(line);
+    if (!t.startsWith(u'#'))
+        return std::nullopt;
+    QStringView rest;
+    if (startsWithLowered(t, QLatin1StringView("#extvlcopt:")))
+        rest = t.sliced(11);
+    else if (startsWithLowered(t, QLatin1StringView("#kodiprop:")))
+        rest = t.sliced(10);
+    else
+        return std::nullopt;
+    const qsizetype eq = rest.indexOf(u'=');
+    if (eq < 1)
+        return std::nullopt;
+    const QString option = trimView(rest.first(eq)).toString().toLower();
+    const QStringView value = trimView(rest.sliced(eq + 1));
+    if (value.isEmpty())
+        return std::nullopt;
+    QString header;
+    if (option == u"http-user-agent" || option == u"http_user_agent")
+        header = QStringLiteral("User-Agent");
+    else if (option == u"http-referrer" || option == u"http_referrer" || option == u"http-referer")
+        header = QStringLiteral("Referer");
+    else if (option == u"http-origin" || option == u"http_origin")
+        header = QStringLiteral("Origin");
+    else
+        return std::nullopt;
+    return HeaderOption{header, value.toString()};
+}
+
+// ---- URLs ------------------------------------------------------------------------------------
+
+int defaultPortOf(QStringView scheme)
+{
+    if (scheme == u"http" || scheme == u"ws")
+        return 80;
+    if (scheme == u"https" || scheme == u"wss")
+        return 443;
+    if (scheme == u"ftp")
+        return 21;
+    if (scheme == u"rtsp")
+        return 554;
+    return -1;
+}
+
+// True when QUrl would write the text back exactly as it is: an ASCII absolute URL with a
+// lower-case scheme and host, no user info, no default or padded port, and only characters that
+// need no encoding. Most playlist entries are like this, and it saves a full parse per entry.
+bool isAlreadyCanonical(QStringView s)
+{
+    const qsizetype n = s.size();
+    if (n == 0 || !isAsciiLower(s[0].unicode()))
+        return false;
+    qsizetype i = 1;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (!(isAsciiLower(c) || isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.'))
+            break;
+        ++i;
+    }
+    if (i + 2 >= n || s[i] != u':' || s[i + 1] != u'/' || s[i + 2] != u'/')
+        return false;
+    const QStringView scheme = s.first(i);
+    i += 3;
+    const qsizetype hostStart = i;
+    qsizetype colon = -1;
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (c == u'/' || c == u'?' || c == u'#')
+            break;
+        if (c == u':') {
+            if (colon >= 0)
+                return false;
+            colon = i;
+        } else if (colon >= 0) {
+            if (!isAsciiDigit(c))
+                return false;
+        } else if (!(isAsciiLower(c) || isAsciiDigit(c) || c == u'-' || c == u'.')) {
+            return false;
+        }
+        ++i;
+    }
+    const qsizetype hostEnd = colon >= 0 ? colon : i;
+    if (hostEnd == hostStart || !(isAsciiLower(s[hostStart].unicode()) || isAsciiDigit(s[hostStart].unicode())))
+        return false;
+    if (colon >= 0) {
+        const QStringView port = s.sliced(colon + 1, i - colon - 1);
+        if (port.isEmpty() || port.size() > 5 || port[0] == u'0')
+            return false;
+        if (port.toInt() == defaultPortOf(scheme) || port.toInt() > 65535)
+            return false;
+    }
+    bool inFragment = false;
+    for (; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c))
+            continue;
+        switch (c) {
+        case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'':
+        case u'(': case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':':
+        case u'@': case u'/': case u'?':
+            continue;
+        case u'#':
+            if (inFragment)
+                return false;
+            inFragment = true;
+            continue;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// "[NO PUBLIC STREAM]" and the like: square brackets belong in a host only.
+bool hasBracketOutsideAuthority(QStringView s)
+{
+    qsizetype authStart = -1;
+    qsizetype authEnd = -1;
+    const qsizetype sep = s.indexOf(u"://");
+    if (sep > 0) {
+        authStart = sep + 3;
+        authEnd = authStart;
+        while (authEnd < s.size() && s[authEnd] != u'/' && s[authEnd] != u'?' && s[authEnd] != u'#')
+            ++authEnd;
+    }
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if ((s[i] == u'[' || s[i] == u']') && !(i >= authStart && i < authEnd))
+            return true;
+    }
+    return false;
+}
+
+QUrl driveFileUrl(QStringView path)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("file"));
+    // Back slashes are separators on every platform here, not only on Windows.
+    QString slashed = path.toString();
+    slashed.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    url.setPath(QLatin1Char('/') + slashed);
+    return url;
+}
+
+// ---- channels --------------------------------------------------------------------------------
+
+struct PendingEntry {
+    QString name;
+    QString rawName;
+    std::optional<QString> group;
+    AttrList attributes;
+    LiveHeaders headers;
+};
+
+bool isBlankGroup(const std::optional<QString>& group)
+{
+    return !group || group->isEmpty();
+}
+
+struct CategoryInfo {
+    QString id;
+    QString name;
+    QString lowerName;
+};
+
+struct SortKey {
+    int category = 0;
+    QString lowerStorage;
+    QStringView name; // folded on the fly when `fold`
+    bool fold = false;
+};
+
+// Compares two texts as their lower-cased forms, code unit by code unit.
+int compareFolded(QStringView a, bool foldA, QStringView b, bool foldB)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t ca = a[i].unicode();
+        char16_t cb = b[i].unicode();
+        if (foldA)
+            ca = asciiFold(ca);
+        if (foldB)
+            cb = asciiFold(cb);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+const QString& keySource() { static const QString s = QStringLiteral("source"); return s; }
+const QString& keyTvgId() { static const QString s = QStringLiteral("tvgId"); return s; }
+const QString& keyTvgName() { static const QString s = QStringLiteral("tvgName"); return s; }
+const QString& keyRawName() { static const QString s = QStringLiteral("rawName"); return s; }
+
+class M3uParser {
+public:
+    M3uParser(std::optional<QUrl> base, QString location)
+        : m_base(std::move(base)), m_location(std::move(location))
+    {
+    }
+
+    void handleLine(QStringView line)
+    {
+        if (line.isEmpty())
+            return;
+        if (line.startsWith(u"#EXTINF")) {
+            openEntry(line);
+            return;
+        }
+        if (line.startsWith(u"#EXTGRP:")) {
+            m_currentGroup = trimView(line.sliced(8)).toString();
+            if (m_entry && isBlankGroup(m_entry->group))
+                m_entry->group = m_currentGroup;
+            return;
+        }
+        if (line.startsWith(u'#')) {
+            if (auto option = parseInlineHeaderDirective(line)) {
+                m_pendingHeaders.insert(option->name, option->value);
+                if (m_entry)
+                    m_entry->headers.insert(option->name, option->value);
+            }
+            return;
+        }
+        addChannel(line);
+    }
+
+    [[nodiscard]] LiveCatalog finish(QStringView text, const QString& sourceName);
+
+private:
+    void openEntry(QStringView line)
+    {
+        QStringView body = line.startsWith(u"#EXTINF:") ? line.sliced(8) : line;
+        const qsizetype comma = findUnquotedComma(body);
+        const QStringView attrText = comma >= 0 ? body.first(comma) : body;
+        QStringView title = comma >= 0 ? trimView(body.sliced(comma + 1)) : QStringView();
+
+        PendingEntry entry;
+        parseM3uAttributes(attrText, entry.attributes);
+        if (title.isEmpty()) {
+            const Attr* nameAttr = findAttr(entry.attributes, QLatin1StringView("tvg-name"));
+            if (!nameAttr)
+                nameAttr = findAttr(entry.attributes, QLatin1StringView("name"));
+            if (nameAttr)
+                title = trimView(nameAttr->value);
+        }
+        if (title.isEmpty()) {
+            static const QString unnamed = QStringLiteral("Unnamed Channel");
+            entry.name = unnamed;
+        } else {
+            entry.name = title.toString();
+            entry.rawName = entry.name;
+        }
+        if (const Attr* group = findAttr(entry.attributes, QLatin1StringView("group-title"))) {
+            const QStringView g = trimView(group->value);
+            if (!g.isEmpty())
+                entry.group = g.toString();
+        }
+        if (isBlankGroup(entry.group) && m_currentGroup)
+            entry.group = m_currentGroup;
+        if (!m_pendingHeaders.isEmpty()) {
+            entry.headers = m_pendingHeaders;
+            m_pendingHeaders = LiveHeaders();
+        }
+        m_entry = std::move(entry);
+    }
+
+    int categoryFor(const std::optional<QString>& group)
+    {
+        static const QString uncategorized = QStringLiteral("Uncategorized");
+        const QString& name = isBlankGroup(group) ? uncategorized : *group;
+        if (m_lastCategory >= 0 && m_categories[m_lastCategory].name == name)
+            return m_lastCategory;
+        auto it = m_categoryByName.constFind(name);
+        if (it != m_categoryByName.constEnd()) {
+            m_lastCategory = it.value();
+            return m_lastCategory;
+        }
+        CategoryInfo info;
+        info.name = name;
+        appendSlug(info.id, name, u"uncategorized");
+        info.lowerName = name.toLower();
+        m_categories.push_back(std::move(info));
+        m_lastCategory = int(m_categories.size() - 1);
+        m_categoryByName.insert(name, m_lastCategory);
+        return m_lastCategory;
+    }
+
+    void addChannel(QStringView line)
+    {
+        const QString url = resolvePlaylistEntryUrl(line, m_base);
+        const qint64 n = ++m_urlCount;
+        if (!m_entry) {
+            PendingEntry entry;
+            entry.name = QStringLiteral("Channel ") + QString::number(n);
+            entry.group = m_currentGroup;
+            entry.headers = m_pendingHeaders;
+            m_entry = std::move(entry);
+        }
+        m_pendingHeaders = LiveHeaders();
+        PendingEntry& e = *m_entry;
+
+        const int category = categoryFor(e.group);
+        const CategoryInfo& info = m_categories[category];
+        const QString number = QString::number(n);
+
+        const FoldedText foldedName(e.name);
+        const FoldedText foldedUrl(url);
+
+        LiveStreamVariant variant;
+        variant.id = QStringLiteral("m3u_") + number + QStringLiteral("_auto");
+        variant.url = url;
+        static const QString autoLabel = QStringLiteral("Auto");
+        variant.label = autoLabel;
+        variant.qualityLabel = qualityLabelOf(foldedName, foldedUrl);
+        variant.codecLabel = codecLabelOf(foldedName, foldedUrl);
+        variant.formatHint = inferLiveStreamFormatHint(url);
+        variant.headers = e.headers;
+        variant.isDefault = true;
+        variant.isFallback = false;
+
+        LiveChannel channel;
+        channel.id.reserve(6 + number.size() + e.name.size());
+        channel.id.append(QLatin1StringView("m3u:"));
+        channel.id.append(number);
+        channel.id.append(QLatin1Char(':'));
+        appendSlug(channel.id, e.name, u"channel");
+
+        const Attr* tvgIdAttr = findAttr(e.attributes, QLatin1StringView("tvg-id"));
+        const Attr* tvgNameAttr = findAttr(e.attributes, QLatin1StringView("tvg-name"));
+        const Attr* logoAttr = findAttr(e.attributes, QLatin1StringView("tvg-logo"));
+        const QStringView tvgIdView = tvgIdAttr ? trimView(tvgIdAttr->value) : QStringView();
+        const QStringView tvgNameView = tvgNameAttr ? trimView(tvgNameAttr->value) : QStringView();
+        const QString tvgId = tvgIdView.toString();
+        // The guide name is usually the title itself: share its text.
+        const QString tvgName = tvgNameView == e.rawName ? e.rawName : tvgNameView.toString();
+
+        if (!tvgId.isEmpty()) {
+            const char16_t first = tvgId.front().unicode();
+            if (isAsciiDigit(first) || first == u'+' || first == u'-')
+                channel.streamId = parseDecimalInteger(tvgId);
+        }
+        channel.name = e.name;
+        channel.categoryId = info.id;
+        channel.categoryName = info.name;
+        if (logoAttr)
+            channel.logo = trimView(logoAttr->value).toString();
+        channel.streamUrl = url;
+        channel.sourceType = LiveSourceType::m3u;
+        if (tvgIdAttr) {
+            if (!tvgId.isEmpty())
+                channel.epgChannelId = tvgId;
+        } else if (!tvgName.isEmpty()) {
+            channel.epgChannelId = tvgName;
+        }
+        channel.headers = e.headers;
+        channel.streamVariants = {std::move(variant)};
+        channel.metadata = LiveMetadata{
+            {keySource(), QVariant(m_location)},
+            {keyTvgId(), QVariant(tvgId)},
+            {keyTvgName(), QVariant(tvgName)},
+            {keyRawName(), QVariant(e.rawName)},
+        };
+
+        SortKey key;
+        key.category = category;
+        if (foldedName.fold) {
+            key.fold = true;
+        } else {
+            key.lowerStorage = foldedName.storage;
+        }
+        m_channels.push_back(std::move(channel));
+        key.name = key.fold ? QStringView(m_channels.back().name) : QStringView(key.lowerStorage);
+        m_keys.push_back(std::move(key));
+        m_entry.reset();
+    }
+
+    std::optional<QUrl> m_base;
+    QString m_location;
+    std::optional<PendingEntry> m_entry;
+    LiveHeaders m_pendingHeaders;
+    std::optional<QString> m_currentGroup;
+    qint64 m_urlCount = 0;
+
+    std::vector<CategoryInfo> m_categories;
+    QHash<QString, int> m_categoryByName;
+    int m_lastCategory = -1;
+    std::vector<LiveChannel> m_channels;
+    std::vector<SortKey> m_keys;
+};
+
+LiveCatalog singleChannelFallback(QStringView text, const QString& location, const QString& sourceName)
+{
+    LiveCatalog catalog;
+    catalog.sourceType = LiveSourceType::m3u;
+    catalog.sourceName = sourceName;
+    if (text.contains(u"#EXT-X-TARGETDURATION") || text.contains(u"#EXT-X-STREAM-INF")) {
+        const QString trimmed = trimText(location);
+        LiveStreamVariant variant;
+        variant.id = QStringLiteral("m3u_single_default");
+        variant.url = trimmed;
+        variant.label = QStringLiteral("Auto");
+        variant.formatHint = inferLiveStreamFormatHint(trimmed);
+        variant.isDefault = true;
+        LiveChannel channel;
+        channel.id = QStringLiteral("m3u:single");
+        channel.name = QStringLiteral("Live Stream");
+        channel.categoryId = QStringLiteral("playlist");
+        channel.categoryName = QStringLiteral("Playlist");
+        channel.streamUrl = trimmed;
+        channel.sourceType = LiveSourceType::m3u;
+        channel.streamVariants = {variant};
+        catalog.channels = {channel};
+        catalog.categories = {
+            LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true},
+            LiveCategory{QStringLiteral("playlist"), QStringLiteral("Playlist"), 1, false},
+        };
+        return catalog;
+    }
+    catalog.categories = {LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true}};
+    return catalog;
+}
+
+LiveCatalog M3uParser::finish(QStringView text, const QString& sourceName)
+{
+    if (m_channels.empty())
+        return singleChannelFallback(text, m_location, sourceName);
+
+    std::vector<int> order(m_channels.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        const SortKey& ka = m_keys[size_t(a)];
+        const SortKey& kb = m_keys[size_t(b)];
+        if (ka.category != kb.category) {
+            const int c = compareFolded(m_categories[size_t(ka.category)].lowerName, false,
+                                        m_categories[size_t(kb.category)].lowerName, false);
+            if (c != 0)
+                return c < 0;
+        }
+        return compareFolded(ka.name, ka.fold, kb.name, kb.fold) < 0;
+    });
+
+    LiveCatalog catalog;
+    catalog.sourceType = LiveSourceType::m3u;
+    catalog.sourceName = sourceName;
+    catalog.channels.reserve(qsizetype(m_channels.size()));
+
+    // One category per id; its name is that of the last channel of the id in display order.
+    struct CategoryCount {
+        QString id;
+        QString name;
+        int count = 0;
+    };
+    std::vector<CategoryCount> counts;
+    QHash<QString, int> countById;
+    for (int index : order) {
+        LiveChannel& channel = m_channels[size_t(index)];
+        auto it = countById.constFind(channel.categoryId);
+        int slot;
+        if (it == countById.constEnd()) {
+            slot = int(counts.size());
+            counts.push_back(CategoryCount{channel.categoryId, channel.categoryName, 0});
+            countById.insert(channel.categoryId, slot);
+        } else {
+            slot = it.value();
+        }
+        counts[size_t(slot)].name = channel.categoryName;
+        ++counts[size_t(slot)].count;
+        catalog.channels.append(std::move(channel));
+    }
+    std::vector<std::pair<QString, size_t>> lowered;
+    lowered.reserve(counts.size());
+    for (size_t i = 0; i < counts.size(); ++i)
+        lowered.emplace_back(counts[i].name.toLower(), i);
+    std::stable_sort(lowered.begin(), lowered.end(), [](const auto& a, const auto& b) {
+        return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
+    });
+    catalog.categories.reserve(qsizetype(counts.size()) + 1);
+    catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
+    for (const auto& entry : lowered) {
+        const CategoryCount& c = counts[entry.second];
+        catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
+    }
+    return catalog;
+}
+
+// ---- HLS -------------------------------------------------------------------------------------
+
+inline bool isHlsKeyChar(char16_t c) { return isAsciiUpper(c) || isAsciiDigit(c) || c == u'-'; }
+
+struct HlsAttr {
+    QStringView key; // upper case as written
+    QStringView value;
+};
+using HlsAttrList = QVarLengthArray<HlsAttr, 8>;
+
+// Every match of ([A-Z0-9-]+)=(".*?"|[^,]+) from left to right; values keep their quotes.
+HlsAttrList parseHlsAttributes(QStringView text)
+{
+    HlsAttrList out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (!isHlsKeyChar(text[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isHlsKeyChar(text[j].unicode()))
+            ++j;
+        if (j < n && text[j] == u'=') {
+            const qsizetype v = j + 1;
+            qsizetype end = -1;
+            if (v < n && text[v] == u'"') {
+                const qsizetype close = text.indexOf(u'"', v + 1);
+                if (close >= 0)
+                    end = close + 1;
+            }
+            if (end < 0) {
+                qsizetype e = v;
+                while (e < n && text[e] != u',')
+                    ++e;
+                if (e > v)
+                    end = e;
+            }
+            if (end > 0) {
+                const QStringView key = trimView(text.sliced(i, j - i));
+                const QStringView value = trimView(text.sliced(v, end - v));
+                if (!key.isEmpty() && !value.isEmpty()) {
+                    bool replaced = false;
+                    for (HlsAttr& a : out) {
+                        if (a.key == key) {
+                            a.value = value;
+                            replaced = true;
+                            break;
+                        }
+                    }
+                    if (!replaced)
+                        out.append(HlsAttr{key, value});
+                }
+                i = end;
+                continue;
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+std::optional<QStringView> hlsAttr(const HlsAttrList& attrs, QLatin1StringView upperKey)
+{
+    for (const HlsAttr& a : attrs) {
+        if (a.key == upperKey)
+            return a.value;
+    }
+    return std::nullopt;
+}
+
+QString withoutQuotes(QStringView s)
+{
+    QString out = s.toString();
+    out.remove(QLatin1Char('"'));
+    return out;
+}
+
+// The first (\d+)\s*x\s*(\d+), letter case ignored; the smaller side.
+std::optional<qint64> hlsHeightFromResolution(QStringView s)
+{
+    const qsizetype n = s.size();
+    auto readNumber = [&](qsizetype from, qsizetype to) {
+        qint64 v = 0;
+        for (qsizetype k = from; k < to; ++k)
+            v = std::min<qint64>(v * 10 + (s[k].unicode() - u'0'), qint64(1) << 40);
+        return v;
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (!isAsciiDigit(s[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && isAsciiDigit(s[j].unicode()))
+            ++j;
+        qsizetype k = j;
+        while (k < n && isEcmaSpace(s[k].unicode()))
+            ++k;
+        if (k < n && (s[k] == u'x' || s[k] == u'X')) {
+            ++k;
+            while (k < n && isEcmaSpace(s[k].unicode()))
+                ++k;
+            qsizetype m = k;
+            while (m < n && isAsciiDigit(s[m].unicode()))
+                ++m;
+            if (m > k)
+                return std::min(readNumber(i, j), readNumber(k, m));
+        }
+        i = j;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> codecLabelFromCodecs(const std::optional<QString>& codecs)
+{
+    if (!codecs || trimText(*codecs).isEmpty())
+        return std::nullopt;
+    const QString lower = codecs->toLower();
+    if (lower.contains(u"hev1") || lower.contains(u"hvc1"))
+        return QStringLiteral("HEVC");
+    if (lower.contains(u"avc1"))
+        return QStringLiteral("H.264");
+    if (lower.contains(u"vp9"))
+        return QStringLiteral("VP9");
+    if (lower.contains(u"av01"))
+        return QStringLiteral("AV1");
+    return *codecs;
+}
+
+std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString>& codecs)
+{
+    if (!codecs || trimText(*codecs).isEmpty())
+        return std::nullopt;
+    const QString lower = codecs->toLower();
+    if (lower.contains(u"mp4a"))
+        return QStringLiteral("AAC");
+    if (lower.contains(u"ec-3") || lower.contains(u"eac3"))
+        return QStringLiteral("E-AC3");
+    if (lower.contains(u"ac-3") || lower.contains(u"ac3"))
+        return QStringLiteral("AC3");
+    if (lower.contains(u"opus"))
+        return QStringLiteral("Opus");
+    return std::nullopt;
+}
+
+template <typename Fn>
+void forEachTrimmedLine(QStringView text, Fn&& fn)
+{
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        fn(trimView(text.sliced(pos, end - pos)));
+        if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n')
+            pos = end + 2;
+        else
+            pos = end + 1;
+    }
+}
+
+} // namespace
+
+QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType)
+{
+    const QString lower = contentType.toString().toLower();
+    const qsizetype at = lower.lastIndexOf(u"charset=");
+    if (at >= 0) {
+        QStringView charset = QStringView(lower).sliced(at + 8);
+        const qsizetype semi = charset.indexOf(u';');
+        if (semi >= 0)
+            charset = charset.first(semi);
+        charset = trimView(charset);
+        if (charset == u"latin1" || charset == u"iso-8859-1")
+            return QString::fromLatin1(bytes);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool isDrivePath(QStringView text)
+{
+    const QStringView t = trimView(text);
+    return t.size() >= 3 && (isAsciiLower(t[0].unicode()) || isAsciiUpper(t[0].unicode()))
+        && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/');
+}
+
+std::optional<QUrl> playlistBaseUrl(const QString& location)
+{
+    const QString t = trimText(location);
+    if (t.isEmpty())
+        return std::nullopt;
+    if (isDrivePath(t))
+        return driveFileUrl(t);
+    const QUrl url(t, QUrl::TolerantMode);
+    if (url.isValid() && !url.scheme().isEmpty())
+        return url;
+    // A plain path: its entries resolve within its own folder, as for a "file" URL.
+    return QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
+}
+
+QString canonicalUrlText(const QUrl& url)
+{
+    QUrl out = url;
+    const int port = out.port();
+    if (port >= 0 && port == defaultPortOf(out.scheme()))
+        out.setPort(-1);
+    return out.toString(QUrl::FullyEncoded);
+}
+
+QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base)
+{
+    const QStringView t = trimView(line);
+    if (t.isEmpty())
+        return QString();
+    if (isAlreadyCanonical(t))
+        return t.toString();
+    const QString text = t.toString();
+    if (isDrivePath(t))
+        return canonicalUrlText(driveFileUrl(t));
+    if (hasBracketOutsideAuthority(t))
+        return text;
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        return text;
+    if (!url.scheme().isEmpty())
+        return canonicalUrlText(url);
+    if (base) {
+        const QUrl resolved = base->resolved(url);
+        if (resolved.isValid())
+            return canonicalUrlText(resolved);
+    }
+    return text;
+}
+
+std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url)
+{
+    return qualityLabelOf(FoldedText(name), FoldedText(url));
+}
+
+std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url)
+{
+    return codecLabelOf(FoldedText(name), FoldedText(url));
+}
+
+QString slugifyM3uText(QStringView text, QStringView fallback)
+{
+    QString out;
+    appendSlug(out, text, fallback);
+    return out;
+}
+
+QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
+                                         QString sourceName)
+{
+    M3uParser parser(std::move(base), location);
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    qint64 lines = 0;
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n) {
+            const char16_t c = data[end].unicode();
+            if (c == u'\n' || c == u'\r')
+                break;
+            ++end;
+        }
+        ++lines;
+        if (lines % 250 == 0)
+            co_await yieldToEventLoop();
+        parser.handleLine(trimView(QStringView(data + pos, end - pos)));
+        if (end < n && data[end] == u'\r' && end + 1 < n && data[end + 1] == u'\n')
+            pos = end + 2;
+        else
+            pos = end + 1;
+    }
+    co_return parser.finish(text, sourceName);
+}
+
+bool hlsMasterNeedsSeparateAudio(QStringView text)
+{
+    QList<QString> separateAudioGroups;
+    forEachTrimmedLine(text, [&](QStringView line) {
+        if (!line.startsWith(u"#EXT-X-MEDIA:"))
+            return;
+        const HlsAttrList attrs = parseHlsAttributes(line.sliced(13));
+        const auto type = hlsAttr(attrs, QLatin1StringView("TYPE"));
+        const auto group = hlsAttr(attrs, QLatin1StringView("GROUP-ID"));
+        if (type && *type == u"AUDIO" && group && hlsAttr(attrs, QLatin1StringView("URI")))
+            separateAudioGroups.append(withoutQuotes(*group));
+    });
+    if (separateAudioGroups.isEmpty())
+        return false;
+    bool needs = false;
+    forEachTrimmedLine(text, [&](QStringView line) {
+        if (needs || !line.startsWith(u"#EXT-X-STREAM-INF"))
+            return;
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0)
+            return;
+        const HlsAttrList attrs = parseHlsAttributes(line.sliced(colon + 1));
+        if (const auto audio = hlsAttr(attrs, QLatin1StringView("AUDIO")))
+            needs = separateAudioGroups.contains(withoutQuotes(*audio));
+    });
+    return needs;
+}
+
+QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
+                                                const LiveHeaders& headers)
+{
+    QList<LiveStreamVariant> out;
+    std::optional<QStringView> pending;
+    const std::optional<QUrl> resolveBase(base);
+    forEachTrimmedLine(text, [&](QStringView line) {
+        if (line.isEmpty())
+            return;
+        if (line.startsWith(u"#EXT-X-STREAM-INF")) {
+            pending = line;
+            return;
+        }
+        if (line.startsWith(u'#') || !pending)
+            return;
+        const QStringView info = *pending;
+        pending.reset();
+        const qsizetype colon = info.indexOf(u':');
+        const HlsAttrList attrs = colon >= 0 ? parseHlsAttributes(info.sliced(colon + 1)) : HlsAttrList();
+        const qsizetype k = out.size();
+
+        std::optional<QString> resolution;
+        if (const auto r = hlsAttr(attrs, QLatin1StringView("RESOLUTION")))
+            resolution = r->toString();
+        std::optional<QString> codecs;
+        if (const auto c = hlsAttr(attrs, QLatin1StringView("CODECS")))
+            codecs = withoutQuotes(*c);
+
+        LiveStreamVariant v;
+        v.id = QStringLiteral("hls_master_") + QString::number(k);
+        v.url = resolvePlaylistEntryUrl(line, resolveBase);
+        const std::optional<qint64> height = resolution ? hlsHeightFromResolution(*resolution) : std::nullopt;
+        if (height && *height >= 1) {
+            const qint64 h = *height;
+            if (h >= 2160)
+                v.qualityLabel = QStringLiteral("4K");
+            else if (h >= 1440)
+                v.qualityLabel = QStringLiteral("1440p");
+            else if (h >= 1080)
+                v.qualityLabel = QStringLiteral("FHD");
+            else if (h >= 720)
+                v.qualityLabel = QStringLiteral("HD");
+            else if (h >= 480)
+                v.qualityLabel = QStringLiteral("SD");
+            else
+                v.qualityLabel = QString::number(h) + QLatin1Char('p');
+        } else if (resolution) {
+            const QString trimmed = trimText(*resolution);
+            if (!trimmed.isEmpty())
+                v.qualityLabel = trimmed;
+        }
+        if (const auto name = hlsAttr(attrs, QLatin1StringView("NAME")))
+            v.label = withoutQuotes(*name);
+        else
+            v.label = QStringLiteral("Variant ") + QString::number(k + 1);
+        v.codecLabel = codecLabelFromCodecs(codecs);
+        v.formatHint = LiveStreamFormatHint::hls;
+        v.headers = headers;
+        v.isDefault = k == 0;
+        v.isFallback = false;
+        if (const auto bandwidth = hlsAttr(attrs, QLatin1StringView("BANDWIDTH")))
+            v.metadata.insert(QStringLiteral("bandwidth"), bandwidth->toString());
+        if (resolution && !resolution->isEmpty())
+            v.metadata.insert(QStringLiteral("resolution"), *resolution);
+        if (codecs && !codecs->isEmpty())
+            v.metadata.insert(QStringLiteral("codecs"), *codecs);
+        if (const auto audio = audioCodecLabelFromCodecs(codecs))
+            v.metadata.insert(QStringLiteral("audioCodec"), *audio);
+        out.append(std::move(v));
+    });
+    return out;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "presentation/live_tv/models/live_tv_models.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+// The M3U and HLS master formats, as pure functions over text. M3uPlaylistService does the
+// reading and downloading; the benchmark and the tests call these directly.
+
+// Body text of a playlist or master reply: Latin-1 for a "latin1"/"iso-8859-1" charset in the
+// content type, UTF-8 (malformed sequences as U+FFFD) for anything else.
+[[nodiscard]] QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType);
+
+// The base that relative entries of a playlist at `location` resolve against: the URL itself
+// when it has a scheme, the file's own URL for a local path (Windows drive paths included).
+[[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString& location);
+
+// True when the trimmed text is a Windows drive path ("C:\lists\tv.m3u", "d:/tv.m3u").
+[[nodiscard]] bool isDrivePath(QStringView text);
+
+// One entry line resolved to the URL to play, in canonical form; lines that do not parse as a
+// URI stay as written.
+[[nodiscard]] QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base);
+
+// The RFC 3986 text of a URL: lower-case scheme and host, default port dropped, characters
+// outside the URI syntax percent-encoded.
+[[nodiscard]] QString canonicalUrlText(const QUrl& url);
+
+// Parses an M3U text into its catalogue: channels sorted by category then name, one category
+// per group, "All Channels" first, or the single-stream fallback for an HLS text without
+// entries. Yields to the event loop every 250 lines.
+[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
+                                                       QString location, QString sourceName);
+
+// The renditions of an HLS master playlist text, resolved against `base`; empty when the text
+// has none. Every rendition carries `headers`.
+[[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
+                                                              const LiveHeaders& headers);
+
+// True when a rendition of the master names an audio group whose audio is a separate
+// playlist: such renditions would play without sound on their own.
+[[nodiscard]] bool hlsMasterNeedsSeparateAudio(QStringView text);
+
+// Labels from a name and URL, as M3U channels carry them.
+[[nodiscard]] std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url);
+[[nodiscard]] std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url);
+
+// The category slug of a text: lower case, runs of anything but a-z and 0-9 as one "-", no
+// leading or trailing "-"; `fallback` when nothing is left.
+[[nodiscard]] QString slugifyM3uText(QStringView text, QStringView fallback);

@@ -1,0 +1,307 @@
+#include "presentation/utils/xtream_credentials_parser.h"
+
+#include "core/utils/text_utils.h"
+#include "core/utils/url_utils.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+
+const QString& emptyMessage()
+{
+    static const QString s = QStringLiteral("Please enter M3U URL.");
+    return s;
+}
+const QString& invalidMessage()
+{
+    static const QString s = QStringLiteral("Invalid M3U URL format.");
+    return s;
+}
+const QString& missingCredentialsMessage()
+{
+    static const QString s = QStringLiteral(
+        "This M3U link does not include Xtream username/password. Use Xtream fields or an "
+        "M3U/get.php URL with username and password.");
+    return s;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes decoded once as UTF-8; a "%" that starts no valid escape stays as it is.
+QString percentDecode(const QString& text)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size()) {
+            const int hi = hexValue(in[i + 1]);
+            const int lo = hexValue(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.append(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+// A query component as URI parsers of query strings read it: "+" is a blank, then escapes.
+QString decodeQueryComponent(QString text)
+{
+    text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return percentDecode(text);
+}
+
+QString ensureScheme(const QString& text)
+{
+    const QString lower = lowerText(text);
+    if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
+        return text;
+    return QStringLiteral("http://") + text;
+}
+
+std::optional<QUrl> parseWithAuthority(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+// The query's parameters: for each spelling of a key (in order of first appearance) its values
+// in order. A key compared without case takes the values of its last spelling.
+using QueryParameters = QList<std::pair<QString, QStringList>>;
+
+QueryParameters queryParameters(const QUrl& url)
+{
+    QueryParameters bySpelling;
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (query.isEmpty())
+        return bySpelling;
+    const QStringList pieces = query.split(QLatin1Char('&'));
+    for (const QString& piece : pieces) {
+        if (piece.isEmpty())
+            continue;
+        const qsizetype eq = piece.indexOf(QLatin1Char('='));
+        const QString key = decodeQueryComponent(eq >= 0 ? piece.left(eq) : piece);
+        const QString value = eq >= 0 ? decodeQueryComponent(piece.mid(eq + 1)) : QString();
+        bool found = false;
+        for (auto& entry : bySpelling) {
+            if (entry.first == key) {
+                entry.second.append(value);
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            bySpelling.append({key, QStringList{value}});
+    }
+    QueryParameters byKey;
+    for (const auto& entry : bySpelling) {
+        const QString lowered = lowerText(entry.first);
+        bool replaced = false;
+        for (auto& existing : byKey) {
+            if (existing.first == lowered) {
+                existing.second = entry.second;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            byKey.append({lowered, entry.second});
+    }
+    return byKey;
+}
+
+std::optional<QString> queryValue(const QueryParameters& params, std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const QString wanted = QString::fromLatin1(key);
+        for (const auto& entry : params) {
+            if (entry.first != wanted)
+                continue;
+            for (const QString& value : entry.second) {
+                const QString trimmed = trimText(value);
+                if (!trimmed.isEmpty())
+                    return trimmed;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList decodedPathSegments(const QUrl& url)
+{
+    QStringList out;
+    const QStringList raw = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    for (const QString& segment : raw) {
+        if (segment.isEmpty())
+            continue;
+        const QString decoded = percentDecode(segment);
+        if (!decoded.isEmpty())
+            out.append(decoded);
+    }
+    return out;
+}
+
+QString buildBaseUri(const QUrl& url, const QStringList& segments)
+{
+    QString out = url.scheme() + QStringLiteral("://");
+    const QString userInfo = url.userInfo(QUrl::FullyEncoded);
+    if (!userInfo.isEmpty())
+        out += userInfo + QLatin1Char('@');
+    const QString host = url.host(QUrl::FullyEncoded);
+    // QUrl hands IPv6 hosts back without their brackets.
+    if (host.contains(QLatin1Char(':')))
+        out += QLatin1Char('[') + host + QLatin1Char(']');
+    else
+        out += host;
+    if (url.port() >= 0)
+        out += QLatin1Char(':') + QString::number(url.port());
+    if (!segments.isEmpty())
+        out += QLatin1Char('/') + segments.join(QLatin1Char('/'));
+    return QUrl(out, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+}
+
+bool looksLikePlaylistEndpoint(const QString& segment)
+{
+    const QString lower = lowerText(segment);
+    return lower.endsWith(QLatin1String(".php")) || lower.endsWith(QLatin1String(".m3u"))
+        || lower.endsWith(QLatin1String(".m3u8"));
+}
+
+QString deriveBaseUri(const QUrl& url)
+{
+    QStringList segments = decodedPathSegments(url);
+    if (!segments.isEmpty() && looksLikePlaylistEndpoint(segments.last()))
+        segments.removeLast();
+    return buildBaseUri(url, segments);
+}
+
+std::optional<AuthCredentials> validOrNone(const AuthCredentials& credentials)
+{
+    const AuthCredentials normalized = credentials.normalized();
+    if (!normalized.isValid())
+        return std::nullopt;
+    return normalized;
+}
+
+std::optional<AuthCredentials> extractFromQuery(const QUrl& url, const QueryParameters& params)
+{
+    const auto username = queryValue(params, {"username", "user", "usr", "login"});
+    const auto password = queryValue(params, {"password", "pass", "pwd"});
+    if (!username || !password)
+        return std::nullopt;
+    return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), *username, *password});
+}
+
+std::optional<AuthCredentials> extractFromUserInfo(const QUrl& url)
+{
+    const QString userInfo = url.userInfo(QUrl::FullyEncoded);
+    if (userInfo.isEmpty())
+        return std::nullopt;
+    QStringList pieces = userInfo.split(QLatin1Char(':'));
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const QString username = percentDecode(trimText(pieces.takeFirst()));
+    const QString password = percentDecode(trimText(pieces.join(QLatin1Char(':'))));
+    if (username.isEmpty() || password.isEmpty())
+        return std::nullopt;
+    return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), username, password});
+}
+
+std::optional<AuthCredentials> extractFromPath(const QUrl& url)
+{
+    const QStringList segments = decodedPathSegments(url);
+    for (qsizetype i = 0; i + 2 < segments.size(); ++i) {
+        const QString word = lowerText(segments.at(i));
+        if (word != QLatin1String("live") && word != QLatin1String("movie") && word != QLatin1String("series"))
+            continue;
+        const QString base = normalizeBaseUrl(buildBaseUri(url, segments.mid(0, i)));
+        if (auto found = validOrNone(AuthCredentials{base, segments.at(i + 1), segments.at(i + 2)}))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth);
+
+std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters& params, int depth)
+{
+    for (const char* key : {"url", "m3u", "playlist", "link"}) {
+        const auto value = queryValue(params, {key});
+        if (!value)
+            continue;
+        const auto nested = parseWithAuthority(ensureScheme(*value));
+        if (!nested)
+            continue;
+        if (auto found = extractCredentials(*nested, depth))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth)
+{
+    const QueryParameters params = queryParameters(url);
+    if (depth > 0) {
+        if (auto found = extractFromNestedUrlQuery(params, depth - 1))
+            return found;
+    }
+    if (auto found = extractFromQuery(url, params))
+        return found;
+    if (auto found = extractFromUserInfo(url))
+        return found;
+    return extractFromPath(url);
+}
+
+} // namespace
+
+XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCredentials& credentials)
+{
+    XtreamCredentialsParseResult result;
+    result.credentials = credentials.normalized();
+    result.detectedBaseUrl = result.credentials->baseUrl;
+    return result;
+}
+
+XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString& message,
+                                                                 std::optional<QString> detectedBaseUrl)
+{
+    XtreamCredentialsParseResult result;
+    result.errorMessage = message;
+    result.detectedBaseUrl = std::move(detectedBaseUrl);
+    return result;
+}
+
+XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString& text)
+{
+    const QString trimmed = trimText(text);
+    if (trimmed.isEmpty())
+        return XtreamCredentialsParseResult::error(emptyMessage());
+    const auto url = parseWithAuthority(ensureScheme(trimmed));
+    if (!url)
+        return XtreamCredentialsParseResult::error(invalidMessage());
+    const QString detected = normalizeBaseUrl(deriveBaseUri(*url));
+    if (auto credentials = extractCredentials(*url, 2))
+        return XtreamCredentialsParseResult::success(*credentials);
+    return XtreamCredentialsParseResult::error(missingCredentialsMessage(), detected);
+}

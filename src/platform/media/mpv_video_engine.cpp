@@ -1,0 +1,588 @@
+#include "platform/media/mpv_video_engine.h"
+
+#include "platform/log/credential_mask.h"
+#include "platform/log/debug_log.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QMetaObject>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <mpv/client.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kErrorCode = QStringLiteral("VideoError");
+constexpr qint64 kPositionIntervalMs = 200;
+constexpr int kRecentErrorLines = 3;
+constexpr quint64 kLoadfileReply = 1;
+
+struct CoreOption {
+    const char* name;
+    const char* value;
+    // A core that cannot take this option is not started.
+    bool required;
+};
+
+// Hardening first: no user configuration, no scripts, no ytdl hook, verified TLS, and no
+// look-ups of files beside the stream. Video output starts as "null" and becomes "libmpv" when a
+// render context exists (MpvCore::setRenderContextAttached).
+constexpr std::array kCoreOptions{
+    CoreOption{"config", "no", true},
+    CoreOption{"load-scripts", "no", true},
+    CoreOption{"ytdl", "no", true},
+    CoreOption{"tls-verify", "yes", true},
+    CoreOption{"osc", "no", false},
+    CoreOption{"load-stats-overlay", "no", false},
+    CoreOption{"load-osd-console", "no", false},
+    CoreOption{"load-auto-profiles", "no", false},
+    CoreOption{"input-default-bindings", "no", false},
+    CoreOption{"input-vo-keyboard", "no", false},
+    CoreOption{"terminal", "no", false},
+    CoreOption{"resume-playback", "no", false},
+    CoreOption{"save-position-on-quit", "no", false},
+    CoreOption{"sub-auto", "no", false},
+    CoreOption{"audio-file-auto", "no", false},
+    CoreOption{"cover-art-auto", "no", false},
+    CoreOption{"vo", "null", true},
+    CoreOption{"hwdec", "auto", false},
+    CoreOption{"idle", "yes", false},
+    CoreOption{"keep-open", "yes", true},
+    CoreOption{"pause", "yes", true},
+    CoreOption{"audio-fallback-to-null", "yes", false},
+    // Paused, pre-warmed players keep reading until the cache is full: keep it small.
+    CoreOption{"demuxer-max-bytes", "32MiB", true},
+    CoreOption{"demuxer-max-back-bytes", "8MiB", true},
+};
+
+// FFmpeg protocols a stream and its nested requests (HLS segments, keys) may use.
+constexpr const char* kLavfProtocols = "http,https,tls,tcp,udp,rtp,rtmp,rtmps,rtsp,crypto,httpproxy";
+
+bool setLavfProtocolWhitelist(mpv_handle* handle, const char* option)
+{
+    char key[] = "protocol_whitelist";
+    char* keys[] = {key};
+    mpv_node value{};
+    value.format = MPV_FORMAT_STRING;
+    value.u.string = const_cast<char*>(kLavfProtocols);
+    mpv_node_list list{};
+    list.num = 1;
+    list.keys = keys;
+    list.values = &value;
+    mpv_node node{};
+    node.format = MPV_FORMAT_NODE_MAP;
+    node.u.list = &list;
+    return mpv_set_option(handle, option, MPV_FORMAT_NODE, &node) >= 0;
+}
+
+std::chrono::microseconds secondsToDuration(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return 0us;
+    return std::chrono::microseconds(std::llround(seconds * 1e6));
+}
+
+QString withoutLineBreaks(QString text)
+{
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
+// ---- MpvCallbackRelay ------------------------------------------------------------------------
+
+void MpvCallbackRelay::notify()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_target || m_queued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(m_target, m_slot, Qt::QueuedConnection);
+}
+
+void MpvCallbackRelay::detach()
+{
+    std::lock_guard lock(m_mutex);
+    m_target = nullptr;
+}
+
+void MpvCallbackRelay::callback(void* ctx)
+{
+    static_cast<MpvCallbackRelay*>(ctx)->notify();
+}
+
+// ---- MpvCore -----------------------------------------------------------------------------------
+
+std::shared_ptr<MpvCore> MpvCore::create()
+{
+    mpv_handle* handle = mpv_create();
+    if (!handle)
+        return {};
+    bool ok = true;
+    for (const CoreOption& option : kCoreOptions) {
+        if (mpv_set_option_string(handle, option.name, option.value) < 0) {
+            logDebug(u"Media", QStringLiteral("mpv option refused: ") + QString::fromUtf8(option.name));
+            if (option.required)
+                ok = false;
+        }
+    }
+    ok = ok && setLavfProtocolWhitelist(handle, "demuxer-lavf-o");
+    ok = ok && setLavfProtocolWhitelist(handle, "stream-lavf-o");
+    if (!ok || mpv_initialize(handle) < 0) {
+        mpv_terminate_destroy(handle);
+        return {};
+    }
+    mpv_request_log_messages(handle, "error");
+    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) {
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->start([core] { delete core; });
+        else
+            delete core;
+    });
+}
+
+MpvCore::~MpvCore()
+{
+    // Runs on a pool thread, after the render context (which holds a reference) is gone.
+    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    mpv_terminate_destroy(m_handle);
+}
+
+void MpvCore::setRenderContextAttached(bool attached)
+{
+    m_renderAttached.store(attached);
+    const char* vo = attached ? "libmpv" : "null";
+    mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
+}
+
+void MpvCore::setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay)
+{
+    m_wakeup = std::move(relay);
+    mpv_set_wakeup_callback(m_handle, m_wakeup ? &MpvCallbackRelay::callback : nullptr, m_wakeup.get());
+}
+
+// ---- observed properties -------------------------------------------------------------------
+
+struct MpvPropertyTable {
+    using Handler = void (*)(MpvVideoEngine&, const mpv_event_property&);
+    struct Entry {
+        const char* name;
+        mpv_format format;
+        Handler handler;
+    };
+
+    static bool flag(const mpv_event_property& p, bool fallback)
+    {
+        return p.format == MPV_FORMAT_FLAG ? *static_cast<int*>(p.data) != 0 : fallback;
+    }
+    static std::optional<double> real(const mpv_event_property& p)
+    {
+        if (p.format != MPV_FORMAT_DOUBLE)
+            return std::nullopt;
+        return *static_cast<double*>(p.data);
+    }
+    static std::optional<qint64> integer(const mpv_event_property& p)
+    {
+        if (p.format != MPV_FORMAT_INT64)
+            return std::nullopt;
+        return qint64(*static_cast<int64_t*>(p.data));
+    }
+
+    // Observation id of "time-pos", whose changes alone are throttled.
+    static quint64 timePosId()
+    {
+        static const quint64 id = [] {
+            const auto& table = entries();
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                if (qstrcmp(table[i].name, "time-pos") == 0)
+                    return quint64(i + 1);
+            }
+            return quint64(0);
+        }();
+        return id;
+    }
+
+    static const std::array<Entry, 8>& entries()
+    {
+        static const std::array<Entry, 8> table{{
+            {"pause", MPV_FORMAT_FLAG,
+             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pause = flag(p, e.m_pause); }},
+            {"paused-for-cache", MPV_FORMAT_FLAG,
+             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pausedForCache = flag(p, false); }},
+            {"seeking", MPV_FORMAT_FLAG,
+             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_seeking = flag(p, false); }},
+            {"eof-reached", MPV_FORMAT_FLAG,
+             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_eofReached = flag(p, false); }},
+            {"time-pos", MPV_FORMAT_DOUBLE,
+             [](MpvVideoEngine& e, const mpv_event_property& p) {
+                 if (auto v = real(p))
+                     e.m_timePos = *v;
+             }},
+            {"duration", MPV_FORMAT_DOUBLE,
+             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_duration = real(p).value_or(0); }},
+            // Display size; kept while the video chain restarts (a new render context).
+            {"dwidth", MPV_FORMAT_INT64,
+             [](MpvVideoEngine& e, const mpv_event_property& p) {
+                 if (auto v = integer(p); v && *v > 0)
+                     e.m_width = *v;
+             }},
+            {"dheight", MPV_FORMAT_INT64,
+             [](MpvVideoEngine& e, const mpv_event_property& p) {
+                 if (auto v = integer(p); v && *v > 0)
+                     e.m_height = *v;
+             }},
+        }};
+        return table;
+    }
+};
+
+// ---- MpvVideoEngine ------------------------------------------------------------------------
+
+MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject* parent)
+    : VideoPlayerEngine(parent), m_source(std::move(source))
+{
+    m_positionTimer.setSingleShot(true);
+    connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
+    m_core = MpvCore::create();
+    if (!m_core)
+        return;
+    m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
+    m_core->setWakeupRelay(m_relay);
+    const auto& table = MpvPropertyTable::entries();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        mpv_observe_property(m_core->handle(), i + 1, table[i].name, table[i].format);
+}
+
+MpvVideoEngine::~MpvVideoEngine()
+{
+    if (!m_disposed)
+        shutDown();
+}
+
+const QStringList& MpvVideoEngine::allowedSchemes()
+{
+    static const QStringList schemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
+                                     QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
+                                     QStringLiteral("rtp")};
+    return schemes;
+}
+
+QString MpvVideoEngine::maskedUrl() const
+{
+    return maskCredentials(QStringView(m_source.url));
+}
+
+void MpvVideoEngine::setFlag(const char* name, bool on)
+{
+    if (!m_core)
+        return;
+    int value = on ? 1 : 0;
+    mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_FLAG, &value);
+}
+
+void MpvVideoEngine::command(std::initializer_list<const char*> args)
+{
+    if (!m_core)
+        return;
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
+    mpv_command_async(m_core->handle(), 0, argv.data());
+}
+
+QCoro::Task<> MpvVideoEngine::initialize()
+{
+    if (m_disposed)
+        throw VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl());
+    if (m_loadState == LoadState::loaded)
+        co_return;
+    if (m_loadState != LoadState::loading) {
+        const QUrl url(m_source.url);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || !allowedSchemes().contains(scheme)) {
+            throw VideoPlayerException(
+                kErrorCode,
+                QStringLiteral("Unsupported stream URL scheme \"%1\": only network streams can be played").arg(scheme),
+                maskedUrl());
+        }
+        if (!m_core)
+            throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"), maskedUrl());
+
+        mpv_handle* handle = m_core->handle();
+        // An empty header set leaves libmpv's own defaults.
+        if (!m_source.headers.isEmpty()) {
+            QList<QByteArray> lines;
+            for (const auto& [name, value] : m_source.headers) {
+                const QString cleanName = withoutLineBreaks(name).trimmed();
+                if (cleanName.isEmpty())
+                    continue;
+                if (cleanName.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0) {
+                    const QByteArray agent = withoutLineBreaks(value).toUtf8();
+                    const char* agentText = agent.constData();
+                    mpv_set_property_async(handle, 0, "user-agent", MPV_FORMAT_STRING, &agentText);
+                    continue;
+                }
+                lines.append((cleanName + QStringLiteral(": ") + withoutLineBreaks(value)).toUtf8());
+            }
+            // A list, never one joined string: values may hold commas.
+            std::vector<mpv_node> items(lines.size());
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                items[i].format = MPV_FORMAT_STRING;
+                items[i].u.string = lines[i].data();
+            }
+            mpv_node_list list{};
+            list.num = int(items.size());
+            list.values = items.data();
+            mpv_node node{};
+            node.format = MPV_FORMAT_NODE_ARRAY;
+            node.u.list = &list;
+            mpv_set_property_async(handle, 0, "http-header-fields", MPV_FORMAT_NODE, &node);
+        }
+        setFlag("pause", true);
+        m_pause = true;
+        m_loadState = LoadState::loading;
+        m_loadError = nullptr;
+        m_fileLoaded = false;
+        m_restarted = false;
+        m_eofReached = false;
+        m_error.reset();
+        m_recentErrors.clear();
+        const QByteArray target = m_source.url.toUtf8();
+        const char* argv[] = {"loadfile", target.constData(), "replace", nullptr};
+        mpv_command_async(handle, kLoadfileReply, argv);
+        publish(true);
+    }
+    QPointer<MpvVideoEngine> self(this);
+    while (self && m_loadState == LoadState::loading)
+        co_await qCoro(this, &MpvVideoEngine::loadSettled);
+    if (!self)
+        co_return;
+    if (m_loadState == LoadState::failed)
+        std::rethrow_exception(m_loadError);
+}
+
+void MpvVideoEngine::drainEvents()
+{
+    if (m_relay)
+        m_relay->rearm();
+    if (!m_core)
+        return;
+    mpv_handle* handle = m_core->handle();
+    bool positionOnly = true;
+    while (true) {
+        mpv_event* event = mpv_wait_event(handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        if (!(event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == MpvPropertyTable::timePosId()))
+            positionOnly = false;
+        handleEvent(*event);
+    }
+    // Signals go out once the queue is drained: a listener may dispose this engine.
+    QPointer<MpvVideoEngine> self(this);
+    if (m_loadState == LoadState::loading && m_error) {
+        failLoad(VideoPlayerException(kErrorCode, *m_error, maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; "))))));
+        if (!self)
+            return;
+    }
+    completeLoadIfReady();
+    if (!self)
+        return;
+    publish(!positionOnly);
+}
+
+void MpvVideoEngine::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+        handlePropertyChange(event.reply_userdata, *static_cast<mpv_event_property*>(event.data));
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        m_fileLoaded = true;
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        m_restarted = true;
+        break;
+    case MPV_EVENT_END_FILE:
+        handleEndFile(event);
+        break;
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata == kLoadfileReply && event.error < 0 && m_loadState == LoadState::loading)
+            m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(event.error)));
+        break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto* message = static_cast<mpv_event_log_message*>(event.data);
+        const QString line = QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
+                                                          QString::fromUtf8(message->text).trimmed());
+        m_recentErrors.append(line);
+        while (m_recentErrors.size() > kRecentErrorLines)
+            m_recentErrors.removeFirst();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvVideoEngine::handlePropertyChange(quint64 id, const mpv_event_property& property)
+{
+    const auto& table = MpvPropertyTable::entries();
+    if (id == 0 || id > table.size())
+        return;
+    table[id - 1].handler(*this, property);
+}
+
+void MpvVideoEngine::handleEndFile(const mpv_event& event)
+{
+    const auto* endFile = static_cast<mpv_event_end_file*>(event.data);
+    switch (endFile->reason) {
+    case MPV_END_FILE_REASON_ERROR:
+        m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(endFile->error)));
+        break;
+    case MPV_END_FILE_REASON_EOF:
+        if (m_loadState == LoadState::loading)
+            m_error = QStringLiteral("Failed to load video: no playable stream");
+        else
+            m_eofReached = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvVideoEngine::completeLoadIfReady()
+{
+    if (m_loadState != LoadState::loading || !m_fileLoaded)
+        return;
+    const bool sizeKnown = m_width > 0 && m_height > 0;
+    if (!sizeKnown && !m_restarted)
+        return;
+    m_loadState = LoadState::loaded;
+    publish(true);
+    emit loadSettled();
+}
+
+void MpvVideoEngine::failLoad(const VideoPlayerException& error)
+{
+    m_loadState = LoadState::failed;
+    m_loadError = std::make_exception_ptr(error);
+    QPointer<MpvVideoEngine> self(this);
+    publish(true);
+    if (self)
+        emit loadSettled();
+}
+
+void MpvVideoEngine::publish(bool flushPosition)
+{
+    if (m_disposed)
+        return;
+    const bool loaded = m_loadState == LoadState::loaded;
+    const bool ended = loaded && m_eofReached;
+    VideoPlayerValue v = value();
+    v.isInitialized = loaded || (v.isInitialized && m_loadState != LoadState::loading);
+    v.isPlaying = !m_pause && !ended;
+    v.isBuffering = !ended && !m_error
+                    && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
+    v.duration = secondsToDuration(m_duration);
+    v.size = QSizeF(double(m_width), double(m_height));
+    v.errorDescription = m_error;
+    const auto position = ended ? v.duration : secondsToDuration(m_timePos);
+    if (flushPosition || !m_sincePositionPublish.isValid()
+        || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
+        v.position = position;
+        m_sincePositionPublish.start();
+        m_positionTimer.stop();
+    } else if (position != v.position && !m_positionTimer.isActive()) {
+        m_positionTimer.start(int(kPositionIntervalMs - m_sincePositionPublish.elapsed()));
+    }
+    setValue(v);
+}
+
+QCoro::Task<> MpvVideoEngine::play()
+{
+    if (m_disposed || !m_core)
+        co_return;
+    if (m_eofReached)
+        command({"seek", "0", "absolute"});
+    setFlag("pause", false);
+    m_pause = false;
+    publish(true);
+}
+
+QCoro::Task<> MpvVideoEngine::pause()
+{
+    if (m_disposed || !m_core)
+        co_return;
+    setFlag("pause", true);
+    m_pause = true;
+    publish(true);
+}
+
+QCoro::Task<> MpvVideoEngine::seekTo(std::chrono::microseconds position)
+{
+    if (m_disposed || !m_core)
+        co_return;
+    const double seconds = std::max<double>(0, double(position.count()) / 1e6);
+    const QByteArray target = QByteArray::number(seconds, 'f', 6);
+    command({"seek", target.constData(), "absolute"});
+    m_timePos = seconds;
+    publish(true);
+}
+
+QCoro::Task<> MpvVideoEngine::setVolume(double volume)
+{
+    if (m_disposed || !m_core)
+        co_return;
+    double percent = std::clamp(volume, 0.0, 1.0) * 100.0;
+    mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
+QCoro::Task<> MpvVideoEngine::setLooping(bool looping)
+{
+    if (m_disposed || !m_core)
+        co_return;
+    const char* loop = looping ? "inf" : "no";
+    mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
+}
+
+void MpvVideoEngine::shutDown()
+{
+    m_positionTimer.stop();
+    if (m_relay)
+        m_relay->detach();
+    if (m_core) {
+        // Stop reading the network now; the core itself is destroyed off this thread once the
+        // video item (if any) has let go of it.
+        command({"stop"});
+        m_core.reset();
+    }
+}
+
+QCoro::Task<> MpvVideoEngine::dispose()
+{
+    if (m_disposed)
+        co_return;
+    m_disposed = true;
+    shutDown();
+    const bool wasLoading = m_loadState == LoadState::loading;
+    QPointer<MpvVideoEngine> self(this);
+    emit disposed();
+    if (self && wasLoading) {
+        m_loadState = LoadState::failed;
+        m_loadError = std::make_exception_ptr(
+            VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl()));
+        emit loadSettled();
+    }
+    co_return;
+}
+
+std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const VideoPlayerSource& source)
+{
+    return std::make_unique<MpvVideoEngine>(source);
+}

@@ -1,0 +1,56 @@
+#include "features/provisioning/playlist_source_manager.h"
+
+#include "features/provisioning/app_prefs.h"
+#include "platform/log/debug_log.h"
+#include "platform/store/preferences_store.h"
+
+namespace {
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+QString playlistSourceName(PlaylistSource source)
+{
+    switch (source) {
+    case PlaylistSource::server: return QStringLiteral("server");
+    case PlaylistSource::manual: return QStringLiteral("manual");
+    case PlaylistSource::none: break;
+    }
+    return QStringLiteral("none");
+}
+
+QString playlistSourceText(PlaylistSource source)
+{
+    return QStringLiteral("PlaylistSource.") + playlistSourceName(source);
+}
+
+PlaylistSourceManager::PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences)
+    : m_preferences(std::move(preferences))
+{
+}
+
+QCoro::Task<PlaylistSelection> PlaylistSourceManager::resolveSelection()
+{
+    const auto preferences = m_preferences;
+    const bool useManual = co_await preferences->getBool(QString::fromLatin1(AppPrefs::useManualPlaylistKey));
+    const std::optional<QString> manualUrl
+        = AppPrefs::normalize(co_await preferences->getString(QString::fromLatin1(AppPrefs::manualM3uUrlKey)));
+    const std::optional<QString> serverUrl
+        = AppPrefs::normalize(co_await preferences->getString(QString::fromLatin1(AppPrefs::serverM3uUrlKey)));
+
+    PlaylistSelection selection;
+    if (useManual && manualUrl) {
+        selection = PlaylistSelection{PlaylistSource::manual, manualUrl};
+    } else if (serverUrl) {
+        selection = PlaylistSelection{PlaylistSource::server, serverUrl};
+    }
+    logDebug(u"PlaylistSourceManager",
+             QStringLiteral("Final M3U source chosen: ") + playlistSourceName(selection.source)
+                 + QStringLiteral(". useManual=") + boolText(useManual) + QStringLiteral(", hasManual=")
+                 + boolText(manualUrl.has_value()) + QStringLiteral(", hasServer=") + boolText(serverUrl.has_value()));
+    co_return selection;
+}

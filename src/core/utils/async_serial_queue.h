@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <coroutine>
 #include <deque>
 #include <memory>

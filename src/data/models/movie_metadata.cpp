@@ -246,15 +246,23 @@ void YearSet::collect(std::string_view s, int maxYear)
 
 QString YearSet::joined() const
 {
-    QString out;
+    // At most 140 years of 4 digits and " / ": written into one buffer, converted once.
+    char buf[140 * 7];
+    size_t n = 0;
     for (int i = int(m_years.size()) - 1; i >= 0; --i) {
         if (!m_years.test(size_t(i)))
             continue;
-        if (!out.isEmpty())
-            out += QLatin1String(" / ");
-        out += QString::number(1900 + i);
+        if (n > 0) {
+            std::memcpy(buf + n, " / ", 3);
+            n += 3;
+        }
+        const int year = 1900 + i;
+        buf[n++] = char('0' + year / 1000);
+        buf[n++] = char('0' + year / 100 % 10);
+        buf[n++] = char('0' + year / 10 % 10);
+        buf[n++] = char('0' + year % 10);
     }
-    return out;
+    return QString::fromLatin1(buf, qsizetype(n));
 }
 
 std::optional<double> tenPointFromNumber(double value)

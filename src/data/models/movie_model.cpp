@@ -154,9 +154,16 @@ const JsonValue *firstOf(std::initializer_list<const JsonValue *> values)
     return nullptr;
 }
 
+// parseString, with texts converted straight from the parsed bytes.
 QString stringOf(const JsonValue *value, const QString &fallback)
 {
-    return value ? parseString(*value, fallback) : fallback;
+    if (!value)
+        return fallback;
+    if (value->is_string()) {
+        const std::string_view text = value->get_string().value_unsafe();
+        return text == "null" ? fallback : toQString(text);
+    }
+    return parseString(*value, fallback);
 }
 
 // Ten-point value of one rating candidate.
@@ -212,7 +219,10 @@ std::string genreTextOf(const JsonValue &value)
         return {};
     case element_type::ARRAY: {
         GenreJoiner joiner;
-        for (const JsonValue item : value.get_array().value_unsafe()) {
+        simdjson::dom::array items;
+        if (value.get_array().get(items) != simdjson::SUCCESS)
+            return {};
+        for (const JsonValue item : items) {
             if (item.is_object()) {
                 const simdjson::dom::object object = item.get_object().value_unsafe();
                 std::string label = labelOf(object);

@@ -1,0 +1,263 @@
+#include <benchmark/benchmark.h>
+
+#include "data/models/movie_model.h"
+#include "domain/entities/auth_credentials.h"
+#include "platform/json/json_document.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <climits>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <string>
+
+// A "get_vod_streams" reply of 100,000 movies, decoded into MovieItems the way the catalogue
+// does it (parse, one MovieModel per object item, toEntity with the account's credentials),
+// against a bare simdjson parse of the same bytes. The ratio of the two is printed at the end.
+
+namespace {
+
+constexpr int kMovies = 100000;
+constexpr int kCurrentYear = 2026;
+
+const char *const kWords[] = {"Silent", "Harbor", "Midnight", "River", "Broken", "Empire", "Last", "Summer",
+                              "Shadow", "Code",   "Golden",   "Road",  "Iron",   "Garden", "Lost", "Signal",
+                              "Winter", "Storm",  "Hidden",   "City",  "Wild",   "Heart",  "Dark", "Horizon"};
+const char *const kGenres[] = {"Action", "Drama", "Comedy", "Thriller", "Horror", "Romance", "Crime",
+                               "Sci-Fi", "Animation", "Documentary", "Family", "War", "Western", "Mystery"};
+const char *const kNames[] = {"Anna Berg", "Karim Haddad", "Lucía Ortega", "Tom Price", "Mei Lin",
+                              "Jonas Keller", "Sofia Rossi", "David Cohen", "Amélie Durand", "Omar Nasser"};
+
+std::string pick(std::mt19937 &rng, const char *const *list, size_t n)
+{
+    return list[rng() % n];
+}
+
+std::string words(std::mt19937 &rng, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ' ';
+        out += pick(rng, kWords, std::size(kWords));
+    }
+    return out;
+}
+
+// Realistic items with the variety real panels send: ids as text or number, ratings as text,
+// numbers, fractions, percentages or "N/A", years in the title or in release fields, genre lists,
+// category names that repeat the genre, non-ASCII names and escaped text.
+QByteArray generateReply()
+{
+    std::mt19937 rng(20261215);
+    std::string out;
+    out.reserve(60u * 1024 * 1024);
+    out += '[';
+    for (int i = 0; i < kMovies; ++i) {
+        if (i)
+            out += ',';
+        const int id = 100000 + i;
+        const int year = 1950 + int(rng() % 76);
+        const std::string genre1 = pick(rng, kGenres, std::size(kGenres));
+        const std::string genre2 = pick(rng, kGenres, std::size(kGenres));
+        std::string title = words(rng, 2 + int(rng() % 3));
+        if (rng() % 3 == 0)
+            title += " (" + std::to_string(year) + ")";
+        if (rng() % 10 == 0)
+            title = "\\u00c9t\\u00e9 " + title;
+
+        out += "{\"num\":" + std::to_string(i + 1);
+        out += ",\"name\":\"" + title + "\"";
+        out += ",\"stream_type\":\"movie\"";
+        out += rng() % 2 ? ",\"stream_id\":" + std::to_string(id) : ",\"stream_id\":\"" + std::to_string(id) + "\"";
+        out += ",\"stream_icon\":\"https:\\/\\/image.tmdb.org\\/t\\/p\\/w600_and_h900_bestv2\\/" + std::to_string(rng())
+               + std::to_string(id) + ".jpg\"";
+        switch (rng() % 6) {
+        case 0: out += ",\"rating\":\"" + std::to_string(1 + rng() % 9) + "." + std::to_string(rng() % 10) + "\""; break;
+        case 1: out += ",\"rating\":" + std::to_string(1 + rng() % 9) + "." + std::to_string(rng() % 100); break;
+        case 2: out += ",\"rating\":\"" + std::to_string(rng() % 10) + "/10\""; break;
+        case 3: out += ",\"rating\":\"" + std::to_string(40 + rng() % 60) + "%\""; break;
+        case 4: out += ",\"rating\":\"N/A\""; break;
+        default: out += ",\"rating\":0,\"rating_5based\":" + std::to_string(rng() % 5) + ".5"; break;
+        }
+        out += ",\"added\":\"" + std::to_string(1600000000 + rng() % 100000000) + "\"";
+        out += ",\"is_adult\":\"0\"";
+        const int categoryId = 1 + int(rng() % 120);
+        out += ",\"category_id\":\"" + std::to_string(categoryId) + "\"";
+        out += ",\"category_ids\":[" + std::to_string(categoryId) + "]";
+        if (rng() % 2)
+            out += ",\"category_name\":\"" + (rng() % 3 ? genre1 : "VOD " + std::to_string(categoryId)) + "\"";
+        out += ",\"container_extension\":\"" + std::string(rng() % 3 ? "mkv" : "mp4") + "\"";
+        out += ",\"custom_sid\":null,\"direct_source\":\"\"";
+        out += ",\"plot\":\"" + words(rng, 10 + int(rng() % 14)) + ". " + words(rng, 6) + ".\"";
+        out += ",\"cast\":\"" + pick(rng, kNames, std::size(kNames)) + ", " + pick(rng, kNames, std::size(kNames)) + ", "
+               + pick(rng, kNames, std::size(kNames)) + "\"";
+        out += ",\"director\":\"" + pick(rng, kNames, std::size(kNames)) + "\"";
+        if (rng() % 5 == 0)
+            out += ",\"genre\":[{\"id\":" + std::to_string(rng() % 40) + ",\"name\":\"" + genre1 + "\"},{\"name\":\""
+                   + genre2 + "\"}]";
+        else
+            out += ",\"genre\":\"" + genre1 + ", " + genre2 + "\"";
+        if (rng() % 2)
+            out += ",\"releaseDate\":\"" + std::to_string(year) + "-0" + std::to_string(1 + rng() % 9) + "-1"
+                   + std::to_string(rng() % 9) + "\"";
+        else
+            out += ",\"year\":\"" + std::to_string(year) + "\"";
+        out += ",\"duration\":\"0" + std::to_string(1 + rng() % 2) + ":" + std::to_string(10 + rng() % 50) + ":00\"";
+        out += ",\"youtube_trailer\":\"" + std::to_string(rng()) + "\"";
+        out += ",\"episode_run_time\":\"" + std::to_string(80 + rng() % 80) + "\"";
+        out += "}";
+    }
+    out += ']';
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+const QByteArray &reply()
+{
+    static const QByteArray bytes = generateReply();
+    return bytes;
+}
+
+const AuthCredentials kCredentials{QStringLiteral("http://provider.example:8080"), QStringLiteral("viewer"),
+                                   QStringLiteral("s3cret pass")};
+
+void BM_BareSimdjsonParse(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DecodeToMovieItems(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        const JsonDocument document = JsonDocument::parse(bytes);
+        QList<MovieModel> models;
+        simdjson::dom::array items;
+        if (document.root().get_array().get(items) == simdjson::SUCCESS) {
+            models.reserve(qsizetype(items.size()));
+            for (const JsonValue item : items) {
+                if (item.is_object())
+                    models.append(MovieModel::fromJson(item, kCurrentYear));
+            }
+        }
+        QList<MovieItem> movies;
+        movies.reserve(models.size());
+        for (const MovieModel &model : models)
+            movies.append(model.toEntity(kCredentials));
+        count = movies.size();
+        benchmark::DoNotOptimize(movies.data());
+    }
+    if (count != kMovies)
+        state.SkipWithError("wrong number of movies");
+    state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
+}
+BENCHMARK(BM_DecodeToMovieItems)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The three stages of the decode on their own: parse into a document, models from the document,
+// entities from the models.
+void BM_StageParse(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    for (auto _ : state) {
+        const JsonDocument document = JsonDocument::parse(bytes);
+        benchmark::DoNotOptimize(document.root());
+    }
+}
+BENCHMARK(BM_StageParse)->Unit(benchmark::kMillisecond);
+
+void BM_StageModels(benchmark::State &state)
+{
+    const JsonDocument document = JsonDocument::parse(reply());
+    for (auto _ : state) {
+        QList<MovieModel> models;
+        simdjson::dom::array items;
+        if (document.root().get_array().get(items) != simdjson::SUCCESS)
+            state.SkipWithError("not a list");
+        models.reserve(qsizetype(items.size()));
+        for (const JsonValue item : items)
+            models.append(MovieModel::fromJson(item, kCurrentYear));
+        benchmark::DoNotOptimize(models.data());
+    }
+}
+BENCHMARK(BM_StageModels)->Unit(benchmark::kMillisecond);
+
+void BM_StageEntities(benchmark::State &state)
+{
+    const JsonDocument document = JsonDocument::parse(reply());
+    QList<MovieModel> models;
+    simdjson::dom::array items;
+    if (document.root().get_array().get(items) != simdjson::SUCCESS)
+        state.SkipWithError("not a list");
+    for (const JsonValue item : items)
+        models.append(MovieModel::fromJson(item, kCurrentYear));
+    for (auto _ : state) {
+        QList<MovieItem> movies;
+        movies.reserve(models.size());
+        for (const MovieModel &model : models)
+            movies.append(model.toEntity(kCredentials));
+        benchmark::DoNotOptimize(movies.data());
+    }
+}
+BENCHMARK(BM_StageEntities)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time per iteration to print the ratio after the run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto bare = m_times.find("BM_BareSimdjsonParse");
+        const auto full = m_times.find("BM_DecodeToMovieItems");
+        if (bare != m_times.end() && full != m_times.end() && bare->second > 0) {
+            std::printf("full decode / bare parse: %.2fx (goal: at most 3x)\n", full->second / bare->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Freed blocks stay in the heap instead of going back to the system: otherwise every
+    // iteration of both sides pays first-touch page faults for hundreds of megabytes (simdjson
+    // sizes its tape by the input), which on virtual machines costs more than the work measured.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("reply: %.1f MB, %d movies\n", double(reply().size()) / 1e6, kMovies);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -394,18 +394,27 @@ typename P::Value Ref::read(const P &provider) const
 template<typename P>
 QCoro::Task<typename P::Data> Ref::watchFuture(P provider) const
 {
-    ProviderContainer &c = liveContainer();
+    const Ref ref = *this; // the caller's Ref may not outlive the wait
+    ProviderContainer &c = ref.liveContainer();
     auto dependency = c.obtain(provider);
-    if (auto self = current())
+    if (auto self = ref.current())
         c.addDependency(*self, *dependency);
-    co_return co_await state_detail::awaitSettled<typename P::Data>(std::move(dependency));
+    auto value = co_await state_detail::awaitSettled<typename P::Data>(std::move(dependency));
+    // A build torn down meanwhile stops here instead of working on for nothing.
+    if (!ref.mounted())
+        throw ProviderDisposedException();
+    co_return value;
 }
 
 template<typename P>
 QCoro::Task<typename P::Data> Ref::future(P provider) const
 {
-    auto element = liveContainer().obtain(provider);
-    co_return co_await state_detail::awaitSettled<typename P::Data>(std::move(element));
+    const Ref ref = *this;
+    auto element = ref.liveContainer().obtain(provider);
+    auto value = co_await state_detail::awaitSettled<typename P::Data>(std::move(element));
+    if (!ref.mounted())
+        throw ProviderDisposedException();
+    co_return value;
 }
 
 template<typename P, typename F>

@@ -27,10 +27,12 @@ public:
     // The provider's value, without a dependency.
     template<typename P>
     typename P::Value read(const P &provider) const;
-    // Watches an asynchronous provider and awaits its settled value (throws its failure).
+    // Watches an asynchronous provider and awaits its settled value (throws its failure). When
+    // this build is torn down while it waits, it throws ProviderDisposedException instead, so a
+    // stale build stops there.
     template<typename P>
     QCoro::Task<typename P::Data> watchFuture(P provider) const;
-    // Awaits an asynchronous provider's settled value without a dependency.
+    // Awaits an asynchronous provider's settled value without a dependency (same stale rule).
     template<typename P>
     QCoro::Task<typename P::Data> future(P provider) const;
     // Calls `callback` on each change of `provider` until this build is torn down.

@@ -136,6 +136,46 @@ private:
     int m_start = 0;
 };
 
+// Stands for a sign-in controller: its value is the signed-in name; login() reloads it.
+class SessionController : public AsyncNotifier<QString> {
+    Q_OBJECT
+public:
+    QCoro::Task<> login(QString name)
+    {
+        setLoading();
+        co_await Clock::instance().delay(100ms);
+        setData(name);
+    }
+
+protected:
+    QCoro::Task<QString> build(Ref) override { co_return QStringLiteral("anna"); }
+};
+
+namespace {
+const AsyncNotifierProvider<SessionController> sessionProvider;
+
+QCoro::Task<QString> greetingFor(Ref ref)
+{
+    const QString name = co_await ref.watchFuture(sessionProvider);
+    g_log << "greet " + name;
+    co_await Clock::instance().delay(100ms);
+    if (!ref.mounted())
+        g_log << "stale greeting for " + name;
+    co_return "hello " + name;
+}
+const FutureProvider<QString> greetingProvider(greetingFor);
+
+const Provider<int> echoProvider([](Ref ref) {
+    ref.listen(sourceProvider, [](const int &v) { g_log << QStringLiteral("echo heard %1").arg(v); });
+    return 0;
+});
+
+const FutureProvider<int> autoSlowProvider([](Ref ref) -> QCoro::Task<int> {
+    ref.onDispose([] { g_log << "dispose autoSlow"; });
+    return slowValue("autoSlow");
+}, ProviderLifetime::AutoDispose);
+} // namespace
+
 namespace {
 int g_tallies = 0;
 const StateNotifierProvider<TallyController> tallyProvider([](Ref) { return std::make_unique<TallyController>(++g_tallies * 100); });
@@ -173,6 +213,8 @@ private slots:
     }
     void cleanup()
     {
+        // Loads left running finish into nothing once their container is gone.
+        m_clock->advance(1h);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_useClock.reset();
         m_clock.reset();
@@ -448,6 +490,80 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(first.isNull());
         QCOMPARE(container.read(tallyProvider), 200);
+    }
+
+    void dependentOfAnAsyncControllerFollowsItsValue()
+    {
+        ProviderContainer container;
+        QStringList published;
+        Subscription s = container.listen(greetingProvider, [&](const AsyncValue<QString> &v) {
+            published << (v.isLoading() ? "loading:" : "data:") + v.valueOr("-");
+        });
+        QVERIFY(container.read(greetingProvider).isLoading());
+        m_clock->advance(100ms);
+        QCOMPARE(published, QStringList({"data:hello anna"}));
+
+        SessionController *session = container.notifier(sessionProvider);
+        session->login("bob"); // loading now, "bob" in 100 ms
+        m_clock->runPending();
+        // Rebuilt on the loading value: keeps the old greeting, waits for the session.
+        QCOMPARE(published, QStringList({"data:hello anna", "loading:hello anna"}));
+        m_clock->advance(100ms);
+        m_clock->runPending();
+        QCOMPARE(published.last(), "loading:hello anna");
+        m_clock->advance(100ms);
+        QCOMPARE(published, QStringList({"data:hello anna", "loading:hello anna", "loading:hello anna", "data:hello bob"}));
+        QCOMPARE(g_log, QStringList({"greet anna", "greet bob"}));
+    }
+
+    void staleBuildSeesItIsNoLongerMounted()
+    {
+        ProviderContainer container;
+        container.read(greetingProvider);
+        m_clock->runPending();
+        QCOMPARE(g_log, QStringList({"greet anna"}));
+        container.invalidate(greetingProvider);
+        m_clock->advance(100ms);
+        QVERIFY(g_log.contains("stale greeting for anna"));
+        QVERIFY(container.read(greetingProvider).isLoading());
+    }
+
+    void listensThroughRefEndWithTheBuild()
+    {
+        ProviderContainer container;
+        container.read(echoProvider);
+        container.set(sourceProvider, 1);
+        container.invalidate(echoProvider);
+        container.set(sourceProvider, 2);
+        QCOMPARE(g_log, QStringList({"echo heard 1"}));
+        container.read(echoProvider);
+        container.set(sourceProvider, 3);
+        QCOMPARE(g_log, QStringList({"echo heard 1", "echo heard 3"}));
+    }
+
+    void aThrowingListenerDoesNotStopTheOthers()
+    {
+        ProviderContainer container;
+        int heard = 0;
+        Subscription bad = container.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener bug"); });
+        Subscription good = container.listen(sourceProvider, [&](const int &) { ++heard; });
+        QTest::ignoreMessage(QtWarningMsg, "[State] listener failed: listener bug");
+        container.set(sourceProvider, 1);
+        QCOMPARE(heard, 1);
+        QCOMPARE(container.read(sourceProvider), 1);
+    }
+
+    void awaitingKeepsAnAutoDisposeProviderAlive()
+    {
+        ProviderContainer container;
+        auto out = std::make_shared<QStringList>();
+        awaitInto(&container, autoSlowProvider, out);
+        m_clock->advance(50ms);
+        QVERIFY(container.exists(autoSlowProvider));
+        m_clock->advance(50ms);
+        QCOMPARE(*out, QStringList({"1"}));
+        QVERIFY(!container.exists(autoSlowProvider));
+        QCOMPARE(g_log.last(), "dispose autoSlow");
     }
 
     void disposesInReverseCreationOrderAtShutdown()

@@ -2,7 +2,13 @@
 
 #include "platform/state/provider_container.h"
 
-NotifierObject::NotifierObject(QObject *parent) : QObject(parent) {}
+#include <QJSEngine>
+
+NotifierObject::NotifierObject(QObject *parent) : QObject(parent)
+{
+    // The container owns every controller; QML must never collect one it was handed.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+}
 
 NotifierObject::~NotifierObject() = default;
 

@@ -39,11 +39,14 @@
 //   dropped, its pending asynchronous result is marked stale and never published) and rebuilt on
 //   its next read, or on the next event-loop turn when something listens to it, awaits it, or it
 //   is a controller (controllers rebuild so that QML bound to them sees the new state).
+//   "The next event-loop turn" is a Clock::post(): tests run it with VirtualClock::runPending()
+//   (or advance()), or call flush().
 // - Asynchronous providers (FutureProvider, AsyncNotifierProvider) are loading, then data or error;
 //   a rebuild starts from loading that keeps the previous data. future() awaits the next settled
 //   value: readers share the in-flight computation, and after an invalidate they get the fresh one.
 // - An auto-dispose provider is disposed on the event-loop turn after its last listener,
-//   dependent or awaiter is gone. Other providers live as long as the container.
+//   dependent or awaiter is gone. Other providers live as long as the container. A QML binding to
+//   a controller does not count: the screen's C++ side keeps a Subscription to it.
 // - The container disposes everything in reverse creation order when it is destroyed; no listener,
 //   change signal or published state happens after an element's disposal. Coroutines still
 //   awaiting a provider then resume with ProviderDisposedException.

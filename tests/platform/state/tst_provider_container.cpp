@@ -56,6 +56,8 @@ const ProviderFamily<QString, qint64> labelFamily([](Ref ref, qint64 id) {
     return label;
 });
 
+const ProviderFamily<QString, QString> titleFamily([](Ref, QString key) { return key.toUpper(); });
+
 const Provider<int> autoProvider(
     [](Ref ref) {
         g_log << "build auto";
@@ -115,6 +117,12 @@ protected:
 namespace {
 const AsyncNotifierProvider<CounterController> counterProvider;
 }
+
+// A test double of CounterController: answers at once.
+class InstantCounter : public CounterController {
+protected:
+    QCoro::Task<int> build(Ref) override { co_return 77; }
+};
 
 // A synchronous controller; a new object for each build of its StateNotifierProvider.
 class TallyController : public Notifier<int> {
@@ -286,6 +294,12 @@ private slots:
         container.read(labelFamily(1));
         container.read(labelFamily(2));
         QCOMPARE(g_log, QStringList({"dispose label2", "build label2"}));
+
+        // Text arguments are members too.
+        QCOMPARE(container.read(titleFamily(QStringLiteral("x"))), "X");
+        container.invalidate(titleFamily(QStringLiteral("x")));
+        QCOMPARE(container.read(titleFamily(QStringLiteral("y"))), "Y");
+        QVERIFY(!container.exists(labelFamily(3)));
 
         g_log.clear();
         container.invalidate(labelFamily);
@@ -603,6 +617,11 @@ private slots:
         container.overrideWithValue(slowProvider, 9);
         container.overrideWith(labelFamily, [](Ref, qint64 id) { return QStringLiteral("fake%1").arg(id); });
         container.overrideWith(labelFamily(3), [](Ref) { return QStringLiteral("three"); });
+        container.overrideWith(counterProvider, [](Ref) -> std::unique_ptr<CounterController> {
+            return std::make_unique<InstantCounter>();
+        });
+        QCOMPARE(*container.read(counterProvider).value(), 77);
+        g_log.clear();
         QCOMPARE(container.read(countingProvider), 42);
         QCOMPARE(*container.read(slowProvider).value(), 9);
         QCOMPARE(container.read(labelFamily(1)), "fake1");

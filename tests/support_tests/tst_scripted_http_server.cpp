@@ -176,6 +176,7 @@ void TestScriptedHttpServer::resetMidBodyFailsTheReply()
     auto reply = get(nam, server.url("/movie.mp4"));
     QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
     QVERIFY2(reply->error() != QNetworkReply::NoError, "a cut reply was reported as complete");
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200); // headers came first
     QVERIFY(reply->readAll().size() < body.size());
     QCOMPARE(server.requestCount(), 1);
 }

@@ -24,6 +24,10 @@ QCoro::Task<D> awaitSettled(std::shared_ptr<AsyncElement<D>> element);
 // view state for QML itself, for example
 //     Q_PROPERTY(MoviesViewState state READ viewState NOTIFY stateChanged)
 // stateChanged() is emitted once per published state, never after the controller is disposed.
+// Controllers are owned by their container (C++ ownership, also when handed to QML). A QML
+// singleton hands out the root scope's object:
+//     static MoviesController *create(QQmlEngine *, QJSEngine *)
+//     { return ProviderContainer::root()->notifier(moviesControllerProvider); }
 class NotifierObject : public QObject {
     Q_OBJECT
 public:

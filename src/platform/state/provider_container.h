@@ -329,9 +329,10 @@ public:
     template<typename P>
     QCoro::Task<typename P::Data> future(P provider);
 
-    // The controller object of a notifier provider (built if needed). Owned by the container;
-    // guard it with QPointer where it may outlive its provider (StateNotifierProvider rebuilds,
-    // auto-dispose).
+    // The controller object of a notifier provider (built if needed). Owned by the container.
+    // For NotifierProvider and AsyncNotifierProvider it stays the same object for the
+    // container's life (unless auto-disposed); a StateNotifierProvider makes a new one per build.
+    // Guard it with QPointer where it may outlive its provider.
     template<typename P>
     typename P::NotifierType *notifier(const P &provider);
 

@@ -490,6 +490,37 @@ private slots:
         QCOMPARE(g_log.count("construct counter"), 1);
     }
 
+    void awaitingAnAsyncControllerAfterInvalidateYieldsItsRebuild()
+    {
+        ProviderContainer container;
+        CounterController *counter = container.notifier(counterProvider);
+        QSignalSpy changed(counter, &NotifierObject::stateChanged);
+        auto out = std::make_shared<QStringList>();
+        awaitInto(&container, counterProvider, out);
+        m_clock->advance(50ms);
+        g_nextValue = 2;
+        container.invalidate(counterProvider);
+        awaitInto(&container, counterProvider, out);
+        m_clock->advance(50ms); // the first build ends: dropped
+        QVERIFY(out->isEmpty());
+        QCOMPARE(counter->viewState(), -1);
+        m_clock->advance(50ms);
+        QCOMPARE(*out, QStringList({"2", "2"}));
+        QCOMPARE(counter->viewState(), 2);
+        QCOMPARE(changed.count(), 2); // the rebuild's loading, then its data
+    }
+
+    void controllersRebuildWithoutBeingRead()
+    {
+        ProviderContainer container;
+        QCOMPARE(container.read(tallyProvider), 100);
+        container.set(sourceProvider, 5);
+        QCOMPARE(g_log.last(), "dispose tally100");
+        m_clock->runPending();
+        QCOMPARE(g_log.last(), "construct tally200");
+        QCOMPARE(container.notifier(tallyProvider)->state(), 205);
+    }
+
     void stateNotifierIsRecreatedOnInvalidate()
     {
         ProviderContainer container;

@@ -1,8 +1,7 @@
 #include "platform/state/provider_container.h"
 
-#include "platform/async/clock.h"
-
 #include <QDebug>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <exception>
@@ -109,7 +108,7 @@ bool Ref::mounted() const
 
 // ---- ProviderContainer ----
 
-ProviderContainer::ProviderContainer() = default;
+ProviderContainer::ProviderContainer() : m_postContext(std::make_unique<QObject>()) {}
 
 ProviderContainer::~ProviderContainer()
 {
@@ -328,10 +327,10 @@ void ProviderContainer::schedule(state_detail::ElementBase &element)
     if (m_flushPosted)
         return;
     m_flushPosted = true;
-    Clock::instance().post([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (alive.lock())
-            flush();
-    });
+    // A queued call on our own context object: dropped with the container, and also run by
+    // VirtualClock::runPending(), which delivers posted events.
+    QMetaObject::invokeMethod(
+        m_postContext.get(), [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void ProviderContainer::flush()

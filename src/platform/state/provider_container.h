@@ -39,8 +39,8 @@
 //   dropped, its pending asynchronous result is marked stale and never published) and rebuilt on
 //   its next read, or on the next event-loop turn when something listens to it, awaits it, or it
 //   is a controller (controllers rebuild so that QML bound to them sees the new state).
-//   "The next event-loop turn" is a Clock::post(): tests run it with VirtualClock::runPending()
-//   (or advance()), or call flush().
+//   "The next event-loop turn" is a queued call: tests run it with VirtualClock::runPending()
+//   (or advance(), or QCoreApplication::processEvents()), or call flush().
 // - Asynchronous providers (FutureProvider, AsyncNotifierProvider) are loading, then data or error;
 //   a rebuild starts from loading that keeps the previous data. future() awaits the next settled
 //   value: readers share the in-flight computation, and after an invalidate they get the fresh one.
@@ -64,6 +64,7 @@
 #include "platform/state/ref.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <any>
@@ -393,6 +394,7 @@ private:
     template<typename P>
     typename P::Factory resolveFactory(const P &provider) const;
 
+    std::unique_ptr<QObject> m_postContext;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::map<state_detail::ProviderKey, std::shared_ptr<state_detail::ElementBase>> m_elements;
     std::map<state_detail::ProviderKey, std::any> m_overrides;

@@ -13,7 +13,8 @@
 //     });
 //     inline const FutureProviderFamily<MovieItem, qint64> movieDetailProvider(
 //         [](Ref ref, qint64 id) -> QCoro::Task<MovieItem> {       // a coroutine: no captures
-//             co_return co_await ref.watch(getMovieDetailUseCaseProvider)->call(id);
+//             const auto useCase = ref.watch(getMovieDetailUseCaseProvider);
+//             co_return co_await useCase->call(id);
 //         });
 //     inline const AsyncNotifierProvider<MoviesController> moviesControllerProvider;
 //     inline const NotifierProvider<StartupController> startupControllerProvider(ProviderLifetime::AutoDispose);
@@ -52,6 +53,9 @@
 //   awaiting a provider then resume with ProviderDisposedException.
 // - Exceptions thrown by listeners, hooks or rebuilds run from the event loop are caught and logged.
 // - Everything runs on the UI thread.
+// - Coroutine factories take Ref and arguments by value and capture nothing (a lambda's captures
+//   do not live in the coroutine frame). GCC 12 destroys a braced temporary that is the operand
+//   of co_await twice (`co_await Awaiter{sharedPtr}`): name such awaiters first.
 //
 // Tests replace any provider before its first read:
 //     container.overrideWithValue(secureStorageProvider, std::make_shared<MemorySecureStorage>());

@@ -177,8 +177,10 @@ VirtualClock::VirtualClock(qint64 startMs) : m_nowMs(startMs) {}
 VirtualClock::~VirtualClock()
 {
     for (auto &entry : m_entries) {
-        if (entry.state)
+        if (entry.state) {
             entry.state->active = false;
+            entry.state->onCancel = nullptr;
+        }
     }
 }
 
@@ -202,6 +204,13 @@ TimerHandle VirtualClock::schedule(std::chrono::milliseconds delay, bool repeat,
     entry.context = context;
     entry.callback = std::move(callback);
     entry.state = std::make_shared<ClockTimerState>();
+    // Releases what the callback holds at once; the entry itself is pruned later.
+    entry.state->onCancel = [this, raw = entry.state.get()] {
+        for (auto &e : m_entries) {
+            if (e.state.get() == raw)
+                e.callback = nullptr;
+        }
+    };
     if (context) {
         QObject::connect(context, &QObject::destroyed, &m_postContext, [weak = std::weak_ptr(entry.state)] {
             if (auto s = weak.lock())
@@ -273,6 +282,7 @@ void VirtualClock::advance(std::chrono::milliseconds by)
         } else {
             callback = std::move(next->callback);
             next->state->active = false;
+            next->state->onCancel = nullptr;
             m_entries.erase(next);
         }
         invokeGuarded(callback);

@@ -105,6 +105,12 @@ void TestClock::cancelledAndContextlessTimersDoNotFire()
     context.reset();
     QVERIFY(!withContext.isActive());
 
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    TimerHandle holding = clock.singleShot(10ms, [held = std::move(held)] { Q_UNUSED(held); });
+    holding.cancel();
+    QVERIFY2(watch.expired(), "a cancelled timer still holds its callback");
+
     TimerHandle kept = clock.singleShot(10ms, [&] { fired += 10; });
     clock.advance(1s);
     QCOMPARE(fired, 10);

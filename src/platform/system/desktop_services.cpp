@@ -1,0 +1,43 @@
+#include "platform/system/desktop_services.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMetaObject>
+
+QCoro::Task<std::optional<QString>> SystemClipboardService::readText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        co_return std::nullopt;
+    }
+    const QString text = clipboard->text(QClipboard::Clipboard);
+    if (text.isNull()) {
+        co_return std::nullopt;
+    }
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> FakeClipboardService::readText()
+{
+    co_return m_text;
+}
+
+QStringList SystemLocaleService::preferredLocales() const
+{
+    QStringList locales = QLocale::system().uiLanguages();
+    if (locales.isEmpty()) {
+        locales << QLocale::system().bcp47Name();
+    }
+    return locales;
+}
+
+Qt::KeyboardModifiers SystemModifierKeyState::modifiers() const
+{
+    return QGuiApplication::queryKeyboardModifiers();
+}
+
+void SystemApplicationCloser::closeApplication()
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}

@@ -118,12 +118,14 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
         const bool timeout = *failure == HttpFailureKind::connectionTimeout
             || *failure == HttpFailureKind::sendTimeout || *failure == HttpFailureKind::receiveTimeout;
         if (attempt == 1 && isRetried(*failure)) {
-            logDebug(u"XtreamHttpClient", QStringLiteral("%1 on %2; retrying once")
+            logDebug(u"XtreamHttpClient", QStringLiteral("retrying once after %1: %2")
                 .arg(httpFailureKindName(*failure), request.url.toString()));
             Clock& clock = options.clock ? *options.clock : Clock::instance();
             co_await clock.delay(options.retryDelay);
             continue;
         }
+        logDebug(u"XtreamHttpClient", QStringLiteral("request failed after %1: %2")
+            .arg(httpFailureKindName(*failure), request.url.toString()));
         if (timeout)
             throw TimeoutException();
         throw NetworkException(*failure == HttpFailureKind::badResponse ? status : std::nullopt);

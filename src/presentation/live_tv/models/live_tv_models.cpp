@@ -1,6 +1,13 @@
 #include "presentation/live_tv/models/live_tv_models.h"
 
+#include <string>
+
 namespace {
+
+inline char16_t foldAscii(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
 
 bool isAscii(QStringView text)
 {
@@ -11,30 +18,62 @@ bool isAscii(QStringView text)
     return true;
 }
 
-LiveStreamFormatHint classifyLowered(QStringView lowered, Qt::CaseSensitivity cs)
+enum FormatNeedle : unsigned { fM3u8 = 1, fMpd = 2, fIsm = 4, fManifest = 8, fOther = 16 };
+
+// One pass over a lower-case (or ASCII, folded here) text for every needle at once.
+unsigned scanFormatNeedles(QStringView text)
 {
-    if (lowered.contains(u".m3u8", cs))
-        return LiveStreamFormatHint::hls;
-    if (lowered.contains(u".mpd", cs))
-        return LiveStreamFormatHint::dash;
-    if (lowered.contains(u".ism", cs) || lowered.contains(u"manifest", cs))
-        return LiveStreamFormatHint::ss;
-    if (lowered.contains(u".ts", cs) || lowered.contains(u".mp4", cs) || lowered.contains(u".mkv", cs)
-        || lowered.contains(u".mov", cs))
-        return LiveStreamFormatHint::other;
-    return LiveStreamFormatHint::unknown;
+    unsigned found = 0;
+    const qsizetype n = text.size();
+    auto has = [&](qsizetype p, const char* needle) {
+        const qsizetype len = qsizetype(std::char_traits<char>::length(needle));
+        if (p + len > n)
+            return false;
+        for (qsizetype k = 0; k < len; ++k) {
+            if (foldAscii(text[p + k].unicode()) != char16_t(uchar(needle[k])))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype p = 0; p < n; ++p) {
+        const char16_t c = foldAscii(text[p].unicode());
+        if (c == u'.') {
+            if (has(p, ".m3u8"))
+                found |= fM3u8;
+            else if (has(p, ".mpd"))
+                found |= fMpd;
+            else if (has(p, ".ism"))
+                found |= fIsm;
+            else if (has(p, ".ts") || has(p, ".mp4") || has(p, ".mkv") || has(p, ".mov"))
+                found |= fOther;
+        } else if (c == u'm' && has(p, "manifest")) {
+            found |= fManifest;
+        }
+    }
+    return found;
 }
 
 } // namespace
 
 LiveStreamFormatHint inferLiveStreamFormatHint(QStringView url)
 {
-    // ASCII text compares without a lower-cased copy; other text is lower-cased first so that
-    // letters outside ASCII whose lower case is ASCII (the Kelvin sign) still count.
-    if (isAscii(url))
-        return classifyLowered(url, Qt::CaseInsensitive);
-    const QString lowered = url.toString().toLower();
-    return classifyLowered(lowered, Qt::CaseSensitive);
+    // ASCII text is folded on the fly; other text is lower-cased first so that letters outside
+    // ASCII whose lower case is ASCII (the Kelvin sign) still count.
+    QString lowered;
+    if (!isAscii(url)) {
+        lowered = url.toString().toLower();
+        url = lowered;
+    }
+    const unsigned found = scanFormatNeedles(url);
+    if (found & fM3u8)
+        return LiveStreamFormatHint::hls;
+    if (found & fMpd)
+        return LiveStreamFormatHint::dash;
+    if (found & (fIsm | fManifest))
+        return LiveStreamFormatHint::ss;
+    if (found & fOther)
+        return LiveStreamFormatHint::other;
+    return LiveStreamFormatHint::unknown;
 }
 
 QString liveStreamFormatHintName(LiveStreamFormatHint hint)

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // Value types of the live catalogue. Every record is immutable once built: a change is a new
@@ -25,6 +26,7 @@ public:
     LiveOrderedMap() = default;
     LiveOrderedMap(std::initializer_list<Entry> entries)
     {
+        m_entries.reserve(qsizetype(entries.size()));
         for (const Entry& e : entries)
             insert(e.first, e.second);
     }
@@ -199,3 +201,6 @@ struct M3uLiveSourceConfig {
 [[nodiscard]] LiveStreamFormatHint inferLiveStreamFormatHint(QStringView url);
 
 [[nodiscard]] QString liveStreamFormatHintName(LiveStreamFormatHint hint);
+
+static_assert(std::is_nothrow_move_constructible_v<LiveChannel>);
+static_assert(std::is_nothrow_move_constructible_v<LiveStreamVariant>);

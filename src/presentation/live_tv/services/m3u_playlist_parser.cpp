@@ -10,6 +10,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -121,31 +122,6 @@ struct FoldedText {
         return true;
     }
 
-    [[nodiscard]] bool contains(QLatin1StringView needle) const
-    {
-        const qsizetype last = view.size() - needle.size();
-        for (qsizetype p = 0; p <= last; ++p) {
-            if (matchesAt(p, needle))
-                return true;
-        }
-        return false;
-    }
-
-    // A whole-word occurrence; the ends of the text count as boundaries.
-    [[nodiscard]] bool containsWord(QLatin1StringView needle) const
-    {
-        const qsizetype last = view.size() - needle.size();
-        for (qsizetype p = 0; p <= last; ++p) {
-            if (!matchesAt(p, needle))
-                continue;
-            const bool startOk = p == 0 || !isWordChar(at(p - 1));
-            const qsizetype end = p + needle.size();
-            const bool endOk = end == view.size() || !isWordChar(at(end));
-            if (startOk && endOk)
-                return true;
-        }
-        return false;
-    }
 };
 
 // ---- labels ----------------------------------------------------------------------------------
@@ -158,31 +134,92 @@ const QString& labelSd() { static const QString s = QStringLiteral("SD"); return
 const QString& labelHevc() { static const QString s = QStringLiteral("HEVC"); return s; }
 const QString& labelH264() { static const QString s = QStringLiteral("H.264"); return s; }
 
+// Which label needles occur in a text, found in one pass.
+enum LabelNeedle : unsigned {
+    n8k = 1u << 0, n4k = 1u << 1, nUhd = 1u << 2, nFhd = 1u << 3, n1080 = 1u << 4, n720 = 1u << 5,
+    nHdWord = 1u << 6, n576 = 1u << 7, n480 = 1u << 8, nSdWord = 1u << 9, nHevc = 1u << 10,
+    nH265 = 1u << 11, nX265 = 1u << 12, nH264 = 1u << 13, nX264 = 1u << 14, nAvc = 1u << 15,
+};
+
+unsigned scanLabelNeedles(const FoldedText& t)
+{
+    unsigned found = 0;
+    const qsizetype n = t.view.size();
+    auto has = [&](qsizetype p, const char* needle, qsizetype len) {
+        return p + len <= n && t.matchesAt(p, QLatin1StringView(needle, len));
+    };
+    auto isWordAt = [&](qsizetype p, qsizetype len) {
+        return (p == 0 || !isWordChar(t.at(p - 1))) && (p + len == n || !isWordChar(t.at(p + len)));
+    };
+    for (qsizetype p = 0; p < n; ++p) {
+        switch (t.at(p)) {
+        case u'8':
+            if (has(p, "8k", 2)) found |= n8k;
+            break;
+        case u'4':
+            if (has(p, "4k", 2)) found |= n4k;
+            if (has(p, "480", 3)) found |= n480;
+            break;
+        case u'u':
+            if (has(p, "uhd", 3)) found |= nUhd;
+            break;
+        case u'f':
+            if (has(p, "fhd", 3)) found |= nFhd;
+            break;
+        case u'1':
+            if (has(p, "1080", 4)) found |= n1080;
+            break;
+        case u'7':
+            if (has(p, "720", 3)) found |= n720;
+            break;
+        case u'5':
+            if (has(p, "576", 3)) found |= n576;
+            break;
+        case u'h':
+            if (has(p, "hd", 2) && isWordAt(p, 2)) found |= nHdWord;
+            if (has(p, "hevc", 4)) found |= nHevc;
+            if (has(p, "h265", 4)) found |= nH265;
+            if (has(p, "h264", 4)) found |= nH264;
+            break;
+        case u's':
+            if (has(p, "sd", 2) && isWordAt(p, 2)) found |= nSdWord;
+            break;
+        case u'x':
+            if (has(p, "x265", 4)) found |= nX265;
+            if (has(p, "x264", 4)) found |= nX264;
+            break;
+        case u'a':
+            if (has(p, "avc", 3)) found |= nAvc;
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
+}
+
 // The "<name> <url>" text is searched as its two halves: no needle holds a blank, so none can
 // span the joining blank, and that blank is a word boundary for the whole-word tests.
-std::optional<QString> qualityLabelOf(const FoldedText& a, const FoldedText& b)
+std::optional<QString> qualityLabelOf(unsigned found)
 {
-    auto any = [&](QLatin1StringView n) { return a.contains(n) || b.contains(n); };
-    auto word = [&](QLatin1StringView n) { return a.containsWord(n) || b.containsWord(n); };
-    if (any(QLatin1StringView("8k")))
+    if (found & n8k)
         return label8k();
-    if (any(QLatin1StringView("4k")) || any(QLatin1StringView("uhd")))
+    if (found & (n4k | nUhd))
         return label4k();
-    if (any(QLatin1StringView("fhd")) || any(QLatin1StringView("1080")))
+    if (found & (nFhd | n1080))
         return labelFhd();
-    if (any(QLatin1StringView("720")) || word(QLatin1StringView("hd")))
+    if (found & (n720 | nHdWord))
         return labelHd();
-    if (any(QLatin1StringView("576")) || any(QLatin1StringView("480")) || word(QLatin1StringView("sd")))
+    if (found & (n576 | n480 | nSdWord))
         return labelSd();
     return std::nullopt;
 }
 
-std::optional<QString> codecLabelOf(const FoldedText& a, const FoldedText& b)
+std::optional<QString> codecLabelOf(unsigned found)
 {
-    auto any = [&](QLatin1StringView n) { return a.contains(n) || b.contains(n); };
-    if (any(QLatin1StringView("hevc")) || any(QLatin1StringView("h265")) || any(QLatin1StringView("x265")))
+    if (found & (nHevc | nH265 | nX265))
         return labelHevc();
-    if (any(QLatin1StringView("h264")) || any(QLatin1StringView("x264")) || any(QLatin1StringView("avc")))
+    if (found & (nH264 | nX264 | nAvc))
         return labelH264();
     return std::nullopt;
 }
@@ -665,12 +702,16 @@ private:
         const FoldedText foldedUrl(url);
 
         LiveStreamVariant variant;
-        variant.id = QStringLiteral("m3u_") + number + QStringLiteral("_auto");
+        variant.id.reserve(9 + number.size());
+        variant.id.append(QLatin1StringView("m3u_"));
+        variant.id.append(number);
+        variant.id.append(QLatin1StringView("_auto"));
         variant.url = url;
         static const QString autoLabel = QStringLiteral("Auto");
         variant.label = autoLabel;
-        variant.qualityLabel = qualityLabelOf(foldedName, foldedUrl);
-        variant.codecLabel = codecLabelOf(foldedName, foldedUrl);
+        const unsigned needles = scanLabelNeedles(foldedName) | scanLabelNeedles(foldedUrl);
+        variant.qualityLabel = qualityLabelOf(needles);
+        variant.codecLabel = codecLabelOf(needles);
         variant.formatHint = inferLiveStreamFormatHint(url);
         variant.headers = e.headers;
         variant.isDefault = true;
@@ -711,7 +752,8 @@ private:
             channel.epgChannelId = tvgName;
         }
         channel.headers = e.headers;
-        channel.streamVariants = {std::move(variant)};
+        channel.streamVariants.reserve(1);
+        channel.streamVariants.append(std::move(variant));
         channel.metadata = LiveMetadata{
             {keySource(), QVariant(m_location)},
             {keyTvgId(), QVariant(tvgId)},
@@ -742,7 +784,8 @@ private:
     std::vector<CategoryInfo> m_categories;
     QHash<QString, int> m_categoryByName;
     int m_lastCategory = -1;
-    std::vector<LiveChannel> m_channels;
+    // A deque: channels are never moved while the list grows.
+    std::deque<LiveChannel> m_channels;
     std::vector<SortKey> m_keys;
 };
 
@@ -1080,12 +1123,12 @@ QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& bas
 
 std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url)
 {
-    return qualityLabelOf(FoldedText(name), FoldedText(url));
+    return qualityLabelOf(scanLabelNeedles(FoldedText(name)) | scanLabelNeedles(FoldedText(url)));
 }
 
 std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url)
 {
-    return codecLabelOf(FoldedText(name), FoldedText(url));
+    return codecLabelOf(scanLabelNeedles(FoldedText(name)) | scanLabelNeedles(FoldedText(url)));
 }
 
 QString slugifyM3uText(QStringView text, QStringView fallback)

@@ -1,0 +1,156 @@
+#include "presentation/live_tv/services/m3u_playlist_service.h"
+
+#include "core/utils/text_utils.h"
+#include "platform/async/with_timeout.h"
+#include "platform/http/http_client.h"
+#include "presentation/live_tv/services/live_tv_errors.h"
+#include "presentation/live_tv/services/m3u_playlist_parser.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QStringDecoder>
+#include <QtConcurrent>
+
+namespace {
+
+// Bodies and files this large are decoded on a worker so the UI thread keeps running.
+constexpr qsizetype kWorkerDecodeBytes = 1024 * 1024;
+
+HttpHeaders toHttpHeaders(const LiveHeaders& headers)
+{
+    HttpHeaders out;
+    for (const auto& entry : headers)
+        out.append({entry.first.toUtf8(), entry.second.toUtf8()});
+    return out;
+}
+
+struct FileRead {
+    QString text;
+    QString error;
+};
+
+// Strict UTF-8, as a local playlist must be.
+FileRead readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QString(), QStringLiteral("Cannot open file: ") + file.errorString()};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {QString(), QStringLiteral("Cannot read file: ") + file.errorString()};
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {QString(), QStringLiteral("Failed to decode data using encoding 'utf-8'")};
+    return {std::move(text), QString()};
+}
+
+QCoro::Task<QString> readPlaylistFile(QString path)
+{
+    const FileRead result = co_await QtConcurrent::run(readUtf8File, path);
+    if (!result.error.isNull())
+        throw PlaylistFileException(result.error, path);
+    co_return result.text;
+}
+
+QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
+{
+    if (body.size() < kWorkerDecodeBytes)
+        co_return decodePlaylistBytes(body, contentType);
+    co_return co_await QtConcurrent::run([body = std::move(body), contentType = std::move(contentType)] {
+        return decodePlaylistBytes(body, contentType);
+    });
+}
+
+// A GET limited to `timeout` over the whole exchange; any status is a response. A time-out
+// cancels the exchange and fails with OperationTimeoutError.
+QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers,
+                                   std::chrono::milliseconds timeout)
+{
+    HttpRequest request;
+    request.method = "GET";
+    request.url = std::move(url);
+    request.headers = toHttpHeaders(headers);
+    request.acceptAnyStatus = true;
+    HttpCancelToken token = request.cancelToken;
+    co_return co_await withTimeout(http->send(std::move(request)), timeout, [token]() mutable { token.cancel(); });
+}
+
+bool isHttpScheme(const QString& scheme)
+{
+    const QString lower = scheme.toLower();
+    return lower == QLatin1String("http") || lower == QLatin1String("https");
+}
+
+} // namespace
+
+M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient) : m_http(std::move(httpClient)) {}
+
+QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers)
+{
+    const auto http = m_http;
+    const QString trimmed = trimText(location);
+    if (trimmed.isEmpty())
+        throw PlaylistFormatException(QStringLiteral("Empty playlist URL/path"));
+
+    if (!isDrivePath(trimmed)) {
+        const QUrl url(trimmed, QUrl::TolerantMode);
+        if (url.isValid() && isHttpScheme(url.scheme())) {
+            const HttpResponse response = co_await timedGet(http, url, headers, playlistTimeout);
+            if (response.statusCode < 200 || response.statusCode > 299) {
+                throw HttpException(HttpFailureKind::badResponse,
+                                    QStringLiteral("Playlist request failed with status ") + QString::number(response.statusCode),
+                                    url, response);
+            }
+            PlaylistText out;
+            if (!response.body.isEmpty())
+                out.text = co_await decodeBody(response.body, QString::fromLatin1(response.contentType()));
+            out.base = response.url.isValid() && !response.url.isEmpty() ? response.url : url;
+            co_return out;
+        }
+        if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
+            PlaylistText out;
+            out.text = co_await readPlaylistFile(url.toLocalFile());
+            out.base = url;
+            co_return out;
+        }
+    }
+    PlaylistText out;
+    out.text = co_await readPlaylistFile(trimmed);
+    out.base = playlistBaseUrl(trimmed);
+    co_return out;
+}
+
+QCoro::Task<QString> M3uPlaylistService::loadPlaylistText(QString location)
+{
+    PlaylistText playlist = co_await fetchPlaylist(std::move(location), LiveHeaders());
+    co_return std::move(playlist.text);
+}
+
+QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig config)
+{
+    PlaylistText playlist = co_await fetchPlaylist(config.playlistLocation, config.headers);
+    co_return co_await parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
+                                       config.sourceName);
+}
+
+QCoro::Task<QList<LiveStreamVariant>> M3uPlaylistService::inspectHlsMasterVariants(QString url, LiveHeaders headers)
+{
+    const auto http = m_http;
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || !isHttpScheme(parsed.scheme()))
+        co_return {};
+    if (!url.toLower().contains(QLatin1String(".m3u8")))
+        co_return {};
+    const HttpResponse response = co_await timedGet(http, parsed, headers, masterTimeout);
+    if (response.statusCode < 200 || response.statusCode > 299)
+        co_return {};
+    const QString text = co_await decodeBody(response.body, QString::fromLatin1(response.contentType()));
+    if (!text.contains(QLatin1String("#EXT-X-STREAM-INF")))
+        co_return {};
+    // Renditions that take their sound from a separate audio playlist would play silent alone.
+    if (hlsMasterNeedsSeparateAudio(text))
+        co_return {};
+    const QUrl base = response.url.isValid() && !response.url.isEmpty() ? response.url : parsed;
+    co_return parseHlsMasterVariants(text, base, headers);
+}

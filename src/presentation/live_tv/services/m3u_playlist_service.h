@@ -1,0 +1,44 @@
+#pragma once
+
+#include "presentation/live_tv/models/live_tv_models.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+
+// Turns an M3U playlist (an http(s) URL, a file URL or a local path) into a live catalogue,
+// and reads HLS master playlists into rendition variants.
+//
+// Failures: PlaylistFormatException for a blank location; HttpException with the message
+// "Playlist request failed with status <status>" for a non-2xx download; OperationTimeoutError
+// when a download or master request outlives its time-out; the transport's HttpException and
+// PlaylistFileException pass through. UI thread; calls may overlap and share only the client.
+class M3uPlaylistService {
+public:
+    static constexpr std::chrono::milliseconds playlistTimeout{15000};
+    static constexpr std::chrono::milliseconds masterTimeout{5000};
+
+    explicit M3uPlaylistService(std::shared_ptr<HttpClient> httpClient);
+
+    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(M3uLiveSourceConfig config);
+    [[nodiscard]] QCoro::Task<QString> loadPlaylistText(QString location);
+    // Empty when the URL is not an http(s) HLS master, or when its renditions would need a
+    // separate audio playlist to play with sound.
+    [[nodiscard]] QCoro::Task<QList<LiveStreamVariant>> inspectHlsMasterVariants(QString url, LiveHeaders headers);
+
+private:
+    struct PlaylistText {
+        QString text;
+        // Where relative entries resolve: the URL that answered after redirects, or the file.
+        std::optional<QUrl> base;
+    };
+    [[nodiscard]] QCoro::Task<PlaylistText> fetchPlaylist(QString location, LiveHeaders headers);
+
+    std::shared_ptr<HttpClient> m_http;
+};

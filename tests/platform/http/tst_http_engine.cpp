@@ -163,6 +163,27 @@ private slots:
         QVERIFY(out.error->isTimeout());
     }
 
+    // The receive limit is a stall limit: a reply whose parts each come within it succeeds,
+    // though the whole takes longer.
+    void receiveTimeoutRestartsWithData()
+    {
+        VirtualClock clock;
+        ClockOverride use(clock);
+        ScriptedHttpServer server;
+        server.on("GET", "/slow", ScriptedResponse::text("body").withDelayBeforeHeaders(60s).withDelayBeforeBody(60s));
+        HttpEngine engine(standardOptions());
+        auto task = capture(engine.send(get(server.url("/slow"))));
+        QTRY_COMPARE(server.requestCount(), 1);
+        clock.advance(60s);
+        // Headers in: the receive limit now runs from 60 s, so the server's body at 120 s is next.
+        QTRY_COMPARE(clock.nextDueMs(), qint64(120000));
+        clock.advance(60s);
+        QTRY_VERIFY(task.isReady());
+        const Outcome out = QCoro::waitFor(task);
+        QVERIFY2(out.response, out.error ? qPrintable(out.error->message()) : "");
+        QCOMPARE(out.response->body, QByteArray("body"));
+    }
+
     // A peer that takes the connection but never completes the TLS handshake.
     void connectionTimeout()
     {

@@ -1,0 +1,1 @@
+// Process-wide diagnostics singleton whose observable flag the root view listens to.

@@ -23,6 +23,14 @@ struct HttpEngine::State
     QSet<QNetworkReply *> active;
 
     Clock &clk() const { return clock ? *clock : Clock::instance(); }
+
+    // The last exchange can end inside a signal of one of the manager's replies: delete later.
+    ~State()
+    {
+        if (network) {
+            network.release()->deleteLater();
+        }
+    }
 };
 
 namespace {
@@ -287,7 +295,12 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
     // TLS errors are recorded, never ignored: the handshake then fails.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply, [w](const QList<QSslError> &) { w->sawSslErrors = true; });
     watch->start(in.deadlineMs);
-    const int subscription = token.subscribe([w] { w->fail(HttpFailureKind::cancelled); });
+    std::weak_ptr<HopWatch> weakWatch = watch;
+    const int subscription = token.subscribe([weakWatch] {
+        if (auto self = weakWatch.lock()) {
+            self->fail(HttpFailureKind::cancelled);
+        }
+    });
 
     co_await qCoro(reply).waitForFinished();
 

@@ -425,6 +425,14 @@ private slots:
         HttpRequest early = get(server.url("/hang"));
         early.cancelToken.cancel();
         QCOMPARE(run(engine.send(early)).kind(), HttpFailureKind::cancelled);
+
+        // An engine destroyed while its exchange waits ends that exchange.
+        auto doomed = std::make_unique<HttpEngine>(standardOptions());
+        auto pending = capture(doomed->send(get(server.url("/hang"))));
+        QTRY_COMPARE(server.requestCount(), 2); // the early-cancelled request was never sent
+        doomed.reset();
+        QTRY_VERIFY(pending.isReady());
+        QCOMPARE(QCoro::waitFor(pending).kind(), HttpFailureKind::cancelled);
     }
 
     // Base URL, default headers under per-request ones, and the three interceptor hooks.

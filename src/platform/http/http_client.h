@@ -5,7 +5,8 @@
 #include <QCoroTask>
 
 // Sees every exchange of an engine. Interceptors run in the order added, on the UI thread.
-// An interceptor may change the request before it is sent; reply and failure hooks observe
+// onRequest sees the request as it will be sent (absolute URL, upper-case method, the engine's
+// default headers merged in) and may change it; reply and failure hooks observe
 // (they may not throw: a throwing hook is caught and ignored).
 class HttpInterceptor
 {

@@ -389,14 +389,18 @@ void runInterceptors(const std::vector<std::shared_ptr<HttpInterceptor>> &interc
 
 QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest request)
 {
-    runInterceptors(state->interceptors, [&](HttpInterceptor &i) { i.onRequest(request); });
     const HttpEngineOptions &options = state->options;
     Clock &clock = state->clk();
+    // Interceptors see the request as it will be sent: absolute URL, default headers merged.
+    request.url = resolveUrl(options.baseUrl, request.url);
+    request.method = request.method.toUpper();
+    request.headers = mergeHeaders(options.defaultHeaders, request.headers);
+    runInterceptors(state->interceptors, [&](HttpInterceptor &i) { i.onRequest(request); });
 
     HopInput hop;
-    hop.url = resolveUrl(options.baseUrl, request.url);
-    hop.method = request.method.toUpper();
-    hop.headers = mergeHeaders(options.defaultHeaders, request.headers);
+    hop.url = request.url;
+    hop.method = request.method;
+    hop.headers = request.headers;
     hop.body = request.body;
     hop.timeouts.connect = request.connectTimeout.value_or(options.connectTimeout);
     hop.timeouts.send = request.sendTimeout.value_or(options.sendTimeout);

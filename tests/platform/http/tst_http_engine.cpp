@@ -441,9 +441,11 @@ private slots:
         struct Recorder : HttpInterceptor
         {
             QStringList events;
+            QList<HttpRequest> seen;
             void onRequest(HttpRequest &request) override
             {
                 events << QStringLiteral("request");
+                seen.append(request);
                 setHttpHeader(request.headers, "X-Intercepted", "1");
             }
             void onResponse(const HttpRequest &, const HttpResponse &response) override
@@ -474,6 +476,9 @@ private slots:
         QCOMPARE(seen.header("Accept"), QByteArray("text/plain"));
         QCOMPARE(seen.header("Content-Type"), QByteArray("application/json"));
         QCOMPARE(seen.header("X-Intercepted"), QByteArray("1"));
+        // The interceptor saw the request as sent.
+        QCOMPARE(recorder->seen.at(0).url, server.url("/api/v1/device/playlist"));
+        QCOMPARE(httpHeaderValue(recorder->seen.at(0).headers, "content-type"), std::optional<QByteArray>("application/json"));
 
         request.url = QUrl(QStringLiteral("/missing"));
         out = run(engine.send(request));

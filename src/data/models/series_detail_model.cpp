@@ -156,7 +156,9 @@ SeriesDetailModel SeriesDetailModel::fromJson(const JsonValue& json, qint64 seri
                 if (item.is_object())
                     season.episodes.append(EpisodeModel::fromJson(item, number));
             }
-            model.seasons.append(std::move(season));
+            // A season exists only when the server listed episodes for it.
+            if (!season.episodes.isEmpty())
+                model.seasons.append(std::move(season));
         }
     }
     std::stable_sort(model.seasons.begin(), model.seasons.end(),

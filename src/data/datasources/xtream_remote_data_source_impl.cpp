@@ -1,0 +1,195 @@
+#include "data/datasources/xtream_remote_data_source_impl.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/text_utils.h"
+
+#include <QCoroFuture>
+#include <QDate>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString kPlayerApiPath = QStringLiteral("/player_api.php");
+
+// Every object item of a list, in the server's order. Reads only the document, so it may run
+// on any thread while the document is alive.
+template<typename Model, typename Read>
+QList<Model> readItems(const simdjson::dom::array& items, const Read& read)
+{
+    QList<Model> models;
+    models.reserve(qsizetype(items.size()));
+    for (const JsonValue item : items) {
+        if (item.is_object())
+            models.append(read(item));
+    }
+    return models;
+}
+
+// The reply as an object, else ParsingException.
+JsonValue requireObject(const XtreamResponseBody& body)
+{
+    const std::optional<JsonValue> value = body.value();
+    if (!value || !value->is_object())
+        throw ParsingException();
+    return *value;
+}
+
+} // namespace
+
+XtreamRemoteDataSourceImpl::XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client)
+    : XtreamRemoteDataSourceImpl(std::move(client), Options{})
+{
+}
+
+XtreamRemoteDataSourceImpl::XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client, Options options)
+    : m_client(std::move(client))
+    , m_options(std::move(options))
+{
+}
+
+int XtreamRemoteDataSourceImpl::currentYear() const
+{
+    return m_options.currentYear ? m_options.currentYear() : QDate::currentDate().year();
+}
+
+void XtreamRemoteDataSourceImpl::throwIfAuthInvalid(const JsonValue& reply)
+{
+    simdjson::dom::object object;
+    JsonValue userInfoValue;
+    simdjson::dom::object userInfo;
+    if (reply.get_object().get(object) != simdjson::SUCCESS
+        || object["user_info"].get(userInfoValue) != simdjson::SUCCESS
+        || userInfoValue.get_object().get(userInfo) != simdjson::SUCCESS)
+        return;
+    // A missing, unreadable or boolean "auth" counts as 0.
+    if (parseInt(userInfo["auth"], 0) == 0)
+        throw InvalidCredentialsException();
+    // Servers pad or capitalise the status ("Expired "): compare it trimmed and in lower case.
+    const QString status = lowerText(trimText(parseString(userInfo["status"])));
+    if (status == QLatin1String("expired") || status == QLatin1String("disabled")
+        || status == QLatin1String("banned"))
+        throw ExpiredAccountException();
+}
+
+QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
+    XtreamQueryParams ownParams, QString action)
+{
+    const AuthCredentials normalized = credentials.normalized();
+    XtreamQueryParams params;
+    params.reserve(ownParams.size() + 3);
+    params.append({QStringLiteral("username"), normalized.username});
+    params.append({QStringLiteral("password"), normalized.password});
+    params.append(ownParams);
+    if (!action.isEmpty())
+        params.append({QStringLiteral("action"), action});
+
+    // The client outlives this call even when the data source does not.
+    const std::shared_ptr<XtreamHttpClient> client = m_client;
+    XtreamResponseBody body = co_await client->get(normalized.baseUrl + kPlayerApiPath, std::move(params));
+    if (const std::optional<JsonValue> value = body.value(); value && value->is_object())
+        throwIfAuthInvalid(*value);
+    co_return body;
+}
+
+template<typename Model, typename Read>
+QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBody body, Read read)
+{
+    const std::optional<JsonValue> value = body.value();
+    simdjson::dom::array items;
+    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+        co_return QList<Model>();
+    if (qsizetype(items.size()) < kWorkerListThreshold)
+        co_return readItems<Model>(items, read);
+
+    // Worker thread: reads its own copy of the document (shared, never modified) and makes
+    // only new values.
+    // The future is made outside the co_await expression (GCC 12 mishandles lambda temporaries
+    // there).
+    auto work = [document = *body.json, items, read]() { return readItems<Model>(items, read); };
+    QFuture<QList<Model>> future = QtConcurrent::run(std::move(work));
+    co_return co_await future;
+}
+
+QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCredentials credentials)
+{
+    const QTimeZone zone = m_options.timeZone;
+    XtreamResponseBody body;
+    try {
+        body = co_await request(std::move(credentials), {}, QString());
+    } catch (const NetworkException& error) {
+        // A login refused at the HTTP level is a refused login, not a network failure.
+        const std::optional<int> status = error.statusCode();
+        if (status && (*status == 401 || *status == 403))
+            throw InvalidCredentialsException();
+        throw;
+    }
+    const JsonValue reply = requireObject(body);
+    throwIfAuthInvalid(reply);
+    co_return AuthResponseModel::fromJson(reply, zone);
+}
+
+QCoro::Task<QList<CategoryModel>> XtreamRemoteDataSourceImpl::getMovieCategories(AuthCredentials credentials)
+{
+    const QString action = QStringLiteral("get_vod_categories");
+    XtreamResponseBody body = co_await request(std::move(credentials), {}, action);
+    co_return co_await parseList<CategoryModel>(std::move(body), &CategoryModel::fromJson);
+}
+
+QCoro::Task<QList<MovieModel>> XtreamRemoteDataSourceImpl::getMovies(AuthCredentials credentials,
+    std::optional<qint64> categoryId, std::optional<QString> searchQuery)
+{
+    XtreamQueryParams params;
+    if (categoryId)
+        params.append({QStringLiteral("category_id"), QVariant::fromValue(*categoryId)});
+    if (searchQuery) {
+        const QString query = trimText(*searchQuery);
+        if (!query.isEmpty())
+            params.append({QStringLiteral("search"), query});
+    }
+    const int year = currentYear();
+    const QString action = QStringLiteral("get_vod_streams");
+    XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
+    const auto read = [year](const JsonValue& item) { return MovieModel::fromJson(item, year); };
+    co_return co_await parseList<MovieModel>(std::move(body), read);
+}
+
+QCoro::Task<MovieModel> XtreamRemoteDataSourceImpl::getMovieDetail(AuthCredentials credentials, qint64 movieId)
+{
+    const int year = currentYear();
+    XtreamQueryParams params;
+    params.append({QStringLiteral("vod_id"), QVariant::fromValue(movieId)});
+    const QString action = QStringLiteral("get_vod_info");
+    const XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
+    // The detail always carries the asked id, whatever "stream_id" the reply holds.
+    MovieModel model = MovieModel::fromJson(requireObject(body), year);
+    model.streamId = movieId;
+    co_return model;
+}
+
+QCoro::Task<QList<CategoryModel>> XtreamRemoteDataSourceImpl::getSeriesCategories(AuthCredentials credentials)
+{
+    const QString action = QStringLiteral("get_series_categories");
+    XtreamResponseBody body = co_await request(std::move(credentials), {}, action);
+    co_return co_await parseList<CategoryModel>(std::move(body), &CategoryModel::fromJson);
+}
+
+QCoro::Task<QList<SeriesModel>> XtreamRemoteDataSourceImpl::getSeries(AuthCredentials credentials,
+    std::optional<qint64> categoryId)
+{
+    XtreamQueryParams params;
+    if (categoryId)
+        params.append({QStringLiteral("category_id"), QVariant::fromValue(*categoryId)});
+    const QString action = QStringLiteral("get_series");
+    XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
+    co_return co_await parseList<SeriesModel>(std::move(body), &SeriesModel::fromJson);
+}
+
+QCoro::Task<SeriesDetailModel> XtreamRemoteDataSourceImpl::getSeriesDetail(AuthCredentials credentials,
+    qint64 seriesId)
+{
+    XtreamQueryParams params;
+    params.append({QStringLiteral("series_id"), QVariant::fromValue(seriesId)});
+    const QString action = QStringLiteral("get_series_info");
+    const XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
+    co_return SeriesDetailModel::fromJson(requireObject(body), seriesId);
+}

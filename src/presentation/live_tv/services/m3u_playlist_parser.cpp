@@ -139,6 +139,7 @@ enum LabelNeedle : unsigned {
     n8k = 1u << 0, n4k = 1u << 1, nUhd = 1u << 2, nFhd = 1u << 3, n1080 = 1u << 4, n720 = 1u << 5,
     nHdWord = 1u << 6, n576 = 1u << 7, n480 = 1u << 8, nSdWord = 1u << 9, nHevc = 1u << 10,
     nH265 = 1u << 11, nX265 = 1u << 12, nH264 = 1u << 13, nX264 = 1u << 14, nAvc = 1u << 15,
+    nHdAny = 1u << 16, nSdAny = 1u << 17,
 };
 
 unsigned scanLabelNeedles(const FoldedText& t)
@@ -176,13 +177,21 @@ unsigned scanLabelNeedles(const FoldedText& t)
             if (has(p, "576", 3)) found |= n576;
             break;
         case u'h':
-            if (has(p, "hd", 2) && isWordAt(p, 2)) found |= nHdWord;
+            if (has(p, "hd", 2)) {
+                found |= nHdAny;
+                if (isWordAt(p, 2))
+                    found |= nHdWord;
+            }
             if (has(p, "hevc", 4)) found |= nHevc;
             if (has(p, "h265", 4)) found |= nH265;
             if (has(p, "h264", 4)) found |= nH264;
             break;
         case u's':
-            if (has(p, "sd", 2) && isWordAt(p, 2)) found |= nSdWord;
+            if (has(p, "sd", 2)) {
+                found |= nSdAny;
+                if (isWordAt(p, 2))
+                    found |= nSdWord;
+            }
             break;
         case u'x':
             if (has(p, "x265", 4)) found |= nX265;
@@ -200,8 +209,14 @@ unsigned scanLabelNeedles(const FoldedText& t)
 
 // The "<name> <url>" text is searched as its two halves: no needle holds a blank, so none can
 // span the joining blank, and that blank is a word boundary for the whole-word tests.
-std::optional<QString> qualityLabelOf(unsigned found)
+std::optional<QString> qualityLabelOf(unsigned found, bool wholeWords = true)
 {
+    if (!wholeWords) {
+        if (found & nHdAny)
+            found |= nHdWord;
+        if (found & nSdAny)
+            found |= nSdWord;
+    }
     if (found & n8k)
         return label8k();
     if (found & (n4k | nUhd))
@@ -1129,6 +1144,11 @@ std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url)
 std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url)
 {
     return codecLabelOf(scanLabelNeedles(FoldedText(name)) | scanLabelNeedles(FoldedText(url)));
+}
+
+std::optional<QString> detectPlainQualityLabel(QStringView label, QStringView url)
+{
+    return qualityLabelOf(scanLabelNeedles(FoldedText(label)) | scanLabelNeedles(FoldedText(url)), false);
 }
 
 QString slugifyM3uText(QStringView text, QStringView fallback)

@@ -50,6 +50,9 @@
 // Labels from a name and URL, as M3U channels carry them.
 [[nodiscard]] std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url);
 [[nodiscard]] std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url);
+// The same quality rule with "hd" and "sd" as plain substrings, as Xtream variants carry it;
+// the codec rule is the same for both sources.
+[[nodiscard]] std::optional<QString> detectPlainQualityLabel(QStringView label, QStringView url);
 
 // The category slug of a text: lower case, runs of anything but a-z and 0-9 as one "-", no
 // leading or trailing "-"; `fallback` when nothing is left.

@@ -1,0 +1,216 @@
+#include "presentation/live_tv/repositories/live_tv_repository.h"
+
+#include "core/utils/text_utils.h"
+#include "platform/async/clock.h"
+#include "presentation/live_tv/services/live_tv_errors.h"
+#include "presentation/live_tv/services/m3u_playlist_service.h"
+#include "presentation/live_tv/services/xtream_live_service.h"
+#include "presentation/utils/xtream_credentials_parser.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+
+struct LiveTvRepository::InspectionCache {
+    struct Entry {
+        QList<LiveStreamVariant> variants;
+        qint64 storedAtMs = 0;
+    };
+    static constexpr int maxEntries = 64;
+    QHash<QString, Entry> entries;
+};
+
+namespace {
+
+const QString& fallbackNotice()
+{
+    static const QString s = QStringLiteral("Xtream API failed, using M3U playlist instead.");
+    return s;
+}
+
+QString sourceNameOf(PlaylistSource source)
+{
+    switch (source) {
+    case PlaylistSource::server: return QStringLiteral("Server Playlist");
+    case PlaylistSource::manual: return QStringLiteral("Manual Playlist");
+    case PlaylistSource::none: break;
+    }
+    return QStringLiteral("M3U Playlist");
+}
+
+XtreamLiveSourceConfig xtreamConfig(const AuthCredentials& credentials)
+{
+    return XtreamLiveSourceConfig{QStringLiteral("Xtream Codes"), credentials.baseUrl, credentials.username,
+                                  credentials.password, {}};
+}
+
+QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_ptr<XtreamLiveService> xtream,
+                                                                   std::shared_ptr<M3uPlaylistService> m3u,
+                                                                   std::optional<QString> notice,
+                                                                   PlaylistSelection selection)
+{
+    const QString url = trimText(selection.m3uUrl.value_or(QString()));
+    if (url.isEmpty())
+        co_return std::nullopt;
+
+    // An Xtream-compatible playlist link is tried as an Xtream source first; any failure there
+    // falls through to reading it as a playlist.
+    const XtreamCredentialsParseResult parsed = parseXtreamCredentialsFromM3uUrl(url);
+    if (parsed.credentials) {
+        std::optional<LiveCatalog> catalog;
+        try {
+            catalog = co_await xtream->loadCatalog(xtreamConfig(*parsed.credentials));
+        } catch (...) {
+            catalog.reset();
+        }
+        if (catalog)
+            co_return LiveCatalogLoadResult{std::move(*catalog), notice};
+    }
+    LiveCatalog catalog = co_await m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}});
+    co_return LiveCatalogLoadResult{std::move(catalog), notice};
+}
+
+QString inspectionKey(const QString& url, const LiveHeaders& headers)
+{
+    QString key = url;
+    for (const auto& header : headers) {
+        key += QLatin1Char('\n');
+        key += header.first;
+        key += QLatin1Char(':');
+        key += header.second;
+    }
+    return key;
+}
+
+QCoro::Task<QList<LiveStreamVariant>> inspect(std::shared_ptr<M3uPlaylistService> m3u,
+                                              std::shared_ptr<LiveTvRepository::InspectionCache> cache,
+                                              QString url, LiveHeaders headers)
+{
+    const QString key = inspectionKey(url, headers);
+    const qint64 now = Clock::instance().nowMs();
+    const auto it = cache->entries.constFind(key);
+    if (it != cache->entries.constEnd() && now - it->storedAtMs < LiveTvRepository::inspectionReuse.count())
+        co_return it->variants;
+    QList<LiveStreamVariant> variants = co_await m3u->inspectHlsMasterVariants(url, headers);
+    const qint64 storedAt = Clock::instance().nowMs();
+    // Drop what is stale; never let the cache grow without bound.
+    cache->entries.removeIf([storedAt](const auto& entry) {
+        return storedAt - entry.value().storedAtMs >= LiveTvRepository::inspectionReuse.count();
+    });
+    if (cache->entries.size() >= LiveTvRepository::InspectionCache::maxEntries)
+        cache->entries.clear();
+    cache->entries.insert(key, LiveTvRepository::InspectionCache::Entry{variants, storedAt});
+    co_return variants;
+}
+
+QList<LiveStreamVariant> decorateMasterVariants(const LiveStreamVariant& parent,
+                                                const QList<LiveStreamVariant>& renditions)
+{
+    QList<LiveStreamVariant> out;
+    out.reserve(renditions.size());
+    const QVariant* strategy = parent.metadata.find(u"strategy");
+    for (qsizetype i = 0; i < renditions.size(); ++i) {
+        const LiveStreamVariant& r = renditions[i];
+        LiveStreamVariant child;
+        child.id = parent.id + QStringLiteral("_hls_") + QString::number(i);
+        child.url = r.url;
+        child.label = r.label;
+        child.qualityLabel = r.qualityLabel ? r.qualityLabel : parent.qualityLabel;
+        child.codecLabel = r.codecLabel ? r.codecLabel : parent.codecLabel;
+        child.formatHint = r.formatHint;
+        child.headers = parent.headers.overlaidWith(r.headers);
+        child.isDefault = parent.isDefault && i == 0;
+        child.isFallback = parent.isFallback;
+        child.metadata = parent.metadata.overlaidWith(r.metadata);
+        child.metadata.insert(QStringLiteral("parentVariantId"), parent.id);
+        child.metadata.insert(QStringLiteral("parentVariantLabel"), parent.label);
+        if (strategy)
+            child.metadata.insert(QStringLiteral("strategy"), *strategy);
+        out.append(std::move(child));
+    }
+    return out;
+}
+
+QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant>& list)
+{
+    QList<LiveStreamVariant> kept;
+    QSet<QString> seen;
+    for (const LiveStreamVariant& variant : list) {
+        const QString url = trimText(variant.url);
+        if (url.isEmpty() || seen.contains(url))
+            continue;
+        seen.insert(url);
+        const bool shouldBeDefault = kept.isEmpty();
+        kept.append(variant.isDefault == shouldBeDefault ? variant : variant.copyWith(shouldBeDefault));
+    }
+    return kept;
+}
+
+} // namespace
+
+LiveTvRepository::LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u)
+    : m_xtream(std::move(xtream)), m_m3u(std::move(m3u)), m_inspections(std::make_shared<InspectionCache>())
+{
+}
+
+QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<AuthSession> account,
+                                                                 PlaylistSelection selection)
+{
+    // Held by the coroutine so that it outlives a repository dropped while it waits.
+    const auto xtream = m_xtream;
+    const auto m3u = m_m3u;
+    const bool hasPlaylist = !trimText(selection.m3uUrl.value_or(QString())).isEmpty();
+
+    if (!account) {
+        std::optional<LiveCatalogLoadResult> result = co_await loadFromPlaylist(xtream, m3u, std::nullopt, selection);
+        if (result)
+            co_return std::move(*result);
+        throw LiveTvStateException(QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
+    }
+
+    std::exception_ptr xtreamFailure;
+    try {
+        LiveCatalog catalog = co_await xtream->loadCatalog(xtreamConfig(account->credentials));
+        co_return LiveCatalogLoadResult{std::move(catalog), std::nullopt};
+    } catch (...) {
+        xtreamFailure = std::current_exception();
+    }
+    if (!hasPlaylist)
+        std::rethrow_exception(xtreamFailure);
+    std::optional<LiveCatalogLoadResult> result = co_await loadFromPlaylist(xtream, m3u, fallbackNotice(), selection);
+    if (!result)
+        std::rethrow_exception(xtreamFailure);
+    co_return std::move(*result);
+}
+
+QCoro::Task<LiveChannel> LiveTvRepository::enrichChannelVariants(LiveChannel channel)
+{
+    const auto m3u = m_m3u;
+    const auto cache = m_inspections;
+    const QList<LiveStreamVariant> variants = channel.playbackVariants();
+    QList<LiveStreamVariant> result;
+    QSet<QString> inspected;
+    bool expanded = false;
+    for (const LiveStreamVariant& variant : variants) {
+        const QString key = trimText(variant.url).toLower();
+        const bool candidate = (variant.formatHint == LiveStreamFormatHint::hls || key.contains(QLatin1String(".m3u8")))
+            && !inspected.contains(key);
+        if (candidate) {
+            inspected.insert(key);
+            // One after the other; each limited by the service's own time-out.
+            const QList<LiveStreamVariant> renditions
+                = co_await inspect(m3u, cache, variant.url, channel.headers.overlaidWith(variant.headers));
+            if (renditions.size() >= 2) {
+                result += decorateMasterVariants(variant, renditions);
+                result.append(variant);
+                expanded = true;
+                continue;
+            }
+        }
+        result.append(variant);
+    }
+    if (!expanded)
+        co_return channel;
+    co_return channel.copyWith(std::nullopt, mergeVariants(result));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "domain/entities/auth_session.h"
+#include "features/provisioning/playlist_source_manager.h"
+#include "presentation/live_tv/models/live_tv_models.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class M3uPlaylistService;
+class XtreamLiveService;
+
+// Chooses where the live catalogue comes from (the signed-in account's Xtream server, the
+// chosen playlist, or Xtream credentials found inside the playlist URL) and expands HLS master
+// streams into one variant per rendition.
+//
+// Failures: LiveTvStateException when there is neither an account nor a playlist; otherwise the
+// failure of the last source tried. UI thread; calls may overlap.
+class LiveTvRepository {
+public:
+    // A master's renditions are reused this long, so zapping back and reconnecting do not
+    // download it again, while the session tokens inside rendition URLs stay fresh.
+    static constexpr std::chrono::milliseconds inspectionReuse{120000};
+
+    LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u);
+
+    [[nodiscard]] QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession> account,
+                                                                 PlaylistSelection selection);
+    // The channel with each HLS master of two renditions or more expanded in place; the same
+    // channel when nothing was expanded. A failed inspection fails the call.
+    [[nodiscard]] QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel);
+
+    struct InspectionCache;
+
+private:
+    std::shared_ptr<XtreamLiveService> m_xtream;
+    std::shared_ptr<M3uPlaylistService> m_m3u;
+    std::shared_ptr<InspectionCache> m_inspections;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "presentation/live_tv/models/live_tv_models.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+#include <simdjson.h>
+
+class XtreamHttpClient;
+
+// Loads the live categories and streams of an Xtream server into a live catalogue whose
+// channels carry ready-made variants: the stream's direct sources first, then the server's own
+// HLS and TS paths.
+//
+// Failures: the TimeoutException / NetworkException of the HTTP client; a reply that refuses the
+// login or names a dead account raises InvalidCredentialsException / ExpiredAccountException,
+// so callers can fall back to another source. A reply that is not a list is an empty list.
+// UI thread; reading long lists yields to the event loop every 200 categories and 120 streams.
+class XtreamLiveService {
+public:
+    explicit XtreamLiveService(std::shared_ptr<XtreamHttpClient> client);
+
+    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(XtreamLiveSourceConfig config);
+    // Server order, one per id.
+    [[nodiscard]] QCoro::Task<QList<LiveCategory>> fetchCategories(XtreamLiveSourceConfig config);
+    // Sorted by lower-cased name. `categoryNames` maps category id to name.
+    [[nodiscard]] QCoro::Task<QList<LiveChannel>> fetchChannels(XtreamLiveSourceConfig config,
+                                                                QHash<QString, QString> categoryNames);
+
+private:
+    std::shared_ptr<XtreamHttpClient> m_client;
+};
+
+// The variants of one stream object's direct-source payload (a URL, a JSON text, or nested
+// lists and objects of sources), each over `headers`. Exposed for tests.
+[[nodiscard]] QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::element& stream,
+                                                                       const LiveHeaders& headers);

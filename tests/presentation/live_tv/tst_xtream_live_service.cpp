@@ -1,0 +1,322 @@
+#include <QTest>
+
+#include "core/errors/app_exception.h"
+#include "core/network/xtream_http_client.h"
+#include "platform/json/json_document.h"
+#include "presentation/live_tv/services/xtream_live_service.h"
+#include "presentation/live_tv/wait_or_throw.h"
+#include "support/scripted_http_server.h"
+
+#include <QCoroTask>
+
+using namespace std::chrono_literals;
+using LiveTvTest::waitOrThrow;
+
+namespace {
+
+// JSON written with single quotes, so that tests need no escaped or raw literals.
+QByteArray j(const char* text)
+{
+    QByteArray out(text);
+    out.replace('\'', '"');
+    return out;
+}
+
+QString headerText(const LiveHeaders& headers)
+{
+    QStringList parts;
+    for (const auto& entry : headers)
+        parts << entry.first + QLatin1Char('=') + entry.second;
+    return parts.join(QLatin1Char('|'));
+}
+
+QString orNull(const std::optional<QString>& value)
+{
+    return value ? *value : QString();
+}
+
+const LiveChannel* channelById(const LiveCatalog& catalog, const QString& id)
+{
+    for (const LiveChannel& c : catalog.channels) {
+        if (c.id == id)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Answers the player API by its "action" parameter.
+void serveActions(ScriptedHttpServer& server, QByteArray categories, QByteArray streams)
+{
+    server.setHandler([categories, streams](const RecordedRequest& request) -> std::optional<ScriptedResponse> {
+        if (request.path != QLatin1String("/player_api.php"))
+            return std::nullopt;
+        const QString action = request.query.queryItemValue(QStringLiteral("action"));
+        if (action == QLatin1String("get_live_categories"))
+            return ScriptedResponse::json(categories);
+        if (action == QLatin1String("get_live_streams"))
+            return ScriptedResponse::json(streams);
+        return std::nullopt;
+    });
+}
+
+const QByteArray kCategories = j("[ {'category_id':'1','category_name':'News'}, {'category_id':2,'category_name':' Sports '}, {'category_id':'1','category_name':'Duplicate'}, {'category_id':'','category_name':'Blank id'}, 'junk', {'category_id':'5'}, {'category_id':'6','category_name':null}, {'category_id':'7','category_name':' '} ]");
+
+} // namespace
+
+class TestXtreamLiveService : public QObject {
+    Q_OBJECT
+private:
+    XtreamLiveSourceConfig configFor(const ScriptedHttpServer& server, const QString& password = QStringLiteral("pw"))
+    {
+        // Written as a user types it: no scheme, a trailing slash, blanks around the values.
+        return XtreamLiveSourceConfig{QStringLiteral("Xtream Codes"),
+                                      QStringLiteral("127.0.0.1:%1/").arg(server.port()), QStringLiteral(" user "),
+                                      password, {}};
+    }
+
+private Q_SLOTS:
+    void messyCatalog()
+    {
+        ScriptedHttpServer server;
+        const QString hlsPath110 = server.baseUrl() + QStringLiteral("/live/user/pw/110.m3u8");
+        const QByteArray streams = (j("[ {'stream_id':'101','name':'BBC One HD','category_id':'1','stream_icon':' http://img/bbc.png ', 'epg_channel_id':' bbc1.uk ','container_extension':'ts','tv_archive':1,'is_adult':'0','stream_type':'live'}, {'stream_id':102.9,'name':'alpha','category_id':2}, {'stream_id':0,'name':'zero'}, {'stream_id':-5,'name':'negative'}, {'stream_id':'abc','name':'text id'}, {'name':'missing id'}, {'stream_id':103,'category_id':'99'}, {'stream_id':104,'name':' ','category_id':'','epg_channel_id':' '}, {'stream_id':105,'name':'Direct','category_id':'1','direct_source':'http://cdn.example/direct/105.m3u8'}, {'stream_id':106,'name':'Json sources','category_id':'1', 'direct_source':'[{\\'url\\':\\'http://a.example/1.m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA-1\\'},{\\'URL\\':\\'rtmp://b.example/live\\',\\'quality\\':\\'4K\\',\\'Referer\\':\\'http://r/\\\\r\\\\nX-Evil: 1\\'}]'}, {'stream_id':107,'name':'Nested','category_id':'1', 'stream_source':{'data':{'sources':[{'file':'https://n.example/x.mpd','codec':'hevc','bitrate':' ','audio_codec':'aac','codecs':'hvc1'}]}}}, {'stream_id':108,'name':'Relative','direct_source':'/live/relative.ts'}, {'stream_id':109,'name':'Bad scheme','direct_source':'file:///etc/passwd','url':'http://never.example/x.m3u8'}, {'stream_id':110,'name':'Same as path','direct_source':' ")) + hlsPath110.toUtf8() + j(" '}, 'junk', 7, null ]");
+        serveActions(server, kCategories, streams);
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+
+        // Requests: the normalised server URL and trimmed user name, in this order.
+        QCOMPARE(server.requestCount(), 2);
+        const RecordedRequest first = server.requests().at(0);
+        QCOMPARE(first.query.queryItemValue(QStringLiteral("username")), QStringLiteral("user"));
+        QCOMPARE(first.query.queryItemValue(QStringLiteral("action")), QStringLiteral("get_live_categories"));
+        QVERIFY(first.target.startsWith("/player_api.php?username=user&password=pw&action="));
+
+        QCOMPARE(catalog.sourceType, LiveSourceType::xtream);
+        QCOMPARE(catalog.sourceName, QStringLiteral("Xtream Codes"));
+        QStringList names;
+        for (const LiveChannel& c : catalog.channels)
+            names << c.name;
+        QCOMPARE(names, (QStringList{"", "alpha", "Bad scheme", "BBC One HD", "Channel 103", "Direct", "Json sources",
+                                     "Nested", "Relative", "Same as path"}));
+
+        QStringList categories;
+        for (const LiveCategory& c : catalog.categories)
+            categories << QStringLiteral("%1:%2:%3%4").arg(c.id, c.name).arg(c.channelCount).arg(c.isSynthetic ? "*" : "");
+        QCOMPARE(categories, (QStringList{"all:All Channels:0*", "1:News:4", "2:Sports:1", "uncategorized:Blank id:4",
+                                          "5:Uncategorized:0", "6:Uncategorized:0", "7::0", "99:Uncategorized:1"}));
+
+        const QString base = server.baseUrl() + QStringLiteral("/live/user/pw/");
+        const LiveChannel* bbc = channelById(catalog, QStringLiteral("xtream:101"));
+        QVERIFY(bbc);
+        QCOMPARE(bbc->streamId.value_or(0), 101);
+        QCOMPARE(bbc->logo, QStringLiteral("http://img/bbc.png"));
+        QCOMPARE(orNull(bbc->epgChannelId), QStringLiteral("bbc1.uk"));
+        QCOMPARE(bbc->categoryName, QStringLiteral("News"));
+        QCOMPARE(bbc->sourceType, LiveSourceType::xtream);
+        QCOMPARE(headerText(bbc->headers), QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
+        QCOMPARE(bbc->metadata.keys(), (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
+        QCOMPARE(bbc->metadata.value(u"streamId").toLongLong(), 101);
+        QCOMPARE(bbc->metadata.value(u"tvArchive").toBool(), true);
+        QCOMPARE(bbc->metadata.value(u"isAdult").toBool(), false);
+        QCOMPARE(bbc->metadata.value(u"streamType").toString(), QStringLiteral("live"));
+        QCOMPARE(bbc->streamVariants.size(), 2);
+        const LiveStreamVariant& hls = bbc->streamVariants[0];
+        const LiveStreamVariant& ts = bbc->streamVariants[1];
+        QCOMPARE(hls.id, QStringLiteral("xtream_101_hls"));
+        QCOMPARE(hls.url, base + QStringLiteral("101.m3u8"));
+        QCOMPARE(bbc->streamUrl, hls.url);
+        QCOMPARE(hls.label, QStringLiteral("Auto"));
+        QCOMPARE(orNull(hls.qualityLabel), QStringLiteral("HD"));
+        QCOMPARE(hls.formatHint, LiveStreamFormatHint::hls);
+        QVERIFY(hls.isDefault && !hls.isFallback);
+        QCOMPARE(hls.metadata.value(u"strategy").toString(), QStringLiteral("xtream_path"));
+        QCOMPARE(hls.metadata.value(u"extension").toString(), QStringLiteral("m3u8"));
+        QCOMPARE(ts.id, QStringLiteral("xtream_101_ts"));
+        QCOMPARE(ts.url, base + QStringLiteral("101.ts"));
+        QCOMPARE(ts.label, QStringLiteral("TS Fallback"));
+        QCOMPARE(ts.formatHint, LiveStreamFormatHint::other);
+        QVERIFY(!ts.isDefault && ts.isFallback);
+        QCOMPARE(ts.metadata.value(u"extension").toString(), QStringLiteral("ts"));
+        // One header map per load, shared by every channel and path variant.
+        QVERIFY(hls.headers.isSharedWith(bbc->headers));
+
+        const LiveChannel* alpha = channelById(catalog, QStringLiteral("xtream:102"));
+        QVERIFY(alpha);
+        QCOMPARE(alpha->categoryId, QStringLiteral("2"));
+        QCOMPARE(alpha->categoryName, QStringLiteral("Sports"));
+        QVERIFY(!alpha->metadata.contains(u"streamType"));
+        QVERIFY(!alpha->epgChannelId);
+        QVERIFY(alpha->headers.isSharedWith(bbc->headers));
+
+        const LiveChannel* unnamed = channelById(catalog, QStringLiteral("xtream:103"));
+        QCOMPARE(unnamed->name, QStringLiteral("Channel 103"));
+        QCOMPARE(unnamed->categoryName, QStringLiteral("Uncategorized"));
+        const LiveChannel* blank = channelById(catalog, QStringLiteral("xtream:104"));
+        QCOMPARE(blank->categoryId, QStringLiteral("uncategorized"));
+        QCOMPARE(blank->categoryName, QStringLiteral("Blank id"));
+        QVERIFY(!blank->epgChannelId);
+
+        const LiveChannel* direct = channelById(catalog, QStringLiteral("xtream:105"));
+        QCOMPARE(direct->streamVariants.size(), 3);
+        QCOMPARE(direct->streamVariants[0].id, QStringLiteral("direct_105_0"));
+        QCOMPARE(direct->streamVariants[0].label, QStringLiteral("Direct Source 1"));
+        QCOMPARE(direct->streamVariants[0].metadata.value(u"strategy").toString(), QStringLiteral("direct_source"));
+        QVERIFY(direct->streamVariants[0].isDefault);
+        QVERIFY(!direct->streamVariants[1].isDefault);
+        QCOMPARE(direct->streamVariants[1].id, QStringLiteral("xtream_105_hls"));
+        QCOMPARE(direct->streamUrl, QStringLiteral("http://cdn.example/direct/105.m3u8"));
+
+        const LiveChannel* json = channelById(catalog, QStringLiteral("xtream:106"));
+        QCOMPARE(json->streamVariants.size(), 4);
+        const LiveStreamVariant& main = json->streamVariants[0];
+        QCOMPARE(main.id, QStringLiteral("direct_106_0"));
+        QCOMPARE(main.label, QStringLiteral("Main"));
+        QCOMPARE(headerText(main.headers), QStringLiteral("User-Agent=UA-1|Accept=*/*"));
+        const LiveStreamVariant& rtmp = json->streamVariants[1];
+        QCOMPARE(rtmp.id, QStringLiteral("direct_106_1"));
+        QCOMPARE(rtmp.url, QStringLiteral("rtmp://b.example/live"));
+        QCOMPARE(rtmp.label, QStringLiteral("4K"));
+        QCOMPARE(orNull(rtmp.qualityLabel), QStringLiteral("4K"));
+        // Line breaks from the server's JSON never reach a request header.
+        QCOMPARE(rtmp.headers.value(u"Referer"), QStringLiteral("http://r/X-Evil: 1"));
+        QVERIFY(!rtmp.isDefault);
+
+        const LiveChannel* nested = channelById(catalog, QStringLiteral("xtream:107"));
+        QCOMPARE(nested->streamVariants.size(), 3);
+        const LiveStreamVariant& dash = nested->streamVariants[0];
+        QCOMPARE(dash.url, QStringLiteral("https://n.example/x.mpd"));
+        QCOMPARE(dash.formatHint, LiveStreamFormatHint::dash);
+        QCOMPARE(orNull(dash.codecLabel), QStringLiteral("hevc"));
+        QCOMPARE(dash.metadata.keys(), (QStringList{"strategy", "bitrate", "audioCodec", "codecs"}));
+        QVERIFY(dash.metadata.value(u"bitrate").isNull());
+        QCOMPARE(dash.metadata.value(u"audioCodec").toString(), QStringLiteral("aac"));
+
+        for (const char* id : {"xtream:108", "xtream:109"}) {
+            const LiveChannel* c = channelById(catalog, QString::fromLatin1(id));
+            QCOMPARE(c->streamVariants.size(), 2);
+            QVERIFY(c->streamVariants[0].id.endsWith(QLatin1String("_hls")));
+        }
+        const LiveChannel* same = channelById(catalog, QStringLiteral("xtream:110"));
+        QCOMPARE(same->streamVariants.size(), 2);
+        QCOMPARE(same->streamVariants[0].id, QStringLiteral("direct_110_0"));
+        QCOMPARE(same->streamVariants[0].url, hlsPath110);
+        QCOMPARE(same->streamVariants[1].id, QStringLiteral("xtream_110_ts"));
+    }
+
+    void directSourcePayloads_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("plain URL") << (j("{'stream_id':1,'direct_source':' https://x/a.m3u8 '}")) << QStringList{"https://x/a.m3u8"};
+        QTest::newRow("relative path") << (j("{'stream_id':1,'direct_source':'live/a.ts'}")) << QStringList{};
+        QTest::newRow("null text is nothing, next key counts")
+            << (j("{'stream_id':1,'direct_source':'NULL','stream_url':'rtsp://c/s'}")) << QStringList{"rtsp://c/s"};
+        QTest::newRow("only the first payload is searched")
+            << (j("{'stream_id':1,'direct_source':'not a url','url':'http://later/x'}")) << QStringList{};
+        QTest::newRow("JSON object text")
+            << (j("{'stream_id':1,'direct_source':'{\\'link\\':\\'http://o/1\\',\\'variants\\':[\\'http://o/2\\',{\\'src\\':\\'http://o/3\\'}]}'}"))
+            << QStringList{"http://o/1", "http://o/2", "http://o/3"};
+        QTest::newRow("broken JSON text is a text") << (j("{'stream_id':1,'direct_source':'[http://o/1'}")) << QStringList{};
+        QTest::newRow("nested keys in fixed order")
+            << (j("{'stream_id':1,'sources':{'payload':[{'url':'http://p/2'}],'data':[{'url':'http://p/1'}]}}"))
+            << QStringList{"http://p/1", "http://p/2"};
+        QTest::newRow("upper-case keys inside the payload")
+            << (j("{'stream_id':1,'links':[{'URL':'http://u/1','Label':'One'}]}")) << QStringList{"http://u/1"};
+        QTest::newRow("texts inside are not decoded again")
+            << (j("{'stream_id':1,'sources':['[\\'http://t/1\\']','http://t/2']}")) << QStringList{"http://t/2"};
+        QTest::newRow("duplicates kept once") << (j("{'stream_id':1,'sources':['http://d/1',' http://d/1']}")) << QStringList{"http://d/1"};
+        QTest::newRow("other schemes refused")
+            << (j("{'stream_id':1,'sources':['javascript:alert(1)','file:///x','udp://239.0.0.1:1234','rtmp://ok/live']}"))
+            << QStringList{"rtmp://ok/live"};
+        QTest::newRow("too deep")
+            << (j("{'stream_id':1,'sources':[[[[[[['http://deep/7']]]]]],[[[[['http://deep/6']]]]]]}"))
+            << QStringList{"http://deep/6"};
+        QTest::newRow("number payload") << (j("{'stream_id':1,'direct_source':42}")) << QStringList{};
+    }
+    void directSourcePayloads()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(QStringList, urls);
+        const JsonDocument document = JsonDocument::parse(stream);
+        const QList<LiveStreamVariant> variants = parseXtreamDirectSourceVariants(document.root(), LiveHeaders());
+        QStringList actual;
+        for (const LiveStreamVariant& v : variants)
+            actual << v.url;
+        QCOMPARE(actual, urls);
+        for (qsizetype i = 0; i < variants.size(); ++i)
+            QCOMPARE(variants[i].isDefault, i == 0);
+    }
+
+    void qualityFromNameAndPassword_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("quality");
+        QTest::newRow("password holds hd") << "News" << "xhdx" << "HD";
+        QTest::newRow("earlier test in the name wins") << "News 4K" << "xhdx" << "4K";
+        QTest::newRow("sd inside a word counts") << "Wisdom" << "pw" << "SD";
+        QTest::newRow("nothing") << "News" << "pw" << QString();
+    }
+    void qualityFromNameAndPassword()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, quality);
+        ScriptedHttpServer server;
+        serveActions(server, "[]", QString::fromLatin1(j("[{'stream_id':7,'name':'%1'}]")).arg(name).toUtf8());
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server, password)));
+        QCOMPARE(catalog.channels.size(), 1);
+        for (const LiveStreamVariant& v : catalog.channels[0].streamVariants)
+            QCOMPARE(orNull(v.qualityLabel), quality);
+        QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
+    }
+
+    void notAListIsEmpty()
+    {
+        ScriptedHttpServer server;
+        server.on("GET", "/player_api.php", ScriptedResponse::bytes("<html>maintenance</html>", "text/html"));
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+        QVERIFY(catalog.channels.isEmpty());
+        QCOMPARE(catalog.categories.size(), 1);
+        QCOMPARE(catalog.categories[0].id, QStringLiteral("all"));
+    }
+
+    // A refused login or a dead account fails the load, so that a playlist can stand in.
+    void rejectedAccounts_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("onStreams");
+        QTest::newRow("auth 0 on categories") << (j("{'user_info':{'auth':0}}")) << false << false;
+        QTest::newRow("expired on categories") << (j("{'user_info':{'auth':'1','status':'Expired'}}")) << true << false;
+        QTest::newRow("banned on streams") << (j("{'user_info':{'auth':1,'status':'Banned'}}")) << true << true;
+        QTest::newRow("auth missing on streams") << (j("{'user_info':{'status':'Active'}}")) << false << true;
+    }
+    void rejectedAccounts()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, expired);
+        QFETCH(bool, onStreams);
+        ScriptedHttpServer server;
+        serveActions(server, onStreams ? QByteArray("[]") : reply, reply);
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        if (expired)
+            QVERIFY_THROWS_EXCEPTION(ExpiredAccountException, waitOrThrow(service.loadCatalog(configFor(server))));
+        else
+            QVERIFY_THROWS_EXCEPTION(InvalidCredentialsException, waitOrThrow(service.loadCatalog(configFor(server))));
+    }
+
+    void serverErrorIsNetworkException()
+    {
+        ScriptedHttpServer server;
+        server.on("GET", "/player_api.php", ScriptedResponse::text("boom", 500));
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        QVERIFY_THROWS_EXCEPTION(NetworkException, waitOrThrow(service.loadCatalog(configFor(server))));
+        QCOMPARE(server.requestCount(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXtreamLiveService)
+#include "tst_xtream_live_service.moc"

@@ -93,7 +93,7 @@ QByteArray generateReply()
             out += ",\"category_name\":\"" + (rng() % 3 ? genre1 : "VOD " + std::to_string(categoryId)) + "\"";
         out += ",\"container_extension\":\"" + std::string(rng() % 3 ? "mkv" : "mp4") + "\"";
         out += ",\"custom_sid\":null,\"direct_source\":\"\"";
-        out += ",\"plot\":\"" + words(rng, 10 + int(rng() % 14)) + ". " + words(rng, 6) + ".\"";
+        out += ",\"plot\":\"" + words(rng, 5 + int(rng() % 6)) + ". " + words(rng, 3) + ".\"";
         out += ",\"cast\":\"" + pick(rng, kNames, std::size(kNames)) + ", " + pick(rng, kNames, std::size(kNames)) + ", "
                + pick(rng, kNames, std::size(kNames)) + "\"";
         out += ",\"director\":\"" + pick(rng, kNames, std::size(kNames)) + "\"";

@@ -2,7 +2,7 @@
 
 #include "platform/async/clock.h"
 
-#include <QCoroSignal>
+#include <coroutine>
 
 using namespace std::chrono_literals;
 
@@ -32,10 +32,14 @@ QCoro::Task<> FakeVideoEngine::initialize()
     const Behaviour behaviour = m_behaviour;
     if (behaviour.initializeMode == InitializeMode::hold) {
         ++m_pendingInitializes;
-        while (self && !m_heldOutcome)
-            co_await qCoro(this, &FakeVideoEngine::initializeSettled);
-        if (!self)
-            co_return; // destroyed while held: nobody may be resumed into freed state
+        struct Held {
+            FakeVideoEngine* engine;
+            bool await_ready() const noexcept { return engine->m_heldOutcome.has_value(); }
+            void await_suspend(std::coroutine_handle<> handle) { engine->m_heldWaiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        // Resumed directly by completeInitialize()/failInitialize(); never when destroyed first.
+        co_await Held{this};
         --m_pendingInitializes;
         const std::exception_ptr outcome = *m_heldOutcome;
         if (m_pendingInitializes == 0)
@@ -56,10 +60,16 @@ QCoro::Task<> FakeVideoEngine::initialize()
     setValue(m_behaviour.initializedValue);
 }
 
+void FakeVideoEngine::resumeHeld()
+{
+    for (auto waiter : std::exchange(m_heldWaiters, {}))
+        waiter.resume();
+}
+
 void FakeVideoEngine::completeInitialize()
 {
     m_heldOutcome = std::exception_ptr();
-    emit initializeSettled();
+    resumeHeld();
 }
 
 void FakeVideoEngine::failInitialize(const QString& message)
@@ -68,7 +78,7 @@ void FakeVideoEngine::failInitialize(const QString& message)
     v.errorDescription = message;
     m_heldOutcome = std::make_exception_ptr(failure(message));
     setValue(v);
-    emit initializeSettled();
+    resumeHeld();
 }
 
 QCoro::Task<> FakeVideoEngine::play()

@@ -6,6 +6,8 @@
 #include <QPointer>
 
 #include <chrono>
+#include <coroutine>
+#include <vector>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -65,15 +67,15 @@ public:
     [[nodiscard]] std::optional<bool> looping() const { return m_looping; }
     [[nodiscard]] bool isDisposed() const { return m_disposeCalls > 0; }
 
-signals:
-    void initializeSettled();
-
 private:
+    void resumeHeld();
+
     [[nodiscard]] VideoPlayerException failure(const QString& message) const;
 
     VideoPlayerSource m_source;
     Behaviour m_behaviour;
     std::optional<std::exception_ptr> m_heldOutcome;
+    std::vector<std::coroutine_handle<>> m_heldWaiters;
     int m_pendingInitializes = 0;
     int m_initializeCalls = 0;
     int m_playCalls = 0;

@@ -4,7 +4,6 @@
 #include "platform/log/debug_log.h"
 
 #include <QCoroSignal>
-#include <QDebug>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QUrl>
@@ -60,6 +59,8 @@ constexpr std::array kCoreOptions{
     // Paused, pre-warmed players keep reading until the cache is full: keep it small.
     CoreOption{"demuxer-max-bytes", "32MiB", true},
     CoreOption{"demuxer-max-back-bytes", "8MiB", true},
+    // Lets the video track restart from the cache when the video output changes.
+    CoreOption{"demuxer-seekable-cache", "yes", false},
 };
 
 // FFmpeg protocols a stream and its nested requests (HLS segments, keys) may use.
@@ -140,7 +141,7 @@ std::shared_ptr<MpvCore> MpvCore::create()
         mpv_terminate_destroy(handle);
         return {};
     }
-    mpv_request_log_messages(handle, "error");
+    mpv_request_log_messages(handle, "warn");
     return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) {
         if (QThreadPool* pool = QThreadPool::globalInstance())
             pool->start([core] { delete core; });
@@ -161,6 +162,12 @@ void MpvCore::setRenderContextAttached(bool attached)
     m_renderAttached.store(attached);
     const char* vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
+    if (attached) {
+        // The restarted video chain waits for a key frame the demuxer has already passed (or
+        // for a stream that cannot seek back at all): seek to where playback is, from the cache.
+        const char* argv[] = {"seek", "0", "relative+exact", nullptr};
+        mpv_command_async(m_handle, 0, argv);
+    }
 }
 
 void MpvCore::setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay)
@@ -387,7 +394,10 @@ void MpvVideoEngine::drainEvents()
     // Signals go out once the queue is drained: a listener may dispose this engine.
     QPointer<MpvVideoEngine> self(this);
     if (m_loadState == LoadState::loading && m_error) {
-        failLoad(VideoPlayerException(kErrorCode, *m_error, maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; "))))));
+        QString details = maskedUrl();
+        if (!m_recentErrors.isEmpty())
+            details += QStringLiteral(" (") + maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; ")))) + u')';
+        failLoad(VideoPlayerException(kErrorCode, *m_error, details));
         if (!self)
             return;
     }
@@ -418,6 +428,8 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
         break;
     case MPV_EVENT_LOG_MESSAGE: {
         const auto* message = static_cast<mpv_event_log_message*>(event.data);
+        if (message->log_level > MPV_LOG_LEVEL_WARN)
+            break;
         const QString line = QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
                                                           QString::fromUtf8(message->text).trimmed());
         m_recentErrors.append(line);

@@ -3,7 +3,6 @@
 #include "platform/log/debug_log.h"
 #include "platform/media/mpv_video_engine.h"
 
-#include <QDebug>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
@@ -123,7 +122,7 @@ private:
 
 MpvVideoItem::MpvVideoItem(QQuickItem* parent)
     : QQuickFramebufferObject(parent),
-      m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "update")),
+      m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate")),
       m_frameRelay(std::make_shared<MpvCallbackRelay>(this, "onFrameRendered"))
 {
 }
@@ -167,6 +166,12 @@ std::shared_ptr<MpvCore> MpvVideoItem::coreForRenderer() const
 QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
 {
     return new MpvVideoRenderer();
+}
+
+void MpvVideoItem::onRenderUpdate()
+{
+    m_updateRelay->rearm();
+    update();
 }
 
 void MpvVideoItem::onFrameRendered()

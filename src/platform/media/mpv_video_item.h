@@ -42,6 +42,7 @@ signals:
     void hasFrameChanged();
 
 private:
+    Q_INVOKABLE void onRenderUpdate();
     Q_INVOKABLE void onFrameRendered();
 
     QPointer<MpvVideoEngine> m_engine;

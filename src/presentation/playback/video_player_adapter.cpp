@@ -162,13 +162,16 @@ QCoro::Task<> VideoPlayerController::initialize()
         throw StateError(QStringLiteral("Controller disposed"));
     if (m_value.isInitialized)
         co_return;
-    if (!m_initializeInFlight) {
+    SharedTask<> inFlight;
+    if (m_initializeInFlight) {
+        inFlight = *m_initializeInFlight;
+    } else {
         const quint64 serial = ++m_initializeSerial;
-        SharedTask<> task(initializeImpl());
-        m_initializeInFlight = task;
-        watchInitialize(task, serial);
+        inFlight = SharedTask<>(initializeImpl());
+        m_initializeInFlight = inFlight;
+        // May clear the record at once when the attempt failed without waiting.
+        watchInitialize(inFlight, serial);
     }
-    const SharedTask<> inFlight = *m_initializeInFlight;
     co_await inFlight;
 }
 
@@ -297,8 +300,9 @@ QCoro::Task<> VideoPlayerController::waitUntilFirstFrameRendered()
     if (!m_firstFrameWaiter)
         m_firstFrameWaiter = std::make_shared<FirstFrameWait>();
     armFirstFrameFallback();
-    const auto wait = m_firstFrameWaiter;
-    co_await FirstFrameWait::Awaiter{wait};
+    // A named awaiter: GCC 12 mishandles temporaries with destructors in co_await expressions.
+    FirstFrameWait::Awaiter awaiter{m_firstFrameWaiter};
+    co_await awaiter;
 }
 
 QCoro::Task<> VideoPlayerController::waitUntilVideoGeometryAvailable()

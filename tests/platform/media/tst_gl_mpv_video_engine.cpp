@@ -1,0 +1,241 @@
+// The libmpv backend against a real local HTTP server, and its video item on a real OpenGL
+// window (run on Xvfb). Clips come from tests/fixtures/media (see make_clips.sh there).
+
+#include "platform/media/mpv_video_engine.h"
+#include "platform/media/mpv_video_item.h"
+#include "presentation/playback/state_error.h"
+#include "presentation/playback/video_player_adapter.h"
+#include "support/scripted_http_server.h"
+#include "support/test_support.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray clipBytes()
+{
+    QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/media/two_colour_2s.mp4"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("test clip missing");
+    return file.readAll();
+}
+
+// Runs a task to its end on a nested event loop and hands back its failure, if any.
+// (QCoro::waitFor itself never returns when the task throws.)
+std::exception_ptr runTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            out = std::current_exception();
+        }
+    }(std::move(task), error));
+    return error;
+}
+
+template <typename E>
+std::optional<E> failureAs(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool isRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool isBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
+
+} // namespace
+
+class TestGlMpvVideoEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        m_server.on("GET", QStringLiteral("/clip.mp4"), ScriptedResponse::bytes(clipBytes(), "video/mp4"));
+        m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
+        QVERIFY(m_server.isListening());
+    }
+
+    void init() { m_server.clearRequests(); }
+
+    void opensPausedPlaysAndEndsWithTheRequestHeaders()
+    {
+        const VideoHttpHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("OrvaneTest/1.0")},
+                                       {QStringLiteral("Referer"), QStringLiteral("http://example.test/a,b")},
+                                       {QStringLiteral("X-List"), QStringLiteral("one, two; three")}};
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), headers,
+                                                        VideoViewType::textureView, VideoFormat::other);
+        QVERIFY(qobject_cast<MpvVideoEngine*>(handle->engine()));
+        QVERIFY(!handle->value().isInitialized);
+
+        QVERIFY(!runTask(handle->initialize()));
+        const VideoPlayerValue opened = handle->value();
+        QVERIFY(opened.isInitialized);
+        QVERIFY(!opened.isPlaying);
+        QVERIFY(!opened.hasError());
+        QCOMPARE(opened.size, QSizeF(160, 90));
+        QVERIFY2(opened.duration >= 1900ms && opened.duration <= 2100ms,
+                 qPrintable(QString::number(opened.duration.count())));
+
+        QVERIFY(m_server.requestCount() >= 1);
+        const RecordedRequest first = m_server.requests().first();
+        QCOMPARE(first.header("User-Agent"), QByteArray("OrvaneTest/1.0"));
+        QCOMPARE(first.header("Referer"), QByteArray("http://example.test/a,b"));
+        QCOMPARE(first.header("X-List"), QByteArray("one, two; three"));
+
+        QVERIFY(!runTask(handle->play()));
+        QVERIFY(handle->value().isPlaying);
+        QTRY_VERIFY_WITH_TIMEOUT(handle->value().position > 0us, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!handle->value().isPlaying, 8000);
+        const VideoPlayerValue ended = handle->value();
+        QCOMPARE(ended.position, ended.duration);
+        QVERIFY(!ended.isBuffering);
+        QVERIFY(!ended.hasError());
+
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void anEmptyHeaderSetKeepsTheEngineDefaults()
+    {
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), {},
+                                                        VideoViewType::textureView);
+        QVERIFY(!runTask(handle->initialize()));
+        QVERIFY(m_server.requestCount() >= 1);
+        const QByteArray agent = m_server.requests().first().header("User-Agent");
+        QVERIFY2(!agent.isEmpty() && agent != "OrvaneTest/1.0", agent.constData());
+        runTask(handle->dispose());
+    }
+
+    void aMissingStreamFailsWithAPlatformError()
+    {
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/missing.mp4")), {},
+                                                        VideoViewType::textureView);
+        const auto error = failureAs<VideoPlayerException>(runTask(handle->initialize()));
+        QVERIFY(error);
+        QCOMPARE(error->code(), QStringLiteral("VideoError"));
+        QVERIFY(!error->message().isEmpty());
+        QVERIFY2(error->details().contains(QStringLiteral("/missing.mp4")), qPrintable(error->details()));
+        QVERIFY(!handle->value().isInitialized);
+        QVERIFY(handle->value().hasError());
+        runTask(handle->dispose());
+    }
+
+    void nonNetworkSchemesAreRefused_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("file") << QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/two_colour_2s.mp4");
+        QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://127.0.0.1/clip.mp4"));
+        QTest::newRow("no scheme") << QUrl(QStringLiteral("/tmp/clip.mp4"));
+    }
+
+    void nonNetworkSchemesAreRefused()
+    {
+        QFETCH(QUrl, url);
+        auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
+        const auto error = failureAs<VideoPlayerException>(runTask(handle->initialize()));
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QStringLiteral("scheme")), qPrintable(error->message()));
+        QCOMPARE(m_server.requestCount(), 0);
+        runTask(handle->dispose());
+    }
+
+    void disposalDuringInitialisationReturnsAtOnce()
+    {
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/hang.mp4")), {},
+                                                        VideoViewType::textureView);
+        std::exception_ptr failure;
+        bool finished = false;
+        auto waiter = [](VideoPlayerControllerPtr h, std::exception_ptr& out, bool& done) -> QCoro::Task<> {
+            try {
+                co_await h->initialize();
+            } catch (...) {
+                out = std::current_exception();
+            }
+            done = true;
+        }(handle, failure, finished);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 1, 5000);
+        QVERIFY(!finished);
+
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!runTask(handle->dispose()));
+        QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 1000);
+        QVERIFY(failure);
+    }
+
+    void theVideoItemShowsTheClipsPicture()
+    {
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), {},
+                                                        VideoViewType::textureView);
+        QVERIFY(!runTask(handle->initialize()));
+
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setColor(Qt::black);
+        view.resize(320, 180);
+        view.setSource(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/playback/VideoPlayer.qml")));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        QQuickItem* player = view.rootObject();
+        QVERIFY(player);
+        player->setProperty("controller", QVariant::fromValue(handle.get()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
+
+        auto* item = qvariant_cast<MpvVideoItem*>(player->property("videoItem"));
+        QVERIFY(item);
+        QCOMPARE(item->engine(), handle->engine());
+        // Paused: the picture of the current position still shows.
+        QTRY_VERIFY_WITH_TIMEOUT(item->hasFrame(), 5000);
+
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = view.grabWindow(), isRed(frame.pixelColor(160, 20))), 3000);
+        QVERIFY2(isBlue(frame.pixelColor(160, 160)), qPrintable(frame.pixelColor(160, 160).name()));
+
+        // Once its handle is disposed the view shows nothing.
+        QVERIFY(!runTask(handle->dispose()));
+        QTRY_VERIFY(!player->isVisible());
+        QCOMPARE(player->property("videoItem").value<QQuickItem*>(), nullptr);
+    }
+
+private:
+    ScriptedHttpServer m_server;
+};
+
+int main(int argc, char** argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    TestGlMpvVideoEngine test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_gl_mpv_video_engine.moc"

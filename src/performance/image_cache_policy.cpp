@@ -195,15 +195,16 @@ QCoro::Task<> NetworkImageCache::fetch(Key key, std::shared_ptr<Pending> pending
     } catch (const HttpException &error) {
         if (!token.isAlive() || error.kind() == HttpFailureKind::cancelled)
             co_return;
-        result.error = error.statusCode() ? QStringLiteral("The image server answered %1").arg(*error.statusCode())
-                                          : QStringLiteral("The image could not be downloaded");
+        result.error = error.kind() == HttpFailureKind::badResponse && error.statusCode()
+                           ? QStringLiteral("The image server answered %1").arg(*error.statusCode())
+                           : QStringLiteral("The image could not be downloaded");
     } catch (...) {
         if (!token.isAlive())
             co_return;
         result.error = QStringLiteral("The image could not be downloaded");
     }
     if (!result.isOk())
-        logDebug(kTag, QStringLiteral("failed ") + maskCredentials(url) + QStringLiteral(": ") + result.error);
+        logDebug(kTag, result.error + QStringLiteral(": ") + maskCredentials(url));
     finish(key, pending, result);
 }
 

@@ -166,13 +166,15 @@ QQuickImageResponse *LowEndImageProvider::requestImageResponse(const QString &id
     auto *response = new LowEndImageResponse(link, cache);
     link->response = response;
 
-    if (!request.valid) {
-        LowEndImageResponse::deliver(link, NetworkImageResult{{}, QStringLiteral("Unsupported image address")});
-        return response;
-    }
+    // Answered from the cache's thread even when the id is unusable, so finished() always comes
+    // after this call has returned.
     QMetaObject::invokeMethod(
         m_cache,
         [cache, link, request] {
+            if (!request.valid) {
+                LowEndImageResponse::deliver(link, NetworkImageResult{{}, QStringLiteral("Unsupported image address")});
+                return;
+            }
             if (!cache)
                 return;
             {

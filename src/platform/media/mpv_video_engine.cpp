@@ -22,6 +22,7 @@ const QString kErrorCode = QStringLiteral("VideoError");
 constexpr qint64 kPositionIntervalMs = 200;
 constexpr int kRecentErrorLines = 3;
 constexpr quint64 kLoadfileReply = 1;
+constexpr quint64 kDurationReply = 2;
 
 struct CoreOption {
     const char* name;
@@ -358,6 +359,8 @@ QCoro::Task<> MpvVideoEngine::initialize()
         m_loadError = nullptr;
         m_fileLoaded = false;
         m_restarted = false;
+        m_durationAsked = false;
+        m_durationAnswered = false;
         m_eofReached = false;
         m_error.reset();
         m_recentErrors.clear();
@@ -422,6 +425,14 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kDurationReply && m_loadState == LoadState::loading) {
+            const auto* property = static_cast<mpv_event_property*>(event.data);
+            if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE)
+                m_duration = *static_cast<double*>(property->data);
+            m_durationAnswered = true;
+        }
+        break;
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kLoadfileReply && event.error < 0 && m_loadState == LoadState::loading)
             m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(event.error)));
@@ -475,6 +486,15 @@ void MpvVideoEngine::completeLoadIfReady()
     const bool sizeKnown = m_width > 0 && m_height > 0;
     if (!sizeKnown && !m_restarted)
         return;
+    // The duration's change event may trail the load: ask for it and finish on the answer, which
+    // the core gives after everything it has already done for this file.
+    if (!m_durationAnswered) {
+        if (!m_durationAsked && m_core) {
+            m_durationAsked = true;
+            mpv_get_property_async(m_core->handle(), kDurationReply, "duration", MPV_FORMAT_DOUBLE);
+        }
+        return;
+    }
     m_loadState = LoadState::loaded;
     publish(true);
     emit loadSettled();

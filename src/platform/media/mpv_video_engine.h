@@ -127,6 +127,8 @@ private:
     bool m_eofReached = false;
     bool m_fileLoaded = false;
     bool m_restarted = false;
+    bool m_durationAsked = false;
+    bool m_durationAnswered = false;
     bool m_playIntent = false;
     double m_timePos = 0;
     double m_duration = 0;

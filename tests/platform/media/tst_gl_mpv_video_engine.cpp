@@ -29,9 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray clipBytes()
+QByteArray fixture(const QString& name)
 {
-    QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/media/two_colour_2s.mp4"));
+    QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/media/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("test clip missing");
     return file.readAll();
@@ -77,7 +77,13 @@ private slots:
     void initTestCase()
     {
         std::setlocale(LC_NUMERIC, "C");
-        m_server.on("GET", QStringLiteral("/clip.mp4"), ScriptedResponse::bytes(clipBytes(), "video/mp4"));
+        m_server.on("GET", QStringLiteral("/clip.mp4"),
+                    ScriptedResponse::bytes(fixture(QStringLiteral("two_colour_2s.mp4")), "video/mp4"));
+        m_server.on("GET", QStringLiteral("/hls/index.m3u8"),
+                    ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
+        for (const QString segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
+            m_server.on("GET", QStringLiteral("/hls/") + segment,
+                        ScriptedResponse::bytes(fixture(QStringLiteral("hls/") + segment), "video/mp2t"));
         m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
         QVERIFY(m_server.isListening());
     }
@@ -109,6 +115,12 @@ private slots:
         QCOMPARE(first.header("Referer"), QByteArray("http://example.test/a,b"));
         QCOMPARE(first.header("X-List"), QByteArray("one, two; three"));
 
+        // Position updates are throttled (about every 200 ms), not one per frame.
+        QList<std::chrono::microseconds> positions;
+        connect(handle.get(), &VideoPlayerController::valueChanged, this, [&] {
+            if (positions.isEmpty() || positions.last() != handle->value().position)
+                positions.append(handle->value().position);
+        });
         QVERIFY(!runTask(handle->play()));
         QVERIFY(handle->value().isPlaying);
         QTRY_VERIFY_WITH_TIMEOUT(handle->value().position > 0us, 5000);
@@ -117,8 +129,49 @@ private slots:
         QCOMPARE(ended.position, ended.duration);
         QVERIFY(!ended.isBuffering);
         QVERIFY(!ended.hasError());
+        QVERIFY2(positions.size() >= 3 && positions.size() <= 16, qPrintable(QString::number(positions.size())));
+
+        // Playing an ended stream starts it again from the beginning.
+        QVERIFY(!runTask(handle->play()));
+        QTRY_VERIFY_WITH_TIMEOUT(handle->value().isPlaying && handle->value().position < 1500ms, 3000);
 
         QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void anHlsPlaylistOpensWithItsSegmentsThroughTheProtocolWhitelist()
+    {
+        const VideoHttpHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("OrvaneTest/1.0")},
+                                       {QStringLiteral("X-Token"), QStringLiteral("t,1")}};
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/hls/index.m3u8")), headers,
+                                                        VideoViewType::textureView, VideoFormat::hls);
+        QVERIFY(!runTask(handle->initialize()));
+        QCOMPARE(handle->value().size, QSizeF(160, 90));
+        QVERIFY(handle->value().duration >= 1900ms);
+        bool segmentSeen = false;
+        for (const RecordedRequest& request : m_server.requests()) {
+            if (!request.path.endsWith(QLatin1String(".ts")))
+                continue;
+            segmentSeen = true;
+            QCOMPARE(request.header("User-Agent"), QByteArray("OrvaneTest/1.0"));
+            QCOMPARE(request.header("X-Token"), QByteArray("t,1"));
+        }
+        QVERIFY(segmentSeen);
+        runTask(handle->dispose());
+    }
+
+    void aPlaylistCannotReachLocalFiles()
+    {
+        const QString local = QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/hls/seg0.ts").toString();
+        m_server.on("GET", QStringLiteral("/local.m3u8"),
+                    ScriptedResponse::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + local.toUtf8()
+                                                + "\n#EXTINF:1.0,\n" + local.toUtf8() + "\n#EXT-X-ENDLIST\n",
+                                            "application/vnd.apple.mpegurl"));
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/local.m3u8")), {},
+                                                        VideoViewType::textureView, VideoFormat::hls);
+        const auto error = failureAs<VideoPlayerException>(runTask(handle->initialize()));
+        QVERIFY(error);
+        QVERIFY(!handle->value().isInitialized);
+        runTask(handle->dispose());
     }
 
     void anEmptyHeaderSetKeepsTheEngineDefaults()

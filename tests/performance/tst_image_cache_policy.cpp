@@ -158,6 +158,7 @@ void TestImageCachePolicy::failuresAreReportedAndNotCached_data()
     QTest::newRow("garbage body") << ScriptedResponse::bytes("<html>not an image</html>", "image/png");
     QTest::newRow("empty body") << ScriptedResponse::bytes({}, "image/png");
     QTest::newRow("truncated png") << ScriptedResponse::bytes(png({200, 200}).left(60), "image/png");
+    QTest::newRow("redirect to a file") << ScriptedResponse::redirect("file:///etc/hosts");
     QTest::newRow("connection reset") << ScriptedResponse::resetMidBody(png({200, 200}), 40);
 }
 

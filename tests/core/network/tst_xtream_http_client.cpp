@@ -52,7 +52,7 @@ private:
         auto out = std::make_shared<Outcome>();
         capture(client.get(url, std::move(params)), out, m_clock.get());
         if (!moveTime)
-            QTest::qWaitFor([&] { return out->done; }, 10000);
+            (void)QTest::qWaitFor([&] { return out->done; }, 10000);
         for (int i = 0; i < 200 && !out->done; ++i) {
             if (QTest::qWaitFor([&] { return out->done; }, 400))
                 break;

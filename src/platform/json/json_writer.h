@@ -5,6 +5,8 @@
 #include <QStringView>
 #include <QList>
 
+#include <optional>
+
 #include <simdjson.h>
 
 // A small streaming JSON writer for stored records: object members come out in the order they
@@ -29,6 +31,8 @@ public:
     JsonWriter &value(QStringView text);
     JsonWriter &value(const QString &text) { return value(QStringView(text)); }
     JsonWriter &value(const char16_t *text) { return value(QStringView(text)); }
+    // UTF-8 text (without this a literal would convert to bool).
+    JsonWriter &value(const char *utf8) { return value(QString::fromUtf8(utf8)); }
     JsonWriter &value(qint64 number);
     JsonWriter &value(int number) { return value(static_cast<qint64>(number)); }
     JsonWriter &value(double number); // NaN and infinities are written as null
@@ -36,6 +40,13 @@ public:
     JsonWriter &nullValue();
     // Copies a parsed value as it is (kinds of numbers kept).
     JsonWriter &value(simdjson::dom::element element);
+
+    // None is written as null.
+    template <typename T>
+    JsonWriter &value(const std::optional<T> &v)
+    {
+        return v ? value(*v) : nullValue();
+    }
 
     // key(name) followed by value(v), for brevity.
     template <typename T>

@@ -21,10 +21,13 @@ private slots:
             .key(u"none").nullValue()
             .key(u"tags").beginArray().value(1).value(2.5).value(u"x").endArray()
             .key(u"empty").beginObject().endObject()
+            .member(u"literal", "text")
+            .member(u"missing", std::optional<qint64>())
+            .member(u"present", std::optional<QString>(QStringLiteral("p")))
             .endObject();
         QCOMPARE(w.toUtf8(),
                  QByteArray("{\"zeta\":5000000000,\"alpha\":7.0,\"title\":\"Le Film\",\"fav\":true,"
-                            "\"none\":null,\"tags\":[1,2.5,\"x\"],\"empty\":{}}"));
+                            "\"none\":null,\"tags\":[1,2.5,\"x\"],\"empty\":{},\"literal\":\"text\",\"missing\":null,\"present\":\"p\"}"));
     }
 
     void stringEscaping_data()

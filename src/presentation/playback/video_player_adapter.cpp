@@ -328,6 +328,31 @@ QCoro::Task<> VideoPlayerController::waitUntilVideoGeometryAvailable()
     throw StateError(QStringLiteral("No video frames detected"));
 }
 
+std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString& url)
+{
+    struct Rule {
+        QLatin1String text;
+        VideoFormat format;
+    };
+    static const Rule rules[] = {
+        {QLatin1String(".m3u8"), VideoFormat::hls},   {QLatin1String(".mpd"), VideoFormat::dash},
+        {QLatin1String(".ism"), VideoFormat::ss},     {QLatin1String("manifest"), VideoFormat::ss},
+        {QLatin1String(".mp4"), VideoFormat::other},  {QLatin1String(".mkv"), VideoFormat::other},
+        {QLatin1String(".ts"), VideoFormat::other},   {QLatin1String(".mov"), VideoFormat::other},
+    };
+    // Locale-free lower case: only ASCII letters matter here.
+    QString lower = url;
+    for (QChar& c : lower) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    }
+    for (const Rule& rule : rules) {
+        if (lower.contains(rule.text))
+            return rule.format;
+    }
+    return std::nullopt;
+}
+
 QString videoViewTypeKey(VideoViewType viewType)
 {
     return viewType == VideoViewType::textureView ? QStringLiteral("texture") : QStringLiteral("platform");

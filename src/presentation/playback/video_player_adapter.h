@@ -131,6 +131,11 @@ private:
     VideoPlayerValue m_value;
 };
 
+// The movie and series players' guess of a stream's format from its URL text (path, query and
+// all, in lower case): ".m3u8" HLS, ".mpd" DASH, ".ism" or "manifest" Smooth Streaming, ".mp4",
+// ".mkv", ".ts" or ".mov" other, tested in that order; none of them: no hint.
+[[nodiscard]] std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString& url);
+
 // "texture" or "platform".
 [[nodiscard]] QString videoViewTypeKey(VideoViewType viewType);
 // The view types a player tries, in order.

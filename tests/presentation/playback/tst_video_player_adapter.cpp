@@ -463,6 +463,27 @@ private slots:
         QCOMPARE(g_lines, expected.isEmpty() ? QStringList() : QStringList{expected});
     }
 
+    void formatHintGuess_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<int>("expected"); // -1: no hint
+        QTest::newRow("mkv with a query") << QStringLiteral("http://h/movie/u/p/Movie.MKV?token=1") << int(VideoFormat::other);
+        QTest::newRow("m3u8 before mp4") << QStringLiteral("http://h/index.m3u8?file=a.mp4") << int(VideoFormat::hls);
+        QTest::newRow("smooth streaming") << QStringLiteral("http://h/channel.isml/Manifest") << int(VideoFormat::ss);
+        QTest::newRow("dash") << QStringLiteral("http://h/v/stream.mpd") << int(VideoFormat::dash);
+        QTest::newRow("manifest word, m3u8 without its dot") << QStringLiteral("http://h/live/MANIFEST(format=m3u8-aapl)") << int(VideoFormat::ss);
+        QTest::newRow("ts") << QStringLiteral("http://h/live/u/p/7.ts") << int(VideoFormat::other);
+        QTest::newRow("no dot in the last segment") << QStringLiteral("http://h/live/u/p/7") << -1;
+    }
+
+    void formatHintGuess()
+    {
+        QFETCH(QString, url);
+        QFETCH(int, expected);
+        const auto hint = inferMoviePlayerFormatHint(url);
+        QCOMPARE(hint ? int(*hint) : -1, expected);
+    }
+
     void viewTypes()
     {
         QCOMPARE(videoViewTypeKey(VideoViewType::textureView), QStringLiteral("texture"));

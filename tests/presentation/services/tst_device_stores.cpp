@@ -41,6 +41,7 @@ private slots:
     void favoriteReading();
     void favoriteEntitiesHaveNoCategory();
     void favoritesClearAll();
+    void favoritesOverlappingSavesKeepLastState();
 
     void recentFormatsRoundTrip();
     void recentSaveMovesToFrontAndCaps();
@@ -183,6 +184,25 @@ void TestDeviceStores::favoritesClearAll()
     wait(store.saveFavoriteLiveChannels({FavoriteLiveChannel{}}));
     wait(store.clearAll());
     QVERIFY(!get("favorite_movies_v1") && !get("favorite_series_v1") && !get("favorite_live_v1"));
+}
+
+void TestDeviceStores::favoritesOverlappingSavesKeepLastState()
+{
+    FavoritesStorage store(m_storage);
+    QList<FavoriteSeries> lists[3];
+    for (int n = 0; n < 3; ++n)
+        for (int i = 0; i <= n; ++i)
+            lists[n].append(FavoriteSeries{.id = qint64(i + 1), .title = QStringLiteral("S%1").arg(i + 1)});
+    auto a = store.saveFavoriteSeries(lists[0]);
+    auto b = store.saveFavoriteSeries(lists[1]);
+    auto c = store.saveFavoriteSeries(lists[2]);
+    auto movies = store.saveFavoriteMovies({FavoriteMovie{.id = 7, .title = "M"}});
+    wait(std::move(c));
+    wait(std::move(a));
+    wait(std::move(b));
+    wait(std::move(movies));
+    QCOMPARE(wait(store.getFavoriteSeries()).size(), 3);
+    QCOMPARE(wait(store.getFavoriteMovies()).first().id, 7);
 }
 
 void TestDeviceStores::recentFormatsRoundTrip()

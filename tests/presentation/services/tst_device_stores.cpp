@@ -192,11 +192,18 @@ void TestDeviceStores::favoritesOverlappingSavesKeepLastState()
     QList<FavoriteSeries> lists[3];
     for (int n = 0; n < 3; ++n)
         for (int i = 0; i <= n; ++i)
-            lists[n].append(FavoriteSeries{.id = qint64(i + 1), .title = QStringLiteral("S%1").arg(i + 1)});
+        {
+            FavoriteSeries series;
+            series.id = i + 1;
+            series.title = QStringLiteral("S%1").arg(i + 1);
+            lists[n].append(series);
+        }
     auto a = store.saveFavoriteSeries(lists[0]);
     auto b = store.saveFavoriteSeries(lists[1]);
     auto c = store.saveFavoriteSeries(lists[2]);
-    auto movies = store.saveFavoriteMovies({FavoriteMovie{.id = 7, .title = "M"}});
+    FavoriteMovie movie;
+    movie.id = 7;
+    auto movies = store.saveFavoriteMovies({movie});
     wait(std::move(c));
     wait(std::move(a));
     wait(std::move(b));

@@ -33,13 +33,13 @@ QVariant toVariant(const simdjson::dom::element& value)
     switch (value.type()) {
     case element_type::ARRAY: {
         QVariantList list;
-        for (const simdjson::dom::element item : value.get_array().value_unsafe())
+        for (const simdjson::dom::element item : simdjson::dom::array(value.get_array().value_unsafe()))
             list.append(toVariant(item));
         return list;
     }
     case element_type::OBJECT: {
         QVariantMap map;
-        for (const auto field : value.get_object().value_unsafe())
+        for (const auto field : simdjson::dom::object(value.get_object().value_unsafe()))
             map.insert(jsonToQString(field.key), toVariant(field.value));
         return map;
     }

@@ -50,7 +50,7 @@ Decoded decodeAccounts(const std::optional<QString>& text)
         return result;
     }
     result.kind = StoredList::list;
-    for (const simdjson::dom::element item : root.get_array().value_unsafe()) {
+    for (const simdjson::dom::element item : simdjson::dom::array(root.get_array().value_unsafe())) {
         if (!item.is_object())
             continue;
         const simdjson::dom::object object = item.get_object().value_unsafe();

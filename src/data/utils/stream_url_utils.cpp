@@ -80,7 +80,7 @@ std::optional<QString> searchValue(const simdjson::dom::element& value, int dept
         return searchText(QString::fromUtf8(s.data(), qsizetype(s.size())));
     }
     case element_type::ARRAY:
-        for (const simdjson::dom::element item : value.get_array().value_unsafe()) {
+        for (const simdjson::dom::element item : simdjson::dom::array(value.get_array().value_unsafe())) {
             if (auto found = searchValue(item, depth + 1); found && !found->isEmpty())
                 return found;
         }

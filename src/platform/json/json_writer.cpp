@@ -113,14 +113,14 @@ JsonWriter &JsonWriter::value(simdjson::dom::element element)
     switch (element.type()) {
     case simdjson::dom::element_type::ARRAY: {
         beginArray();
-        for (simdjson::dom::element item : element.get_array().value_unsafe()) {
+        for (simdjson::dom::element item : simdjson::dom::array(element.get_array().value_unsafe())) {
             value(item);
         }
         return endArray();
     }
     case simdjson::dom::element_type::OBJECT: {
         beginObject();
-        for (const auto field : element.get_object().value_unsafe()) {
+        for (const auto field : simdjson::dom::object(element.get_object().value_unsafe())) {
             key(jsonToQString(field.key));
             value(field.value);
         }

@@ -31,7 +31,7 @@ QList<Record> decode(const std::optional<QString>& text, QStringView tag, QStrin
     if (!root.is_array())
         return records;
     int skipped = 0;
-    for (const simdjson::dom::element item : root.get_array().value_unsafe()) {
+    for (const simdjson::dom::element item : simdjson::dom::array(root.get_array().value_unsafe())) {
         if (!item.is_object())
             continue;
         if (auto record = Record::fromJson(item.get_object().value_unsafe()))

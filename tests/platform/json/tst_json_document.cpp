@@ -17,7 +17,7 @@ private slots:
     {
         const JsonDocument doc = JsonDocument::parse("{\"zeta\":1,\"alpha\":2,\"mid\":3,\"beta\":4}");
         QStringList keys;
-        for (const auto field : doc.root().get_object().value()) {
+        for (const auto field : simdjson::dom::object(doc.root().get_object().value())) {
             keys << jsonToQString(field.key);
         }
         QCOMPARE(keys, (QStringList{"zeta", "alpha", "mid", "beta"}));

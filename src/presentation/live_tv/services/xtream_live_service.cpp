@@ -203,7 +203,7 @@ void collectVariantSeeds(const JsonValue& node, int depth, std::vector<VariantSe
         return;
     switch (node.type()) {
     case element_type::ARRAY:
-        for (const JsonValue item : node.get_array().value_unsafe())
+        for (const JsonValue item : simdjson::dom::array(node.get_array().value_unsafe()))
             collectVariantSeeds(item, depth + 1, out);
         return;
     case element_type::OBJECT:

@@ -23,16 +23,19 @@ QCoro::Task<> AppPrefs::saveServerM3uUrl(std::optional<QString> url)
 {
     const auto preferences = m_preferences;
     const std::optional<QString> normalized = normalize(url);
-    if (!normalized)
-        co_await preferences->remove(QString::fromLatin1(serverM3uUrlKey));
-    else
-        co_await preferences->setString(QString::fromLatin1(serverM3uUrlKey), *normalized);
+    // Tasks are built outside the awaiting expressions (GCC 12 destroys temporaries of a
+    // co_await operand twice when the task throws).
+    const QString key = QString::fromLatin1(serverM3uUrlKey);
+    auto write = normalized ? preferences->setString(key, *normalized) : preferences->remove(key);
+    co_await std::move(write);
 }
 
 QCoro::Task<> AppPrefs::clearServerM3uUrl()
 {
     const auto preferences = m_preferences;
-    co_await preferences->remove(QString::fromLatin1(serverM3uUrlKey));
+    const QString key = QString::fromLatin1(serverM3uUrlKey);
+    auto removal = preferences->remove(key);
+    co_await std::move(removal);
 }
 
 QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
@@ -41,15 +44,21 @@ QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
     const auto preferences = m_preferences;
     const auto secureStorage = m_secureStorage;
     const QString key = QString::fromLatin1(playbackTokenKey);
-    const std::optional<QString> issued = co_await preferences->getString(key);
+    auto readIssued = preferences->getString(key);
+    const std::optional<QString> issued = co_await std::move(readIssued);
     if (issued) {
         const std::optional<QString> token = normalize(issued);
         // Written to the secure store before it leaves the preferences, so a failure loses nothing.
-        if (token)
-            co_await secureStorage->write(key, *token);
-        co_await preferences->remove(key);
+        if (token) {
+            auto secure = secureStorage->write(key, *token);
+            co_await std::move(secure);
+        }
+        auto removal = preferences->remove(key);
+        co_await std::move(removal);
         if (token)
             co_return token;
     }
-    co_return normalize(co_await secureStorage->read(key));
+    auto readSecured = secureStorage->read(key);
+    const std::optional<QString> secured = co_await std::move(readSecured);
+    co_return normalize(secured);
 }

@@ -36,11 +36,14 @@ PlaylistSourceManager::PlaylistSourceManager(std::shared_ptr<PreferencesStore> p
 QCoro::Task<PlaylistSelection> PlaylistSourceManager::resolveSelection()
 {
     const auto preferences = m_preferences;
-    const bool useManual = co_await preferences->getBool(QString::fromLatin1(AppPrefs::useManualPlaylistKey));
-    const std::optional<QString> manualUrl
-        = AppPrefs::normalize(co_await preferences->getString(QString::fromLatin1(AppPrefs::manualM3uUrlKey)));
-    const std::optional<QString> serverUrl
-        = AppPrefs::normalize(co_await preferences->getString(QString::fromLatin1(AppPrefs::serverM3uUrlKey)));
+    // Tasks are built outside the awaiting expressions (GCC 12 destroys temporaries of a
+    // co_await operand twice when the task throws).
+    auto readFlag = preferences->getBool(QString::fromLatin1(AppPrefs::useManualPlaylistKey));
+    const bool useManual = co_await std::move(readFlag);
+    auto readManual = preferences->getString(QString::fromLatin1(AppPrefs::manualM3uUrlKey));
+    const std::optional<QString> manualUrl = AppPrefs::normalize(co_await std::move(readManual));
+    auto readServer = preferences->getString(QString::fromLatin1(AppPrefs::serverM3uUrlKey));
+    const std::optional<QString> serverUrl = AppPrefs::normalize(co_await std::move(readServer));
 
     PlaylistSelection selection;
     if (useManual && manualUrl) {

@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include "platform/async/clock.h"
-#include "platform/async/with_timeout.h"
 #include "platform/http/http_engine.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/live_tv/services/m3u_playlist_service.h"
@@ -312,7 +311,14 @@ private Q_SLOTS:
         clock.advance(1ms);
         QTRY_VERIFY(done);
         QVERIFY(error);
-        QVERIFY_THROWS_EXCEPTION(OperationTimeoutError, std::rethrow_exception(error));
+        try {
+            std::rethrow_exception(error);
+        } catch (const HttpException& e) {
+            QVERIFY(e.isTimeout());
+            QVERIFY(e.isTotalTimeout());
+        } catch (...) {
+            QFAIL("not a time-out");
+        }
     }
 
     void masterInspectedIntoVariants()

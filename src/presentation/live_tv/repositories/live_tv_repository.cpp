@@ -60,14 +60,16 @@ QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_p
     if (parsed.credentials) {
         std::optional<LiveCatalog> catalog;
         try {
-            catalog = co_await xtream->loadCatalog(xtreamConfig(*parsed.credentials));
+            auto load = xtream->loadCatalog(xtreamConfig(*parsed.credentials));
+            catalog = co_await std::move(load);
         } catch (...) {
             catalog.reset();
         }
         if (catalog)
             co_return LiveCatalogLoadResult{std::move(*catalog), notice};
     }
-    LiveCatalog catalog = co_await m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}});
+    auto load = m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}});
+    LiveCatalog catalog = co_await std::move(load);
     co_return LiveCatalogLoadResult{std::move(catalog), notice};
 }
 
@@ -92,7 +94,8 @@ QCoro::Task<QList<LiveStreamVariant>> inspect(std::shared_ptr<M3uPlaylistService
     const auto it = cache->entries.constFind(key);
     if (it != cache->entries.constEnd() && now - it->storedAtMs < LiveTvRepository::inspectionReuse.count())
         co_return it->variants;
-    QList<LiveStreamVariant> variants = co_await m3u->inspectHlsMasterVariants(url, headers);
+    auto inspection = m3u->inspectHlsMasterVariants(url, headers);
+    QList<LiveStreamVariant> variants = co_await std::move(inspection);
     const qint64 storedAt = Clock::instance().nowMs();
     // Drop what is stale; never let the cache grow without bound.
     cache->entries.removeIf([storedAt](const auto& entry) {
@@ -163,7 +166,8 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
     const bool hasPlaylist = !trimText(selection.m3uUrl.value_or(QString())).isEmpty();
 
     if (!account) {
-        std::optional<LiveCatalogLoadResult> result = co_await loadFromPlaylist(xtream, m3u, std::nullopt, selection);
+        auto load = loadFromPlaylist(xtream, m3u, std::nullopt, selection);
+        std::optional<LiveCatalogLoadResult> result = co_await std::move(load);
         if (result)
             co_return std::move(*result);
         throw LiveTvStateException(QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
@@ -171,14 +175,16 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
 
     std::exception_ptr xtreamFailure;
     try {
-        LiveCatalog catalog = co_await xtream->loadCatalog(xtreamConfig(account->credentials));
+        auto load = xtream->loadCatalog(xtreamConfig(account->credentials));
+        LiveCatalog catalog = co_await std::move(load);
         co_return LiveCatalogLoadResult{std::move(catalog), std::nullopt};
     } catch (...) {
         xtreamFailure = std::current_exception();
     }
     if (!hasPlaylist)
         std::rethrow_exception(xtreamFailure);
-    std::optional<LiveCatalogLoadResult> result = co_await loadFromPlaylist(xtream, m3u, fallbackNotice(), selection);
+    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection);
+    std::optional<LiveCatalogLoadResult> result = co_await std::move(fallback);
     if (!result)
         std::rethrow_exception(xtreamFailure);
     co_return std::move(*result);
@@ -199,8 +205,8 @@ QCoro::Task<LiveChannel> LiveTvRepository::enrichChannelVariants(LiveChannel cha
         if (candidate) {
             inspected.insert(key);
             // One after the other; each limited by the service's own time-out.
-            const QList<LiveStreamVariant> renditions
-                = co_await inspect(m3u, cache, variant.url, channel.headers.overlaidWith(variant.headers));
+            auto inspection = inspect(m3u, cache, variant.url, channel.headers.overlaidWith(variant.headers));
+            const QList<LiveStreamVariant> renditions = co_await std::move(inspection);
             if (renditions.size() >= 2) {
                 result += decorateMasterVariants(variant, renditions);
                 result.append(variant);

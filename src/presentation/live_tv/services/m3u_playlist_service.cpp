@@ -1,12 +1,12 @@
 #include "presentation/live_tv/services/m3u_playlist_service.h"
 
 #include "core/utils/text_utils.h"
-#include "platform/async/with_timeout.h"
 #include "platform/http/http_client.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include <QCoroFuture>
+#include <QFuture>
 #include <QFile>
 #include <QStringDecoder>
 #include <QtConcurrent>
@@ -47,7 +47,8 @@ FileRead readUtf8File(const QString& path)
 
 QCoro::Task<QString> readPlaylistFile(QString path)
 {
-    const FileRead result = co_await QtConcurrent::run(readUtf8File, path);
+    QFuture<FileRead> reading = QtConcurrent::run(readUtf8File, path);
+    const FileRead result = co_await reading;
     if (!result.error.isNull())
         throw PlaylistFileException(result.error, path);
     co_return result.text;
@@ -57,13 +58,13 @@ QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
 {
     if (body.size() < kWorkerDecodeBytes)
         co_return decodePlaylistBytes(body, contentType);
-    co_return co_await QtConcurrent::run([body = std::move(body), contentType = std::move(contentType)] {
-        return decodePlaylistBytes(body, contentType);
-    });
+    QFuture<QString> decoding = QtConcurrent::run(
+        [body = std::move(body), contentType = std::move(contentType)] { return decodePlaylistBytes(body, contentType); });
+    co_return co_await decoding;
 }
 
-// A GET limited to `timeout` over the whole exchange; any status is a response. A time-out
-// cancels the exchange and fails with OperationTimeoutError.
+// A GET limited to `timeout` over the whole exchange (the engine's own timer); any status is a
+// response. A time-out fails with the engine's HttpException, marked as a total time-out.
 QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers,
                                    std::chrono::milliseconds timeout)
 {
@@ -72,8 +73,11 @@ QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, L
     request.url = std::move(url);
     request.headers = toHttpHeaders(headers);
     request.acceptAnyStatus = true;
-    HttpCancelToken token = request.cancelToken;
-    co_return co_await withTimeout(http->send(std::move(request)), timeout, [token]() mutable { token.cancel(); });
+    request.totalTimeout = timeout;
+    // Built outside the awaiting expression: GCC 12 destroys temporaries of a co_await operand
+    // twice when the awaited task throws.
+    auto exchange = http->send(std::move(request));
+    co_return co_await std::move(exchange);
 }
 
 bool isHttpScheme(const QString& scheme)
@@ -96,42 +100,50 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
     if (!isDrivePath(trimmed)) {
         const QUrl url(trimmed, QUrl::TolerantMode);
         if (url.isValid() && isHttpScheme(url.scheme())) {
-            const HttpResponse response = co_await timedGet(http, url, headers, playlistTimeout);
+            auto download = timedGet(http, url, headers, playlistTimeout);
+            const HttpResponse response = co_await std::move(download);
             if (response.statusCode < 200 || response.statusCode > 299) {
                 throw HttpException(HttpFailureKind::badResponse,
                                     QStringLiteral("Playlist request failed with status ") + QString::number(response.statusCode),
                                     url, response);
             }
             PlaylistText out;
-            if (!response.body.isEmpty())
-                out.text = co_await decodeBody(response.body, QString::fromLatin1(response.contentType()));
+            if (!response.body.isEmpty()) {
+                auto decoding = decodeBody(response.body, QString::fromLatin1(response.contentType()));
+                out.text = co_await std::move(decoding);
+            }
             out.base = response.url.isValid() && !response.url.isEmpty() ? response.url : url;
             co_return out;
         }
         if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
             PlaylistText out;
-            out.text = co_await readPlaylistFile(url.toLocalFile());
+            auto reading = readPlaylistFile(url.toLocalFile());
+            out.text = co_await std::move(reading);
             out.base = url;
             co_return out;
         }
     }
     PlaylistText out;
-    out.text = co_await readPlaylistFile(trimmed);
+    auto reading = readPlaylistFile(trimmed);
+    out.text = co_await std::move(reading);
     out.base = playlistBaseUrl(trimmed);
     co_return out;
 }
 
 QCoro::Task<QString> M3uPlaylistService::loadPlaylistText(QString location)
 {
-    PlaylistText playlist = co_await fetchPlaylist(std::move(location), LiveHeaders());
+    auto fetching = fetchPlaylist(std::move(location), LiveHeaders());
+    PlaylistText playlist = co_await std::move(fetching);
     co_return std::move(playlist.text);
 }
 
 QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig config)
 {
-    PlaylistText playlist = co_await fetchPlaylist(config.playlistLocation, config.headers);
-    co_return co_await parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
-                                       config.sourceName);
+    auto fetching = fetchPlaylist(config.playlistLocation, config.headers);
+    PlaylistText playlist = co_await std::move(fetching);
+    auto parsing = parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
+                                   config.sourceName);
+    co_return co_await std::move(parsing);
 }
 
 QCoro::Task<QList<LiveStreamVariant>> M3uPlaylistService::inspectHlsMasterVariants(QString url, LiveHeaders headers)
@@ -142,10 +154,12 @@ QCoro::Task<QList<LiveStreamVariant>> M3uPlaylistService::inspectHlsMasterVarian
         co_return {};
     if (!url.toLower().contains(QLatin1String(".m3u8")))
         co_return {};
-    const HttpResponse response = co_await timedGet(http, parsed, headers, masterTimeout);
+    auto download = timedGet(http, parsed, headers, masterTimeout);
+    const HttpResponse response = co_await std::move(download);
     if (response.statusCode < 200 || response.statusCode > 299)
         co_return {};
-    const QString text = co_await decodeBody(response.body, QString::fromLatin1(response.contentType()));
+    auto decoding = decodeBody(response.body, QString::fromLatin1(response.contentType()));
+    const QString text = co_await std::move(decoding);
     if (!text.contains(QLatin1String("#EXT-X-STREAM-INF")))
         co_return {};
     // Renditions that take their sound from a separate audio playlist would play silent alone.

@@ -16,9 +16,9 @@ class HttpClient;
 // and reads HLS master playlists into rendition variants.
 //
 // Failures: PlaylistFormatException for a blank location; HttpException with the message
-// "Playlist request failed with status <status>" for a non-2xx download; OperationTimeoutError
-// when a download or master request outlives its time-out; the transport's HttpException and
-// PlaylistFileException pass through. UI thread; calls may overlap and share only the client.
+// "Playlist request failed with status <status>" for a non-2xx download; an HttpException with
+// isTotalTimeout() when a download or master request outlives its time-out; the transport's
+// HttpException and PlaylistFileException pass through. UI thread; calls may overlap and share only the client.
 class M3uPlaylistService {
 public:
     static constexpr std::chrono::milliseconds playlistTimeout{15000};

@@ -348,7 +348,8 @@ QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client
     params.append({QStringLiteral("username"), normalized.username});
     params.append({QStringLiteral("password"), normalized.password});
     params.append({QStringLiteral("action"), action});
-    XtreamResponseBody body = co_await client->get(normalized.baseUrl + QStringLiteral("/player_api.php"), params);
+    auto call = client->get(normalized.baseUrl + QStringLiteral("/player_api.php"), params);
+    XtreamResponseBody body = co_await std::move(call);
     // A refused login or a dead account is a failure, not an empty catalogue.
     if (const auto value = body.value(); value && value->is_object())
         XtreamRemoteDataSourceImpl::throwIfAuthInvalid(*value);
@@ -409,7 +410,8 @@ XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client) :
 
 QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSourceConfig config)
 {
-    const XtreamResponseBody body = co_await request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"));
+    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"));
+    const XtreamResponseBody body = co_await std::move(call);
     QList<LiveCategory> categories;
     const std::optional<JsonValue> value = body.value();
     simdjson::dom::array items;
@@ -437,7 +439,8 @@ QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSo
 QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourceConfig config,
                                                                  QHash<QString, QString> categoryNames)
 {
-    const XtreamResponseBody body = co_await request(m_client, credentialsOf(config), QStringLiteral("get_live_streams"));
+    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_streams"));
+    const XtreamResponseBody body = co_await std::move(call);
     std::vector<LiveChannel> channels;
     const std::optional<JsonValue> value = body.value();
     simdjson::dom::array items;
@@ -511,11 +514,13 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
 
 QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig config)
 {
-    const QList<LiveCategory> fetched = co_await fetchCategories(config);
+    auto categoriesCall = fetchCategories(config);
+    const QList<LiveCategory> fetched = co_await std::move(categoriesCall);
     QHash<QString, QString> names;
     for (const LiveCategory& category : fetched)
         names.insert(category.id, category.name);
-    const QList<LiveChannel> channels = co_await fetchChannels(config, names);
+    auto channelsCall = fetchChannels(config, names);
+    const QList<LiveChannel> channels = co_await std::move(channelsCall);
 
     QHash<QString, int> counts;
     for (const LiveChannel& channel : channels)

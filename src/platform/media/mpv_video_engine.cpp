@@ -164,6 +164,11 @@ void MpvCore::setRenderContextAttached(bool attached)
     const char* vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
     if (attached) {
+        // Freeing an earlier render context switched the video track off: select it again.
+        if (const qint64 track = m_videoTrack.load(); track > 0) {
+            int64_t id = track;
+            mpv_set_property_async(m_handle, 0, "vid", MPV_FORMAT_INT64, &id);
+        }
         // The restarted video chain waits for a key frame the demuxer has already passed (or
         // for a stream that cannot seek back at all): seek to where playback is, from the cache.
         const char* argv[] = {"seek", "0", "relative+exact", nullptr};
@@ -218,9 +223,9 @@ struct MpvPropertyTable {
         return id;
     }
 
-    static const std::array<Entry, 8>& entries()
+    static const std::array<Entry, 9>& entries()
     {
-        static const std::array<Entry, 8> table{{
+        static const std::array<Entry, 9> table{{
             {"pause", MPV_FORMAT_FLAG,
              [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pause = flag(p, e.m_pause); }},
             {"paused-for-cache", MPV_FORMAT_FLAG,
@@ -236,6 +241,11 @@ struct MpvPropertyTable {
              }},
             {"duration", MPV_FORMAT_DOUBLE,
              [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_duration = real(p).value_or(0); }},
+            {"vid", MPV_FORMAT_INT64,
+             [](MpvVideoEngine& e, const mpv_event_property& p) {
+                 if (auto v = integer(p); v && *v > 0 && e.m_core)
+                     e.m_core->rememberVideoTrack(*v);
+             }},
             // Display size; kept while the video chain restarts (a new render context).
             {"dwidth", MPV_FORMAT_INT64,
              [](MpvVideoEngine& e, const mpv_event_property& p) {

@@ -56,6 +56,8 @@ public:
     // libmpv's video output cannot start without one.
     void setRenderContextAttached(bool attached);
     [[nodiscard]] bool isRenderContextAttached() const { return m_renderAttached.load(); }
+    // UI thread: the video track libmpv plays, so that a new render context can bring it back.
+    void rememberVideoTrack(qint64 id) { m_videoTrack.store(id); }
 
     // UI thread: events of the core are announced to `relay` (not owned; must outlive the core or
     // be detached first).
@@ -67,6 +69,7 @@ private:
     mpv_handle* m_handle = nullptr;
     std::shared_ptr<MpvCallbackRelay> m_wakeup;
     std::atomic<bool> m_renderAttached{false};
+    std::atomic<qint64> m_videoTrack{0};
 };
 
 // The libmpv backend of an engine controller: one mpv core per controller.

@@ -81,7 +81,7 @@ private slots:
                     ScriptedResponse::bytes(fixture(QStringLiteral("two_colour_2s.mp4")), "video/mp4"));
         m_server.on("GET", QStringLiteral("/hls/index.m3u8"),
                     ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
-        for (const QString segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
+        for (const QString& segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
             m_server.on("GET", QStringLiteral("/hls/") + segment,
                         ScriptedResponse::bytes(fixture(QStringLiteral("hls/") + segment), "video/mp2t"));
         m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
@@ -249,26 +249,14 @@ private slots:
                                                         VideoViewType::textureView);
         QVERIFY(!runTask(handle->initialize()));
 
+        // Paused: the picture of the current position shows.
         QQuickView view;
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setColor(Qt::black);
-        view.resize(320, 180);
-        view.setSource(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/playback/VideoPlayer.qml")));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        QQuickItem* player = view.rootObject();
+        QQuickItem* player = showPlayer(view, handle.get());
         QVERIFY(player);
-        player->setProperty("controller", QVariant::fromValue(handle.get()));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QCOMPARE(view.rendererInterface()->graphicsApi(), QSGRendererInterface::OpenGL);
-
         auto* item = qvariant_cast<MpvVideoItem*>(player->property("videoItem"));
         QVERIFY(item);
         QCOMPARE(item->engine(), handle->engine());
-        // Paused: the picture of the current position still shows.
         QTRY_VERIFY_WITH_TIMEOUT(item->hasFrame(), 5000);
-
         QImage frame;
         QTRY_VERIFY_WITH_TIMEOUT((frame = view.grabWindow(), isRed(frame.pixelColor(160, 20))), 3000);
         QVERIFY2(isBlue(frame.pixelColor(160, 160)), qPrintable(frame.pixelColor(160, 160).name()));
@@ -277,6 +265,24 @@ private slots:
         QVERIFY(!runTask(handle->dispose()));
         QTRY_VERIFY(!player->isVisible());
         QCOMPARE(player->property("videoItem").value<QQuickItem*>(), nullptr);
+    }
+
+private:
+    static QQuickItem* showPlayer(QQuickView& view, VideoPlayerController* handle)
+    {
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setColor(Qt::black);
+        view.resize(320, 180);
+        view.setSource(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/playback/VideoPlayer.qml")));
+        QQuickItem* player = view.rootObject();
+        if (view.status() != QQuickView::Ready || !player)
+            return nullptr;
+        player->setProperty("controller", QVariant::fromValue(handle));
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view) || view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            return nullptr;
+        return player;
     }
 
 private:

@@ -72,8 +72,10 @@ public:
 
     auto operator co_await() const
     {
+        // A plain pointer keeps the awaiter trivially destructible (GCC 12 destroys a temporary
+        // awaiter twice when await_resume throws); the awaited SharedTask outlives the await.
         struct Awaiter {
-            std::shared_ptr<async_detail::SharedTaskState<T>> state;
+            async_detail::SharedTaskState<T> *state = nullptr;
 
             bool await_ready() const noexcept { return state->finished; }
             void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
@@ -86,7 +88,7 @@ public:
             }
         };
         Q_ASSERT(m_state);
-        return Awaiter{m_state};
+        return Awaiter{m_state.get()};
     }
 
     // The result as a task of its own, for code that needs a QCoro::Task.

@@ -74,9 +74,11 @@ QCoro::Task<> driveWithTimeout(std::shared_ptr<TimeoutState<T>> state, QCoro::Ta
         waiter.resume();
 }
 
+// Holds a plain pointer so that it stays trivially destructible: GCC 12 destroys a temporary
+// awaiter twice when await_resume throws. The state is owned by the awaiting frame.
 template<typename T>
 struct TimeoutAwaiter {
-    std::shared_ptr<TimeoutState<T>> state;
+    TimeoutState<T> *state = nullptr;
     std::chrono::milliseconds timeout;
 
     bool await_ready() const noexcept { return state->finished || state->timedOut; }
@@ -118,10 +120,11 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
                 waiter.resume();
         });
     }
+    async_detail::TimeoutAwaiter<T> awaiter{state.get(), timeout};
     if constexpr (std::is_void_v<T>) {
-        co_await async_detail::TimeoutAwaiter<T>{state, timeout};
+        co_await awaiter;
     } else {
-        co_return co_await async_detail::TimeoutAwaiter<T>{state, timeout};
+        co_return co_await awaiter;
     }
 }
 

@@ -7,6 +7,13 @@
 
 #include <clocale>
 
+#include "config/app_config.h"
+#include "diagnostics/perf_monitor.h"
+#include "performance/image_cache_policy.h"
+#include "performance/low_end_network_image.h"
+#include "platform/system/window_channel.h"
+#include "presentation/services/desktop_window_fullscreen.h"
+
 Q_IMPORT_QML_PLUGIN(OrvanePlugin)
 
 int main(int argc, char* argv[])
@@ -21,11 +28,26 @@ int main(int argc, char* argv[])
     // libmpv refuses to start unless numbers are formatted the C way; Qt resets the locale.
     std::setlocale(LC_NUMERIC, "C");
 
+    AppConfig::loadEnvironment();
+    configureImageCacheForLowEnd();
+    (void)PerfMonitor::instance();
+
     QQmlApplicationEngine engine;
+    installLowEndNetworkImage(engine);
+
+    WindowChannel windowChannel;
+    windowChannel.installDesktopHandlers([&engine]() -> QWindow* {
+        const auto roots = engine.rootObjects();
+        return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+    });
+    DesktopWindowFullscreen::setChannel(&windowChannel);
+
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/screens/app_root/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    return QGuiApplication::exec();
+    const int code = QGuiApplication::exec();
+    DesktopWindowFullscreen::setChannel(nullptr);
+    return code;
 }

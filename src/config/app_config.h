@@ -20,7 +20,7 @@ public:
     static void loadEnvironment(const QString& path = defaultEnvironmentPath());
     // The values loadEnvironment would have read (tests, or a loader of its own).
     static void setEnvironment(QHash<QString, QString> values);
-    [[nodiscard]] static QString defaultEnvironmentPath() { return QStringLiteral(":/assets/.env"); }
+    [[nodiscard]] static QString defaultEnvironmentPath() { return QStringLiteral(":/Orvane/assets/.env"); }
     [[nodiscard]] static QString buildTimeApiBaseUrl();
 
 private:

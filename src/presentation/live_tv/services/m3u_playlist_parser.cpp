@@ -302,10 +302,13 @@ const Attr* findAttr(const AttrList& attrs, QLatin1StringView lowerKey)
 // ([A-Za-z0-9_-]+)\s*=\s*([^",\s]+), each taking every match from left to right. A failed match
 // at the start of a key run fails at every later start inside the run as well, so the scan
 // skips the run.
-void parseM3uAttributes(QStringView text, AttrList& out)
+// Calls `matchValue(keyStart, keyEnd, valueStart)` for every key run followed by "=" (blanks
+// around it allowed); `matchValue` returns where the scan goes on, or -1 when the value does not
+// match, in which case the scan skips the key run.
+template<typename MatchValue>
+void scanM3uKeyValues(QStringView text, MatchValue matchValue)
 {
     const qsizetype n = text.size();
-    // Quoted pass.
     for (qsizetype i = 0; i < n;) {
         if (!isM3uKeyChar(text[i].unicode())) {
             ++i;
@@ -321,55 +324,50 @@ void parseM3uAttributes(QStringView text, AttrList& out)
             ++k;
             while (k < n && isEcmaSpace(text[k].unicode()))
                 ++k;
-            if (k < n && text[k] == u'"') {
-                const qsizetype close = text.indexOf(u'"', k + 1);
-                if (close >= 0) {
-                    const QStringView key = text.sliced(i, j - i);
-                    const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
-                    if (Attr* existing = findAttr(out, key))
-                        existing->value = value;
-                    else
-                        out.append(Attr{key, value});
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        i = j;
-    }
-    // Unquoted pass.
-    for (qsizetype i = 0; i < n;) {
-        if (!isM3uKeyChar(text[i].unicode())) {
-            ++i;
-            continue;
-        }
-        qsizetype j = i;
-        while (j < n && isM3uKeyChar(text[j].unicode()))
-            ++j;
-        qsizetype k = j;
-        while (k < n && isEcmaSpace(text[k].unicode()))
-            ++k;
-        if (k < n && text[k] == u'=') {
-            ++k;
-            while (k < n && isEcmaSpace(text[k].unicode()))
-                ++k;
-            qsizetype v = k;
-            while (v < n) {
-                const char16_t c = text[v].unicode();
-                if (c == u'"' || c == u',' || isEcmaSpace(c))
-                    break;
-                ++v;
-            }
-            if (v > k) {
-                const QStringView key = text.sliced(i, j - i);
-                if (!findAttr(out, key))
-                    out.append(Attr{key, text.sliced(k, v - k)});
-                i = v;
+            const qsizetype next = matchValue(i, j, k);
+            if (next >= 0) {
+                i = next;
                 continue;
             }
         }
         i = j;
     }
+}
+
+void parseM3uAttributes(QStringView text, AttrList& out)
+{
+    const qsizetype n = text.size();
+    // Quoted pass.
+    scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
+        if (k >= n || text[k] != u'"')
+            return -1;
+        const qsizetype close = text.indexOf(u'"', k + 1);
+        if (close < 0)
+            return -1;
+        const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
+        const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
+        if (Attr* existing = findAttr(out, key))
+            existing->value = value;
+        else
+            out.append(Attr{key, value});
+        return close + 1;
+    });
+    // Unquoted pass.
+    scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
+        qsizetype v = k;
+        while (v < n) {
+            const char16_t c = text[v].unicode();
+            if (c == u'"' || c == u',' || isEcmaSpace(c))
+                break;
+            ++v;
+        }
+        if (v == k)
+            return -1;
+        const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
+        if (!findAttr(out, key))
+            out.append(Attr{key, text.sliced(k, v - k)});
+        return v;
+    });
 }
 
 qsizetype findUnquotedComma(QStringView text)

@@ -157,9 +157,12 @@ LiveTvRepository::LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, st
 {
 }
 
+LiveTvRepository::~LiveTvRepository() = default;
+
 QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<AuthSession> account,
-                                                                 PlaylistSelection selection)
+                                                                 PlaylistSelection selection, HttpCancelToken cancel)
 {
+    Q_UNUSED(cancel)
     // Held by the coroutine so that it outlives a repository dropped while it waits.
     const auto xtream = m_xtream;
     const auto m3u = m_m3u;

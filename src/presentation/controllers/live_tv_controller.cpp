@@ -846,6 +846,10 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                 disposeDetached(handle);
                 co_return;
             }
+            if (failure && isStaleSwitch(session, token)) {
+                disposeDetached(handle);
+                co_return;
+            }
             if (failure) {
                 lastError = failure;
                 log(QStringLiteral("_performSwitch variant failed channel=%1 variant=%2 view=%3 error=%4")
@@ -1204,6 +1208,7 @@ void LiveTvController::stopReconnectFlow(const QString &reason, bool resetBackof
     cancelReconnectTimer(reason);
     stopReachabilityProbe(reason);
     m_reconnectDueAt.reset();
+    m_probeSawOutage = false;
     if (resetBackoff)
         m_reconnectBackoffIndex = 0;
     if (state().isReconnectPending)
@@ -1249,7 +1254,6 @@ void LiveTvController::startReachabilityProbeIfNeeded(int session)
     if (m_reachabilityProbeTimer.isActive() || m_isDisposed)
         return;
     log(QStringLiteral("startReachabilityProbe session=%1").arg(session));
-    m_probeSawOutage = false;
     m_reachabilityProbeTimer = Clock::instance().repeating(probePeriod, this, [this, session] {
         startDetached(probeReachability(session), "reachability probe");
     });

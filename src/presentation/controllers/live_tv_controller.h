@@ -230,7 +230,7 @@ private:
     bool m_preferredChannelConsumed = false;
     std::optional<int> m_reconnectAttemptSession;
     bool m_isProbingReachability = false;
-    // The probe host failed to resolve since the probe started: only then does a resolving host
+    // The probe host failed to resolve during this reconnect flow: only then does a resolving host
     // mean that the network came back.
     bool m_probeSawOutage = false;
     bool m_resumeOnForeground = false;

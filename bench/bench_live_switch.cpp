@@ -2,6 +2,8 @@
 
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/live_tv_providers.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
 

@@ -2,7 +2,9 @@
 
 #include "core/utils/text_utils.h"
 #include "platform/async/clock.h"
+#include "platform/async/start_detached.h"
 #include "platform/log/debug_log.h"
+#include "presentation/controllers/providers.h"
 #include "presentation/services/app_preferences_storage.h"
 
 #include <exception>
@@ -49,9 +51,9 @@ AppPreferencesController::~AppPreferencesController() = default;
 AppPreferencesState AppPreferencesController::build(Ref)
 {
     // Started once the initial state is in place; a posted start keeps build() free of awaits.
-    const LifetimeToken token = m_guard.token();
+    const LifetimeToken token = operationToken();
     Clock::instance().post([this, token] {
-        if (!token.isAlive())
+        if (!token.isCurrent())
             return;
         auto task = load();
         Q_UNUSED(task);
@@ -61,7 +63,7 @@ AppPreferencesState AppPreferencesController::build(Ref)
 
 QCoro::Task<> AppPreferencesController::load()
 {
-    const LifetimeToken token = m_guard.token();
+    const LifetimeToken token = operationToken();
     const auto storage = m_storage;
     std::optional<QString> modeCode;
     std::optional<qint64> channelId;
@@ -80,19 +82,19 @@ QCoro::Task<> AppPreferencesController::load()
         channelId.reset();
         categoryId.reset();
     }
-    if (!token.isAlive())
+    if (!token.isCurrent())
         co_return;
     setState(state().copyWith(liveStartupModeFromCode(modeCode), channelId, categoryId));
 }
 
 QCoro::Task<> AppPreferencesController::setLastLiveCategoryId(QString id)
 {
-    const LifetimeToken token = m_guard.token();
+    const LifetimeToken token = operationToken();
     const auto storage = m_storage;
     const QString trimmed = trimText(id);
     auto write = storage->setLastLiveCategoryId(trimmed);
     co_await std::move(write);
-    if (!token.isAlive())
+    if (!token.isCurrent())
         co_return;
     if (trimmed.isEmpty())
         setState(state().copyWith(std::nullopt, std::nullopt, std::nullopt, true));
@@ -102,11 +104,15 @@ QCoro::Task<> AppPreferencesController::setLastLiveCategoryId(QString id)
 
 QCoro::Task<> AppPreferencesController::setLastLiveChannelId(qint64 id)
 {
-    const LifetimeToken token = m_guard.token();
+    const LifetimeToken token = operationToken();
     const auto storage = m_storage;
     auto write = storage->setLastLiveChannelId(id);
     co_await std::move(write);
-    if (!token.isAlive())
+    if (!token.isCurrent())
         co_return;
     setState(state().copyWith(std::nullopt, id));
 }
+
+const StateNotifierProvider<AppPreferencesController> appPreferencesProvider(
+    [](Ref ref) { return std::make_unique<AppPreferencesController>(ref.watch(appPreferencesStorageProvider)); },
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appPreferencesProvider")));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
 
 #include <QCoroTask>
@@ -60,5 +59,7 @@ private:
     QCoro::Task<> load();
 
     std::shared_ptr<AppPreferencesStorage> m_storage;
-    LifetimeGuard m_guard;
 };
+
+// The live start-up preferences; invalidating it makes a new controller, which loads again.
+extern const StateNotifierProvider<AppPreferencesController> appPreferencesProvider;

@@ -1,6 +1,9 @@
 #include "presentation/controllers/live_tv_controller.h"
 
 #include "core/utils/text_utils.h"
+#include "features/provisioning/playlist_source_manager.h"
+#include "platform/system/host_lookup.h"
+#include "platform/async/start_detached.h"
 #include "platform/async/with_timeout.h"
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/live_playback_rules.h"
@@ -41,20 +44,6 @@ QString errorText(const std::exception_ptr &error)
     }
 }
 
-// Runs a task nobody waits for; what it throws is logged, never lost.
-void startDetached(QCoro::Task<> task, const char *what)
-{
-    [](QCoro::Task<> t, const char *label) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            logDebug(u"LiveTvController", QStringLiteral("%1 failed error=%2").arg(QLatin1String(label), QString::fromUtf8(e.what())));
-        } catch (...) {
-            logDebug(u"LiveTvController", QStringLiteral("%1 failed").arg(QLatin1String(label)));
-        }
-    }(std::move(task), what);
-}
-
 // Disposing never fails and never needs the controller.
 QCoro::Task<> safeDispose(VideoPlayerControllerPtr handle)
 {
@@ -71,7 +60,7 @@ QCoro::Task<> safeDispose(VideoPlayerControllerPtr handle)
 void disposeDetached(VideoPlayerControllerPtr handle)
 {
     if (handle)
-        startDetached(safeDispose(std::move(handle)), "dispose");
+        startDetached(safeDispose(std::move(handle)), u"LiveTvController", u"dispose");
 }
 
 bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
@@ -184,7 +173,7 @@ QCoro::Task<> LiveTvController::initializeIfNeeded()
                 .arg(boolText(state().isInitialized), boolText(m_isLoadingCatalog)));
         co_return;
     }
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     log(QStringLiteral("initializeIfNeeded start"));
     std::exception_ptr failure;
     try {
@@ -193,7 +182,7 @@ QCoro::Task<> LiveTvController::initializeIfNeeded()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (failure)
         log(QStringLiteral("initializeIfNeeded failed error=") + errorText(failure));
@@ -209,7 +198,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
     }
     if (m_isDisposed)
         co_return;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     log(QStringLiteral("loadCatalog start autoPlay=%1").arg(boolText(autoPlay)));
     m_isLoadingCatalog = true;
     m_resumeOnForeground = false;
@@ -232,7 +221,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
     clearPlayerErrorNotifier();
     auto release = releaseCurrentVideoController();
     co_await std::move(release);
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (m_isDisposed) {
         m_isLoadingCatalog = false;
@@ -246,7 +235,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         const auto repo = repository();
         auto resolving = sources->resolveSelection();
         PlaylistSelection selection = co_await std::move(resolving);
-        if (!alive.isAlive())
+        if (!alive.isCurrent())
             co_return;
         if (m_isDisposed) {
             m_isLoadingCatalog = false;
@@ -256,7 +245,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         auto load = repo->loadCatalog(session, selection, cancel);
         auto limited = withTimeout(std::move(load), catalogTimeout, [cancel]() mutable { cancel.cancel(); });
         LiveCatalogLoadResult result = co_await std::move(limited);
-        if (!alive.isAlive())
+        if (!alive.isCurrent())
             co_return;
         if (m_isDisposed) {
             m_isLoadingCatalog = false;
@@ -303,7 +292,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
             log(QStringLiteral("loadCatalog autoplay selectedChannelId=%1").arg(startupChannelId));
             auto play = switchToChannel(startupChannelId, LivePlaybackTransitionReason::startup, std::nullopt);
             co_await std::move(play);
-            if (!alive.isAlive())
+            if (!alive.isCurrent())
                 co_return;
         }
         log(QStringLiteral("loadCatalog done channels=%1 categories=%2")
@@ -312,7 +301,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (failure) {
         if (m_isDisposed) {
@@ -444,7 +433,7 @@ void LiveTvController::persistLastCategoryPreference(const QString &categoryId)
     if (id.isEmpty() || m_isDisposed)
         return;
     AppPreferencesController *prefs = ref().container().notifier(appPreferencesProvider);
-    startDetached(prefs->setLastLiveCategoryId(id), "persistLastCategoryPreference");
+    startDetached(prefs->setLastLiveCategoryId(id), u"LiveTvController", u"persistLastCategoryPreference");
 }
 
 void LiveTvController::persistLastChannelPreference(const LiveChannel &channel)
@@ -452,7 +441,7 @@ void LiveTvController::persistLastChannelPreference(const LiveChannel &channel)
     if (!channel.streamId || *channel.streamId <= 0 || m_isDisposed)
         return;
     AppPreferencesController *prefs = ref().container().notifier(appPreferencesProvider);
-    startDetached(prefs->setLastLiveChannelId(*channel.streamId), "persistLastChannelPreference");
+    startDetached(prefs->setLastLiveChannelId(*channel.streamId), u"LiveTvController", u"persistLastChannelPreference");
 }
 
 // ---- selection, search, favourites ----------------------------------------------------------
@@ -507,7 +496,7 @@ void LiveTvController::selectCategory(const QString &categoryId)
     persistLastCategoryPreference(categoryId);
     showTopBar();
     if (next && next != previous)
-        startDetached(switchToChannelById(*next), "selectCategory switch");
+        startDetached(switchToChannelById(*next), u"LiveTvController", u"selectCategory switch");
 }
 
 void LiveTvController::searchChannels(const QString &query)
@@ -614,8 +603,7 @@ void LiveTvController::reportSurfacePlaybackError(const QString &message)
         return;
     if (m_activeVideoController && !state().isPlayerLoading && state().isVideoVisible) {
         log(QStringLiteral("reportSurfacePlaybackError message=") + text);
-        startDetached(handlePlaybackInterruption(text, m_playSessionId, QStringLiteral("surface-error")),
-                      "surface-error interruption");
+        startDetached(handlePlaybackInterruption(text, m_playSessionId, QStringLiteral("surface-error")), u"LiveTvController", u"surface-error interruption");
         return;
     }
     log(QStringLiteral("reportSurfacePlaybackError ignored message=%1 controllerPresent=%2 loading=%3 visible=%4 transition=%5")
@@ -731,7 +719,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
 {
     if (isStalePlaySession(session))
         co_return;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     m_resumeOnForeground = true;
     setPlaybackTransitionReason(reason, QStringLiteral("_performSwitch:") + channel.id);
     log(QStringLiteral("_performSwitch start channel=%1 showLoader=%2 preferredVariant=%3 session=%4 transition=%5")
@@ -759,11 +747,11 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
 
     auto release = releaseCurrentVideoController();
     co_await std::move(release);
-    if (!alive.isAlive() || isStaleSwitch(session, token))
+    if (!alive.isCurrent() || isStaleSwitch(session, token))
         co_return;
     auto prepare = prepareChannelForPlayback(channel, session, token);
     channel = co_await std::move(prepare);
-    if (!alive.isAlive() || isStaleSwitch(session, token))
+    if (!alive.isCurrent() || isStaleSwitch(session, token))
         co_return;
 
     const QList<LiveStreamVariant> order = buildLivePlaybackVariantOrder(channel, preferredVariantId);
@@ -775,7 +763,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
 
     for (const LiveStreamVariant &variant : order) {
         for (const VideoViewType viewType : viewTypes) {
-            if (!alive.isAlive() || isStaleSwitch(session, token))
+            if (!alive.isCurrent() || isStaleSwitch(session, token))
                 co_return;
             VideoPlayerControllerPtr handle;
             std::exception_ptr failure;
@@ -789,14 +777,14 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                 m_switchHandle = handle;
                 auto init = withTimeout(handle->initialize(), initializeTimeout);
                 co_await std::move(init);
-                if (!alive.isAlive() || isStaleSwitch(session, token)) {
+                if (!alive.isCurrent() || isStaleSwitch(session, token)) {
                     superseded = true;
                 } else {
                     if (forceLiveEdge) {
                         auto seek = seekToLiveEdgeIfPossible(handle, session,
                                                              QStringLiteral("pre-play:%1:%2").arg(channel.id, variant.id));
                         co_await std::move(seek);
-                        if (!alive.isAlive())
+                        if (!alive.isCurrent())
                             superseded = true;
                     }
                 }
@@ -805,7 +793,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     co_await std::move(play);
                 }
                 bool audioAcceptable = true;
-                if (!superseded && alive.isAlive()) {
+                if (!superseded && alive.isCurrent()) {
                     try {
                         auto volume = handle->setVolume(1.0);
                         co_await std::move(volume);
@@ -820,11 +808,11 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                         // neither its time-out nor its failure fails a variant
                     }
                 }
-                if (!superseded && alive.isAlive()) {
+                if (!superseded && alive.isCurrent()) {
                     auto geometry = handle->waitUntilVideoGeometryAvailable();
                     co_await std::move(geometry);
                 }
-                if (superseded || !alive.isAlive() || isStaleSwitch(session, token)) {
+                if (superseded || !alive.isCurrent() || isStaleSwitch(session, token)) {
                     superseded = true;
                 } else {
                     if (!audioAcceptable && severalVariants)
@@ -836,13 +824,13 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     }
                     auto settle = Clock::instance().delay(revealSettle);
                     co_await std::move(settle);
-                    if (!alive.isAlive() || isStaleSwitch(session, token))
+                    if (!alive.isCurrent() || isStaleSwitch(session, token))
                         superseded = true;
                 }
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (superseded || !alive.isAlive()) {
+            if (superseded || !alive.isCurrent()) {
                 disposeDetached(handle);
                 co_return;
             }
@@ -858,7 +846,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     m_switchHandle.reset();
                 auto disposing = safeDispose(handle);
                 co_await std::move(disposing);
-                if (!alive.isAlive())
+                if (!alive.isCurrent())
                     co_return;
                 continue;
             }
@@ -884,7 +872,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             clearPlayerErrorNotifier();
             persistLastChannelPreference(channel);
             persistLastCategoryPreference(state().selectedCategoryId);
-            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), "variant enrichment");
+            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), u"LiveTvController", u"variant enrichment");
             co_return;
         }
     }
@@ -904,7 +892,7 @@ QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel
 {
     if (isStaleSwitch(session, token) || !liveChannelHasHlsVariant(channel))
         co_return channel;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const quint64 generation = m_catalogGeneration;
     const auto repo = repository();
     std::optional<LiveChannel> enriched;
@@ -914,7 +902,7 @@ QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel
     } catch (...) {
         enriched.reset();
     }
-    if (!alive.isAlive() || !enriched || isStaleSwitch(session, token) || generation != m_catalogGeneration)
+    if (!alive.isCurrent() || !enriched || isStaleSwitch(session, token) || generation != m_catalogGeneration)
         co_return channel;
     if (enriched->playbackVariants().size() > channel.playbackVariants().size()) {
         replaceChannelInState(*enriched);
@@ -928,7 +916,7 @@ QCoro::Task<> LiveTvController::seekToLiveEdgeIfPossible(VideoPlayerControllerPt
     if (isStalePlaySession(session) || !handle->value().isInitialized || handle->value().duration <= 0us)
         co_return;
     const auto target = handle->value().duration;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     std::exception_ptr failure;
     try {
         auto seek = handle->seekTo(target);
@@ -936,7 +924,7 @@ QCoro::Task<> LiveTvController::seekToLiveEdgeIfPossible(VideoPlayerControllerPt
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (failure)
         log(QStringLiteral("seekToLiveEdge skipped reason=%1 error=%2").arg(reason, errorText(failure)));
@@ -953,13 +941,13 @@ QCoro::Task<> LiveTvController::enrichSelectedChannelVariantsIfNeeded(QString ch
         || !lowerText(found->streamUrl).contains(QLatin1String(".m3u8")) || m_variantEnrichmentInFlight != 0)
         co_return;
     const LiveChannel channel = *found;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const quint64 run = ++m_variantEnrichmentRuns;
     m_variantEnrichmentInFlight = run;
     publish({.isEnrichingSelectedChannelVariants = true});
     auto enriching = runVariantEnrichment(channel, token);
     co_await std::move(enriching);
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (m_variantEnrichmentInFlight == run)
         m_variantEnrichmentInFlight = 0;
@@ -969,7 +957,7 @@ QCoro::Task<> LiveTvController::enrichSelectedChannelVariantsIfNeeded(QString ch
 
 QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int token)
 {
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const quint64 generation = m_catalogGeneration;
     const auto repo = repository();
     std::optional<LiveChannel> enriched;
@@ -979,7 +967,7 @@ QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int to
     } catch (...) {
         co_return;
     }
-    if (!alive.isAlive() || m_isDisposed || !enriched)
+    if (!alive.isCurrent() || m_isDisposed || !enriched)
         co_return;
     // A result for a catalogue that has been replaced meanwhile is dropped.
     if (generation != m_catalogGeneration)
@@ -1044,8 +1032,7 @@ void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerCo
     updatePlaybackHealthTracking(value);
     if (value.errorDescription)
         startDetached(handlePlaybackInterruption(describeLivePlaybackError(value.errorDescription), session,
-                                                 QStringLiteral("player-error")),
-                      "player-error interruption");
+                                                 QStringLiteral("player-error")), u"LiveTvController", u"player-error interruption");
 }
 
 void LiveTvController::resetPlaybackHealthTracking(const VideoPlayerValue &value)
@@ -1105,8 +1092,7 @@ void LiveTvController::stallWatchdogTick(int session, const VideoPlayerControlle
     if (m_health.bufferingSince && now - *m_health.bufferingSince >= bufferingLimit.count()) {
         const qint64 seconds = (now - *m_health.bufferingSince) / 1000;
         startDetached(handlePlaybackInterruption(QStringLiteral("bufferingFor=%1s").arg(seconds), session,
-                                                 QStringLiteral("buffering-stall")),
-                      "buffering-stall interruption");
+                                                 QStringLiteral("buffering-stall")), u"LiveTvController", u"buffering-stall interruption");
         return;
     }
     if (!m_health.lastProgressAt)
@@ -1114,16 +1100,14 @@ void LiveTvController::stallWatchdogTick(int session, const VideoPlayerControlle
     const qint64 stalled = now - *m_health.lastProgressAt;
     if (value.isPlaying && stalled >= stallLimit.count()) {
         startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
-                                                 QStringLiteral("position-stall")),
-                      "position-stall interruption");
+                                                 QStringLiteral("position-stall")), u"LiveTvController", u"position-stall interruption");
         return;
     }
     if (value.isPlaying || value.isBuffering)
         return;
     if (stalled >= stallLimit.count())
         startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
-                                                 QStringLiteral("playback-stopped")),
-                      "playback-stopped interruption");
+                                                 QStringLiteral("playback-stopped")), u"LiveTvController", u"playback-stopped interruption");
 }
 
 // ---- interruption and reconnect -----------------------------------------------------------------
@@ -1133,7 +1117,7 @@ QCoro::Task<> LiveTvController::handlePlaybackInterruption(QString details, int 
     if (m_isDisposed || session != m_playSessionId || m_reconnectAttemptSession == session
         || !state().selectedChannelId)
         co_return;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     m_reconnectAttemptSession = session;
     const QString channelId = *state().selectedChannelId;
     setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery,
@@ -1148,7 +1132,7 @@ QCoro::Task<> LiveTvController::handlePlaybackInterruption(QString details, int 
     publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
     auto release = releaseCurrentVideoController();
     co_await std::move(release);
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (!m_isDisposed && session == m_playSessionId && state().selectedChannelId == channelId)
         scheduleReconnect(session, kind + QLatin1Char(':') + details);
@@ -1187,7 +1171,7 @@ void LiveTvController::scheduleReconnect(int session, const QString &reason, boo
         m_reconnectTimer = {};
         m_reconnectDueAt.reset();
         if (!m_isDisposed && session == m_playSessionId)
-            startDetached(runReconnectAttempt(session, trigger), "reconnect attempt");
+            startDetached(runReconnectAttempt(session, trigger), u"LiveTvController", u"reconnect attempt");
         else
             log(QStringLiteral("scheduleReconnect timer ignored for stale session=%1").arg(session));
     });
@@ -1228,7 +1212,7 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
         co_return;
     }
     const LiveChannel channel = *selected;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     m_reconnectAttemptSession = session;
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("runReconnectAttempt:") + trigger);
     log(QStringLiteral("runReconnectAttempt trigger=%1 channel=%2 variant=%3 session=%4")
@@ -1241,7 +1225,7 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     if (m_reconnectAttemptSession == session)
         m_reconnectAttemptSession.reset();
@@ -1255,7 +1239,7 @@ void LiveTvController::startReachabilityProbeIfNeeded(int session)
         return;
     log(QStringLiteral("startReachabilityProbe session=%1").arg(session));
     m_reachabilityProbeTimer = Clock::instance().repeating(probePeriod, this, [this, session] {
-        startDetached(probeReachability(session), "reachability probe");
+        startDetached(probeReachability(session), u"LiveTvController", u"reachability probe");
     });
 }
 
@@ -1273,11 +1257,11 @@ QCoro::Task<> LiveTvController::probeReachability(int session)
     if (m_isDisposed || session != m_playSessionId || !state().isReconnectPending || !state().selectedChannelId
         || m_isProbingReachability)
         co_return;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     m_isProbingReachability = true;
     auto lookup = hasInternetConnection();
     const bool reachable = co_await std::move(lookup);
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     m_isProbingReachability = false;
     if (!reachable) {
@@ -1327,7 +1311,7 @@ QCoro::Task<> LiveTvController::handleAppBackground()
 {
     if (m_isDisposed)
         co_return;
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const LiveTvViewState &s = state();
     m_resumeOnForeground = s.selectedChannelId
         && (s.isVideoVisible || s.isPlayerLoading || s.isReconnectPending || m_activeVideoController != nullptr);
@@ -1335,11 +1319,11 @@ QCoro::Task<> LiveTvController::handleAppBackground()
     stopReconnectFlow(QStringLiteral("appBackground"), false);
     auto pause = pauseActiveVideo();
     co_await std::move(pause);
-    if (!alive.isAlive())
+    if (!alive.isCurrent())
         co_return;
     auto release = releaseCurrentVideoController();
     co_await std::move(release);
-    if (!alive.isAlive() || m_isDisposed)
+    if (!alive.isCurrent() || m_isDisposed)
         co_return;
     publish({.isPlayerLoading = false, .isReconnectPending = false, .isVideoVisible = false});
 }
@@ -1440,7 +1424,7 @@ void LiveTvController::dispose()
                 auto disposing = safeDispose(h);
                 co_await std::move(disposing);
             }(std::move(handle)),
-            "release on dispose");
+            u"LiveTvController", u"release on dispose");
     }
     m_playerErrorNotifier.reset();
 }

@@ -2,8 +2,10 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_guard.h"
+#include "platform/async/start_detached.h"
 #include "platform/media/video_player_value.h"
 #include "platform/state/provider_container.h"
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/live_channel_list_model.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/playback/video_player_adapter.h"
@@ -32,6 +34,8 @@ enum class LivePlaybackTransitionReason { idle, startup, manualSwitch, reconnect
 // the controller still lives and that its play session and switch token still hold.
 class LiveTvController : public Notifier<LiveTvViewState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through LiveTvControllerHandle")
     Q_PROPERTY(bool isCatalogLoading READ isCatalogLoading NOTIFY stateChanged)
     Q_PROPERTY(QString catalogErrorMessage READ catalogErrorMessage NOTIFY stateChanged)
     Q_PROPERTY(bool isPlayerLoading READ isPlayerLoading NOTIFY stateChanged)
@@ -102,6 +106,25 @@ public:
     [[nodiscard]] const std::optional<QString> &playerErrorNotifier() const { return m_playerErrorNotifier; }
     [[nodiscard]] QString playerErrorText() const { return m_playerErrorNotifier.value_or(QString()); }
 
+    // What QML calls: each starts the operation below without waiting for it.
+    Q_INVOKABLE void initialize() { startDetached(initializeIfNeeded(), u"LiveTvController", u"initializeIfNeeded"); }
+    Q_INVOKABLE void reload(bool autoPlay) { startDetached(loadCatalog(autoPlay), u"LiveTvController", u"loadCatalog"); }
+    Q_INVOKABLE void playChannel(const QString &channelId)
+    {
+        startDetached(switchToChannelById(channelId), u"LiveTvController", u"switchToChannelById");
+    }
+    Q_INVOKABLE void zap(int step) { startDetached(zapChannel(step), u"LiveTvController", u"zapChannel"); }
+    Q_INVOKABLE void retry() { startDetached(retryPlayback(), u"LiveTvController", u"retryPlayback"); }
+    Q_INVOKABLE void routeVisible() { startDetached(handleRouteVisible(), u"LiveTvController", u"handleRouteVisible"); }
+    Q_INVOKABLE void routeCovered() { startDetached(handleRouteCovered(), u"LiveTvController", u"handleRouteCovered"); }
+    Q_INVOKABLE void exitPlayback() { startDetached(pauseForExit(), u"LiveTvController", u"pauseForExit"); }
+    Q_INVOKABLE void resume(const QString &reason)
+    {
+        startDetached(resumeSelectedChannelIfNeeded(reason), u"LiveTvController", u"resumeSelectedChannelIfNeeded");
+    }
+    // A LiveTvFocusRegion value.
+    Q_INVOKABLE void setFocusRegionValue(int region) { setFocusRegion(LiveTvFocusRegion(qBound(0, region, 2))); }
+
     // Catalogue.
     QCoro::Task<> initializeIfNeeded();
     QCoro::Task<> loadCatalog(bool autoPlay);
@@ -109,9 +132,9 @@ public:
     // Selection, search, favourites.
     QCoro::Task<> switchToChannelById(QString channelId);
     QCoro::Task<> zapChannel(int step);
-    void selectCategory(const QString &categoryId);
-    void searchChannels(const QString &query);
-    void clearChannelSearch();
+    Q_INVOKABLE void selectCategory(const QString &categoryId);
+    Q_INVOKABLE void searchChannels(const QString &query);
+    Q_INVOKABLE void clearChannelSearch();
     void setFavoriteChannels(const QList<LiveChannel> &channels);
 
     // Focus and the top bar.
@@ -122,12 +145,12 @@ public:
 
     // Playback requests of the screen and the fullscreen page.
     QCoro::Task<> retryPlayback();
-    void reportSurfacePlaybackError(const QString &message);
+    Q_INVOKABLE void reportSurfacePlaybackError(const QString &message);
     QCoro::Task<> handleRouteVisible();
     QCoro::Task<> handleRouteCovered();
     QCoro::Task<> pauseForExit();
     QCoro::Task<> resumeSelectedChannelIfNeeded(QString reason);
-    void setPlaybackSurfaceActive(bool active);
+    Q_INVOKABLE void setPlaybackSurfaceActive(bool active);
 
     // Tears the controller down; the provider's on-dispose hook. Idempotent.
     void dispose();
@@ -250,5 +273,17 @@ private:
     VideoPlayerControllerPtr m_switchHandle;
     LiveChannelListModel m_visibleChannelsModel;
     LiveCategoryListModel m_categoriesModel;
-    LifetimeGuard m_guard;
+};
+
+// The Live TV section's controller; invalidating it disposes the controller and the next read
+// makes a fresh one.
+extern const StateNotifierProvider<LiveTvController> liveTvControllerProvider;
+
+// How the Live TV screen reaches the current controller.
+class LiveTvControllerHandle : public ProviderHandle<StateNotifierProvider<LiveTvController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LiveTvController *controller READ controller NOTIFY controllerChanged)
+public:
+    explicit LiveTvControllerHandle(QObject *parent = nullptr) : ProviderHandle(liveTvControllerProvider, parent) {}
 };

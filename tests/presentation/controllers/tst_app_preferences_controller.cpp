@@ -2,7 +2,11 @@
 
 #include "platform/async/clock.h"
 #include "platform/store/memory_secure_storage.h"
+#include "features/provisioning/playlist_source_manager.h"
+#include "platform/system/host_lookup.h"
 #include "presentation/controllers/live_tv_providers.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/playback/task_probe.h"
 
 #include <QTest>

@@ -6,10 +6,19 @@
 #include "platform/media/fake_video_engine.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
+#include "features/provisioning/playlist_source_manager.h"
+#include "platform/system/host_lookup.h"
 #include "presentation/controllers/live_tv_providers.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/playback/task_probe.h"
+#include "core/network/xtream_http_client.h"
+#include "platform/http/http_engine.h"
+#include "presentation/live_tv/services/m3u_playlist_service.h"
+#include "presentation/live_tv/services/xtream_live_service.h"
 #include "presentation/services/playback_registry.h"
+#include "support/scripted_http_server.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +87,10 @@ public:
     std::chrono::milliseconds enrichLatency{0};
     int enrichCalls = 0;
 
+    // When set, loads go to this repository and `innerFinished` tells when it ended.
+    std::shared_ptr<LiveTvRepository> inner;
+    std::shared_ptr<bool> innerFinished = std::make_shared<bool>(false);
+
     QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession> account, PlaylistSelection selection,
                                                    HttpCancelToken cancel) override
     {
@@ -85,6 +98,19 @@ public:
         lastAccount = account;
         lastSelection = selection;
         lastCancel = cancel;
+        if (inner) {
+            const auto repo = inner;
+            const auto finished = innerFinished;
+            auto load = repo->loadCatalog(account, selection, cancel);
+            try {
+                LiveCatalogLoadResult out = co_await std::move(load);
+                *finished = true;
+                co_return out;
+            } catch (...) {
+                *finished = true;
+                throw;
+            }
+        }
         const LiveCatalogLoadResult answer = result;
         const std::exception_ptr error = failure;
         if (latency > 0ms) {
@@ -378,6 +404,32 @@ private slots:
         run(20s);
         QVERIFY(state().channels().isEmpty());
         QCOMPARE(m_platform->createdCount(), 0);
+    }
+
+    // The 25 s limit also aborts the requests underneath instead of leaving them to their own
+    // time-outs.
+    void catalogueTimeoutAbortsTheRequests()
+    {
+        ScriptedHttpServer server;
+        server.on("GET", "/player_api.php", ScriptedResponse::hang());
+        m_repo->inner = std::make_shared<LiveTvRepository>(
+            std::make_shared<XtreamLiveService>(std::make_shared<XtreamHttpClient>()),
+            std::make_shared<M3uPlaylistService>(std::make_shared<HttpEngine>()));
+        AuthSession session;
+        session.credentials.baseUrl = server.baseUrl();
+        session.credentials.username = QStringLiteral("user");
+        session.credentials.password = QStringLiteral("secret");
+        m_container->overrideWithValue(liveTvSignedInSessionProvider, std::optional<AuthSession>(session));
+        auto load = probe(live()->loadCatalog(true));
+        QTRY_COMPARE(server.requestCount(), 1);
+        run(24s);
+        QVERIFY(!load->done);
+        run(1s);
+        QVERIFY(load->done);
+        QCOMPARE(state().catalogErrorMessage, std::optional<QString>("Live TV catalog request timed out. Please retry."));
+        QTRY_VERIFY(*m_repo->innerFinished);
+        QCOMPARE(server.requestCount(), 1); // cancelled, not retried
+        QVERIFY(!logged("secret"));
     }
 
     void readsTheAccountAndPlaylistChoice()

@@ -12,6 +12,7 @@
 #include "performance/image_cache_policy.h"
 #include "performance/low_end_network_image.h"
 #include "platform/system/window_channel.h"
+#include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/desktop_window_fullscreen.h"
 
 Q_IMPORT_QML_PLUGIN(OrvanePlugin)
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     AppConfig::loadEnvironment();
     configureImageCacheForLowEnd();
     (void)PerfMonitor::instance();
+    AppLifecycleManager::instance().attach();
 
     QQmlApplicationEngine engine;
     installLowEndNetworkImage(engine);

@@ -3,7 +3,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
 
@@ -16,7 +15,7 @@
 #include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/desktop_window_fullscreen.h"
 
-Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+#include "qml_module_import.h"
 
 int main(int argc, char* argv[])
 {

@@ -3,11 +3,10 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+#include "qml_module_import.h"
 
 class TestPerfMonitor : public QObject {
     Q_OBJECT

@@ -12,11 +12,10 @@
 #include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
-Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+#include "qml_module_import.h"
 
 namespace {
 

@@ -19,11 +19,10 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
 
-Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+#include "qml_module_import.h"
 
 using namespace std::chrono_literals;
 

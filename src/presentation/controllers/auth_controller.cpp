@@ -1,6 +1,14 @@
 #include "presentation/controllers/auth_controller.h"
 
 #include "core/errors/app_exception.h"
+#include "domain/usecases/authenticate_user.h"
+#include "domain/usecases/get_saved_accounts.h"
+#include "domain/usecases/logout.h"
+#include "domain/usecases/remove_account.h"
+#include "domain/usecases/restore_session.h"
+#include "domain/usecases/switch_account.h"
+#include "platform/async/start_detached.h"
+#include "platform/store/secure_storage.h"
 #include "features/provisioning/provisioning_log.h"
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/auth_providers.h"
@@ -40,6 +48,40 @@ AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSessio
 
 AuthController::AuthController() = default;
 AuthController::~AuthController() = default;
+
+AuthControllerHandle::AuthControllerHandle(QObject* parent) : ProviderHandle(authControllerProvider, parent) {}
+
+QString AuthController::serverUrl() const
+{
+    const auto session = currentSession();
+    return session ? session->credentials.baseUrl : QString();
+}
+
+QString AuthController::username() const
+{
+    const auto session = currentSession();
+    return session ? session->credentials.username : QString();
+}
+
+void AuthController::submitLogin(const QString& baseUrl, const QString& username, const QString& password)
+{
+    startDetached(login(baseUrl, username, password), kTag, u"login");
+}
+
+void AuthController::switchTo(const QString& baseUrl, const QString& username, const QString& password)
+{
+    startDetached(switchAccount(AuthCredentials{baseUrl, username, password}), kTag, u"switch account");
+}
+
+void AuthController::remove(const QString& baseUrl, const QString& username)
+{
+    startDetached(removeAccount(AuthCredentials{baseUrl, username, QString()}), kTag, u"remove account");
+}
+
+void AuthController::signOut()
+{
+    startDetached(logout(), kTag, u"logout");
+}
 
 std::optional<AuthSession> AuthController::currentSession() const
 {
@@ -122,7 +164,7 @@ QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString p
         setState(SessionValue::error(std::make_exception_ptr(ValidationException())));
         co_return;
     }
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const Ref scope = ref();
     setState(SessionValue::loading());
 
@@ -139,7 +181,7 @@ QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString p
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive)
         co_return;
     if (error)
         setState(SessionValue::error(error));
@@ -151,7 +193,7 @@ QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString p
 QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
 {
     const AuthCredentials normalized = credentials.normalized();
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     std::optional<AuthSession> previous;
     if (state().isLoading()) {
         // A pending build or operation settles first.
@@ -161,7 +203,7 @@ QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
         } catch (...) {
             previous.reset();
         }
-        if (!alive.isAlive())
+        if (!alive)
             co_return false;
     } else {
         previous = currentSession();
@@ -190,7 +232,7 @@ QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive)
         co_return false;
     if (session)
         setData(session);
@@ -207,7 +249,7 @@ QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
     const AuthCredentials normalized = credentials.normalized();
     const std::optional<AuthSession> current = currentSession();
     const bool wasSignedIn = current && current->credentials.isSameAccount(normalized);
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const Ref scope = ref();
 
     const auto remove = scope.read(removeAccountUseCaseProvider);
@@ -216,7 +258,7 @@ QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
     co_await std::move(removal);
     auto listing = list->call();
     const QList<AuthCredentials> remaining = co_await std::move(listing);
-    if (!alive.isAlive())
+    if (!alive)
         co_return;
     ref().invalidate(savedAccountsProvider);
     if (!wasSignedIn)
@@ -244,7 +286,7 @@ QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!alive.isAlive())
+    if (!alive)
         co_return;
     if (error)
         setState(SessionValue::error(error));
@@ -254,7 +296,7 @@ QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
 
 QCoro::Task<> AuthController::logout()
 {
-    const LifetimeToken alive = m_guard.token();
+    const LifetimeToken alive = operationToken();
     const Ref scope = ref();
     const auto useCase = scope.read(logoutUseCaseProvider);
     const auto storage = scope.read(secureStorageProvider);
@@ -262,7 +304,7 @@ QCoro::Task<> AuthController::logout()
     co_await std::move(signOut);
     auto forget = deleteSource(storage);
     co_await std::move(forget);
-    if (!alive.isAlive())
+    if (!alive)
         co_return;
     setData(std::nullopt);
     ref().invalidate(savedAccountsProvider);

@@ -2,8 +2,9 @@
 
 #include "domain/entities/auth_credentials.h"
 #include "domain/entities/auth_session.h"
-#include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
+#include "presentation/controllers/async_controller.h"
+#include "presentation/controllers/controller_handle.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -39,8 +40,13 @@ struct AuthGateState {
 // system changes the signed-in account; each publishes loading first (except where noted) and
 // the last published value wins. Every published session is the use case's, unchanged.
 // UI thread only.
-class AuthController : public AsyncNotifier<std::optional<AuthSession>> {
+class AuthController : public AsyncController<std::optional<AuthSession>> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through AuthControllerHandle")
+    Q_PROPERTY(bool signedIn READ isSignedIn NOTIFY stateChanged)
+    Q_PROPERTY(QString serverUrl READ serverUrl NOTIFY stateChanged)
+    Q_PROPERTY(QString username READ username NOTIFY stateChanged)
 public:
     // The secure-store key recording where the active credentials came from.
     static constexpr const char* xtreamSourceKey = "secure_xtream_source_v1";
@@ -50,6 +56,9 @@ public:
 
     // The signed-in session, or none (also while loading or after a failure).
     [[nodiscard]] std::optional<AuthSession> currentSession() const;
+    [[nodiscard]] bool isSignedIn() const { return currentSession().has_value(); }
+    [[nodiscard]] QString serverUrl() const;
+    [[nodiscard]] QString username() const;
 
     // The texts as typed. Never fails: the outcome is the published value. Invalid credentials
     // publish ValidationException at once, with no loading step and no request.
@@ -62,9 +71,21 @@ public:
     // Failures of the use case or the secure store reach the caller.
     QCoro::Task<> logout();
 
+    // For the screens: the same operations started without awaiting (failures are logged).
+    Q_INVOKABLE void submitLogin(const QString& baseUrl, const QString& username, const QString& password);
+    Q_INVOKABLE void switchTo(const QString& baseUrl, const QString& username, const QString& password);
+    Q_INVOKABLE void remove(const QString& baseUrl, const QString& username);
+    Q_INVOKABLE void signOut();
+
 protected:
     QCoro::Task<std::optional<AuthSession>> build(Ref ref) override;
+};
 
-private:
-    LifetimeGuard m_guard;
+// The screens' reach to the one AuthController of the root scope.
+class AuthControllerHandle : public ProviderHandle<AsyncNotifierProvider<AuthController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AuthController* controller READ controller NOTIFY controllerChanged)
+public:
+    explicit AuthControllerHandle(QObject* parent = nullptr);
 };

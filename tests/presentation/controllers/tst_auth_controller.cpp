@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include "core/errors/app_exception.h"
+#include "domain/repositories/xtream_repository.h"
+#include "platform/store/secure_storage.h"
 #include "platform/async/clock.h"
 #include "platform/store/encrypted_file_secure_storage.h"
 #include "platform/store/memory_preferences_store.h"

@@ -7,15 +7,10 @@
 #include "features/provisioning/app_prefs.h"
 #include "features/provisioning/device_identity_service.h"
 #include "features/provisioning/device_xtream_config_service.h"
-#include "platform/store/settings_preferences_store.h"
+#include "presentation/controllers/preferences_store_provider.h"
 #include "presentation/controllers/providers.h"
 
 #include <memory>
-
-// The application's preferences (QSettings).
-inline const Provider<std::shared_ptr<PreferencesStore>> preferencesStoreProvider(
-    [](Ref) -> std::shared_ptr<PreferencesStore> { return std::make_shared<SettingsPreferencesStore>(); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("preferencesStoreProvider")));
 
 inline const Provider<std::shared_ptr<AppPrefs>> appPrefsProvider(
     [](Ref ref) {

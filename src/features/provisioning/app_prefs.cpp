@@ -49,14 +49,17 @@ QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
     if (issued) {
         const std::optional<QString> token = normalize(issued);
         // Written to the secure store before it leaves the preferences, so a failure loses nothing.
+        // A blank token issued there withdraws the stored one.
         if (token) {
             auto secure = secureStorage->write(key, *token);
             co_await std::move(secure);
+        } else {
+            auto withdraw = secureStorage->remove(key);
+            co_await std::move(withdraw);
         }
         auto removal = preferences->remove(key);
         co_await std::move(removal);
-        if (token)
-            co_return token;
+        co_return token;
     }
     auto readSecured = secureStorage->read(key);
     const std::optional<QString> secured = co_await std::move(readSecured);

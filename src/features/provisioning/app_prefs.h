@@ -28,7 +28,8 @@ public:
     [[nodiscard]] QCoro::Task<> saveServerM3uUrl(std::optional<QString> url);
     [[nodiscard]] QCoro::Task<> clearServerM3uUrl();
     // The device access token is a bearer secret: it lives in the secure store. A token still
-    // found in the preferences (where it is issued) is moved there and removed from them.
+    // found in the preferences (where it is issued) is moved there and removed from them; a blank
+    // one issued there removes the stored token.
     [[nodiscard]] QCoro::Task<std::optional<QString>> getPlaybackToken();
 
 private:

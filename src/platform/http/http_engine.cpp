@@ -217,7 +217,9 @@ QString errorName(QNetworkReply::NetworkError error)
 bool isHttpStatusError(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
-    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    // Qt reports a 400 reply as ProtocolInvalidOperationError.
+    return (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
+        || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 HttpFailureKind transportKind(QNetworkReply::NetworkError error, bool sawSslErrors)

@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("issued blank") << "   " << QString() << QString();
         QTest::newRow("already secured") << QString() << " tok-2 " << "tok-2";
         QTest::newRow("newly issued replaces secured") << "tok-3" << "tok-old" << "tok-3";
-        QTest::newRow("issued blank keeps secured") << " " << "tok-4" << "tok-4";
+        QTest::newRow("issued blank removes secured") << " " << "tok-4" << QString();
     }
     void playbackTokenMovesToSecureStore()
     {
@@ -164,6 +164,9 @@ private Q_SLOTS:
             QCOMPARE(token.value_or(QString()), expected);
             QVERIFY(!QCoro::waitFor(prefs->getString(QStringLiteral("playback_token"))).has_value());
         }
+        // A withdrawn token is gone from the secure store too.
+        if (expected.isNull())
+            QVERIFY(!QCoro::waitFor(secure->read(QStringLiteral("playback_token"))).has_value());
         // Not left in the clear anywhere in the folder.
         if (!expected.isNull()) {
             QVERIFY(!QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("playback_token")));

@@ -1,0 +1,32 @@
+#pragma once
+
+// The provisioning services of the root scope. Each is made on its first read and kept.
+
+#include "config/app_config.h"
+#include "core/api/api_client.h"
+#include "features/provisioning/app_prefs.h"
+#include "features/provisioning/device_identity_service.h"
+#include "features/provisioning/device_xtream_config_service.h"
+#include "presentation/controllers/preferences_store_provider.h"
+#include "presentation/controllers/providers.h"
+
+#include <memory>
+
+inline const Provider<std::shared_ptr<AppPrefs>> appPrefsProvider(
+    [](Ref ref) {
+        return std::make_shared<AppPrefs>(ref.watch(preferencesStoreProvider), ref.watch(secureStorageProvider));
+    },
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appPrefsProvider")));
+
+inline const Provider<std::shared_ptr<DeviceIdentityService>> deviceIdentityServiceProvider(
+    [](Ref ref) { return std::make_shared<DeviceIdentityService>(ref.watch(secureStorageProvider)); },
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("deviceIdentityServiceProvider")));
+
+// The client's base URL is the configured API base URL at the moment of creation (the entry
+// point loads the ".env" asset before the root view runs).
+inline const Provider<std::shared_ptr<DeviceXtreamConfigService>> deviceXtreamConfigServiceProvider(
+    [](Ref ref) {
+        return std::make_shared<DeviceXtreamConfigService>(ref.watch(deviceIdentityServiceProvider),
+            std::make_shared<ApiClient>(AppConfig::apiBaseUrlOrEmpty()), ref.watch(appPrefsProvider));
+    },
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("deviceXtreamConfigServiceProvider")));

@@ -1,0 +1,311 @@
+#include "presentation/controllers/auth_controller.h"
+
+#include "core/errors/app_exception.h"
+#include "domain/usecases/authenticate_user.h"
+#include "domain/usecases/get_saved_accounts.h"
+#include "domain/usecases/logout.h"
+#include "domain/usecases/remove_account.h"
+#include "domain/usecases/restore_session.h"
+#include "domain/usecases/switch_account.h"
+#include "platform/async/start_detached.h"
+#include "platform/store/secure_storage.h"
+#include "features/provisioning/provisioning_log.h"
+#include "platform/log/debug_log.h"
+#include "presentation/controllers/auth_providers.h"
+
+namespace {
+
+constexpr QStringView kTag = u"AuthController";
+
+using SessionValue = AsyncValue<std::optional<AuthSession>>;
+
+QCoro::Task<> writeSource(std::shared_ptr<SecureStorage> storage, XtreamSource source)
+{
+    auto write = storage->write(QString::fromLatin1(AuthController::xtreamSourceKey), xtreamSourceName(source));
+    co_await std::move(write);
+}
+
+QCoro::Task<> deleteSource(std::shared_ptr<SecureStorage> storage)
+{
+    auto removal = storage->remove(QString::fromLatin1(AuthController::xtreamSourceKey));
+    co_await std::move(removal);
+}
+
+} // namespace
+
+AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSession>>& value)
+{
+    switch (value.status()) {
+    case SessionValue::Status::Loading: return loading();
+    case SessionValue::Status::Error: return login(userMessageFor(value.error()));
+    case SessionValue::Status::Data: break;
+    }
+    const std::optional<AuthSession>* session = value.value();
+    if (session && *session)
+        return home(**session);
+    return login();
+}
+
+AuthController::AuthController() = default;
+AuthController::~AuthController() = default;
+
+AuthControllerHandle::AuthControllerHandle(QObject* parent) : ProviderHandle(authControllerProvider, parent) {}
+
+QString AuthController::serverUrl() const
+{
+    const auto session = currentSession();
+    return session ? session->credentials.baseUrl : QString();
+}
+
+QString AuthController::username() const
+{
+    const auto session = currentSession();
+    return session ? session->credentials.username : QString();
+}
+
+void AuthController::submitLogin(const QString& baseUrl, const QString& username, const QString& password)
+{
+    startDetached(login(baseUrl, username, password), kTag, u"login");
+}
+
+void AuthController::switchTo(const QString& baseUrl, const QString& username, const QString& password)
+{
+    startDetached(switchAccount(AuthCredentials{baseUrl, username, password}), kTag, u"switch account");
+}
+
+void AuthController::remove(const QString& baseUrl, const QString& username)
+{
+    startDetached(removeAccount(AuthCredentials{baseUrl, username, QString()}), kTag, u"remove account");
+}
+
+void AuthController::signOut()
+{
+    startDetached(logout(), kTag, u"logout");
+}
+
+std::optional<AuthSession> AuthController::currentSession() const
+{
+    if (state().isLoading() || state().hasError())
+        return std::nullopt;
+    const std::optional<AuthSession>* session = state().value();
+    return session ? *session : std::nullopt;
+}
+
+QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
+{
+    // A failure here (the service throws instead of answering) fails the build.
+    const auto configService = ref.read(deviceXtreamConfigServiceProvider);
+    auto fetch = configService->fetchForCurrentDevice();
+    const DeviceXtreamConfigResult managed = co_await std::move(fetch);
+    if (!ref.mounted())
+        co_return std::nullopt;
+
+    logDebug(kTag, QStringLiteral("Managed bootstrap result: status=") + deviceXtreamConfigStatusName(managed.status)
+                       + QStringLiteral(", code=")
+                       + (managed.statusCode ? QString::number(*managed.statusCode) : QStringLiteral("none"))
+                       + QStringLiteral(", message=") + oneLineForLog(managed.message));
+
+    const auto storage = ref.read(secureStorageProvider);
+    switch (managed.status) {
+    case DeviceXtreamConfigStatus::managed: {
+        logDebug(kTag, QStringLiteral("Attempting auto-login with managed Xtream credentials."));
+        std::optional<AuthSession> session;
+        bool appError = false;
+        bool failed = false;
+        try {
+            const auto useCase = ref.read(authenticateUserUseCaseProvider);
+            auto signIn = useCase->call(managed.credentials.value_or(AuthCredentials{}).normalized());
+            AuthSession signedIn = co_await std::move(signIn);
+            auto record = writeSource(storage, XtreamSource::managed);
+            co_await std::move(record);
+            session = std::move(signedIn);
+        } catch (const AppException&) {
+            failed = true;
+            appError = true;
+        } catch (...) {
+            failed = true;
+        }
+        if (!ref.mounted())
+            co_return std::nullopt;
+        if (!failed)
+            co_return session;
+        logDebug(kTag, appError ? QStringLiteral("Managed credentials failed Xtream auth, falling back to manual login.")
+                                : QStringLiteral("Managed startup hit unexpected auth error, falling back to manual login."));
+        break;
+    }
+    case DeviceXtreamConfigStatus::manual:
+        logDebug(kTag, QStringLiteral("Managed API requested manual mode; showing manual login."));
+        break;
+    case DeviceXtreamConfigStatus::retryableError:
+        logDebug(kTag, QStringLiteral("Managed API retryable error; falling back to manual login."));
+        break;
+    }
+
+    auto record = writeSource(storage, XtreamSource::manual);
+    co_await std::move(record);
+    if (!ref.mounted())
+        co_return std::nullopt;
+    std::optional<AuthSession> restored;
+    try {
+        const auto restore = ref.read(restoreSessionUseCaseProvider);
+        auto call = restore->call();
+        restored = co_await std::move(call);
+    } catch (const AppException&) {
+        // Time-out, network or parsing trouble: nobody is signed in; the account stays saved.
+        restored.reset();
+    }
+    co_return restored;
+}
+
+QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString password)
+{
+    const AuthCredentials credentials = AuthCredentials{baseUrl, username, password}.normalized();
+    if (!credentials.isValid()) {
+        setState(SessionValue::error(std::make_exception_ptr(ValidationException())));
+        co_return;
+    }
+    const LifetimeToken alive = operationToken();
+    const Ref scope = ref();
+    setState(SessionValue::loading());
+
+    std::optional<AuthSession> session;
+    std::exception_ptr error;
+    try {
+        const auto useCase = scope.read(authenticateUserUseCaseProvider);
+        const auto storage = scope.read(secureStorageProvider);
+        auto signIn = useCase->call(credentials);
+        AuthSession signedIn = co_await std::move(signIn);
+        auto record = writeSource(storage, XtreamSource::manual);
+        co_await std::move(record);
+        session = std::move(signedIn);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (error)
+        setState(SessionValue::error(error));
+    else
+        setData(session);
+    ref().invalidate(savedAccountsProvider);
+}
+
+QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
+{
+    const AuthCredentials normalized = credentials.normalized();
+    const LifetimeToken alive = operationToken();
+    std::optional<AuthSession> previous;
+    if (state().isLoading()) {
+        // A pending build or operation settles first.
+        try {
+            auto settled = future();
+            previous = co_await std::move(settled);
+        } catch (...) {
+            previous.reset();
+        }
+        if (!alive)
+            co_return false;
+    } else {
+        previous = currentSession();
+    }
+
+    if (!normalized.isValid()) {
+        if (previous)
+            setData(previous);
+        else
+            setState(SessionValue::error(std::make_exception_ptr(ValidationException())));
+        co_return false;
+    }
+
+    const Ref scope = ref();
+    setState(SessionValue::loading());
+    std::optional<AuthSession> session;
+    std::exception_ptr error;
+    try {
+        const auto useCase = scope.read(switchAccountUseCaseProvider);
+        const auto storage = scope.read(secureStorageProvider);
+        auto signIn = useCase->call(normalized);
+        AuthSession signedIn = co_await std::move(signIn);
+        auto record = writeSource(storage, XtreamSource::manual);
+        co_await std::move(record);
+        session = std::move(signedIn);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return false;
+    if (session)
+        setData(session);
+    else if (previous)
+        setData(previous);
+    else
+        setState(SessionValue::error(error));
+    ref().invalidate(savedAccountsProvider);
+    co_return session.has_value();
+}
+
+QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
+{
+    const AuthCredentials normalized = credentials.normalized();
+    const std::optional<AuthSession> current = currentSession();
+    const bool wasSignedIn = current && current->credentials.isSameAccount(normalized);
+    const LifetimeToken alive = operationToken();
+    const Ref scope = ref();
+
+    const auto remove = scope.read(removeAccountUseCaseProvider);
+    const auto list = scope.read(getSavedAccountsUseCaseProvider);
+    auto removal = remove->call(normalized);
+    co_await std::move(removal);
+    auto listing = list->call();
+    const QList<AuthCredentials> remaining = co_await std::move(listing);
+    if (!alive)
+        co_return;
+    ref().invalidate(savedAccountsProvider);
+    if (!wasSignedIn)
+        co_return;
+    if (remaining.isEmpty()) {
+        setData(std::nullopt);
+        co_return;
+    }
+
+    setState(SessionValue::loading());
+    std::optional<AuthSession> restored;
+    std::exception_ptr error;
+    try {
+        const auto restore = scope.read(restoreSessionUseCaseProvider);
+        const auto storage = scope.read(secureStorageProvider);
+        auto call = restore->call();
+        restored = co_await std::move(call);
+        if (restored) {
+            auto record = writeSource(storage, XtreamSource::manual);
+            co_await std::move(record);
+        } else {
+            auto forget = deleteSource(storage);
+            co_await std::move(forget);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (error)
+        setState(SessionValue::error(error));
+    else
+        setData(restored);
+}
+
+QCoro::Task<> AuthController::logout()
+{
+    const LifetimeToken alive = operationToken();
+    const Ref scope = ref();
+    const auto useCase = scope.read(logoutUseCaseProvider);
+    const auto storage = scope.read(secureStorageProvider);
+    auto signOut = useCase->call();
+    co_await std::move(signOut);
+    auto forget = deleteSource(storage);
+    co_await std::move(forget);
+    if (!alive)
+        co_return;
+    setData(std::nullopt);
+    ref().invalidate(savedAccountsProvider);
+}

@@ -23,6 +23,9 @@ FavoriteLiveChannel makeRecord(const LegacyLiveChannel& channel)
 
 } // namespace
 
+const AsyncNotifierProvider<FavoritesController> favoritesControllerProvider(
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("favoritesControllerProvider")));
+
 FavoritesController::FavoritesController() = default;
 FavoritesController::~FavoritesController() = default;
 

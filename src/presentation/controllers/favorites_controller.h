@@ -4,6 +4,8 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/shared_task.h"
 #include "platform/state/provider_container.h"
+#include "presentation/controllers/async_controller.h"
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/library_view_states.h"
 
 #include <QCoroTask>
@@ -16,8 +18,10 @@ class FavoritesStorage;
 // entry per id), kept in the favourites store. A change is published at once and then written;
 // writes run one at a time and each writes the newest lists, so the store ends up with the last
 // state also when changes overlap or follow clearAll(). UI thread only.
-class FavoritesController : public AsyncNotifier<FavoritesViewState> {
+class FavoritesController : public AsyncController<FavoritesViewState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through FavoritesControllerHandle")
 public:
     FavoritesController();
     ~FavoritesController() override;
@@ -30,8 +34,8 @@ public:
     // Publishes no favourites, then deletes the three stored lists.
     QCoro::Task<> clearAll();
 
-    [[nodiscard]] bool isMovieFavorite(qint64 movieId) const;
-    [[nodiscard]] bool isSeriesFavorite(qint64 seriesId) const;
+    [[nodiscard]] Q_INVOKABLE bool isMovieFavorite(qint64 movieId) const;
+    [[nodiscard]] Q_INVOKABLE bool isSeriesFavorite(qint64 seriesId) const;
 
 protected:
     QCoro::Task<FavoritesViewState> build(Ref ref) override;
@@ -49,3 +53,12 @@ private:
     LifetimeGuard m_guard;
 };
 
+extern const AsyncNotifierProvider<FavoritesController> favoritesControllerProvider;
+
+class FavoritesControllerHandle : public ProviderHandle<AsyncNotifierProvider<FavoritesController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(FavoritesController* controller READ controller NOTIFY controllerChanged)
+public:
+    explicit FavoritesControllerHandle(QObject* parent = nullptr) : ProviderHandle(favoritesControllerProvider, parent) {}
+};

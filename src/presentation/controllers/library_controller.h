@@ -17,18 +17,21 @@
 // controller is alive and that its work is still the newest, and drops stale results.
 
 #include "platform/async/lifetime_guard.h"
-#include "platform/log/debug_log.h"
+#include "platform/async/start_detached.h"
 #include "platform/state/provider_container.h"
+#include "presentation/controllers/async_controller.h"
+#include "presentation/models/library_list_models.h"
 #include "presentation/controllers/library_session.h"
 #include "presentation/utils/stream_backed_categories.h"
 
 #include <QCoroTask>
+#include <QJSEngine>
 
 #include <exception>
 #include <optional>
 
 template<typename Traits>
-class LibraryController : public AsyncNotifier<typename Traits::State> {
+class LibraryController : public AsyncController<typename Traits::State> {
 public:
     using State = typename Traits::State;
     using Item = typename Traits::Item;
@@ -89,8 +92,25 @@ public:
             this->setData(std::move(*loaded));
     }
 
+    // What QML lists: the categories, the selected category's titles and the search results.
+    [[nodiscard]] MediaCategoryListModel* categoriesModel() { return &m_categoriesModel; }
+    [[nodiscard]] typename Traits::ListModel* titlesModel() { return &m_titlesModel; }
+    [[nodiscard]] typename Traits::ListModel* searchResultsModel() { return &m_searchResultsModel; }
+    [[nodiscard]] bool hasSelectedCategory() const { return currentState() && currentState()->selectedCategoryId; }
+    [[nodiscard]] qint64 selectedCategoryId() const
+    {
+        return hasSelectedCategory() ? *currentState()->selectedCategoryId : 0;
+    }
+    [[nodiscard]] bool isSearching() const { return currentState() && currentState()->isSearching; }
+
 protected:
-    using AsyncNotifier<State>::AsyncNotifier;
+    LibraryController()
+    {
+        for (QObject* model : {static_cast<QObject*>(&m_categoriesModel), static_cast<QObject*>(&m_titlesModel),
+                 static_cast<QObject*>(&m_searchResultsModel)})
+            QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+        QObject::connect(this, &NotifierObject::stateChanged, this, [this] { syncModels(); });
+    }
 
     // Publishes a changed view; a category that is still loading stays loading underneath.
     void publishView(State next)
@@ -167,21 +187,17 @@ protected:
     LifetimeGuard m_selectGuard;
 
 private:
+    void syncModels()
+    {
+        const State* s = currentState();
+        m_categoriesModel.setItems(s ? s->categories : QList<MediaCategory>());
+        m_titlesModel.setItems(s ? Traits::titles(*s) : QList<Item>());
+        m_searchResultsModel.setItems(s ? s->searchResults : QList<Item>());
+    }
+
     std::optional<QString> m_account;
+    MediaCategoryListModel m_categoriesModel;
+    typename Traits::ListModel m_titlesModel;
+    typename Traits::ListModel m_searchResultsModel;
 };
 
-namespace library_detail {
-// Runs an operation nobody awaits; what it throws is logged, never lost in the event loop.
-inline QCoro::Task<> runDetached(QCoro::Task<> task, QString tag)
-{
-    try {
-        co_await task;
-    } catch (const ProviderDisposedException&) {
-        // The controller's scope went away meanwhile.
-    } catch (const std::exception& e) {
-        logDebug(tag, QStringLiteral("unexpected failure: ") + QString::fromUtf8(e.what()));
-    } catch (...) {
-        logDebug(tag, QStringLiteral("unexpected failure"));
-    }
-}
-} // namespace library_detail

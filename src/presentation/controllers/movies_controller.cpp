@@ -4,6 +4,8 @@
 #include "platform/async/off_thread.h"
 #include "platform/async/when_all.h"
 #include "presentation/controllers/library_providers.h"
+#include "domain/usecases/get_movie_categories.h"
+#include "domain/usecases/get_movies.h"
 #include "presentation/controllers/providers.h"
 
 #include <QHash>
@@ -111,6 +113,11 @@ std::shared_ptr<const SearchableList<MovieItem>> makeSearchable(const QList<Movi
 }
 
 } // namespace
+
+const AsyncNotifierProvider<MoviesController> moviesControllerProvider(
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("moviesControllerProvider")));
+const FutureProvider<QList<MovieItem>> allMoviesProvider(
+    loadAllMovies, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allMoviesProvider")));
 
 // ---- merging ----
 
@@ -278,7 +285,7 @@ void MoviesController::afterLoad(Ref ref, LifetimeToken /*token*/)
 {
     if (holdsCompleteCatalogue())
         return;
-    library_detail::runDetached(fillCompleteCatalogue(std::move(ref)), kTag);
+    startDetached(fillCompleteCatalogue(std::move(ref)), kTag, u"fill the complete catalogue");
 }
 
 QCoro::Task<> MoviesController::fillCompleteCatalogue(Ref ref)
@@ -359,7 +366,7 @@ QCoro::Task<> MoviesController::search(QString query)
         publishView(current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
     }
     m_searchDebounce = Clock::instance().singleShot(searchDebounce, this,
-        [this, trimmed, token] { library_detail::runDetached(runSearch(trimmed, token), kTag); });
+        [this, trimmed, token] { startDetached(runSearch(trimmed, token), kTag, u"search"); });
 }
 
 QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)

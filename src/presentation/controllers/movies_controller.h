@@ -4,6 +4,7 @@
 #include "platform/async/shared_task.h"
 #include "presentation/controllers/library_controller.h"
 #include "presentation/controllers/library_search.h"
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/library_view_states.h"
 
 #include <QCoroTask>
@@ -15,6 +16,8 @@
 struct MoviesLibraryTraits {
     using Item = MovieItem;
     using State = MoviesViewState;
+    using ListModel = MovieListModel;
+    static const QList<MovieItem>& titles(const MoviesViewState& state) { return state.movies; }
     static QCoro::Task<QList<MediaCategory>> fetchCategories(Ref ref);
     static QCoro::Task<QList<MovieItem>> fetchList(Ref ref, std::optional<qint64> categoryId);
     static MoviesViewState loaded(QList<MediaCategory> categories, qint64 first, QList<MovieItem> movies);
@@ -28,6 +31,15 @@ struct MoviesLibraryTraits {
 // the server's search. UI thread only.
 class MoviesController : public LibraryController<MoviesLibraryTraits> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through MoviesControllerHandle")
+    Q_PROPERTY(MediaCategoryListModel* categories READ categoriesModel CONSTANT)
+    Q_PROPERTY(MovieListModel* movies READ titlesModel CONSTANT)
+    Q_PROPERTY(MovieListModel* searchResults READ searchResultsModel CONSTANT)
+    Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
+    Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)
+    Q_PROPERTY(bool isSearchLoading READ isSearchLoading NOTIFY stateChanged)
 public:
     static constexpr std::chrono::milliseconds searchDebounce{180};
 
@@ -35,7 +47,14 @@ public:
     ~MoviesController() override;
 
     QCoro::Task<> search(QString query);
-    void clearSearchResults();
+    Q_INVOKABLE void clearSearchResults();
+
+    // QML's side of the operations; failures never reach QML, they are published as state.
+    Q_INVOKABLE void showCategory(qint64 categoryId) { startDetached(selectCategory(categoryId), u"MoviesController", u"select"); }
+    Q_INVOKABLE void searchFor(const QString& query) { startDetached(search(query), u"MoviesController", u"search"); }
+    Q_INVOKABLE void reload() { startDetached(refresh(), u"MoviesController", u"refresh"); }
+
+    [[nodiscard]] bool isSearchLoading() const { return currentState() && currentState()->isSearchLoading; }
 
     // True once the complete catalogue is held for searching.
     [[nodiscard]] bool holdsCompleteCatalogue() const { return m_allMovies && !m_allMovies->isEmpty(); }
@@ -62,6 +81,18 @@ private:
     FoldedTextIndex m_foldedCategoryIndex;
     LifetimeGuard m_searchGuard;
     LifetimeGuard m_cacheGuard;
+};
+
+extern const AsyncNotifierProvider<MoviesController> moviesControllerProvider;
+// The complete movie catalogue, one entry per id; rebuilt when the signed-in account changes.
+extern const FutureProvider<QList<MovieItem>> allMoviesProvider;
+
+class MoviesControllerHandle : public ProviderHandle<AsyncNotifierProvider<MoviesController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(MoviesController* controller READ controller NOTIFY controllerChanged)
+public:
+    explicit MoviesControllerHandle(QObject* parent = nullptr) : ProviderHandle(moviesControllerProvider, parent) {}
 };
 
 // Merging of duplicate movies in the complete catalogue.

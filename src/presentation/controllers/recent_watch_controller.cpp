@@ -16,3 +16,8 @@ QCoro::Task<QList<RecentSeriesWatch>> loadRecentSeries(Ref ref)
     QCoro::Task<QList<RecentSeriesWatch>> reading = store->getRecentSeries();
     co_return co_await reading;
 }
+
+const FutureProvider<QList<RecentMovieWatch>> recentMoviesProvider(
+    loadRecentMovies, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentMoviesProvider")));
+const FutureProvider<QList<RecentSeriesWatch>> recentSeriesProvider(
+    loadRecentSeries, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentSeriesProvider")));

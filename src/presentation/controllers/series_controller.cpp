@@ -3,11 +3,12 @@
 #include "core/utils/text_utils.h"
 #include "platform/async/off_thread.h"
 #include "presentation/controllers/library_providers.h"
+#include "domain/usecases/get_series.h"
+#include "domain/usecases/get_series_categories.h"
+#include "domain/usecases/get_series_detail.h"
 #include "presentation/controllers/providers.h"
 
 namespace {
-
-const QString kTag = QStringLiteral("SeriesController");
 
 std::shared_ptr<const SearchableList<SeriesItem>> makeSearchable(const QList<SeriesItem>& series)
 {
@@ -19,6 +20,13 @@ std::shared_ptr<const SearchableList<SeriesItem>> makeSearchable(const QList<Ser
 }
 
 } // namespace
+
+const AsyncNotifierProvider<SeriesController> seriesControllerProvider(
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesControllerProvider")));
+const FutureProvider<QList<SeriesItem>> allSeriesProvider(
+    loadAllSeries, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allSeriesProvider")));
+const FutureProviderFamily<SeriesDetail, qint64> seriesDetailProvider(
+    loadSeriesDetail, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesDetailProvider")));
 
 QCoro::Task<QList<SeriesItem>> loadAllSeries(Ref ref)
 {

@@ -4,6 +4,7 @@
 #include "platform/async/shared_task.h"
 #include "presentation/controllers/library_controller.h"
 #include "presentation/controllers/library_search.h"
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/library_view_states.h"
 
 #include <QCoroTask>
@@ -15,6 +16,8 @@
 struct SeriesLibraryTraits {
     using Item = SeriesItem;
     using State = SeriesViewState;
+    using ListModel = SeriesListModel;
+    static const QList<SeriesItem>& titles(const SeriesViewState& state) { return state.series; }
     static QCoro::Task<QList<MediaCategory>> fetchCategories(Ref ref);
     static QCoro::Task<QList<SeriesItem>> fetchList(Ref ref, std::optional<qint64> categoryId);
     static SeriesViewState loaded(QList<MediaCategory> categories, qint64 first, QList<SeriesItem> series);
@@ -27,12 +30,25 @@ struct SeriesLibraryTraits {
 // filter the held list until a refresh. UI thread only.
 class SeriesController : public LibraryController<SeriesLibraryTraits> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through SeriesControllerHandle")
+    Q_PROPERTY(MediaCategoryListModel* categories READ categoriesModel CONSTANT)
+    Q_PROPERTY(SeriesListModel* series READ titlesModel CONSTANT)
+    Q_PROPERTY(SeriesListModel* searchResults READ searchResultsModel CONSTANT)
+    Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
+    Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
+    Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)
 public:
     SeriesController();
     ~SeriesController() override;
 
     QCoro::Task<> search(QString query);
-    void clearSearchResults();
+    Q_INVOKABLE void clearSearchResults();
+
+    // QML's side of the operations; failures never reach QML, they are published as state.
+    Q_INVOKABLE void showCategory(qint64 categoryId) { startDetached(selectCategory(categoryId), u"SeriesController", u"select"); }
+    Q_INVOKABLE void searchFor(const QString& query) { startDetached(search(query), u"SeriesController", u"search"); }
+    Q_INVOKABLE void reload() { startDetached(refresh(), u"SeriesController", u"refresh"); }
 
     [[nodiscard]] bool holdsEverySeries() const { return m_allSeries != nullptr; }
 
@@ -48,6 +64,20 @@ private:
     SharedTask<> m_holding;
     LifetimeGuard m_searchGuard;
     LifetimeGuard m_cacheGuard;
+};
+
+extern const AsyncNotifierProvider<SeriesController> seriesControllerProvider;
+// Every series as the server lists it; rebuilt when the signed-in account changes.
+extern const FutureProvider<QList<SeriesItem>> allSeriesProvider;
+// One series' details per id; rebuilt when the signed-in account changes.
+extern const FutureProviderFamily<SeriesDetail, qint64> seriesDetailProvider;
+
+class SeriesControllerHandle : public ProviderHandle<AsyncNotifierProvider<SeriesController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SeriesController* controller READ controller NOTIFY controllerChanged)
+public:
+    explicit SeriesControllerHandle(QObject* parent = nullptr) : ProviderHandle(seriesControllerProvider, parent) {}
 };
 
 // The failure of a series' details while nobody is signed in.

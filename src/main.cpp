@@ -13,6 +13,7 @@
 #include "performance/low_end_network_image.h"
 #include "platform/state/provider_container.h"
 #include "platform/system/window_channel.h"
+#include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/desktop_window_fullscreen.h"
 
 Q_IMPORT_QML_PLUGIN(OrvanePlugin)
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     AppConfig::loadEnvironment();
     configureImageCacheForLowEnd();
     (void)PerfMonitor::instance();
+    AppLifecycleManager::instance().attach();
 
     // The root scope of every shared service and controller. Made before the QML engine so the
     // engine (and every handle QML holds) is destroyed first.

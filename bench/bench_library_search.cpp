@@ -142,8 +142,7 @@ void BM_FoldedPoolSearchAllKeystrokes(benchmark::State& state)
             benchmark::DoNotOptimize(results);
         }
     }
-    state.counters["per_keystroke_ms"] =
-        benchmark::Counter(double(queries().size()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * int64_t(queries().size()));
 }
 
 void BM_LinearScanAllKeystrokes(benchmark::State& state)
@@ -155,8 +154,7 @@ void BM_LinearScanAllKeystrokes(benchmark::State& state)
             benchmark::DoNotOptimize(results);
         }
     }
-    state.counters["per_keystroke_ms"] =
-        benchmark::Counter(double(queries().size()) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * int64_t(queries().size()));
 }
 
 // Made once per list (on a worker thread for big lists).

@@ -1,0 +1,203 @@
+#pragma once
+
+// What the movie and series libraries share: following the signed-in account, the load of the
+// categories and the first category, the category selection and the refresh. Each library gives
+// a traits type:
+//
+//     struct Traits {
+//         using Item = MovieItem; using State = MoviesViewState;
+//         static QCoro::Task<QList<MediaCategory>> fetchCategories(Ref ref);
+//         static QCoro::Task<QList<Item>> fetchList(Ref ref, std::optional<qint64> categoryId);
+//         static State loaded(QList<MediaCategory> categories, qint64 first, QList<Item> titles);
+//         static State selecting(const State &s, qint64 id);     // new id, search left
+//         static State selected(const State &s, qint64 id, QList<Item> titles);
+//     };
+//
+// and its search. Everything runs on the UI thread; after every await a method checks that the
+// controller is alive and that its work is still the newest, and drops stale results.
+
+#include "platform/async/lifetime_guard.h"
+#include "platform/async/start_detached.h"
+#include "platform/state/provider_container.h"
+#include "presentation/controllers/async_controller.h"
+#include "presentation/models/library_list_models.h"
+#include "presentation/controllers/library_session.h"
+#include "presentation/utils/stream_backed_categories.h"
+
+#include <QCoroTask>
+#include <QJSEngine>
+
+#include <exception>
+#include <optional>
+
+template<typename Traits>
+class LibraryController : public AsyncController<typename Traits::State> {
+public:
+    using State = typename Traits::State;
+    using Item = typename Traits::Item;
+
+    // The current view state: the data, or the data a loading or error state keeps.
+    [[nodiscard]] const State* currentState() const { return this->state().value(); }
+
+    // Shows the category's titles; an overlapping newer selection, a refresh or a change of
+    // account makes this one publish nothing.
+    QCoro::Task<> selectCategory(qint64 categoryId)
+    {
+        const State* current = currentState();
+        if (!current)
+            co_return;
+        const State before = *current;
+        cancelPendingSearch();
+        const LifetimeToken loadToken = m_loadGuard.token();
+        const LifetimeToken selectToken = m_selectGuard.renew();
+        this->setState(AsyncValue<State>::data(Traits::selecting(before, categoryId)).toLoading());
+        std::exception_ptr failure;
+        std::optional<QList<Item>> titles;
+        try {
+            QCoro::Task<QList<Item>> fetching = Traits::fetchList(this->ref(), categoryId);
+            titles.emplace(co_await fetching);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!selectToken || !loadToken)
+            co_return;
+        if (failure)
+            this->setState(AsyncValue<State>::data(before).toError(failure));
+        else
+            this->setState(AsyncValue<State>::data(Traits::selected(before, categoryId, std::move(*titles))));
+    }
+
+    // Loads the categories and the first category again (from the repository's caches unless
+    // they were cleared first).
+    QCoro::Task<> refresh()
+    {
+        cancelPendingSearch();
+        clearCaches();
+        const LifetimeToken token = m_loadGuard.renew();
+        m_selectGuard.invalidate();
+        this->setLoading();
+        std::exception_ptr failure;
+        std::optional<State> loaded;
+        try {
+            QCoro::Task<State> loading = load(this->ref(), token);
+            loaded.emplace(co_await loading);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!token)
+            co_return;
+        if (failure)
+            this->setError(failure);
+        else
+            this->setData(std::move(*loaded));
+    }
+
+    // What QML lists: the categories, the selected category's titles and the search results.
+    [[nodiscard]] MediaCategoryListModel* categoriesModel() { return &m_categoriesModel; }
+    [[nodiscard]] typename Traits::ListModel* titlesModel() { return &m_titlesModel; }
+    [[nodiscard]] typename Traits::ListModel* searchResultsModel() { return &m_searchResultsModel; }
+    [[nodiscard]] bool hasSelectedCategory() const { return currentState() && currentState()->selectedCategoryId; }
+    [[nodiscard]] qint64 selectedCategoryId() const
+    {
+        return hasSelectedCategory() ? *currentState()->selectedCategoryId : 0;
+    }
+    [[nodiscard]] bool isSearching() const { return currentState() && currentState()->isSearching; }
+
+protected:
+    LibraryController()
+    {
+        for (QObject* model : {static_cast<QObject*>(&m_categoriesModel), static_cast<QObject*>(&m_titlesModel),
+                 static_cast<QObject*>(&m_searchResultsModel)})
+            QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
+        QObject::connect(this, &NotifierObject::stateChanged, this, [this] { syncModels(); });
+    }
+
+    // Publishes a changed view; a category that is still loading stays loading underneath.
+    void publishView(State next)
+    {
+        if (this->state().isLoading())
+            this->setState(AsyncValue<State>::data(std::move(next)).toLoading());
+        else
+            this->setData(std::move(next));
+    }
+
+    // Makes running searches stale and stops a pending one.
+    virtual void cancelPendingSearch() = 0;
+    // Empties the library's own caches of complete lists and search results.
+    virtual void clearCaches() = 0;
+    // Runs after a load produced categories (the movies start filling their complete list).
+    virtual void afterLoad(Ref /*ref*/, LifetimeToken /*token*/) {}
+
+    QCoro::Task<State> build(Ref ref) override
+    {
+        // Work started on this build publishes nothing once it is torn down.
+        ref.onDispose([this, alive = m_loadGuard.token()] {
+            if (!alive.isAlive())
+                return;
+            m_loadGuard.invalidate();
+            m_selectGuard.invalidate();
+            cancelPendingSearch();
+        });
+        cancelPendingSearch();
+        const LifetimeToken token = m_loadGuard.renew();
+        m_selectGuard.invalidate();
+        QCoro::Task<std::optional<AuthSession>> awaitingSession = ref.watchFuture(librarySessionProvider);
+        const std::optional<AuthSession> session = co_await awaitingSession;
+        if (!token)
+            co_return State{};
+        // Caches of one account never serve another.
+        const QString account = session ? session->credentials.accountKey() : QString();
+        if (!m_account || *m_account != account) {
+            if (m_account)
+                clearCaches();
+            m_account = account;
+        }
+        if (!session)
+            co_return State{};
+        QCoro::Task<State> loading = load(ref, token);
+        co_return co_await loading;
+    }
+
+    // Categories reconciled with every title, then the first category's titles.
+    QCoro::Task<State> load(Ref ref, LifetimeToken token)
+    {
+        QCoro::Task<QList<MediaCategory>> fetchingCategories = Traits::fetchCategories(ref);
+        QCoro::Task<QList<Item>> fetchingEverything = Traits::fetchList(ref, std::nullopt);
+        const QList<MediaCategory> serverCategories = co_await fetchingCategories;
+        QList<Item> everything;
+        try {
+            everything = co_await fetchingEverything;
+        } catch (...) {
+            // Without every title the server's categories are used as they are.
+        }
+        const QList<MediaCategory> categories = mergeStreamBackedCategories(serverCategories, everything,
+            [](const Item& item) { return item.categoryId; }, [](const Item& item) { return item.categoryName; });
+        if (categories.isEmpty())
+            co_return State{};
+        const qint64 first = categories.first().id;
+        QCoro::Task<QList<Item>> fetchingFirst = Traits::fetchList(ref, first);
+        QList<Item> titles = co_await fetchingFirst;
+        if (token)
+            afterLoad(ref, token);
+        co_return Traits::loaded(categories, first, std::move(titles));
+    }
+
+    // Work of an older build or refresh is stale once a newer one starts.
+    LifetimeGuard m_loadGuard;
+    LifetimeGuard m_selectGuard;
+
+private:
+    void syncModels()
+    {
+        const State* s = currentState();
+        m_categoriesModel.setItems(s ? s->categories : QList<MediaCategory>());
+        m_titlesModel.setItems(s ? Traits::titles(*s) : QList<Item>());
+        m_searchResultsModel.setItems(s ? s->searchResults : QList<Item>());
+    }
+
+    std::optional<QString> m_account;
+    MediaCategoryListModel m_categoriesModel;
+    typename Traits::ListModel m_titlesModel;
+    typename Traits::ListModel m_searchResultsModel;
+};
+

@@ -12,6 +12,7 @@
 #include "performance/low_end_network_image.h"
 #include "platform/state/provider_container.h"
 #include "platform/system/window_channel.h"
+#include "presentation/localization/translation_installer.h"
 #include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/desktop_window_fullscreen.h"
 
@@ -39,7 +40,11 @@ int main(int argc, char* argv[])
     ProviderContainer container;
     ProviderContainer::setRoot(&container);
 
+    // Texts in the current language, retranslated and mirrored (Arabic) on every change.
+    TranslationInstaller translations(container);
+
     QQmlApplicationEngine engine;
+    translations.registerEngine(&engine);
     installLowEndNetworkImage(engine);
 
     WindowChannel windowChannel;

@@ -13,8 +13,10 @@ class AppUiModeStorage;
 // Loads the stored interface mode once when created and stores the user's choice. A store that
 // cannot be read counts as no mode stored (the first-start choice is shown), so the root view
 // never waits forever. UI thread only.
-class AppUiModeController final : public Notifier<AppUiModeState> {
+class AppUiModeController : public Notifier<AppUiModeState> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through AppUiModeControllerHandle")
     // The stored mode, or TV while none is stored: what the theme and the layout rules follow.
     Q_PROPERTY(AppUiModes::AppUiMode mode READ effectiveMode NOTIFY stateChanged)
     Q_PROPERTY(bool tv READ isTv NOTIFY stateChanged)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/controllers/app_ui_mode_controller.h"
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/services/app_ui_mode_storage.h"
 
 #include <memory>
@@ -12,3 +13,11 @@ inline const Provider<std::shared_ptr<const AppUiModeStorage>> appUiModeStorageP
 inline const StateNotifierProvider<AppUiModeController> appUiModeProvider(
     [](Ref ref) { return std::make_unique<AppUiModeController>(ref.watch(appUiModeStorageProvider)); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appUiModeProvider")));
+
+class AppUiModeControllerHandle : public ProviderHandle<StateNotifierProvider<AppUiModeController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppUiModeController *controller READ controller NOTIFY controllerChanged)
+public:
+    explicit AppUiModeControllerHandle(QObject *parent = nullptr) : ProviderHandle(appUiModeProvider, parent) {}
+};

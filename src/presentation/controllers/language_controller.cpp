@@ -1,5 +1,6 @@
 #include "presentation/controllers/language_controller.h"
 
+#include "platform/async/start_detached.h"
 #include "platform/log/debug_log.h"
 #include "platform/store/secure_storage.h"
 
@@ -75,14 +76,5 @@ void LanguageController::chooseLanguage(const QString &code)
     const auto language = appLanguageFromCode(code);
     if (!language)
         return;
-    [](LanguageController *self, AppLanguage chosen) -> QCoro::Task<> {
-        try {
-            auto write = self->setLanguage(chosen);
-            co_await write;
-        } catch (const std::exception &error) {
-            logDebug(u"Language", QStringLiteral("storing the language failed: ") + QString::fromUtf8(error.what()));
-        } catch (...) {
-            logDebug(u"Language", u"storing the language failed");
-        }
-    }(this, *language);
+    startDetached(setLanguage(*language), u"Language", u"storing the language");
 }

@@ -15,8 +15,10 @@ class SecureStorage;
 // The interface language. It starts as the first supported language of the device's preferred
 // locales (else English); the language stored under "app_language" replaces it once the store
 // answers, unless the user chose one in the meantime. UI thread only.
-class LanguageController final : public Notifier<AppLanguage> {
+class LanguageController : public Notifier<AppLanguage> {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through LanguageControllerHandle")
     Q_PROPERTY(QString code READ code NOTIFY stateChanged)
     Q_PROPERTY(QString label READ label NOTIFY stateChanged)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY stateChanged)

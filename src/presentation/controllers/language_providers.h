@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/language_controller.h"
 #include "presentation/controllers/providers.h"
 #include "presentation/localization/translation_tables.h"
@@ -22,3 +23,11 @@ inline const StateNotifierProvider<LanguageController> languageProvider(
 inline const Provider<TranslationMap> translationsProvider(
     [](Ref ref) { return buildTranslationMap(ref.watch(languageProvider)); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("translationsProvider")));
+
+class LanguageControllerHandle : public ProviderHandle<StateNotifierProvider<LanguageController>> {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LanguageController *controller READ controller NOTIFY controllerChanged)
+public:
+    explicit LanguageControllerHandle(QObject *parent = nullptr) : ProviderHandle(languageProvider, parent) {}
+};

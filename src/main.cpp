@@ -11,7 +11,9 @@
 #include "diagnostics/perf_monitor.h"
 #include "performance/image_cache_policy.h"
 #include "performance/low_end_network_image.h"
+#include "platform/state/provider_container.h"
 #include "platform/system/window_channel.h"
+#include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/desktop_window_fullscreen.h"
 
 Q_IMPORT_QML_PLUGIN(OrvanePlugin)
@@ -31,6 +33,12 @@ int main(int argc, char* argv[])
     AppConfig::loadEnvironment();
     configureImageCacheForLowEnd();
     (void)PerfMonitor::instance();
+    AppLifecycleManager::instance().attach();
+
+    // The root scope of every shared service and controller. Made before the QML engine so the
+    // engine (and every handle QML holds) is destroyed first.
+    ProviderContainer container;
+    ProviderContainer::setRoot(&container);
 
     QQmlApplicationEngine engine;
     installLowEndNetworkImage(engine);

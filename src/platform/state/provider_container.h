@@ -29,7 +29,7 @@
 //     AsyncValue<MovieItem> d = container.read(movieDetailProvider(42));   // loading at first
 //     MovieItem movie = co_await container.future(movieDetailProvider(42)); // shares that request
 //     container.invalidate(movieDetailProvider);                            // every member
-//     MoviesController *movies = container.notifier(moviesControllerProvider);  // QML binds to it
+//     MoviesController *movies = container.notifier(moviesControllerProvider);  // QML: a ControllerHandle
 //     Subscription s = container.listen(navIndexProvider,
 //         [](const std::optional<int> &previous, const int &index) { ... }, /*fireImmediately=*/true);
 //     container.set(navIndexProvider, 2);
@@ -253,7 +253,7 @@ public:
     using Value = AsyncValue<typename N::StateType>;
     using Data = typename N::StateType;
     using typename Base::Factory;
-    static_assert(std::is_base_of_v<AsyncNotifier<typename N::StateType>, N>, "N must derive from AsyncNotifier<S>");
+    static_assert(std::is_base_of_v<typename N::AsyncNotifierBase, N>, "N must derive from AsyncNotifier<S>");
     explicit AsyncNotifierProvider(ProviderOptions options = {})
         : Base([](Ref) { return std::make_unique<N>(); }, std::move(options))
     {
@@ -375,6 +375,10 @@ public:
     // The application's root scope, set by main() (nullptr in tests unless a test sets one).
     [[nodiscard]] static ProviderContainer *root();
     static void setRoot(ProviderContainer *container);
+
+    // Expires when the container starts shutting down: lets objects that may outlive it (QML
+    // handles) test it before calling in.
+    [[nodiscard]] std::weak_ptr<const bool> aliveToken() const { return m_alive; }
 
     // Internal: used by elements, controllers, Ref and Subscription.
     [[nodiscard]] bool isShuttingDown() const { return m_shuttingDown; }

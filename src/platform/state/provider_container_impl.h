@@ -15,8 +15,14 @@ struct NotifierAccess {
     {
         object.m_element.reset();
         object.m_ref = Ref();
+        object.m_guard.dispose();
     }
-    static void setRef(NotifierObject &object, const Ref &ref) { object.m_ref = ref; }
+    static void setRef(NotifierObject &object, const Ref &ref)
+    {
+        // Operations of the previous build must not publish into this one.
+        object.m_guard.invalidate();
+        object.m_ref = ref;
+    }
     static std::shared_ptr<ElementBase> element(const NotifierObject &object) { return object.m_element.lock(); }
 
     template<typename N>
@@ -34,13 +40,13 @@ struct NotifierAccess {
     template<typename N>
     static QCoro::Task<typename N::StateType> buildAsync(N &notifier, const Ref &ref)
     {
-        AsyncNotifier<typename N::StateType> &base = notifier;
+        typename N::AsyncNotifierBase &base = notifier;
         return base.build(ref);
     }
     template<typename N>
     static void storeAsyncState(N &notifier, AsyncValue<typename N::StateType> state)
     {
-        AsyncNotifier<typename N::StateType> &base = notifier;
+        typename N::AsyncNotifierBase &base = notifier;
         base.m_state = std::move(state);
     }
 };
@@ -364,8 +370,8 @@ void callListener(F &callback, const std::optional<V> &previous, const V &next)
 
 // ---- AsyncNotifier ----
 
-template<typename S>
-QCoro::Task<S> AsyncNotifier<S>::future() const
+template<typename S, typename Base>
+QCoro::Task<S> AsyncNotifier<S, Base>::future() const
 {
     auto element = std::static_pointer_cast<state_detail::AsyncElement<S>>(state_detail::NotifierAccess::element(*this));
     if (!element)

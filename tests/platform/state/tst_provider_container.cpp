@@ -150,8 +150,11 @@ class SessionController : public AsyncNotifier<QString> {
 public:
     QCoro::Task<> login(QString name)
     {
+        const LifetimeToken token = newOperationToken();
         setLoading();
         co_await Clock::instance().delay(100ms);
+        if (!token)
+            co_return; // disposed, rebuilt or superseded while waiting
         setData(name);
     }
 
@@ -559,6 +562,42 @@ private slots:
         m_clock->advance(100ms);
         QCOMPARE(published, QStringList({"data:hello anna", "loading:hello anna", "loading:hello anna", "data:hello bob"}));
         QCOMPARE(g_log, QStringList({"greet anna", "greet bob"}));
+    }
+
+    void controllerOperationTokensGoStale_data()
+    {
+        QTest::addColumn<QString>("interruption");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QString() << "bob";
+        QTest::newRow("rebuilt") << "invalidate" << "anna";
+        QTest::newRow("newer call") << "login" << "carl";
+        QTest::newRow("disposed") << "shutdown" << QString();
+    }
+
+    void controllerOperationTokensGoStale()
+    {
+        QFETCH(QString, interruption);
+        QFETCH(QString, expected);
+        auto container = std::make_unique<ProviderContainer>();
+        QPointer<SessionController> session = container->notifier(sessionProvider);
+        m_clock->runPending();
+        QCOMPARE(session->state().valueOr(""), "anna");
+        session->login("bob");
+        m_clock->advance(50ms);
+        if (interruption == "invalidate") {
+            container->invalidate(sessionProvider);
+            m_clock->runPending();
+        } else if (interruption == "login") {
+            session->login("carl");
+        } else if (interruption == "shutdown") {
+            container.reset();
+            QVERIFY(!session);
+        }
+        m_clock->advance(200ms);
+        if (expected.isNull())
+            return; // resumed after the controller was deleted without touching it
+        QCOMPARE(session->state().valueOr(""), expected);
+        QVERIFY(!session->isLoading());
     }
 
     void staleBuildSeesItIsNoLongerMounted()

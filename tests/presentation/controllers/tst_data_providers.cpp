@@ -1,5 +1,15 @@
+#include "domain/usecases/authenticate_user.h"
+#include "domain/usecases/clear_cache.h"
+#include "domain/usecases/get_movie_categories.h"
+#include "domain/usecases/get_movies.h"
+#include "domain/usecases/get_saved_accounts.h"
+#include "domain/usecases/get_series.h"
+#include "domain/usecases/get_series_categories.h"
 #include "platform/store/memory_secure_storage.h"
 #include "presentation/controllers/providers.h"
+#include "presentation/services/app_preferences_storage.h"
+#include "presentation/services/favorites_storage.h"
+#include "presentation/services/recent_watch_storage.h"
 #include "support/scripted_http_server.h"
 
 #include <QtTest>

@@ -152,6 +152,21 @@ static void BM_PlainScanPerKeystroke_50k(benchmark::State &state)
 }
 BENCHMARK(BM_PlainScanPerKeystroke_50k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The scan alone, without building the list of matching channels.
+static void BM_LiveSearchPositionsOnly_50k(benchmark::State &state)
+{
+    const LiveChannelIndex index(channels());
+    benchmark::DoNotOptimize(index.matchingPositions({QByteArrayLiteral("x")}).size());
+    qsizetype i = 0;
+    for (auto _ : state) {
+        QList<QByteArray> needles;
+        for (const QString &token : liveSearchTokens(keystrokes().at(i++ % keystrokes().size())))
+            needles.append(token.toUtf8());
+        benchmark::DoNotOptimize(index.matchingPositions(needles).size());
+    }
+}
+BENCHMARK(BM_LiveSearchPositionsOnly_50k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // Once per catalogue: the folded UTF-8 pool and the id index.
 static void BM_BuildSearchIndex_50k(benchmark::State &state)
 {

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
 #include <mpv/client.h>
@@ -23,27 +25,26 @@
 #include <memory>
 
 // A live channel switch to its first shown frame with real libmpv, against a bare libmpv handle
-// (no project code) opening the same local HLS stream, both in this run. The switch includes the
-// release of the previous handle, the 180 ms settling before a handle is shown and the player
-// handle's 120 ms geometry polling; "vs_bare" is the switch time over the bare time and
-// "vs_bare_less_waits" the same without the 180 ms settling.
+// (no project code) opening the same local HLS stream to its first decoded frame, both in this
+// run. The switch includes the release of the previous handle, the player handle's initialise
+// and the 180 ms settling before a handle is shown; "vs_bare" is the switch time over the bare
+// time and "vs_bare_less_waits" the same without the 180 ms settling.
 
 namespace {
 
-// The HLS fixture over HTTP on 127.0.0.1.
-class LocalHls {
+// The HLS fixture over HTTP on 127.0.0.1, served from a thread of its own so that neither side
+// of the comparison waits for the other's event loop.
+class LocalHls : public QThread {
 public:
     LocalHls()
     {
-        const QString dir = QStringLiteral(ORVANE_SOURCE_DIR "/tests/fixtures/media/hls/");
-        m_server.route("/<arg>/<arg>", [dir](const QString &, const QString &file) {
-            QFile f(dir + QFileInfo(file).fileName());
-            if (!f.open(QIODevice::ReadOnly))
-                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-            const QByteArray type = file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
-            return QHttpServerResponse(type, f.readAll());
-        });
-        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+        start();
+        m_ready.acquire();
+    }
+    ~LocalHls() override
+    {
+        quit();
+        wait();
     }
     [[nodiscard]] QString url(const QString &channel) const
     {
@@ -51,8 +52,25 @@ public:
     }
     [[nodiscard]] bool ok() const { return m_port > 0; }
 
+protected:
+    void run() override
+    {
+        QHttpServer server;
+        const QString dir = QStringLiteral(ORVANE_SOURCE_DIR "/tests/fixtures/media/hls/");
+        server.route("/<arg>/<arg>", [dir](const QString &, const QString &file) {
+            QFile f(dir + QFileInfo(file).fileName());
+            if (!f.open(QIODevice::ReadOnly))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            const QByteArray type = file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+            return QHttpServerResponse(type, f.readAll());
+        });
+        m_port = server.listen(QHostAddress::LocalHost, 0);
+        m_ready.release();
+        exec();
+    }
+
 private:
-    QHttpServer m_server;
+    QSemaphore m_ready;
     int m_port = 0;
 };
 

@@ -95,8 +95,10 @@ QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const Li
     for (const QString &token : tokens)
         needles.append(token.toUtf8());
 
+    const QList<qsizetype> matched = channels.matchingPositions(needles);
     QList<LiveChannel> out;
-    for (const qsizetype position : channels.matchingPositions(needles))
+    out.reserve(matched.size());
+    for (const qsizetype position : matched)
         out.append(channels.channels().at(position));
     for (const qsizetype position : favorites.matchingPositions(needles)) {
         const LiveChannel &favorite = favorites.channels().at(position);
@@ -170,13 +172,22 @@ QList<qsizetype> LiveChannelIndex::matchingPositions(const QList<QByteArray> &to
     const char *base = p.text.constData();
     const char *end = base + p.text.size();
     const char *cursor = base;
+    const qsizetype last = qsizetype(p.starts.size()) - 1;
+    qsizetype position = 0;
+    int steps = 0;
     while (cursor < end) {
         const char *hit = findBytes(cursor, end, needle);
         if (!hit)
             break;
         const qsizetype offset = hit - base;
-        const auto after = std::upper_bound(p.starts.cbegin(), p.starts.cend(), offset);
-        const qsizetype position = qsizetype(after - p.starts.cbegin()) - 1;
+        // Hits come in order: step forward a little, else search the rest.
+        while (position + 1 < last && p.starts[size_t(position) + 1] <= offset && steps++ < 8)
+            ++position;
+        if (p.starts[size_t(position) + 1] <= offset) {
+            const auto after = std::upper_bound(p.starts.cbegin() + position, p.starts.cend(), offset);
+            position = qsizetype(after - p.starts.cbegin()) - 1;
+        }
+        steps = 0;
         const char *from = base + p.starts[size_t(position)];
         const char *to = base + p.starts[size_t(position) + 1] - 1;
         // A token never holds '\n', so a hit never spans two channels.

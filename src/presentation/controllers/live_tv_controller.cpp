@@ -8,10 +8,13 @@
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/live_playback_rules.h"
 #include "presentation/controllers/live_tv_providers.h"
+#include "presentation/playback/state_error.h"
 #include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/services/playback_registry.h"
 
+#include <coroutine>
 #include <exception>
+#include <functional>
 #include <utility>
 
 using namespace std::chrono_literals;
@@ -61,6 +64,65 @@ void disposeDetached(VideoPlayerControllerPtr handle)
 {
     if (handle)
         startDetached(safeDispose(std::move(handle)), u"LiveTvController", u"dispose");
+}
+
+// Resumes on the value change that brings usable geometry (or an error, or disposal), on the next
+// turn of the event loop, or after `limit`.
+QCoro::Task<> valueSettles(VideoPlayerControllerPtr handle, std::chrono::milliseconds limit)
+{
+    struct Wait {
+        bool settled = false;
+        std::coroutine_handle<> waiter;
+    };
+    struct Awaiter {
+        Wait *wait = nullptr;
+        bool await_ready() const noexcept { return wait->settled; }
+        void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    const auto wait = std::make_shared<Wait>();
+    const std::function<void()> settle = [weak = std::weak_ptr<Wait>(wait)] {
+        const auto w = weak.lock();
+        if (!w || w->settled)
+            return;
+        w->settled = true;
+        // Resumed from the event loop, never inside the handle's own signal.
+        Clock::instance().post([weak] {
+            if (const auto alive = weak.lock(); alive && alive->waiter)
+                std::exchange(alive->waiter, nullptr).resume();
+        });
+    };
+    const VideoPlayerController *raw = handle.get();
+    const QMetaObject::Connection changed = QObject::connect(handle.get(), &VideoPlayerController::valueChanged, handle.get(), [raw, settle] {
+        if (VideoPlayerController::hasUsableVideoGeometry(raw->value()) || raw->value().hasError())
+            settle();
+    });
+    const QMetaObject::Connection disposed =
+        QObject::connect(handle.get(), &VideoPlayerController::disposedChanged, handle.get(), settle);
+    TimerHandle timer = Clock::instance().singleShot(limit, settle);
+    Awaiter awaiter{wait.get()};
+    co_await awaiter;
+    timer.cancel();
+    QObject::disconnect(changed);
+    QObject::disconnect(disposed);
+}
+
+// The handle's geometry wait without its polling delay: usable geometry is taken as soon as the
+// handle reports it. Gives up like the handle, after `limit`.
+QCoro::Task<> waitForVideoGeometry(VideoPlayerControllerPtr handle, std::chrono::milliseconds limit)
+{
+    if (handle->isDisposed())
+        throw StateError(QStringLiteral("Controller disposed"));
+    if (!VideoPlayerController::hasUsableVideoGeometry(handle->value()) && !handle->value().hasError()) {
+        auto settling = valueSettles(handle, limit);
+        co_await std::move(settling);
+    }
+    if (handle->isDisposed())
+        throw StateError(QStringLiteral("Controller disposed"));
+    if (handle->value().hasError())
+        throw StateError(*handle->value().errorDescription);
+    if (!VideoPlayerController::hasUsableVideoGeometry(handle->value()))
+        throw StateError(QStringLiteral("No video frames detected"));
 }
 
 bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
@@ -809,7 +871,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     }
                 }
                 if (!superseded && alive.isCurrent()) {
-                    auto geometry = handle->waitUntilVideoGeometryAvailable();
+                    auto geometry = waitForVideoGeometry(handle, geometryTimeout);
                     co_await std::move(geometry);
                 }
                 if (superseded || !alive.isCurrent() || isStaleSwitch(session, token)) {

@@ -66,6 +66,8 @@ public:
     static constexpr std::chrono::milliseconds initializeTimeout{18000};
     static constexpr std::chrono::milliseconds firstFrameTimeout{1200};
     static constexpr std::chrono::milliseconds revealSettle{180};
+    // The player handle's own limit for usable geometry.
+    static constexpr std::chrono::milliseconds geometryTimeout{2000};
     static constexpr std::chrono::milliseconds watchdogPeriod{2000};
     static constexpr std::chrono::milliseconds bufferingLimit{12000};
     static constexpr std::chrono::milliseconds stallLimit{15000};

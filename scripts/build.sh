@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the application, the tests and the benchmarks in build/.
+# Configures and builds the application, the tests and the benchmarks.
+# ORVANE_PRESET picks the configure preset (CMakePresets.json): "default" (optimised with debug
+# info, in build/), "asan" (Debug with the address and undefined-behaviour sanitizers, in
+# build-asan/), "debug" (build-debug/), "release" (build-release/). Extra arguments go to
+# `cmake --build`, e.g. `--target orvane`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ ! -f build/CMakeCache.txt ]; then
-    cmake --preset default
+preset="${ORVANE_PRESET:-default}"
+dir=build
+if [ "$preset" != default ]; then
+    dir="build-$preset"
 fi
-cmake --build build --parallel "$(nproc)" "$@"
+# Configuring again is quick and keeps an older build folder on the preset's settings.
+cmake --preset "$preset" > /dev/null
+cmake --build "$dir" --parallel "$(nproc)" "$@"

@@ -84,7 +84,8 @@ void Clock::post(std::function<void()> fn) { postImpl(std::move(fn)); }
 
 QCoro::Task<> Clock::delay(std::chrono::milliseconds duration)
 {
-    co_await DelayAwaiter{*this, duration};
+    DelayAwaiter awaiter{*this, duration};
+    co_await awaiter;
 }
 
 Clock &Clock::instance()

@@ -90,7 +90,8 @@ QCoro::Task<WhenAllListResult<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
     state->remaining = tasks.size();
     for (std::size_t i = 0; i < tasks.size(); ++i)
         async_detail::driveWhenAllOne<T>(state, std::move(tasks[i]), &(*cells)[i], cells);
-    co_await async_detail::WhenAllAwaiter{state};
+    async_detail::WhenAllAwaiter awaiter{state};
+    co_await awaiter;
     if constexpr (!std::is_void_v<T>) {
         QList<T> results;
         results.reserve(qsizetype(cells->size()));
@@ -111,7 +112,8 @@ QCoro::Task<std::tuple<async_detail::WhenAllValue<Ts>...>> whenAll(QCoro::Task<T
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (async_detail::driveWhenAllOne<Ts>(state, std::move(tasks), &std::get<I>(*cells), cells), ...);
     }(std::index_sequence_for<Ts...>{});
-    co_await async_detail::WhenAllAwaiter{state};
+    async_detail::WhenAllAwaiter awaiter{state};
+    co_await awaiter;
     co_return std::apply([](auto &...slot) { return std::tuple<async_detail::WhenAllValue<Ts>...>(std::move(*slot)...); },
                          *cells);
 }

@@ -19,5 +19,6 @@ struct PostedResume {
 
 QCoro::Task<> yieldToEventLoop(Clock &clock)
 {
-    co_await PostedResume{clock};
+    PostedResume posted{clock};
+    co_await posted;
 }

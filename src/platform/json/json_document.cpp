@@ -52,7 +52,10 @@ JsonDocument JsonDocument::parse(QByteArrayView text)
     auto data = std::make_shared<Data>();
     // The parser copies the text into its own padded buffer; strings are unescaped into the
     // parser's own storage, so the document does not need the input afterwards.
-    const auto result = data->parser.parse(text.data(), static_cast<size_t>(text.size()));
+    // An empty view may have no data pointer at all; the parser copies from it even when empty.
+    static const char kEmpty[1] = {};
+    const char *bytes = text.data() ? text.data() : kEmpty;
+    const auto result = data->parser.parse(bytes, static_cast<size_t>(text.size()));
     if (result.error() != simdjson::SUCCESS) {
         throw JsonParseException(QStringLiteral("Invalid JSON: %1")
                                      .arg(QString::fromUtf8(simdjson::error_message(result.error()))));

@@ -39,7 +39,8 @@ QCoro::Task<> FakeVideoEngine::initialize()
             void await_resume() const noexcept {}
         };
         // Resumed directly by completeInitialize()/failInitialize(); never when destroyed first.
-        co_await Held{this};
+        Held held{this};
+        co_await held;
         --m_pendingInitializes;
         const std::exception_ptr outcome = *m_heldOutcome;
         if (m_pendingInitializes == 0)

@@ -353,7 +353,8 @@ QCoro::Task<D> awaitSettled(std::shared_ptr<AsyncElement<D>> element)
             value.rethrowIfError();
             co_return *value.value();
         }
-        co_await NextSettled{element.get()};
+        NextSettled next{element.get()};
+        co_await next;
     }
 }
 

@@ -28,7 +28,8 @@ QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
         void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
         QHostInfo await_resume() const { return state->info; }
     };
-    co_return co_await Awaiter{state};
+    Awaiter awaiter{state};
+    co_return co_await awaiter;
 }
 
 } // namespace
@@ -60,7 +61,9 @@ QCoro::Task<QList<QHostAddress>> SystemHostLookup::lookup(QString host, std::chr
             }
         }
     };
-    const QHostInfo info = co_await withTimeout(resolve(state), timeout, abort, clock);
+    QCoro::Task<QHostInfo> resolving = resolve(state);
+    QCoro::Task<QHostInfo> bounded = withTimeout(std::move(resolving), timeout, abort, clock);
+    const QHostInfo info = co_await bounded;
     if (info.error() != QHostInfo::NoError) {
         throw HostLookupException(info.errorString());
     }
@@ -73,7 +76,9 @@ QCoro::Task<QList<QHostAddress>> FakeHostLookup::lookup(QString host, std::chron
     const bool known = m_answers.contains(host);
     const QList<QHostAddress> addresses = m_answers.value(host);
     if (m_latency.count() > 0) {
-        co_await withTimeout(Clock::instance().delay(m_latency), timeout);
+        QCoro::Task<> latency = Clock::instance().delay(m_latency);
+        QCoro::Task<> bounded = withTimeout(std::move(latency), timeout);
+        co_await bounded;
     }
     if (!known) {
         throw HostLookupException(QStringLiteral("Host not found"));

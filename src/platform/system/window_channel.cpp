@@ -27,21 +27,31 @@ QCoro::Task<std::optional<QVariant>> WindowChannel::invoke(QString method, QVari
     }
 }
 
+namespace {
+
+// A free coroutine with by-value parameters: the handler's closure may be gone while it runs.
+QCoro::Task<QVariant> setWindowFullscreen(std::function<QWindow *()> window, QVariant argument)
+{
+    if (argument.typeId() != QMetaType::Bool) {
+        throw WindowChannelError(QStringLiteral("setFullscreen takes one boolean"));
+    }
+    QWindow *target = window ? window() : nullptr;
+    if (!target) {
+        co_return QVariant(false);
+    }
+    if (argument.toBool()) {
+        target->showFullScreen();
+    } else {
+        target->showNormal();
+    }
+    co_return QVariant(true);
+}
+
+} // namespace
+
 void WindowChannel::installDesktopHandlers(std::function<QWindow *()> window)
 {
-    setHandler(QString::fromLatin1(kSetFullscreen), [window](QVariant argument) -> QCoro::Task<QVariant> {
-        if (argument.typeId() != QMetaType::Bool) {
-            throw WindowChannelError(QStringLiteral("setFullscreen takes one boolean"));
-        }
-        QWindow *target = window ? window() : nullptr;
-        if (!target) {
-            co_return QVariant(false);
-        }
-        if (argument.toBool()) {
-            target->showFullScreen();
-        } else {
-            target->showNormal();
-        }
-        co_return QVariant(true);
+    setHandler(QString::fromLatin1(kSetFullscreen), [window](QVariant argument) {
+        return setWindowFullscreen(window, std::move(argument));
     });
 }

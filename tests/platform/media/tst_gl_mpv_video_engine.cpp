@@ -117,7 +117,8 @@ private slots:
 
         // Position updates are throttled (about every 200 ms), not one per frame.
         QList<std::chrono::microseconds> positions;
-        connect(handle.get(), &VideoPlayerController::valueChanged, this, [&] {
+        QObject recording; // ends the connection before the list goes out of scope
+        connect(handle.get(), &VideoPlayerController::valueChanged, &recording, [&] {
             if (positions.isEmpty() || positions.last() != handle->value().position)
                 positions.append(handle->value().position);
         });

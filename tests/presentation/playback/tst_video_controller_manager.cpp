@@ -93,7 +93,8 @@ private slots:
     void aSwitchStartsTheStreamThenActivatesIt()
     {
         int activeChanges = 0;
-        connect(m_manager, &VideoControllerManager::activeChanged, this, [&] { ++activeChanges; });
+        QObject counting; // ends the connection before the counter goes out of scope
+        connect(m_manager, &VideoControllerManager::activeChanged, &counting, [&] { ++activeChanges; });
         auto result = switchTo(QStringLiteral("a"));
         QVERIFY(result->succeeded());
         QVERIFY(result->value->success);

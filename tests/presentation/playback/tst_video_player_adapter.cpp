@@ -236,7 +236,8 @@ private slots:
     {
         auto handle = initialisedHandle();
         int notified = 0;
-        connect(handle.get(), &VideoPlayerController::valueChanged, this, [&] { ++notified; });
+        QObject counting; // ends the connection before the counter goes out of scope
+        connect(handle.get(), &VideoPlayerController::valueChanged, &counting, [&] { ++notified; });
         VideoPlayerValue next = handle->value();
         next.position = 12s;
         engineOf(handle)->publish(next);

@@ -1,0 +1,137 @@
+#pragma once
+
+// The application's one dark look. The TV interface enlarges type (x1.16), controls and corner
+// radii; the mobile interface keeps the toolkit-default Material 3 sizes. Qt 6.4 has no
+// Material 3 style: our own controls (Basic style) read these values through the Theme
+// singleton (theme_singleton.h).
+
+#include <QColor>
+
+#include <array>
+#include <optional>
+
+enum class TextStyleRole {
+    DisplayLarge, DisplayMedium, DisplaySmall,
+    HeadlineLarge, HeadlineMedium, HeadlineSmall,
+    TitleLarge, TitleMedium, TitleSmall,
+    BodyLarge, BodyMedium, BodySmall,
+    LabelLarge, LabelMedium, LabelSmall,
+};
+inline constexpr int kTextStyleCount = 15;
+
+struct ThemeTextStyle {
+    std::optional<double> fontSize;
+    int weight = 400; // CSS weight
+};
+
+struct ThemeTextTheme {
+    std::array<ThemeTextStyle, kTextStyleCount> styles{};
+    [[nodiscard]] const ThemeTextStyle &style(TextStyleRole role) const { return styles[size_t(role)]; }
+    [[nodiscard]] ThemeTextStyle &style(TextStyleRole role) { return styles[size_t(role)]; }
+};
+
+// The toolkit-default Material 3 (2021) type scale.
+[[nodiscard]] ThemeTextTheme defaultMaterial3TextTheme();
+// A factor of exactly 1 gives the theme unchanged; otherwise each style with a size gets it
+// multiplied by the factor.
+[[nodiscard]] ThemeTextTheme scaleTextTheme(const ThemeTextTheme &theme, double factor);
+
+struct ThemeColors {
+    QColor primary{0xFF, 0x4F, 0xA3};
+    QColor onPrimary{0xF6, 0xF7, 0xFF};
+    QColor primaryContainer{0x46, 0x21, 0x47};
+    QColor onPrimaryContainer{0xF6, 0xF7, 0xFF};
+    QColor secondary{0x2C, 0x7D, 0xFF};
+    QColor onSecondary{0x04, 0x05, 0x12};
+    QColor secondaryContainer{0x17, 0x38, 0x5F};
+    QColor onSecondaryContainer{0xF6, 0xF7, 0xFF};
+    QColor tertiary{0x27, 0xD6, 0xF7};
+    QColor onTertiary{0x04, 0x05, 0x12};
+    QColor tertiaryContainer{0x12, 0x38, 0x45};
+    QColor onTertiaryContainer{0xF6, 0xF7, 0xFF};
+    QColor error{0xFF, 0x6C, 0x8E};
+    QColor onError{0xF6, 0xF7, 0xFF};
+    QColor errorContainer{0x4A, 0x18, 0x25};
+    QColor onErrorContainer{0xF6, 0xF7, 0xFF};
+    QColor surface{0x15, 0x1C, 0x35};
+    QColor onSurface{0xF6, 0xF7, 0xFF};
+    QColor onSurfaceVariant{0xBB, 0xC1, 0xDD};
+    QColor outline{0x42, 0x50, 0x7E};
+    QColor outlineVariant{0x2D, 0x37, 0x59};
+    QColor surfaceDim{0x0A, 0x0F, 0x22};
+    QColor surfaceBright{0x32, 0x40, 0x6D};
+    QColor surfaceContainerLowest{0x0A, 0x0F, 0x22};
+    QColor surfaceContainerLow{0x11, 0x17, 0x2E};
+    QColor surfaceContainer{0x15, 0x1C, 0x35};
+    QColor surfaceContainerHigh{0x1B, 0x24, 0x45};
+    QColor surfaceContainerHighest{0x26, 0x31, 0x5A};
+
+    QColor background{0x04, 0x05, 0x12};
+    QColor canvas{0x15, 0x1C, 0x35};
+    // The focus colour is also the text cursor, the focused text-field border and the slider thumb.
+    QColor focus{0x91, 0xED, 0xFF};
+    QColor progress{0x27, 0xD6, 0xF7};
+    QColor selectionHandle{0xFF, 0x4F, 0xA3};
+    QColor snackBarBackground{0x1B, 0x24, 0x45};
+    QColor snackBarText{0xF6, 0xF7, 0xFF};
+
+    [[nodiscard]] QColor divider() const { return withAlpha(outlineVariant, 0.70); }
+    [[nodiscard]] QColor textSelection() const { return withAlpha(secondary, 0.28); }
+    [[nodiscard]] QColor card() const { return withAlpha(surfaceContainerHigh, 0.88); }
+    [[nodiscard]] QColor cardShadow() const { return withAlpha(secondary, 0.12); }
+    [[nodiscard]] QColor sliderInactiveTrack() const { return withAlpha(onSurfaceVariant, 0.20); }
+    [[nodiscard]] QColor sliderOverlay() const { return withAlpha(tertiary, 0.20); }
+    [[nodiscard]] QColor navigationBar() const { return withAlpha(surfaceContainerLow, 0.94); }
+    [[nodiscard]] QColor navigationIndicator() const { return withAlpha(primaryContainer, 0.78); }
+    [[nodiscard]] QColor outlinedButtonFill() const { return withAlpha(surfaceContainerLow, 0.52); }
+    [[nodiscard]] QColor textFieldEnabledBorder() const { return withAlpha(outlineVariant, 0.90); }
+
+    [[nodiscard]] static QColor withAlpha(QColor color, double alpha)
+    {
+        color.setAlphaF(float(alpha));
+        return color;
+    }
+};
+
+// An inset written a x b: horizontal a, vertical b.
+struct ThemeInset {
+    double horizontal = 0;
+    double vertical = 0;
+};
+
+struct ThemeButtonMetrics {
+    double minHeight = 0;
+    ThemeInset padding;
+    double radius = 0;
+};
+
+struct AppThemeData {
+    bool tvMode = false;
+    ThemeColors colors;
+    ThemeTextTheme textTheme;
+    ThemeTextTheme primaryTextTheme;
+    double appBarHeight = 0;
+    double cardRadius = 0;
+    // Filled, elevated and outlined buttons share these.
+    ThemeButtonMetrics button;
+    ThemeButtonMetrics textButton;
+    double textFieldFillOpacity = 0;
+    double textFieldRadius = 0;
+    double textFieldPadding = 0;
+    double textFieldFocusedBorderWidth = 0;
+    double listTileRadius = 0;
+    double listTileMinVerticalPadding = 0;
+    double listTileMinHeight = 0;
+    double navigationBarHeight = 0;
+    double navigationBarIconSize = 0;
+    ThemeInset chipPadding;
+    double dialogRadius = 0;
+    double bottomSheetRadius = 0;
+    double snackBarRadius = 16;
+    double focusBorderWidth = 2;
+};
+
+// The complete theme for the interface mode, built afresh on every call.
+[[nodiscard]] AppThemeData buildRudidivadozTheme(bool tvMode);
+
+inline constexpr double kTvTextScale = 1.16;

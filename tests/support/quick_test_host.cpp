@@ -1,0 +1,95 @@
+#include "support/quick_test_host.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTest>
+
+QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size) : m_view(std::make_unique<QQuickView>())
+{
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->resize(size);
+    m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(m_view->engine());
+    component.setData(qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
+    if (component.isError()) {
+        qWarning().noquote() << component.errorString();
+        return;
+    }
+    auto *item = qobject_cast<QQuickItem *>(component.create());
+    if (!item) {
+        qWarning().noquote() << component.errorString();
+        return;
+    }
+    m_view->setContent(QUrl(), nullptr, item);
+    m_view->show();
+    m_view->requestActivate();
+    (void)QTest::qWaitForWindowExposed(m_view.get());
+    QCoreApplication::processEvents();
+}
+
+QuickTestHost::~QuickTestHost()
+{
+    // The view does not own a root item handed to setContent().
+    QPointer<QQuickItem> rootItem = root();
+    m_view.reset();
+    delete rootItem.data();
+}
+
+QQuickItem *QuickTestHost::root() const
+{
+    return m_view->rootObject();
+}
+
+QString QuickTestHost::errors() const
+{
+    QStringList lines;
+    for (const auto &error : m_view->errors())
+        lines << error.toString();
+    return lines.join(u'\n');
+}
+
+QQuickItem *QuickTestHost::item(const QString &objectName) const
+{
+    if (!root())
+        return nullptr;
+    if (root()->objectName() == objectName)
+        return root();
+    if (auto *found = root()->findChild<QQuickItem *>(objectName))
+        return found;
+    // Popups live under the window's overlay, outside the root item.
+    return m_view->contentItem()->findChild<QQuickItem *>(objectName);
+}
+
+QQuickItem *QuickTestHost::focused() const
+{
+    return m_view->activeFocusItem();
+}
+
+QString QuickTestHost::focusedName() const
+{
+    for (QQuickItem *it = focused(); it; it = it->parentItem()) {
+        if (!it->objectName().isEmpty())
+            return it->objectName();
+    }
+    return {};
+}
+
+void QuickTestHost::press(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const QString &text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text, autoRepeat);
+    QCoreApplication::sendEvent(m_view.get(), &event);
+}
+
+void QuickTestHost::release(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat)
+{
+    QKeyEvent event(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
+    QCoreApplication::sendEvent(m_view.get(), &event);
+}
+
+void QuickTestHost::key(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+{
+    press(key, modifiers, false, text);
+    release(key, modifiers, false);
+}

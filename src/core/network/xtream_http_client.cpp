@@ -95,7 +95,7 @@ QString XtreamHttpClient::buildUrl(const QString& url, const XtreamQueryParams& 
     return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
 }
 
-QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryParams params)
+QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryParams params, HttpCancelToken cancel)
 {
     // Copies: the client may be destroyed while a request waits.
     const std::shared_ptr<HttpClient> client = m_client;
@@ -104,6 +104,7 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
     HttpRequest request;
     request.method = "GET";
     request.url = QUrl::fromEncoded(buildUrl(url, params).toUtf8(), QUrl::TolerantMode);
+    request.cancelToken = cancel;
 
     for (int attempt = 1;; ++attempt) {
         std::optional<HttpFailureKind> failure;
@@ -117,7 +118,7 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
         }
         const bool timeout = *failure == HttpFailureKind::connectionTimeout
             || *failure == HttpFailureKind::sendTimeout || *failure == HttpFailureKind::receiveTimeout;
-        if (attempt == 1 && isRetried(*failure)) {
+        if (attempt == 1 && isRetried(*failure) && !cancel.isCancelled()) {
             logDebug(u"XtreamHttpClient", QStringLiteral("retrying once after %1: %2")
                 .arg(httpFailureKindName(*failure), request.url.toString()));
             Clock& clock = options.clock ? *options.clock : Clock::instance();

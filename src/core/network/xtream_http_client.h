@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/http_types.h"
 #include "platform/json/json_document.h"
 
 #include <QCoroTask>
@@ -60,8 +61,10 @@ public:
     ~XtreamHttpClient();
 
     // GET of `url` (absolute) with `params` appended as its query, encoded by hand: a space as
-    // "+", a literal "+" as "%2B", and "&", "#", "%", "=" escaped.
-    [[nodiscard]] QCoro::Task<XtreamResponseBody> get(QString url, XtreamQueryParams params = {});
+    // "+", a literal "+" as "%2B", and "&", "#", "%", "=" escaped. `cancel` aborts the exchange
+    // (and its retry) for a caller that gave up.
+    [[nodiscard]] QCoro::Task<XtreamResponseBody> get(QString url, XtreamQueryParams params = {},
+                                                      HttpCancelToken cancel = HttpCancelToken());
 
     [[nodiscard]] const Options& options() const { return m_options; }
     [[nodiscard]] const std::shared_ptr<HttpClient>& httpClient() const { return m_client; }

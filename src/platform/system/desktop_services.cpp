@@ -20,7 +20,9 @@ QCoro::Task<std::optional<QString>> SystemClipboardService::readText()
 
 QCoro::Task<std::optional<QString>> FakeClipboardService::readText()
 {
-    co_return m_text;
+    // A copy: QCoro's co_return of an lvalue member would move it out.
+    std::optional<QString> text = m_text;
+    co_return text;
 }
 
 QStringList SystemLocaleService::preferredLocales() const

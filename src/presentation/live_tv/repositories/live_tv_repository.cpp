@@ -48,7 +48,7 @@ XtreamLiveSourceConfig xtreamConfig(const AuthCredentials& credentials)
 QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_ptr<XtreamLiveService> xtream,
                                                                    std::shared_ptr<M3uPlaylistService> m3u,
                                                                    std::optional<QString> notice,
-                                                                   PlaylistSelection selection)
+                                                                   PlaylistSelection selection, HttpCancelToken cancel)
 {
     const QString url = trimText(selection.m3uUrl.value_or(QString()));
     if (url.isEmpty())
@@ -60,7 +60,7 @@ QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_p
     if (parsed.credentials) {
         std::optional<LiveCatalog> catalog;
         try {
-            auto load = xtream->loadCatalog(xtreamConfig(*parsed.credentials));
+            auto load = xtream->loadCatalog(xtreamConfig(*parsed.credentials), cancel);
             catalog = co_await std::move(load);
         } catch (...) {
             catalog.reset();
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_p
         if (catalog)
             co_return LiveCatalogLoadResult{std::move(*catalog), notice};
     }
-    auto load = m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}});
+    auto load = m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}}, cancel);
     LiveCatalog catalog = co_await std::move(load);
     co_return LiveCatalogLoadResult{std::move(catalog), notice};
 }
@@ -157,8 +157,10 @@ LiveTvRepository::LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, st
 {
 }
 
+LiveTvRepository::~LiveTvRepository() = default;
+
 QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<AuthSession> account,
-                                                                 PlaylistSelection selection)
+                                                                 PlaylistSelection selection, HttpCancelToken cancel)
 {
     // Held by the coroutine so that it outlives a repository dropped while it waits.
     const auto xtream = m_xtream;
@@ -166,7 +168,7 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
     const bool hasPlaylist = !trimText(selection.m3uUrl.value_or(QString())).isEmpty();
 
     if (!account) {
-        auto load = loadFromPlaylist(xtream, m3u, std::nullopt, selection);
+        auto load = loadFromPlaylist(xtream, m3u, std::nullopt, selection, cancel);
         std::optional<LiveCatalogLoadResult> result = co_await std::move(load);
         if (result)
             co_return std::move(*result);
@@ -175,15 +177,15 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
 
     std::exception_ptr xtreamFailure;
     try {
-        auto load = xtream->loadCatalog(xtreamConfig(account->credentials));
+        auto load = xtream->loadCatalog(xtreamConfig(account->credentials), cancel);
         LiveCatalog catalog = co_await std::move(load);
         co_return LiveCatalogLoadResult{std::move(catalog), std::nullopt};
     } catch (...) {
         xtreamFailure = std::current_exception();
     }
-    if (!hasPlaylist)
+    if (!hasPlaylist || cancel.isCancelled())
         std::rethrow_exception(xtreamFailure);
-    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection);
+    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection, cancel);
     std::optional<LiveCatalogLoadResult> result = co_await std::move(fallback);
     if (!result)
         std::rethrow_exception(xtreamFailure);

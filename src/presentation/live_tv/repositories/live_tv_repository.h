@@ -2,6 +2,7 @@
 
 #include "domain/entities/auth_session.h"
 #include "features/provisioning/playlist_source_manager.h"
+#include "platform/http/http_types.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include <QCoroTask>
@@ -18,7 +19,8 @@ class XtreamLiveService;
 // streams into one variant per rendition.
 //
 // Failures: LiveTvStateException when there is neither an account nor a playlist; otherwise the
-// failure of the last source tried. UI thread; calls may overlap.
+// failure of the last source tried. UI thread; calls may overlap. The operations are virtual so
+// that controller tests can stand in for the catalogue.
 class LiveTvRepository {
 public:
     // A master's renditions are reused this long, so zapping back and reconnecting do not
@@ -26,12 +28,15 @@ public:
     static constexpr std::chrono::milliseconds inspectionReuse{120000};
 
     LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u);
+    virtual ~LiveTvRepository();
 
-    [[nodiscard]] QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession> account,
-                                                                 PlaylistSelection selection);
+    // `cancel` aborts the requests underneath (a caller that gave up on the load).
+    [[nodiscard]] virtual QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession> account,
+                                                                         PlaylistSelection selection,
+                                                                         HttpCancelToken cancel = HttpCancelToken());
     // The channel with each HLS master of two renditions or more expanded in place; the same
     // channel when nothing was expanded. A failed inspection fails the call.
-    [[nodiscard]] QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel);
+    [[nodiscard]] virtual QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel);
 
     struct InspectionCache;
 

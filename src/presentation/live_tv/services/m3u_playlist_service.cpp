@@ -66,7 +66,7 @@ QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
 // A GET limited to `timeout` over the whole exchange (the engine's own timer); any status is a
 // response. A time-out fails with the engine's HttpException, marked as a total time-out.
 QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers,
-                                   std::chrono::milliseconds timeout)
+                                   std::chrono::milliseconds timeout, HttpCancelToken cancel = HttpCancelToken())
 {
     HttpRequest request;
     request.method = "GET";
@@ -74,6 +74,7 @@ QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, L
     request.headers = toHttpHeaders(headers);
     request.acceptAnyStatus = true;
     request.totalTimeout = timeout;
+    request.cancelToken = cancel;
     // Built outside the awaiting expression: GCC 12 destroys temporaries of a co_await operand
     // twice when the awaited task throws.
     auto exchange = http->send(std::move(request));
@@ -90,7 +91,8 @@ bool isHttpScheme(const QString& scheme)
 
 M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient) : m_http(std::move(httpClient)) {}
 
-QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers)
+QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers,
+                                                                               HttpCancelToken cancel)
 {
     const auto http = m_http;
     const QString trimmed = trimText(location);
@@ -100,7 +102,7 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
     if (!isDrivePath(trimmed)) {
         const QUrl url(trimmed, QUrl::TolerantMode);
         if (url.isValid() && isHttpScheme(url.scheme())) {
-            auto download = timedGet(http, url, headers, playlistTimeout);
+            auto download = timedGet(http, url, headers, playlistTimeout, cancel);
             const HttpResponse response = co_await std::move(download);
             if (response.statusCode < 200 || response.statusCode > 299) {
                 throw HttpException(HttpFailureKind::badResponse,
@@ -137,9 +139,9 @@ QCoro::Task<QString> M3uPlaylistService::loadPlaylistText(QString location)
     co_return std::move(playlist.text);
 }
 
-QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig config)
+QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig config, HttpCancelToken cancel)
 {
-    auto fetching = fetchPlaylist(config.playlistLocation, config.headers);
+    auto fetching = fetchPlaylist(config.playlistLocation, config.headers, cancel);
     PlaylistText playlist = co_await std::move(fetching);
     auto parsing = parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
                                    config.sourceName);

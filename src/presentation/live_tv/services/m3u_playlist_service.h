@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/http_types.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include <QCoroTask>
@@ -26,7 +27,9 @@ public:
 
     explicit M3uPlaylistService(std::shared_ptr<HttpClient> httpClient);
 
-    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(M3uLiveSourceConfig config);
+    // `cancel` aborts the download of a load nobody waits for any more.
+    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(M3uLiveSourceConfig config,
+                                                       HttpCancelToken cancel = HttpCancelToken());
     [[nodiscard]] QCoro::Task<QString> loadPlaylistText(QString location);
     // Empty when the URL is not an http(s) HLS master, or when its renditions would need a
     // separate audio playlist to play with sound.
@@ -38,7 +41,8 @@ private:
         // Where relative entries resolve: the URL that answered after redirects, or the file.
         std::optional<QUrl> base;
     };
-    [[nodiscard]] QCoro::Task<PlaylistText> fetchPlaylist(QString location, LiveHeaders headers);
+    [[nodiscard]] QCoro::Task<PlaylistText> fetchPlaylist(QString location, LiveHeaders headers,
+                                                          HttpCancelToken cancel = HttpCancelToken());
 
     std::shared_ptr<HttpClient> m_http;
 };

@@ -341,14 +341,14 @@ QString categoryIdOf(const simdjson::dom::object& object)
 }
 
 QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client, AuthCredentials credentials,
-                                        QString action)
+                                        QString action, HttpCancelToken cancel)
 {
     const AuthCredentials normalized = credentials.normalized();
     XtreamQueryParams params;
     params.append({QStringLiteral("username"), normalized.username});
     params.append({QStringLiteral("password"), normalized.password});
     params.append({QStringLiteral("action"), action});
-    auto call = client->get(normalized.baseUrl + QStringLiteral("/player_api.php"), params);
+    auto call = client->get(normalized.baseUrl + QStringLiteral("/player_api.php"), params, cancel);
     XtreamResponseBody body = co_await std::move(call);
     // A refused login or a dead account is a failure, not an empty catalogue.
     if (const auto value = body.value(); value && value->is_object())
@@ -408,9 +408,9 @@ QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::el
 
 XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client) : m_client(std::move(client)) {}
 
-QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSourceConfig config)
+QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSourceConfig config, HttpCancelToken cancel)
 {
-    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"));
+    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"), cancel);
     const XtreamResponseBody body = co_await std::move(call);
     QList<LiveCategory> categories;
     const std::optional<JsonValue> value = body.value();
@@ -437,9 +437,10 @@ QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSo
 }
 
 QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourceConfig config,
-                                                                 QHash<QString, QString> categoryNames)
+                                                                 QHash<QString, QString> categoryNames,
+                                                                 HttpCancelToken cancel)
 {
-    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_streams"));
+    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_streams"), cancel);
     const XtreamResponseBody body = co_await std::move(call);
     std::vector<LiveChannel> channels;
     const std::optional<JsonValue> value = body.value();
@@ -512,14 +513,14 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
     co_return sorted;
 }
 
-QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig config)
+QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig config, HttpCancelToken cancel)
 {
-    auto categoriesCall = fetchCategories(config);
+    auto categoriesCall = fetchCategories(config, cancel);
     const QList<LiveCategory> fetched = co_await std::move(categoriesCall);
     QHash<QString, QString> names;
     for (const LiveCategory& category : fetched)
         names.insert(category.id, category.name);
-    auto channelsCall = fetchChannels(config, names);
+    auto channelsCall = fetchChannels(config, names, cancel);
     const QList<LiveChannel> channels = co_await std::move(channelsCall);
 
     QHash<QString, int> counts;

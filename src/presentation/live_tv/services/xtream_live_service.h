@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/http_types.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include <QCoroTask>
@@ -24,12 +25,16 @@ class XtreamLiveService {
 public:
     explicit XtreamLiveService(std::shared_ptr<XtreamHttpClient> client);
 
-    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(XtreamLiveSourceConfig config);
+    // `cancel` aborts the requests of a load nobody waits for any more.
+    [[nodiscard]] QCoro::Task<LiveCatalog> loadCatalog(XtreamLiveSourceConfig config,
+                                                       HttpCancelToken cancel = HttpCancelToken());
     // Server order, one per id.
-    [[nodiscard]] QCoro::Task<QList<LiveCategory>> fetchCategories(XtreamLiveSourceConfig config);
+    [[nodiscard]] QCoro::Task<QList<LiveCategory>> fetchCategories(XtreamLiveSourceConfig config,
+                                                                   HttpCancelToken cancel = HttpCancelToken());
     // Sorted by lower-cased name. `categoryNames` maps category id to name.
     [[nodiscard]] QCoro::Task<QList<LiveChannel>> fetchChannels(XtreamLiveSourceConfig config,
-                                                                QHash<QString, QString> categoryNames);
+                                                                QHash<QString, QString> categoryNames,
+                                                                HttpCancelToken cancel = HttpCancelToken());
 
 private:
     std::shared_ptr<XtreamHttpClient> m_client;

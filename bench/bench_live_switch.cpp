@@ -1,0 +1,221 @@
+#include <benchmark/benchmark.h>
+
+#include "platform/state/provider_container.h"
+#include "presentation/controllers/live_tv_providers.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
+#include "platform/store/memory_preferences_store.h"
+#include "platform/store/memory_secure_storage.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include <mpv/client.h>
+
+#include <chrono>
+#include <clocale>
+#include <memory>
+
+// A live channel switch to its first shown frame with real libmpv, against a bare libmpv handle
+// (no project code) opening the same local HLS stream to its first decoded frame, both in this
+// run. The switch includes the release of the previous handle, the player handle's initialise
+// and the 180 ms settling before a handle is shown; "vs_bare" is the switch time over the bare
+// time and "vs_bare_less_waits" the same without the 180 ms settling.
+
+namespace {
+
+// The HLS fixture over HTTP on 127.0.0.1, served from a thread of its own so that neither side
+// of the comparison waits for the other's event loop.
+class LocalHls : public QThread {
+public:
+    LocalHls()
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~LocalHls() override
+    {
+        quit();
+        wait();
+    }
+    [[nodiscard]] QString url(const QString &channel) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2/index.m3u8").arg(m_port).arg(channel);
+    }
+    [[nodiscard]] bool ok() const { return m_port > 0; }
+
+protected:
+    void run() override
+    {
+        QHttpServer server;
+        const QString dir = QStringLiteral(ORVANE_SOURCE_DIR "/tests/fixtures/media/hls/");
+        server.route("/<arg>/<arg>", [dir](const QString &, const QString &file) {
+            QFile f(dir + QFileInfo(file).fileName());
+            if (!f.open(QIODevice::ReadOnly))
+                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
+            const QByteArray type = file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+            return QHttpServerResponse(type, f.readAll());
+        });
+        m_port = server.listen(QHostAddress::LocalHost, 0);
+        m_ready.release();
+        exec();
+    }
+
+private:
+    QSemaphore m_ready;
+    int m_port = 0;
+};
+
+LocalHls &hls()
+{
+    static LocalHls server;
+    return server;
+}
+
+class BenchRepository final : public LiveTvRepository {
+public:
+    BenchRepository() : LiveTvRepository(nullptr, nullptr) {}
+    LiveCatalog catalog;
+    QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession>, PlaylistSelection, HttpCancelToken) override
+    {
+        co_return LiveCatalogLoadResult{catalog, std::nullopt};
+    }
+    QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel) override { co_return channel; }
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+double bareSecondsToFirstFrame(const QString &url)
+{
+    const auto start = std::chrono::steady_clock::now();
+    mpv_handle *mpv = mpv_create();
+    mpv_set_option_string(mpv, "vo", "null");
+    mpv_set_option_string(mpv, "ao", "null");
+    mpv_set_option_string(mpv, "config", "no");
+    mpv_set_option_string(mpv, "ytdl", "no");
+    mpv_set_option_string(mpv, "hwdec", "auto");
+    mpv_initialize(mpv);
+    mpv_observe_property(mpv, 1, "dwidth", MPV_FORMAT_INT64);
+    const QByteArray target = url.toUtf8();
+    const char *cmd[] = {"loadfile", target.constData(), nullptr};
+    mpv_command(mpv, cmd);
+    double seconds = -1;
+    for (;;) {
+        mpv_event *event = mpv_wait_event(mpv, 5.0);
+        if (event->event_id == MPV_EVENT_NONE || event->event_id == MPV_EVENT_END_FILE)
+            break;
+        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
+            auto *p = static_cast<mpv_event_property *>(event->data);
+            if (p->format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(p->data) > 0) {
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                break;
+            }
+        }
+    }
+    mpv_terminate_destroy(mpv);
+    return seconds;
+}
+
+} // namespace
+
+static void BM_BareMpvOpenToFirstFrame(benchmark::State &state)
+{
+    if (!hls().ok()) {
+        state.SkipWithError("no local server");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const double s = bareSecondsToFirstFrame(hls().url(QStringLiteral("bare%1").arg(n++)));
+        if (s < 0) {
+            state.SkipWithError("bare libmpv showed no frame");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_BareMpvOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
+{
+    if (!hls().ok()) {
+        state.SkipWithError("no local server");
+        return;
+    }
+    auto repo = std::make_shared<BenchRepository>();
+    for (int i = 0; i < 2; ++i) {
+        LiveChannel c;
+        c.id = QStringLiteral("ch%1").arg(i);
+        c.name = c.id;
+        c.categoryId = QStringLiteral("all");
+        c.streamUrl = hls().url(c.id);
+        repo->catalog.channels.append(c);
+    }
+    ProviderContainer container;
+    container.overrideWithValue(secureStorageProvider, std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
+    container.overrideWithValue(preferencesStoreProvider, std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
+    container.overrideWithValue(liveTvRepositoryProvider, std::static_pointer_cast<LiveTvRepository>(repo));
+    LiveTvController *live = container.notifier(liveTvControllerProvider);
+    auto load = live->loadCatalog(false);
+    waitFor([&] { return !live->state().channels().isEmpty(); }, 5000);
+
+    int n = 0;
+    double total = 0;
+    for (auto _ : state) {
+        const QString id = QStringLiteral("ch%1").arg(n++ % 2);
+        const auto start = std::chrono::steady_clock::now();
+        auto sw = live->switchToChannelById(id);
+        const bool shown = waitFor([&] { return live->state().isVideoVisible && live->state().selectedChannelId == id; }, 10000);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!shown) {
+            state.SkipWithError("the switch showed no frame");
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+    }
+    auto exit = live->pauseForExit();
+    waitFor([] { return false; }, 300);
+
+    double bare = 0;
+    for (int i = 0; i < 5; ++i)
+        bare += bareSecondsToFirstFrame(hls().url(QStringLiteral("cmp%1").arg(i)));
+    bare /= 5;
+    const double mean = total / double(state.iterations());
+    state.counters["bare_ms"] = bare * 1000;
+    state.counters["vs_bare"] = bare > 0 ? mean / bare : 0;
+    state.counters["vs_bare_less_waits"] = bare > 0 ? (mean - 0.180) / bare : 0;
+}
+BENCHMARK(BM_LiveSwitchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "presentation/controllers/live_channel_index.h"
+
+#include "core/utils/text_utils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// ECMAScript's \s: white space and line terminators.
+bool isEcmaSpace(char16_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+bool sameSearchFields(const LiveChannel &a, const LiveChannel &b)
+{
+    return a.id == b.id && a.name == b.name && a.categoryName == b.categoryName && a.epgChannelId == b.epgChannelId
+        && a.streamId == b.streamId;
+}
+
+const char *findBytes(const char *from, const char *to, const QByteArray &needle)
+{
+    if (to - from < needle.size())
+        return nullptr;
+    return static_cast<const char *>(memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())));
+}
+
+} // namespace
+
+QString liveChannelSearchText(const LiveChannel &channel)
+{
+    QString text;
+    text.reserve(channel.id.size() + channel.name.size() + channel.categoryName.size() + 32);
+    text += channel.id;
+    text += QLatin1Char(' ');
+    text += channel.name;
+    text += QLatin1Char(' ');
+    text += channel.categoryName;
+    text += QLatin1Char(' ');
+    if (channel.epgChannelId)
+        text += *channel.epgChannelId;
+    text += QLatin1Char(' ');
+    if (channel.streamId)
+        text += QString::number(*channel.streamId);
+    return lowerText(text);
+}
+
+QStringList liveSearchTokens(const QString &query)
+{
+    const QString folded = lowerText(trimText(query));
+    QStringList tokens;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool space = i == folded.size() || isEcmaSpace(folded.at(i).unicode());
+        if (space) {
+            if (start >= 0)
+                tokens.append(folded.mid(start, i - start));
+            start = -1;
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    return tokens;
+}
+
+bool matchesLiveChannelSearch(const LiveChannel &channel, const QStringList &tokens)
+{
+    const QString text = liveChannelSearchText(channel);
+    return std::all_of(tokens.cbegin(), tokens.cend(), [&](const QString &t) { return text.contains(t); });
+}
+
+QList<LiveChannel> searchLiveChannels(const QList<LiveChannel> &channels, const QList<LiveChannel> &favorites,
+                                      const QString &query)
+{
+    const LiveChannelIndex channelIndex(channels);
+    const LiveChannelIndex favoriteIndex(favorites);
+    return searchLiveChannels(channelIndex, favoriteIndex, query);
+}
+
+QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
+                                      const QString &query)
+{
+    const QStringList tokens = liveSearchTokens(query);
+    if (tokens.isEmpty())
+        return channels.channels();
+    QList<QByteArray> needles;
+    needles.reserve(tokens.size());
+    for (const QString &token : tokens)
+        needles.append(token.toUtf8());
+
+    const QList<qsizetype> matched = channels.matchingPositions(needles);
+    QList<LiveChannel> out;
+    out.reserve(matched.size());
+    for (const qsizetype position : matched)
+        out.append(channels.channels().at(position));
+    for (const qsizetype position : favorites.matchingPositions(needles)) {
+        const LiveChannel &favorite = favorites.channels().at(position);
+        if (channels.positionOf(favorite.id) < 0)
+            out.append(favorite);
+    }
+    return out;
+}
+
+LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels) : m_channels(std::move(channels)) {}
+
+const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
+{
+    if (!m_ids) {
+        auto ids = std::make_shared<Ids>();
+        ids->firstPosition.reserve(m_channels.size());
+        ids->firstOfId.resize(size_t(m_channels.size()));
+        for (qsizetype i = 0; i < m_channels.size(); ++i) {
+            const QString &id = m_channels.at(i).id;
+            const bool first = !ids->firstPosition.contains(id);
+            if (first)
+                ids->firstPosition.insert(id, i);
+            ids->firstOfId[size_t(i)] = first;
+        }
+        m_ids = std::move(ids);
+    }
+    return *m_ids;
+}
+
+const LiveChannelIndex::Pool &LiveChannelIndex::pool() const
+{
+    if (!m_pool) {
+        auto pool = std::make_shared<Pool>();
+        pool->starts.reserve(size_t(m_channels.size()) + 1);
+        pool->text.reserve(m_channels.size() * 48);
+        for (const LiveChannel &channel : m_channels) {
+            pool->starts.push_back(pool->text.size());
+            pool->text += liveChannelSearchText(channel).toUtf8();
+            pool->text += '\n';
+        }
+        pool->starts.push_back(pool->text.size());
+        m_pool = std::move(pool);
+    }
+    return *m_pool;
+}
+
+qsizetype LiveChannelIndex::positionOf(const QString &id) const
+{
+    return ids().firstPosition.value(id, -1);
+}
+
+bool LiveChannelIndex::isFirstOfId(qsizetype position) const
+{
+    return ids().firstOfId.at(size_t(position));
+}
+
+QList<qsizetype> LiveChannelIndex::matchingPositions(const QList<QByteArray> &tokens) const
+{
+    QList<qsizetype> out;
+    if (m_channels.isEmpty())
+        return out;
+    const Pool &p = pool();
+    const Ids &idTable = ids();
+    // Scan for the longest token (the rarest, usually); check the others inside each hit.
+    qsizetype lead = 0;
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        if (tokens.at(i).size() > tokens.at(lead).size())
+            lead = i;
+    }
+    const QByteArray &needle = tokens.at(lead);
+    const char *base = p.text.constData();
+    const char *end = base + p.text.size();
+    const char *cursor = base;
+    const qsizetype last = qsizetype(p.starts.size()) - 1;
+    qsizetype position = 0;
+    int steps = 0;
+    while (cursor < end) {
+        const char *hit = findBytes(cursor, end, needle);
+        if (!hit)
+            break;
+        const qsizetype offset = hit - base;
+        // Hits come in order: step forward a little, else search the rest.
+        while (position + 1 < last && p.starts[size_t(position) + 1] <= offset && steps++ < 8)
+            ++position;
+        if (p.starts[size_t(position) + 1] <= offset) {
+            const auto after = std::upper_bound(p.starts.cbegin() + position, p.starts.cend(), offset);
+            position = qsizetype(after - p.starts.cbegin()) - 1;
+        }
+        steps = 0;
+        const char *from = base + p.starts[size_t(position)];
+        const char *to = base + p.starts[size_t(position) + 1] - 1;
+        // A token never holds '\n', so a hit never spans two channels.
+        if (idTable.firstOfId[size_t(position)]) {
+            bool all = true;
+            for (qsizetype t = 0; t < tokens.size() && all; ++t) {
+                if (t != lead)
+                    all = findBytes(from, to, tokens.at(t)) != nullptr;
+            }
+            if (all)
+                out.append(position);
+        }
+        cursor = to + 1;
+    }
+    return out;
+}
+
+bool LiveChannelIndex::canServe(const QList<LiveChannel> &other) const
+{
+    if (other.size() != m_channels.size())
+        return false;
+    if (other.constData() == m_channels.constData())
+        return true;
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        if (!sameSearchFields(other.at(i), m_channels.at(i)))
+            return false;
+    }
+    return true;
+}
+
+std::shared_ptr<LiveChannelIndex> LiveChannelIndex::reusedFor(QList<LiveChannel> other) const
+{
+    auto out = std::make_shared<LiveChannelIndex>(std::move(other));
+    out->m_ids = m_ids;
+    out->m_pool = m_pool;
+    return out;
+}

@@ -1,0 +1,90 @@
+#include "presentation/controllers/live_channel_list_model.h"
+
+namespace {
+
+bool sameRows(const LiveChannel &a, const LiveChannel &b)
+{
+    return a.name == b.name && a.logo == b.logo && a.categoryId == b.categoryId && a.categoryName == b.categoryName
+        && a.streamId == b.streamId && a.streamUrl == b.streamUrl && a.streamVariants.size() == b.streamVariants.size();
+}
+
+} // namespace
+
+LiveChannelListModel::LiveChannelListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+int LiveChannelListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant LiveChannelListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= m_items.size())
+        return {};
+    const LiveChannel &c = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return c.name;
+    case IdRole: return c.id;
+    case LogoRole: return c.logo;
+    case CategoryIdRole: return c.categoryId;
+    case CategoryNameRole: return c.categoryName;
+    case StreamIdRole: return c.streamId ? QVariant(*c.streamId) : QVariant();
+    case StreamUrlRole: return c.streamUrl;
+    case VariantCountRole: return int(c.playbackVariants().size());
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> LiveChannelListModel::roleNames() const
+{
+    return {{IdRole, "channelId"},         {NameRole, "name"},         {LogoRole, "logo"},
+            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"}, {StreamIdRole, "streamId"},
+            {StreamUrlRole, "streamUrl"},   {VariantCountRole, "variantCount"}};
+}
+
+bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
+{
+    if (channels.size() == m_items.size() && (channels.isEmpty() || channels.constData() == m_items.constData()))
+        return false;
+    if (channels.size() == m_items.size()) {
+        bool sameIds = true;
+        for (qsizetype i = 0; i < channels.size() && sameIds; ++i)
+            sameIds = channels.at(i).id == m_items.at(i).id;
+        if (sameIds) {
+            const QList<LiveChannel> previous = std::exchange(m_items, channels);
+            for (qsizetype i = 0; i < m_items.size(); ++i) {
+                if (!sameRows(previous.at(i), m_items.at(i)))
+                    emit dataChanged(index(int(i)), index(int(i)));
+            }
+            return false;
+        }
+    }
+    const auto before = m_items.size();
+    beginResetModel();
+    m_items = channels;
+    endResetModel();
+    if (before != m_items.size())
+        emit countChanged();
+    return true;
+}
+
+QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.parent().isValid() || index.row() >= itemCount())
+        return {};
+    const LiveCategory &c = itemAt(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole: return c.name;
+    case IdRole: return c.id;
+    case ChannelCountRole: return c.channelCount;
+    case IsSyntheticRole: return c.isSynthetic;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> LiveCategoryListModel::roleNames() const
+{
+    return {{IdRole, "categoryId"}, {NameRole, "name"}, {ChannelCountRole, "channelCount"}, {IsSyntheticRole, "isSynthetic"}};
+}

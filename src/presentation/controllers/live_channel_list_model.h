@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/state/shared_list_model.h"
+#include "presentation/live_tv/models/live_tv_models.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+// The channels of a view state for QML. Handing it the same list object costs nothing; a list
+// with the same ids in the same order (a channel replaced after a switch or an enrichment) only
+// updates the rows that differ, so list views keep their position and delegates; any other list
+// resets the model.
+class LiveChannelListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the live TV controller")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        LogoRole,
+        CategoryIdRole,
+        CategoryNameRole,
+        StreamIdRole,
+        StreamUrlRole,
+        VariantCountRole,
+    };
+
+    explicit LiveChannelListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int count() const { return int(m_items.size()); }
+    [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // True when the model was reset.
+    bool setChannels(const QList<LiveChannel> &channels);
+    [[nodiscard]] const QList<LiveChannel> &channels() const { return m_items; }
+
+signals:
+    void countChanged();
+
+private:
+    QList<LiveChannel> m_items;
+};
+
+// The categories of a view state for QML; resets only for another list object.
+class LiveCategoryListModel : public SharedListModel<LiveCategory> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the live TV controller")
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, ChannelCountRole, IsSyntheticRole };
+
+    explicit LiveCategoryListModel(QObject *parent = nullptr) : SharedListModel<LiveCategory>(parent) {}
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+};

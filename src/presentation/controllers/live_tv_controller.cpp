@@ -1,0 +1,1492 @@
+#include "presentation/controllers/live_tv_controller.h"
+
+#include "core/utils/text_utils.h"
+#include "features/provisioning/playlist_source_manager.h"
+#include "platform/system/host_lookup.h"
+#include "platform/async/start_detached.h"
+#include "platform/async/with_timeout.h"
+#include "platform/log/debug_log.h"
+#include "presentation/controllers/live_playback_rules.h"
+#include "presentation/controllers/live_tv_providers.h"
+#include "presentation/playback/state_error.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
+#include "presentation/services/playback_registry.h"
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::chrono::milliseconds reconnectDelays[] = {2000ms, 5000ms, 10000ms, 15000ms};
+constexpr int lastBackoffIndex = 3;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString optionalText(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("null");
+}
+
+QString errorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return QStringLiteral("null");
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Disposing never fails and never needs the controller.
+QCoro::Task<> safeDispose(VideoPlayerControllerPtr handle)
+{
+    if (!handle)
+        co_return;
+    try {
+        auto disposing = handle->dispose();
+        co_await std::move(disposing);
+    } catch (...) {
+        // dispose never fails
+    }
+}
+
+void disposeDetached(VideoPlayerControllerPtr handle)
+{
+    if (handle)
+        startDetached(safeDispose(std::move(handle)), u"LiveTvController", u"dispose");
+}
+
+// Resumes on the value change that brings usable geometry (or an error, or disposal), on the next
+// turn of the event loop, or after `limit`.
+QCoro::Task<> valueSettles(VideoPlayerControllerPtr handle, std::chrono::milliseconds limit)
+{
+    struct Wait {
+        bool settled = false;
+        std::coroutine_handle<> waiter;
+    };
+    struct Awaiter {
+        Wait *wait = nullptr;
+        bool await_ready() const noexcept { return wait->settled; }
+        void await_suspend(std::coroutine_handle<> h) { wait->waiter = h; }
+        void await_resume() const noexcept {}
+    };
+    const auto wait = std::make_shared<Wait>();
+    const std::function<void()> settle = [weak = std::weak_ptr<Wait>(wait)] {
+        const auto w = weak.lock();
+        if (!w || w->settled)
+            return;
+        w->settled = true;
+        // Resumed from the event loop, never inside the handle's own signal.
+        Clock::instance().post([weak] {
+            if (const auto alive = weak.lock(); alive && alive->waiter)
+                std::exchange(alive->waiter, nullptr).resume();
+        });
+    };
+    const VideoPlayerController *raw = handle.get();
+    const QMetaObject::Connection changed = QObject::connect(handle.get(), &VideoPlayerController::valueChanged, handle.get(), [raw, settle] {
+        if (VideoPlayerController::hasUsableVideoGeometry(raw->value()) || raw->value().hasError())
+            settle();
+    });
+    const QMetaObject::Connection disposed =
+        QObject::connect(handle.get(), &VideoPlayerController::disposedChanged, handle.get(), settle);
+    TimerHandle timer = Clock::instance().singleShot(limit, settle);
+    Awaiter awaiter{wait.get()};
+    co_await awaiter;
+    timer.cancel();
+    QObject::disconnect(changed);
+    QObject::disconnect(disposed);
+}
+
+// The handle's geometry wait without its polling delay: usable geometry is taken as soon as the
+// handle reports it. Gives up like the handle, after `limit`.
+QCoro::Task<> waitForVideoGeometry(VideoPlayerControllerPtr handle, std::chrono::milliseconds limit)
+{
+    if (handle->isDisposed())
+        throw StateError(QStringLiteral("Controller disposed"));
+    if (!VideoPlayerController::hasUsableVideoGeometry(handle->value()) && !handle->value().hasError()) {
+        auto settling = valueSettles(handle, limit);
+        co_await std::move(settling);
+    }
+    if (handle->isDisposed())
+        throw StateError(QStringLiteral("Controller disposed"));
+    if (handle->value().hasError())
+        throw StateError(*handle->value().errorDescription);
+    if (!VideoPlayerController::hasUsableVideoGeometry(handle->value()))
+        throw StateError(QStringLiteral("No video frames detected"));
+}
+
+bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.isEmpty() || a.constData() == b.constData())
+        return true;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const LiveChannel &x = a.at(i);
+        const LiveChannel &y = b.at(i);
+        if (x.id != y.id || x.streamUrl != y.streamUrl || x.name != y.name || x.logo != y.logo)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QList<LiveChannel>> replacedInList(const QList<LiveChannel> &list, const LiveChannel &channel)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).id == channel.id) {
+            QList<LiveChannel> out = list;
+            out[i] = channel;
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString livePlaybackTransitionReasonName(LivePlaybackTransitionReason reason)
+{
+    switch (reason) {
+    case LivePlaybackTransitionReason::startup: return QStringLiteral("startup");
+    case LivePlaybackTransitionReason::manualSwitch: return QStringLiteral("manualSwitch");
+    case LivePlaybackTransitionReason::reconnect: return QStringLiteral("reconnect");
+    case LivePlaybackTransitionReason::failureRecovery: return QStringLiteral("failureRecovery");
+    case LivePlaybackTransitionReason::idle: break;
+    }
+    return QStringLiteral("idle");
+}
+
+LiveTvController::LiveTvController() : m_visibleChannelsModel(this), m_categoriesModel(this) {}
+
+LiveTvController::~LiveTvController()
+{
+    dispose();
+}
+
+LiveTvViewState LiveTvController::build(Ref ref)
+{
+    ref.onDispose([this] { dispose(); });
+    PlaybackRegistry::instance().registerLifecycleHooks(
+        this, [this]() { return handleAppBackground(); }, [this]() { return handleAppForeground(); });
+    connect(this, &NotifierObject::stateChanged, this, &LiveTvController::syncModels);
+    return LiveTvViewState{};
+}
+
+void LiveTvController::log(const QString &message) const
+{
+    logDebug(u"LiveTvController", message);
+}
+
+void LiveTvController::publish(LiveTvViewState::Changes changes)
+{
+    publishState(state().copyWith(std::move(changes)));
+}
+
+void LiveTvController::publishState(LiveTvViewState next)
+{
+    if (m_isDisposed)
+        return;
+    setState(std::move(next));
+}
+
+void LiveTvController::syncModels()
+{
+    m_visibleChannelsModel.setChannels(state().visibleChannels());
+    m_categoriesModel.setItems(state().categories);
+}
+
+void LiveTvController::clearPlayerErrorNotifier()
+{
+    if (!m_playerErrorNotifier)
+        return;
+    m_playerErrorNotifier.reset();
+    emit playerErrorChanged();
+}
+
+void LiveTvController::setActiveVideoController(VideoPlayerControllerPtr handle)
+{
+    if (m_activeVideoController == handle)
+        return;
+    m_activeVideoController = std::move(handle);
+    emit activeVideoControllerChanged();
+}
+
+std::shared_ptr<LiveTvRepository> LiveTvController::repository() const
+{
+    return ref().read(liveTvRepositoryProvider);
+}
+
+// ---- catalogue ----------------------------------------------------------------------------
+
+QCoro::Task<> LiveTvController::initializeIfNeeded()
+{
+    if (state().isInitialized || m_isLoadingCatalog) {
+        log(QStringLiteral("initializeIfNeeded skipped initialized=%1 loading=%2")
+                .arg(boolText(state().isInitialized), boolText(m_isLoadingCatalog)));
+        co_return;
+    }
+    const LifetimeToken alive = operationToken();
+    log(QStringLiteral("initializeIfNeeded start"));
+    std::exception_ptr failure;
+    try {
+        auto load = loadCatalog(true);
+        co_await std::move(load);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (failure)
+        log(QStringLiteral("initializeIfNeeded failed error=") + errorText(failure));
+    else
+        log(QStringLiteral("initializeIfNeeded done"));
+}
+
+QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
+{
+    if (m_isLoadingCatalog) {
+        log(QStringLiteral("loadCatalog skipped because another load is in progress"));
+        co_return;
+    }
+    if (m_isDisposed)
+        co_return;
+    const LifetimeToken alive = operationToken();
+    log(QStringLiteral("loadCatalog start autoPlay=%1").arg(boolText(autoPlay)));
+    m_isLoadingCatalog = true;
+    m_resumeOnForeground = false;
+    invalidatePlaySession(QStringLiteral("loadCatalog:start"));
+    stopReconnectFlow(QStringLiteral("loadCatalog:start"), true);
+    ++m_catalogGeneration;
+    publish({.isCatalogLoading = true,
+             .isPlayerLoading = false,
+             .isVideoVisible = false,
+             .isInitialized = true,
+             .categories = QList<LiveCategory>{},
+             .channels = QList<LiveChannel>{},
+             .selectedCategoryId = LiveTvIds::all,
+             .clearCatalogErrorMessage = true,
+             .clearCatalogInfoMessage = true,
+             .clearSelectedChannelId = true,
+             .clearSelectedVariantId = true,
+             .clearSearchQuery = true,
+             .clearPlayerErrorMessage = true});
+    clearPlayerErrorNotifier();
+    auto release = releaseCurrentVideoController();
+    co_await std::move(release);
+    if (!alive.isCurrent())
+        co_return;
+    if (m_isDisposed) {
+        m_isLoadingCatalog = false;
+        co_return;
+    }
+
+    std::exception_ptr failure;
+    try {
+        const std::optional<AuthSession> session = ref().read(liveTvSignedInSessionProvider);
+        const auto sources = ref().read(playlistSourceManagerProvider);
+        const auto repo = repository();
+        auto resolving = sources->resolveSelection();
+        PlaylistSelection selection = co_await std::move(resolving);
+        if (!alive.isCurrent())
+            co_return;
+        if (m_isDisposed) {
+            m_isLoadingCatalog = false;
+            co_return;
+        }
+        HttpCancelToken cancel;
+        auto load = repo->loadCatalog(session, selection, cancel);
+        auto limited = withTimeout(std::move(load), catalogTimeout, [cancel]() mutable { cancel.cancel(); });
+        LiveCatalogLoadResult result = co_await std::move(limited);
+        if (!alive.isCurrent())
+            co_return;
+        if (m_isDisposed) {
+            m_isLoadingCatalog = false;
+            co_return;
+        }
+
+        QList<LiveCategory> categories = result.catalog.categories;
+        if (categories.isEmpty())
+            categories.append(LiveCategory{LiveTvIds::all, QStringLiteral("All Channels"), 0, true});
+        const QList<LiveChannel> &channels = result.catalog.channels;
+        const QString startupCategory = pickStartupCategoryId(categories);
+        QString startupChannelId;
+        if (!channels.isEmpty()) {
+            const std::optional<LiveChannel> preferred = pickPreferredChannel(channels);
+            const LiveChannel &base = preferred ? *preferred : channels.first();
+            startupChannelId = pickStartupChannelForCategory(base, startupCategory, channels).id;
+        }
+        ++m_catalogGeneration;
+        LiveTvViewState::Changes loaded{.isCatalogLoading = false,
+                                        .isTopBarVisible = true,
+                                        .categories = categories,
+                                        .channels = channels,
+                                        .selectedCategoryId = startupCategory,
+                                        .sourceType = result.catalog.sourceType,
+                                        .sourceName = result.catalog.sourceName,
+                                        .catalogInfoMessage = result.infoMessage,
+                                        .clearSelectedVariantId = true};
+        if (startupChannelId.isEmpty())
+            loaded.clearSelectedChannelId = true;
+        else
+            loaded.selectedChannelId = startupChannelId;
+        if (!result.infoMessage)
+            loaded.clearCatalogInfoMessage = true;
+        publish(std::move(loaded));
+        showTopBar();
+
+        if (autoPlay && !startupChannelId.isEmpty()) {
+            if (!m_playbackSurfaceActive) {
+                log(QStringLiteral("loadCatalog autoplay deferred selectedChannelId=%1 surfaceActive=false")
+                        .arg(startupChannelId));
+                m_isLoadingCatalog = false;
+                co_return;
+            }
+            log(QStringLiteral("loadCatalog autoplay selectedChannelId=%1").arg(startupChannelId));
+            auto play = switchToChannel(startupChannelId, LivePlaybackTransitionReason::startup, std::nullopt);
+            co_await std::move(play);
+            if (!alive.isCurrent())
+                co_return;
+        }
+        log(QStringLiteral("loadCatalog done channels=%1 categories=%2")
+                .arg(state().channels().size())
+                .arg(state().categories.size()));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (failure) {
+        if (m_isDisposed) {
+            m_isLoadingCatalog = false;
+            co_return;
+        }
+        log(QStringLiteral("loadCatalog failed error=") + errorText(failure));
+        publish({.isCatalogLoading = false,
+                 .catalogErrorMessage = describeLiveCatalogError(failure),
+                 .isPlayerLoading = false,
+                 .isVideoVisible = false,
+                 .clearSelectedChannelId = true,
+                 .clearSelectedVariantId = true});
+    }
+    m_isLoadingCatalog = false;
+}
+
+QString LiveTvController::pickStartupCategoryId(const QList<LiveCategory> &categories) const
+{
+    const AppPreferencesState prefs = ref().read(appPreferencesProvider);
+    const QString stored = trimText(prefs.lastLiveCategoryId.value_or(QString()));
+    const qint64 lastChannel = prefs.lastLiveChannelId.value_or(0);
+    if (stored == LiveTvIds::favorites && lastChannel > 0)
+        return LiveTvIds::favorites;
+    if (prefs.liveStartupMode != LiveStartupMode::favoritesWithLastWatched || stored.isEmpty())
+        return LiveTvIds::all;
+    if (stored == LiveTvIds::all || stored == LiveTvIds::favorites)
+        return stored;
+    for (const LiveCategory &category : categories) {
+        if (category.id == stored)
+            return stored;
+    }
+    return LiveTvIds::all;
+}
+
+std::optional<LiveChannel> LiveTvController::pickPreferredChannel(const QList<LiveChannel> &channels)
+{
+    if (channels.isEmpty())
+        return std::nullopt;
+    if (!m_preferredChannelConsumed) {
+        m_preferredChannelConsumed = true;
+        const qint64 stored = ref().read(appPreferencesProvider).lastLiveChannelId.value_or(0);
+        if (stored > 0) {
+            for (const LiveChannel &channel : channels) {
+                if (channel.streamId && *channel.streamId == stored)
+                    return channel;
+            }
+        }
+    }
+    return channels.first();
+}
+
+LiveChannel LiveTvController::pickStartupChannelForCategory(const LiveChannel &channel, const QString &categoryId,
+                                                            const QList<LiveChannel> &channels)
+{
+    if (categoryId == LiveTvIds::all || categoryId == LiveTvIds::favorites || channel.categoryId == categoryId)
+        return channel;
+    for (const LiveChannel &candidate : channels) {
+        if (candidate.categoryId == categoryId)
+            return candidate;
+    }
+    return channel;
+}
+
+const LiveChannel *LiveTvController::findChannelById(const QString &id) const
+{
+    const qsizetype inChannels = state().channelIndex().positionOf(id);
+    if (inChannels >= 0)
+        return &state().channels().at(inChannels);
+    const qsizetype inFavorites = state().favoriteIndex().positionOf(id);
+    if (inFavorites >= 0)
+        return &state().favoriteChannels().at(inFavorites);
+    return nullptr;
+}
+
+QString LiveTvController::selectedCategoryIdForChannelSwitch(const LiveChannel &channel) const
+{
+    const LiveTvViewState &s = state();
+    if (s.isSearching()) {
+        const QString category = trimText(channel.categoryId);
+        if (!category.isEmpty() && category != LiveTvIds::all) {
+            if (category == LiveTvIds::favorites) {
+                if (s.favoriteIndex().positionOf(channel.id) >= 0)
+                    return category;
+            } else {
+                for (const LiveCategory &c : s.categories) {
+                    if (c.id == category)
+                        return category;
+                }
+            }
+        }
+    }
+    return s.selectedCategoryId;
+}
+
+QList<LiveChannel> LiveTvController::channelsForCategory(const QString &id) const
+{
+    if (id == LiveTvIds::favorites)
+        return state().favoriteChannels();
+    if (id == LiveTvIds::all)
+        return state().channels();
+    QList<LiveChannel> out;
+    for (const LiveChannel &channel : state().channels()) {
+        if (channel.categoryId == id)
+            out.append(channel);
+    }
+    return out;
+}
+
+void LiveTvController::replaceChannelInState(const LiveChannel &channel)
+{
+    const auto channels = replacedInList(state().channels(), channel);
+    const auto favorites = replacedInList(state().favoriteChannels(), channel);
+    if (!channels && !favorites)
+        return;
+    publish({.channels = channels, .favoriteChannels = favorites});
+}
+
+LiveTvViewState LiveTvController::syncSelectedChannelInState(const LiveChannel &channel) const
+{
+    return state().copyWith({.channels = replacedInList(state().channels(), channel),
+                             .favoriteChannels = replacedInList(state().favoriteChannels(), channel),
+                             .selectedChannelId = channel.id});
+}
+
+void LiveTvController::persistLastCategoryPreference(const QString &categoryId)
+{
+    const QString id = trimText(categoryId);
+    if (id.isEmpty() || m_isDisposed)
+        return;
+    AppPreferencesController *prefs = ref().container().notifier(appPreferencesProvider);
+    startDetached(prefs->setLastLiveCategoryId(id), u"LiveTvController", u"persistLastCategoryPreference");
+}
+
+void LiveTvController::persistLastChannelPreference(const LiveChannel &channel)
+{
+    if (!channel.streamId || *channel.streamId <= 0 || m_isDisposed)
+        return;
+    AppPreferencesController *prefs = ref().container().notifier(appPreferencesProvider);
+    startDetached(prefs->setLastLiveChannelId(*channel.streamId), u"LiveTvController", u"persistLastChannelPreference");
+}
+
+// ---- selection, search, favourites ----------------------------------------------------------
+
+QCoro::Task<> LiveTvController::switchToChannelById(QString channelId)
+{
+    auto sw = switchToChannel(std::move(channelId), LivePlaybackTransitionReason::manualSwitch, std::nullopt);
+    co_await std::move(sw);
+}
+
+QCoro::Task<> LiveTvController::zapChannel(int step)
+{
+    if (step == 0 || (state().channels().isEmpty() && state().favoriteChannels().isEmpty()))
+        co_return;
+    const QList<LiveChannel> visible = state().visibleChannels();
+    if (visible.isEmpty())
+        co_return;
+    const int selected = state().selectedVisibleChannelIndex();
+    const int start = selected < 0 ? 0 : selected;
+    const int count = int(visible.size());
+    const int target = ((start + step) % count + count) % count;
+    auto sw = switchToChannelById(visible.at(target).id);
+    co_await std::move(sw);
+}
+
+void LiveTvController::selectCategory(const QString &categoryId)
+{
+    if (categoryId.isEmpty() || m_isDisposed)
+        return;
+    if (categoryId == state().selectedCategoryId) {
+        if (state().isSearching())
+            publish({.focusRegion = LiveTvFocusRegion::channels, .clearSearchQuery = true});
+        persistLastCategoryPreference(categoryId);
+        showTopBar();
+        return;
+    }
+    const QList<LiveChannel> inCategory = channelsForCategory(categoryId);
+    const std::optional<QString> previous = state().selectedChannelId;
+    std::optional<QString> next;
+    if (previous && findLiveChannel(inCategory, *previous))
+        next = previous;
+    else if (!inCategory.isEmpty())
+        next = inCategory.first().id;
+    LiveTvViewState::Changes changes{.selectedCategoryId = categoryId,
+                                     .focusRegion = LiveTvFocusRegion::channels,
+                                     .clearSearchQuery = true};
+    if (next)
+        changes.selectedChannelId = next;
+    else
+        changes.clearSelectedChannelId = true;
+    publish(std::move(changes));
+    persistLastCategoryPreference(categoryId);
+    showTopBar();
+    if (next && next != previous)
+        startDetached(switchToChannelById(*next), u"LiveTvController", u"selectCategory switch");
+}
+
+void LiveTvController::searchChannels(const QString &query)
+{
+    if (m_isDisposed)
+        return;
+    const QString trimmed = trimText(query);
+    if (trimmed != state().searchQuery) {
+        LiveTvViewState::Changes changes{.searchQuery = trimmed};
+        if (!trimmed.isEmpty())
+            changes.focusRegion = LiveTvFocusRegion::channels;
+        publish(std::move(changes));
+    }
+    showTopBar();
+}
+
+void LiveTvController::clearChannelSearch()
+{
+    if (!state().isSearching())
+        return;
+    publish({.clearSearchQuery = true});
+    showTopBar();
+}
+
+void LiveTvController::setFavoriteChannels(const QList<LiveChannel> &channels)
+{
+    if (m_isDisposed)
+        return;
+    const QList<LiveChannel> list = channels;
+    if (sameChannelList(list, state().favoriteChannels()))
+        return;
+    LiveTvViewState::Changes changes{.favoriteChannels = list};
+    if (state().selectedCategoryId == LiveTvIds::favorites && !state().selectedChannelId && !list.isEmpty())
+        changes.selectedChannelId = list.first().id;
+    publish(std::move(changes));
+}
+
+// ---- focus and top bar ------------------------------------------------------------------------
+
+void LiveTvController::setFocusRegion(LiveTvFocusRegion region)
+{
+    if (region == state().focusRegion)
+        return;
+    publish({.focusRegion = region});
+    registerUserInteraction();
+}
+
+void LiveTvController::registerUserInteraction()
+{
+    showTopBar();
+    publish({.lastInteractionAt = Clock::instance().nowMs()});
+}
+
+void LiveTvController::showTopBar()
+{
+    if (m_isDisposed)
+        return;
+    if (!state().isTopBarVisible)
+        publish({.isTopBarVisible = true});
+    m_topBarTimer.cancel();
+    m_topBarTimer = Clock::instance().singleShot(topBarDuration, this, [this] {
+        if (!m_isDisposed)
+            publish({.isTopBarVisible = false});
+    });
+}
+
+void LiveTvController::toggleTopBarVisibility()
+{
+    if (m_isDisposed)
+        return;
+    if (state().isTopBarVisible) {
+        m_topBarTimer.cancel();
+        publish({.isTopBarVisible = false, .lastInteractionAt = Clock::instance().nowMs()});
+        log(QStringLiteral("topBar hidden via tap"));
+        return;
+    }
+    publish({.isTopBarVisible = true, .lastInteractionAt = Clock::instance().nowMs()});
+    m_topBarTimer.cancel();
+    m_topBarTimer = Clock::instance().singleShot(topBarDuration, this, [this] {
+        if (!m_isDisposed)
+            publish({.isTopBarVisible = false});
+    });
+    log(QStringLiteral("topBar shown via tap"));
+}
+
+// ---- playback requests -------------------------------------------------------------------------
+
+QCoro::Task<> LiveTvController::retryPlayback()
+{
+    const LiveChannel *channel = state().selectedChannel();
+    if (!channel || m_isDisposed)
+        co_return;
+    const QString id = channel->id;
+    log(QStringLiteral("retryPlayback channel=") + id);
+    m_resumeOnForeground = true;
+    auto sw = switchToChannel(id, LivePlaybackTransitionReason::failureRecovery, state().selectedVariantId);
+    co_await std::move(sw);
+}
+
+void LiveTvController::reportSurfacePlaybackError(const QString &message)
+{
+    const QString text = trimText(message);
+    if (text.isEmpty() || m_isDisposed)
+        return;
+    if (m_activeVideoController && !state().isPlayerLoading && state().isVideoVisible) {
+        log(QStringLiteral("reportSurfacePlaybackError message=") + text);
+        startDetached(handlePlaybackInterruption(text, m_playSessionId, QStringLiteral("surface-error")), u"LiveTvController", u"surface-error interruption");
+        return;
+    }
+    log(QStringLiteral("reportSurfacePlaybackError ignored message=%1 controllerPresent=%2 loading=%3 visible=%4 transition=%5")
+            .arg(text, boolText(m_activeVideoController != nullptr), boolText(state().isPlayerLoading),
+                 boolText(state().isVideoVisible), livePlaybackTransitionReasonName(m_playbackTransitionReason)));
+}
+
+QCoro::Task<> LiveTvController::handleRouteVisible()
+{
+    setPlaybackSurfaceActive(true);
+    showTopBar();
+    auto resume = resumeSelectedChannelIfNeeded(QStringLiteral("routeVisible"));
+    co_await std::move(resume);
+}
+
+QCoro::Task<> LiveTvController::handleRouteCovered()
+{
+    setPlaybackSurfaceActive(false);
+    invalidatePlaySession(QStringLiteral("routeCovered"));
+    stopReconnectFlow(QStringLiteral("routeCovered"), false);
+    stopStallWatchdog(QStringLiteral("routeCovered"));
+    auto pause = pauseActiveVideo();
+    co_await std::move(pause);
+}
+
+// ---- sessions -----------------------------------------------------------------------------------
+
+int LiveTvController::beginPlaySession(const QString &trigger, LivePlaybackTransitionReason reason)
+{
+    ++m_playSessionId;
+    ++m_switchToken;
+    disposeSupersededHandle();
+    setPlaybackTransitionReason(reason, trigger);
+    log(QStringLiteral("beginPlaySession id=%1 switchToken=%2 reason=%3 trigger=%4")
+            .arg(m_playSessionId)
+            .arg(m_switchToken)
+            .arg(livePlaybackTransitionReasonName(reason), trigger));
+    return m_playSessionId;
+}
+
+void LiveTvController::invalidatePlaySession(const QString &reason)
+{
+    ++m_playSessionId;
+    ++m_switchToken;
+    disposeSupersededHandle();
+    m_playbackTransitionReason = LivePlaybackTransitionReason::idle;
+    log(QStringLiteral("invalidatePlaySession nextId=%1 switchToken=%2 reason=%3 nextReason=idle")
+            .arg(m_playSessionId)
+            .arg(m_switchToken)
+            .arg(reason));
+}
+
+void LiveTvController::setPlaybackTransitionReason(LivePlaybackTransitionReason reason, const QString &source)
+{
+    if (reason == m_playbackTransitionReason)
+        return;
+    log(QStringLiteral("playbackTransition %1 -> %2 source=%3")
+            .arg(livePlaybackTransitionReasonName(m_playbackTransitionReason), livePlaybackTransitionReasonName(reason),
+                 source));
+    m_playbackTransitionReason = reason;
+}
+
+bool LiveTvController::isStalePlaySession(int session) const
+{
+    return m_isDisposed || m_playSessionId != session;
+}
+
+bool LiveTvController::isStaleSwitch(int session, int token) const
+{
+    return isStalePlaySession(session) || m_switchToken != token;
+}
+
+void LiveTvController::prepareForDirectPlaybackRequest(const QString &reason)
+{
+    stopReconnectFlow(reason, true);
+    stopStallWatchdog(reason);
+    clearPlayerErrorNotifier();
+    if (state().isReconnectPending)
+        publish({.isReconnectPending = false});
+}
+
+void LiveTvController::disposeSupersededHandle()
+{
+    // The handle of a switch that lost its race goes at once, not when its wait ends.
+    disposeDetached(std::exchange(m_switchHandle, nullptr));
+}
+
+// ---- switching ----------------------------------------------------------------------------------
+
+QCoro::Task<> LiveTvController::switchToChannel(QString channelId, LivePlaybackTransitionReason reason,
+                                                std::optional<QString> preferredVariantId)
+{
+    if (channelId.isEmpty() || m_isDisposed)
+        co_return;
+    log(QStringLiteral("switchToChannelById request id=%1 immediate=true showLoader=true preferredVariant=%2 transition=%3")
+            .arg(channelId, optionalText(preferredVariantId), livePlaybackTransitionReasonName(reason)));
+    const LiveChannel *found = findChannelById(channelId);
+    if (!found) {
+        log(QStringLiteral("switchToChannelById ignored because channel was not found"));
+        co_return;
+    }
+    const LiveChannel channel = *found;
+    m_resumeOnForeground = true;
+    const int session = beginPlaySession(QStringLiteral("switchToChannelById:") + channelId, reason);
+    prepareForDirectPlaybackRequest(QStringLiteral("switchToChannelById:") + channelId);
+    auto sw = performSwitch(channel, session, std::move(preferredVariantId), true, reason);
+    co_await std::move(sw);
+}
+
+QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
+                                              std::optional<QString> preferredVariantId, bool showLoader,
+                                              LivePlaybackTransitionReason reason)
+{
+    if (isStalePlaySession(session))
+        co_return;
+    const LifetimeToken alive = operationToken();
+    m_resumeOnForeground = true;
+    setPlaybackTransitionReason(reason, QStringLiteral("_performSwitch:") + channel.id);
+    log(QStringLiteral("_performSwitch start channel=%1 showLoader=%2 preferredVariant=%3 session=%4 transition=%5")
+            .arg(channel.id, boolText(showLoader), optionalText(preferredVariantId))
+            .arg(session)
+            .arg(livePlaybackTransitionReasonName(reason)));
+    const int token = ++m_switchToken;
+    disposeSupersededHandle();
+    stopStallWatchdog(QStringLiteral("performSwitch:start"));
+    cancelReconnectTimer(QStringLiteral("performSwitch:start"));
+    stopReachabilityProbe(QStringLiteral("performSwitch:start"));
+    m_topBarTimer.cancel();
+    clearPlayerErrorNotifier();
+    LiveTvViewState::Changes starting{.isPlayerLoading = showLoader,
+                                      .isVideoVisible = false,
+                                      .isTopBarVisible = true,
+                                      .selectedCategoryId = selectedCategoryIdForChannelSwitch(channel),
+                                      .selectedChannelId = channel.id,
+                                      .selectedVariantId = preferredVariantId,
+                                      .clearPlayerErrorMessage = true};
+    if (!preferredVariantId)
+        starting.clearSelectedVariantId = true;
+    publish(std::move(starting));
+    showTopBar();
+
+    auto release = releaseCurrentVideoController();
+    co_await std::move(release);
+    if (!alive.isCurrent() || isStaleSwitch(session, token))
+        co_return;
+    auto prepare = prepareChannelForPlayback(channel, session, token);
+    channel = co_await std::move(prepare);
+    if (!alive.isCurrent() || isStaleSwitch(session, token))
+        co_return;
+
+    const QList<LiveStreamVariant> order = buildLivePlaybackVariantOrder(channel, preferredVariantId);
+    const QList<VideoViewType> viewTypes{VideoViewType::textureView};
+    const bool severalVariants = order.size() >= 2;
+    const bool forceLiveEdge =
+        reason == LivePlaybackTransitionReason::reconnect || reason == LivePlaybackTransitionReason::failureRecovery;
+    std::exception_ptr lastError;
+
+    for (const LiveStreamVariant &variant : order) {
+        for (const VideoViewType viewType : viewTypes) {
+            if (!alive.isCurrent() || isStaleSwitch(session, token))
+                co_return;
+            VideoPlayerControllerPtr handle;
+            std::exception_ptr failure;
+            bool superseded = false;
+            try {
+                const VideoHttpHeaders headers = livePlayerHeaders(channel.headers, variant.headers);
+                const QUrl url = parseLiveStreamUri(variant.url);
+                handle = VideoPlayerController::networkUrl(url, headers, viewType,
+                                                           livePlayerFormatHint(inferLiveStreamFormatHint(variant.url)),
+                                                           QStringLiteral("live:%1:%2").arg(channel.id, variant.id));
+                m_switchHandle = handle;
+                auto init = withTimeout(handle->initialize(), initializeTimeout);
+                co_await std::move(init);
+                if (!alive.isCurrent() || isStaleSwitch(session, token)) {
+                    superseded = true;
+                } else {
+                    if (forceLiveEdge) {
+                        auto seek = seekToLiveEdgeIfPossible(handle, session,
+                                                             QStringLiteral("pre-play:%1:%2").arg(channel.id, variant.id));
+                        co_await std::move(seek);
+                        if (!alive.isCurrent())
+                            superseded = true;
+                    }
+                }
+                if (!superseded) {
+                    auto play = handle->play();
+                    co_await std::move(play);
+                }
+                bool audioAcceptable = true;
+                if (!superseded && alive.isCurrent()) {
+                    try {
+                        auto volume = handle->setVolume(1.0);
+                        co_await std::move(volume);
+                    } catch (...) {
+                        // the volume never fails a variant
+                    }
+                    audioAcceptable = !liveVariantHasOnlyRiskyAudioCodec(variant);
+                    try {
+                        auto firstFrame = withTimeout(handle->waitUntilFirstFrameRendered(), firstFrameTimeout);
+                        co_await std::move(firstFrame);
+                    } catch (...) {
+                        // neither its time-out nor its failure fails a variant
+                    }
+                }
+                if (!superseded && alive.isCurrent()) {
+                    auto geometry = waitForVideoGeometry(handle, geometryTimeout);
+                    co_await std::move(geometry);
+                }
+                if (superseded || !alive.isCurrent() || isStaleSwitch(session, token)) {
+                    superseded = true;
+                } else {
+                    if (!audioAcceptable && severalVariants)
+                        throw LiveVariantException(QStringLiteral("No compatible audio track for variant ") + variant.id);
+                    if (forceLiveEdge) {
+                        auto seek = seekToLiveEdgeIfPossible(
+                            handle, session, QStringLiteral("post-reveal:%1:%2").arg(channel.id, variant.id));
+                        co_await std::move(seek);
+                    }
+                    auto settle = Clock::instance().delay(revealSettle);
+                    co_await std::move(settle);
+                    if (!alive.isCurrent() || isStaleSwitch(session, token))
+                        superseded = true;
+                }
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (superseded || !alive.isCurrent()) {
+                disposeDetached(handle);
+                co_return;
+            }
+            if (failure && isStaleSwitch(session, token)) {
+                disposeDetached(handle);
+                co_return;
+            }
+            if (failure) {
+                lastError = failure;
+                log(QStringLiteral("_performSwitch variant failed channel=%1 variant=%2 view=%3 error=%4")
+                        .arg(channel.id, variant.id, videoViewTypeKey(viewType), errorText(failure)));
+                if (m_switchHandle == handle)
+                    m_switchHandle.reset();
+                auto disposing = safeDispose(handle);
+                co_await std::move(disposing);
+                if (!alive.isCurrent())
+                    co_return;
+                continue;
+            }
+
+            // Success.
+            m_switchHandle.reset();
+            attachActiveVideoListener(handle, session);
+            PlaybackRegistry::instance().registerVideoPlayerController(handle);
+            setActiveVideoController(handle);
+            LiveTvViewState next = syncSelectedChannelInState(channel.copyWith(variant.url))
+                                       .copyWith({.isPlayerLoading = false,
+                                                  .isReconnectPending = false,
+                                                  .isVideoVisible = true,
+                                                  .selectedVariantId = variant.id,
+                                                  .clearPlayerErrorMessage = true});
+            publishState(std::move(next));
+            log(QStringLiteral("_performSwitch success channel=%1 variant=%2 view=%3")
+                    .arg(channel.id, variant.id, videoViewTypeKey(viewType)));
+            stopReconnectFlow(QStringLiteral("performSwitch:success"), true);
+            setPlaybackTransitionReason(LivePlaybackTransitionReason::idle, QStringLiteral("performSwitch:success"));
+            resetPlaybackHealthTracking(handle->value());
+            startStallWatchdog(handle, session);
+            clearPlayerErrorNotifier();
+            persistLastChannelPreference(channel);
+            persistLastCategoryPreference(state().selectedCategoryId);
+            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), u"LiveTvController", u"variant enrichment");
+            co_return;
+        }
+    }
+
+    if (isStaleSwitch(session, token))
+        co_return;
+    const QString text = describeLivePlaybackError(lastError);
+    log(QStringLiteral("_performSwitch failed channel=%1 error=%2").arg(channel.id, text));
+    setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery, QStringLiteral("performSwitch:failed"));
+    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    clearPlayerErrorNotifier();
+    scheduleReconnect(session, QStringLiteral("performSwitch:") + text, false);
+    showTopBar();
+}
+
+QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel channel, int session, int token)
+{
+    if (isStaleSwitch(session, token) || !liveChannelHasHlsVariant(channel))
+        co_return channel;
+    const LifetimeToken alive = operationToken();
+    const quint64 generation = m_catalogGeneration;
+    const auto repo = repository();
+    std::optional<LiveChannel> enriched;
+    try {
+        auto enriching = repo->enrichChannelVariants(channel);
+        enriched = co_await std::move(enriching);
+    } catch (...) {
+        enriched.reset();
+    }
+    if (!alive.isCurrent() || !enriched || isStaleSwitch(session, token) || generation != m_catalogGeneration)
+        co_return channel;
+    if (enriched->playbackVariants().size() > channel.playbackVariants().size()) {
+        replaceChannelInState(*enriched);
+        co_return *enriched;
+    }
+    co_return channel;
+}
+
+QCoro::Task<> LiveTvController::seekToLiveEdgeIfPossible(VideoPlayerControllerPtr handle, int session, QString reason)
+{
+    if (isStalePlaySession(session) || !handle->value().isInitialized || handle->value().duration <= 0us)
+        co_return;
+    const auto target = handle->value().duration;
+    const LifetimeToken alive = operationToken();
+    std::exception_ptr failure;
+    try {
+        auto seek = handle->seekTo(target);
+        co_await std::move(seek);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (failure)
+        log(QStringLiteral("seekToLiveEdge skipped reason=%1 error=%2").arg(reason, errorText(failure)));
+    else
+        log(QStringLiteral("seekToLiveEdge reason=%1 targetMs=%2")
+                .arg(reason)
+                .arg(std::chrono::duration_cast<std::chrono::milliseconds>(target).count()));
+}
+
+QCoro::Task<> LiveTvController::enrichSelectedChannelVariantsIfNeeded(QString channelId, int token)
+{
+    const LiveChannel *found = findChannelById(channelId);
+    if (!found || m_isDisposed || found->sourceType != LiveSourceType::m3u || found->playbackVariants().size() > 1
+        || !lowerText(found->streamUrl).contains(QLatin1String(".m3u8")) || m_variantEnrichmentInFlight != 0)
+        co_return;
+    const LiveChannel channel = *found;
+    const LifetimeToken alive = operationToken();
+    const quint64 run = ++m_variantEnrichmentRuns;
+    m_variantEnrichmentInFlight = run;
+    publish({.isEnrichingSelectedChannelVariants = true});
+    auto enriching = runVariantEnrichment(channel, token);
+    co_await std::move(enriching);
+    if (!alive.isCurrent())
+        co_return;
+    if (m_variantEnrichmentInFlight == run)
+        m_variantEnrichmentInFlight = 0;
+    if (!m_isDisposed)
+        publish({.isEnrichingSelectedChannelVariants = false});
+}
+
+QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int token)
+{
+    const LifetimeToken alive = operationToken();
+    const quint64 generation = m_catalogGeneration;
+    const auto repo = repository();
+    std::optional<LiveChannel> enriched;
+    try {
+        auto enriching = repo->enrichChannelVariants(channel);
+        enriched = co_await std::move(enriching);
+    } catch (...) {
+        co_return;
+    }
+    if (!alive.isCurrent() || m_isDisposed || !enriched)
+        co_return;
+    // A result for a catalogue that has been replaced meanwhile is dropped.
+    if (generation != m_catalogGeneration)
+        co_return;
+    replaceChannelInState(*enriched);
+    if (state().selectedChannelId != channel.id || m_switchToken != token)
+        co_return;
+    const QList<LiveStreamVariant> variants = enriched->playbackVariants();
+    if (state().selectedVariantId) {
+        for (const LiveStreamVariant &v : variants) {
+            if (v.id == *state().selectedVariantId)
+                co_return;
+        }
+    }
+    if (!enriched->streamVariants.isEmpty())
+        publish({.selectedVariantId = variants.first().id});
+}
+
+QCoro::Task<> LiveTvController::releaseCurrentVideoController()
+{
+    stopStallWatchdog(QStringLiteral("releaseCurrentVideoController"));
+    detachActiveVideoListener();
+    VideoPlayerControllerPtr handle = m_activeVideoController;
+    setActiveVideoController(nullptr);
+    if (!handle)
+        co_return;
+    PlaybackRegistry::instance().unregisterVideoPlayerController(handle.get());
+    try {
+        auto stopping = handle->stop();
+        co_await std::move(stopping);
+    } catch (...) {
+        // stop never fails
+    }
+    auto disposing = safeDispose(handle);
+    co_await std::move(disposing);
+}
+
+// ---- health listener and watchdog ---------------------------------------------------------------
+
+void LiveTvController::attachActiveVideoListener(const VideoPlayerControllerPtr &handle, int session)
+{
+    detachActiveVideoListener();
+    resetPlaybackHealthTracking(handle->value());
+    m_listenedVideoController = handle.get();
+    const VideoPlayerController *raw = handle.get();
+    m_activeVideoListener = connect(handle.get(), &VideoPlayerController::valueChanged, this,
+                                    [this, session, raw] { handleActiveValueChanged(session, raw); });
+}
+
+void LiveTvController::detachActiveVideoListener()
+{
+    disconnect(m_activeVideoListener);
+    m_activeVideoListener = {};
+    m_listenedVideoController = nullptr;
+}
+
+void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerController *handle)
+{
+    if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
+        return;
+    const VideoPlayerValue value = m_activeVideoController->value();
+    updatePlaybackHealthTracking(value);
+    if (value.errorDescription)
+        startDetached(handlePlaybackInterruption(describeLivePlaybackError(value.errorDescription), session,
+                                                 QStringLiteral("player-error")), u"LiveTvController", u"player-error interruption");
+}
+
+void LiveTvController::resetPlaybackHealthTracking(const VideoPlayerValue &value)
+{
+    const qint64 now = Clock::instance().nowMs();
+    m_health.lastObservedPosition = value.position;
+    m_health.lastProgressAt = now;
+    m_health.bufferingSince = value.isBuffering ? std::optional<qint64>(now) : std::nullopt;
+}
+
+void LiveTvController::updatePlaybackHealthTracking(const VideoPlayerValue &value)
+{
+    const qint64 now = Clock::instance().nowMs();
+    if (value.position != m_health.lastObservedPosition) {
+        m_health.lastObservedPosition = value.position;
+        m_health.lastProgressAt = now;
+    } else if (!m_health.lastProgressAt && (value.isPlaying || value.isBuffering)) {
+        m_health.lastProgressAt = now;
+    }
+    if (value.isBuffering) {
+        if (!m_health.bufferingSince)
+            m_health.bufferingSince = now;
+    } else {
+        m_health.bufferingSince.reset();
+    }
+}
+
+void LiveTvController::startStallWatchdog(const VideoPlayerControllerPtr &handle, int session)
+{
+    stopStallWatchdog(QStringLiteral("startStallWatchdog"));
+    // stop cleared the tracking; the success path set it just before.
+    resetPlaybackHealthTracking(handle->value());
+    const VideoPlayerController *raw = handle.get();
+    m_stallWatchdogTimer = Clock::instance().repeating(watchdogPeriod, this,
+                                                       [this, session, raw] { stallWatchdogTick(session, raw); });
+}
+
+void LiveTvController::stopStallWatchdog(const QString &reason)
+{
+    if (m_stallWatchdogTimer.isActive()) {
+        log(QStringLiteral("stopStallWatchdog reason=") + reason);
+        m_stallWatchdogTimer.cancel();
+    }
+    m_stallWatchdogTimer = {};
+    m_health = HealthTracking{};
+}
+
+void LiveTvController::stallWatchdogTick(int session, const VideoPlayerController *handle)
+{
+    if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
+        return;
+    const VideoPlayerValue value = m_activeVideoController->value();
+    updatePlaybackHealthTracking(value);
+    if (value.errorDescription || !value.isInitialized)
+        return;
+    const qint64 now = Clock::instance().nowMs();
+    if (m_health.bufferingSince && now - *m_health.bufferingSince >= bufferingLimit.count()) {
+        const qint64 seconds = (now - *m_health.bufferingSince) / 1000;
+        startDetached(handlePlaybackInterruption(QStringLiteral("bufferingFor=%1s").arg(seconds), session,
+                                                 QStringLiteral("buffering-stall")), u"LiveTvController", u"buffering-stall interruption");
+        return;
+    }
+    if (!m_health.lastProgressAt)
+        return;
+    const qint64 stalled = now - *m_health.lastProgressAt;
+    if (value.isPlaying && stalled >= stallLimit.count()) {
+        startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
+                                                 QStringLiteral("position-stall")), u"LiveTvController", u"position-stall interruption");
+        return;
+    }
+    if (value.isPlaying || value.isBuffering)
+        return;
+    if (stalled >= stallLimit.count())
+        startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
+                                                 QStringLiteral("playback-stopped")), u"LiveTvController", u"playback-stopped interruption");
+}
+
+// ---- interruption and reconnect -----------------------------------------------------------------
+
+QCoro::Task<> LiveTvController::handlePlaybackInterruption(QString details, int session, QString kind)
+{
+    if (m_isDisposed || session != m_playSessionId || m_reconnectAttemptSession == session
+        || !state().selectedChannelId)
+        co_return;
+    const LifetimeToken alive = operationToken();
+    m_reconnectAttemptSession = session;
+    const QString channelId = *state().selectedChannelId;
+    setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery,
+                                QStringLiteral("handlePlaybackInterruption:") + kind);
+    log(QStringLiteral("handlePlaybackInterruption channel=%1 reason=%2 details=%3 session=%4")
+            .arg(channelId, kind, details)
+            .arg(session));
+    showTopBar();
+    cancelReconnectTimer(QStringLiteral("playbackInterruption"));
+    stopStallWatchdog(QStringLiteral("playbackInterruption"));
+    clearPlayerErrorNotifier();
+    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    auto release = releaseCurrentVideoController();
+    co_await std::move(release);
+    if (!alive.isCurrent())
+        co_return;
+    if (!m_isDisposed && session == m_playSessionId && state().selectedChannelId == channelId)
+        scheduleReconnect(session, kind + QLatin1Char(':') + details);
+    if (m_reconnectAttemptSession == session)
+        m_reconnectAttemptSession.reset();
+}
+
+void LiveTvController::scheduleReconnect(int session, const QString &reason, bool immediate)
+{
+    if (m_isDisposed || session != m_playSessionId || !state().selectedChannelId)
+        return;
+    if (m_reconnectTimer.isActive() && !immediate) {
+        log(QStringLiteral("scheduleReconnect skipped reason=%1 session=%2 existingTimer=true").arg(reason).arg(session));
+        return;
+    }
+    std::chrono::milliseconds delay{0};
+    if (!immediate) {
+        delay = reconnectDelays[m_reconnectBackoffIndex];
+        if (m_reconnectBackoffIndex < lastBackoffIndex)
+            ++m_reconnectBackoffIndex;
+    }
+    cancelReconnectTimer(QStringLiteral("scheduleReconnect:replace"));
+    setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("scheduleReconnect:") + reason);
+    startReachabilityProbeIfNeeded(session);
+    m_reconnectDueAt = Clock::instance().nowMs() + delay.count();
+    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    log(QStringLiteral("scheduleReconnect channel=%1 delayMs=%2 immediate=%3 nextBackoffIndex=%4 reason=%5 session=%6")
+            .arg(state().selectedChannelId.value_or(QString()))
+            .arg(delay.count())
+            .arg(boolText(immediate))
+            .arg(m_reconnectBackoffIndex)
+            .arg(reason)
+            .arg(session));
+    const QString trigger = immediate ? QStringLiteral("immediate") : QStringLiteral("timer");
+    m_reconnectTimer = Clock::instance().singleShot(delay, this, [this, session, trigger] {
+        m_reconnectTimer = {};
+        m_reconnectDueAt.reset();
+        if (!m_isDisposed && session == m_playSessionId)
+            startDetached(runReconnectAttempt(session, trigger), u"LiveTvController", u"reconnect attempt");
+        else
+            log(QStringLiteral("scheduleReconnect timer ignored for stale session=%1").arg(session));
+    });
+}
+
+void LiveTvController::cancelReconnectTimer(const QString &reason)
+{
+    if (m_reconnectTimer.isActive()) {
+        log(QStringLiteral("cancelReconnectTimer reason=") + reason);
+        m_reconnectTimer.cancel();
+    }
+    m_reconnectTimer = {};
+    m_reconnectDueAt.reset();
+}
+
+void LiveTvController::stopReconnectFlow(const QString &reason, bool resetBackoff)
+{
+    cancelReconnectTimer(reason);
+    stopReachabilityProbe(reason);
+    m_reconnectDueAt.reset();
+    m_probeSawOutage = false;
+    if (resetBackoff)
+        m_reconnectBackoffIndex = 0;
+    if (state().isReconnectPending)
+        publish({.isReconnectPending = false});
+}
+
+QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger)
+{
+    const bool busy = m_reconnectAttemptSession == session || state().isPlayerLoading;
+    if (m_isDisposed || session != m_playSessionId || busy) {
+        log(QStringLiteral("runReconnectAttempt skipped trigger=%1 session=%2 busy=%3").arg(trigger).arg(session).arg(boolText(busy)));
+        co_return;
+    }
+    const LiveChannel *selected = state().selectedChannel();
+    if (!selected) {
+        stopReconnectFlow(QStringLiteral("runReconnectAttempt:noChannel"), true);
+        co_return;
+    }
+    const LiveChannel channel = *selected;
+    const LifetimeToken alive = operationToken();
+    m_reconnectAttemptSession = session;
+    setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("runReconnectAttempt:") + trigger);
+    log(QStringLiteral("runReconnectAttempt trigger=%1 channel=%2 variant=%3 session=%4")
+            .arg(trigger, channel.id, optionalText(state().selectedVariantId))
+            .arg(session));
+    std::exception_ptr failure;
+    try {
+        auto sw = performSwitch(channel, session, state().selectedVariantId, false, LivePlaybackTransitionReason::reconnect);
+        co_await std::move(sw);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (m_reconnectAttemptSession == session)
+        m_reconnectAttemptSession.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void LiveTvController::startReachabilityProbeIfNeeded(int session)
+{
+    if (m_reachabilityProbeTimer.isActive() || m_isDisposed)
+        return;
+    log(QStringLiteral("startReachabilityProbe session=%1").arg(session));
+    m_reachabilityProbeTimer = Clock::instance().repeating(probePeriod, this, [this, session] {
+        startDetached(probeReachability(session), u"LiveTvController", u"reachability probe");
+    });
+}
+
+void LiveTvController::stopReachabilityProbe(const QString &reason)
+{
+    if (!m_reachabilityProbeTimer.isActive())
+        return;
+    log(QStringLiteral("stopReachabilityProbe reason=") + reason);
+    m_reachabilityProbeTimer.cancel();
+    m_reachabilityProbeTimer = {};
+}
+
+QCoro::Task<> LiveTvController::probeReachability(int session)
+{
+    if (m_isDisposed || session != m_playSessionId || !state().isReconnectPending || !state().selectedChannelId
+        || m_isProbingReachability)
+        co_return;
+    const LifetimeToken alive = operationToken();
+    m_isProbingReachability = true;
+    auto lookup = hasInternetConnection();
+    const bool reachable = co_await std::move(lookup);
+    if (!alive.isCurrent())
+        co_return;
+    m_isProbingReachability = false;
+    if (!reachable) {
+        m_probeSawOutage = true;
+        co_return;
+    }
+    if (m_isDisposed || session != m_playSessionId || !state().isReconnectPending)
+        co_return;
+    // A host that resolved all along says nothing about the stream: the back-off stands.
+    if (!m_probeSawOutage)
+        co_return;
+    if (m_reconnectDueAt && *m_reconnectDueAt - Clock::instance().nowMs() <= probeExpediteMargin.count())
+        co_return;
+    m_probeSawOutage = false;
+    log(QStringLiteral("probeReachability restored=true expediteReconnect=true session=%1").arg(session));
+    scheduleReconnect(session, QStringLiteral("reachability-restored"), true);
+}
+
+QCoro::Task<bool> LiveTvController::hasInternetConnection()
+{
+    const auto lookup = ref().read(liveReachabilityLookupProvider);
+    const QString host = ref().read(liveReachabilityProbeHostProvider);
+    try {
+        auto looking = lookup->lookup(host, probeLookupTimeout);
+        const QList<QHostAddress> addresses = co_await std::move(looking);
+        for (const QHostAddress &address : addresses) {
+            if (!address.isNull())
+                co_return true;
+        }
+    } catch (...) {
+        // a failed lookup means not reachable
+    }
+    co_return false;
+}
+
+// ---- lifecycle ----------------------------------------------------------------------------------
+
+void LiveTvController::setPlaybackSurfaceActive(bool active)
+{
+    if (active == m_playbackSurfaceActive)
+        return;
+    m_playbackSurfaceActive = active;
+    log(QStringLiteral("setPlaybackSurfaceActive active=") + boolText(active));
+}
+
+QCoro::Task<> LiveTvController::handleAppBackground()
+{
+    if (m_isDisposed)
+        co_return;
+    const LifetimeToken alive = operationToken();
+    const LiveTvViewState &s = state();
+    m_resumeOnForeground = s.selectedChannelId
+        && (s.isVideoVisible || s.isPlayerLoading || s.isReconnectPending || m_activeVideoController != nullptr);
+    invalidatePlaySession(QStringLiteral("appBackground"));
+    stopReconnectFlow(QStringLiteral("appBackground"), false);
+    auto pause = pauseActiveVideo();
+    co_await std::move(pause);
+    if (!alive.isCurrent())
+        co_return;
+    auto release = releaseCurrentVideoController();
+    co_await std::move(release);
+    if (!alive.isCurrent() || m_isDisposed)
+        co_return;
+    publish({.isPlayerLoading = false, .isReconnectPending = false, .isVideoVisible = false});
+}
+
+QCoro::Task<> LiveTvController::handleAppForeground()
+{
+    if (m_isDisposed)
+        co_return;
+    showTopBar();
+    if (!m_resumeOnForeground)
+        co_return;
+    log(QStringLiteral("handleAppForeground resumeSelectedChannel"));
+    auto resume = resumeSelectedChannelIfNeeded(QStringLiteral("appForeground"));
+    co_await std::move(resume);
+}
+
+QCoro::Task<> LiveTvController::pauseActiveVideo()
+{
+    const VideoPlayerControllerPtr handle = m_activeVideoController;
+    if (!handle || !handle->value().isInitialized || !handle->value().isPlaying)
+        co_return;
+    try {
+        auto pausing = handle->pause();
+        co_await std::move(pausing);
+    } catch (...) {
+        // pausing never fails
+    }
+}
+
+QCoro::Task<> LiveTvController::pauseForExit()
+{
+    if (m_isDisposed)
+        co_return;
+    log(QStringLiteral("pauseForExit"));
+    // The surface stays as the screen last reported it: leaving the section and covering the
+    // route mark it inactive themselves, and after an application pause the channel must resume
+    // when the application returns to a visible, uncovered section.
+    m_resumeOnForeground = false;
+    invalidatePlaySession(QStringLiteral("pauseForExit"));
+    stopReconnectFlow(QStringLiteral("pauseForExit"), true);
+    m_topBarTimer.cancel();
+    clearPlayerErrorNotifier();
+    if (state().isPlayerLoading || state().isVideoVisible)
+        publish({.isPlayerLoading = false, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    auto release = releaseCurrentVideoController();
+    co_await std::move(release);
+}
+
+QCoro::Task<> LiveTvController::resumeSelectedChannelIfNeeded(QString reason)
+{
+    if (m_isDisposed || state().isCatalogLoading)
+        co_return;
+    if (!m_playbackSurfaceActive) {
+        log(QStringLiteral("resumeSelectedChannelIfNeeded skipped reason=%1 surfaceActive=false").arg(reason));
+        co_return;
+    }
+    if (!state().selectedChannelId)
+        co_return;
+    const QString id = *state().selectedChannelId;
+    const VideoPlayerControllerPtr &handle = m_activeVideoController;
+    const bool healthy = handle && handle->value().isInitialized && handle->value().isPlaying
+        && !handle->value().hasError() && state().isVideoVisible && !state().isReconnectPending;
+    if (healthy) {
+        log(QStringLiteral("resumeSelectedChannelIfNeeded skipped reason=%1 channel=%2 healthy=true").arg(reason, id));
+        co_return;
+    }
+    log(QStringLiteral("resumeSelectedChannelIfNeeded reason=%1 channel=%2 controllerPresent=%3 reconnect=%4")
+            .arg(reason, id, boolText(handle != nullptr), boolText(state().isReconnectPending)));
+    const int session = beginPlaySession(QStringLiteral("resume:") + reason, LivePlaybackTransitionReason::failureRecovery);
+    prepareForDirectPlaybackRequest(QStringLiteral("resume:") + reason);
+    scheduleReconnect(session, QStringLiteral("resume:") + reason, true);
+}
+
+void LiveTvController::dispose()
+{
+    if (m_isDisposed)
+        return;
+    log(QStringLiteral("dispose"));
+    invalidatePlaySession(QStringLiteral("dispose"));
+    m_isDisposed = true;
+    m_topBarTimer.cancel();
+    m_reconnectTimer.cancel();
+    m_stallWatchdogTimer.cancel();
+    m_reachabilityProbeTimer.cancel();
+    PlaybackRegistry::instance().unregisterLifecycleHooks(this);
+    detachActiveVideoListener();
+    VideoPlayerControllerPtr handle = std::exchange(m_activeVideoController, nullptr);
+    if (handle) {
+        PlaybackRegistry::instance().unregisterVideoPlayerController(handle.get());
+        startDetached(
+            [](VideoPlayerControllerPtr h) -> QCoro::Task<> {
+                try {
+                    auto stopping = h->stop();
+                    co_await std::move(stopping);
+                } catch (...) {
+                    // stop never fails
+                }
+                auto disposing = safeDispose(h);
+                co_await std::move(disposing);
+            }(std::move(handle)),
+            u"LiveTvController", u"release on dispose");
+    }
+    m_playerErrorNotifier.reset();
+}

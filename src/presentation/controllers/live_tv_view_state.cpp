@@ -1,0 +1,173 @@
+#include "presentation/controllers/live_tv_view_state.h"
+
+#include "core/utils/text_utils.h"
+
+namespace {
+
+bool sameList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+std::shared_ptr<const LiveChannelIndex> indexFor(const std::shared_ptr<const LiveChannelIndex> &current,
+                                                 QList<LiveChannel> next)
+{
+    if (sameList(current->channels(), next))
+        return current;
+    if (current->canServe(next))
+        return current->reusedFor(std::move(next));
+    return std::make_shared<const LiveChannelIndex>(std::move(next));
+}
+
+} // namespace
+
+QString liveTvFocusRegionText(LiveTvFocusRegion region)
+{
+    switch (region) {
+    case LiveTvFocusRegion::categories: return QStringLiteral("LiveTvFocusRegion.categories");
+    case LiveTvFocusRegion::channels: return QStringLiteral("LiveTvFocusRegion.channels");
+    case LiveTvFocusRegion::player: break;
+    }
+    return QStringLiteral("LiveTvFocusRegion.player");
+}
+
+const LiveChannel *findLiveChannel(const QList<LiveChannel> &list, const QString &id)
+{
+    for (const LiveChannel &channel : list) {
+        if (channel.id == id)
+            return &channel;
+    }
+    return nullptr;
+}
+
+LiveTvViewState::LiveTvViewState()
+    : m_channels(std::make_shared<const LiveChannelIndex>(QList<LiveChannel>{})),
+      m_favorites(m_channels),
+      m_memo(std::make_shared<Memo>())
+{
+}
+
+LiveTvViewState LiveTvViewState::copyWith(Changes c) const
+{
+    LiveTvViewState out = *this;
+    const auto take = [](auto &field, auto &value) {
+        if (value)
+            field = std::move(*value);
+    };
+    take(out.isCatalogLoading, c.isCatalogLoading);
+    if (c.catalogErrorMessage)
+        out.catalogErrorMessage = std::move(c.catalogErrorMessage);
+    take(out.isPlayerLoading, c.isPlayerLoading);
+    take(out.isReconnectPending, c.isReconnectPending);
+    take(out.isVideoVisible, c.isVideoVisible);
+    take(out.isTopBarVisible, c.isTopBarVisible);
+    take(out.isInitialized, c.isInitialized);
+    take(out.isEnrichingSelectedChannelVariants, c.isEnrichingSelectedChannelVariants);
+    take(out.categories, c.categories);
+    if (c.channels)
+        out.m_channels = indexFor(m_channels, std::move(*c.channels));
+    if (c.favoriteChannels)
+        out.m_favorites = indexFor(m_favorites, std::move(*c.favoriteChannels));
+    take(out.selectedCategoryId, c.selectedCategoryId);
+    if (c.selectedChannelId)
+        out.selectedChannelId = std::move(c.selectedChannelId);
+    if (c.selectedVariantId)
+        out.selectedVariantId = std::move(c.selectedVariantId);
+    if (c.sourceType)
+        out.sourceType = c.sourceType;
+    if (c.sourceName)
+        out.sourceName = std::move(c.sourceName);
+    if (c.catalogInfoMessage)
+        out.catalogInfoMessage = std::move(c.catalogInfoMessage);
+    take(out.focusRegion, c.focusRegion);
+    if (c.lastInteractionAt)
+        out.lastInteractionAt = c.lastInteractionAt;
+    take(out.searchQuery, c.searchQuery);
+    if (c.clearCatalogErrorMessage)
+        out.catalogErrorMessage.reset();
+    if (c.clearCatalogInfoMessage)
+        out.catalogInfoMessage.reset();
+    if (c.clearSelectedChannelId)
+        out.selectedChannelId.reset();
+    if (c.clearSelectedVariantId)
+        out.selectedVariantId.reset();
+    if (c.clearSearchQuery)
+        out.searchQuery.clear();
+    out.playerErrorMessage.reset();
+
+    const bool visibleKept = out.m_channels == m_channels && out.m_favorites == m_favorites
+        && out.selectedCategoryId == selectedCategoryId && out.searchQuery == searchQuery;
+    if (!visibleKept) {
+        out.m_memo = std::make_shared<Memo>();
+    } else if (out.selectedChannelId != selectedChannelId) {
+        // Same visible list, another selection: share the list, recompute the position.
+        auto memo = std::make_shared<Memo>();
+        memo->visible = m_memo->visible;
+        out.m_memo = std::move(memo);
+    }
+    return out;
+}
+
+bool LiveTvViewState::isSearching() const
+{
+    return !trimText(searchQuery).isEmpty();
+}
+
+const LiveChannel *LiveTvViewState::selectedChannel() const
+{
+    if (!selectedChannelId)
+        return nullptr;
+    const qsizetype inChannels = m_channels->positionOf(*selectedChannelId);
+    if (inChannels >= 0)
+        return &channels().at(inChannels);
+    const qsizetype inFavorites = m_favorites->positionOf(*selectedChannelId);
+    if (inFavorites >= 0)
+        return &favoriteChannels().at(inFavorites);
+    return nullptr;
+}
+
+const QList<LiveChannel> &LiveTvViewState::visibleChannels() const
+{
+    if (!m_memo->visible) {
+        if (isSearching()) {
+            m_memo->visible = searchLiveChannels(*m_channels, *m_favorites, searchQuery);
+        } else if (selectedCategoryId == LiveTvIds::favorites) {
+            m_memo->visible = favoriteChannels();
+        } else if (selectedCategoryId == LiveTvIds::all) {
+            m_memo->visible = channels();
+        } else {
+            QList<LiveChannel> inCategory;
+            for (const LiveChannel &channel : channels()) {
+                if (channel.categoryId == selectedCategoryId)
+                    inCategory.append(channel);
+            }
+            m_memo->visible = std::move(inCategory);
+        }
+    }
+    return *m_memo->visible;
+}
+
+int LiveTvViewState::selectedVisibleChannelIndex() const
+{
+    if (!m_memo->selectedIndexKnown) {
+        int index = -1;
+        if (selectedChannelId) {
+            const QList<LiveChannel> &visible = visibleChannels();
+            if (!isSearching() && selectedCategoryId == LiveTvIds::all) {
+                index = int(m_channels->positionOf(*selectedChannelId));
+            } else if (!isSearching() && selectedCategoryId == LiveTvIds::favorites) {
+                index = int(m_favorites->positionOf(*selectedChannelId));
+            } else {
+                for (qsizetype i = 0; i < visible.size(); ++i) {
+                    if (visible.at(i).id == *selectedChannelId) {
+                        index = int(i);
+                        break;
+                    }
+                }
+            }
+        }
+        m_memo->selectedIndexKnown = true;
+        m_memo->selectedIndex = index;
+    }
+    return m_memo->selectedIndex;
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+// The on-screen TV keyboard without its view: layouts, key labels, caps / language / symbol modes,
+// text edits, physical-key rules and the dialog's sizing. The QML dialog only draws what
+// TvKeyboardController publishes and forwards presses and key events to it.
+
+#include <QList>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ClipboardService;
+
+enum class TvKeyboardLanguage { English, Arabic };
+
+enum class TvKeyboardKeyKind { Character, Shift, Language, ToggleSymbols, Backspace, Clear, Paste, Space, Done };
+
+struct TvKeyboardEditResult {
+    QString text;
+    bool submitted = false;
+
+    bool operator==(const TvKeyboardEditResult &) const = default;
+};
+
+struct TvKeyboardKeySpec {
+    TvKeyboardKeyKind kind = TvKeyboardKeyKind::Character;
+    QString character; // empty for every kind but Character
+    int flex = 10;     // share of the row's width
+
+    bool operator==(const TvKeyboardKeySpec &) const = default;
+};
+
+using TvKeyboardRow = QList<TvKeyboardKeySpec>;
+
+namespace tv_keyboard {
+
+// The five rows of a layout, keys from the start of the row.
+[[nodiscard]] QList<TvKeyboardRow> rows(TvKeyboardLanguage language, bool symbolMode);
+
+// What a key shows: its label and its icon role ("" when it has none).
+struct KeyFace {
+    QString label;
+    QString icon;
+};
+[[nodiscard]] KeyFace faceOf(const TvKeyboardKeySpec &key, bool caps, TvKeyboardLanguage language, bool symbolMode,
+                             bool compact, const QString &doneLabel);
+
+// The character a key or a typed key enters: letters a-z follow caps in English letter mode,
+// everything else is entered as it is.
+[[nodiscard]] QString characterToInsert(const QString &character, bool caps, TvKeyboardLanguage language,
+                                        bool symbolMode);
+
+// The text without its last character: a whole code point, never half of a surrogate pair.
+[[nodiscard]] QString withoutLastCharacter(const QString &text);
+// One "*" per character (code point) of the text.
+[[nodiscard]] QString obscured(const QString &text);
+// A typed text that the keyboard takes: exactly one code point above 31 that is not a line break
+// or a tab.
+[[nodiscard]] bool isSupportedDirectCharacter(const QString &text);
+
+// Sizing of the dialog for a screen of `screen` logical pixels.
+struct DialogMetrics {
+    bool landscape = true;
+    bool compact = false;
+    qreal marginHorizontal = 40;
+    qreal marginVertical = 24;
+    qreal paddingLeft = 18;
+    qreal paddingTop = 14;
+    qreal paddingRight = 18;
+    qreal paddingBottom = 12;
+    qreal maxContentWidth = 960;
+    qreal previewGap = 14;
+    qreal keyHeight = 50;
+    qreal keySpacing = 8;
+    qreal rowSpacing = 8;
+    bool showActionButtons = true;
+    // The look of one key.
+    qreal iconSize = 18;
+    qreal iconGap = 6;
+    qreal labelSize = 14;
+    qreal cornerRadius = 10;
+};
+[[nodiscard]] DialogMetrics dialogMetricsFor(QSizeF screen);
+
+} // namespace tv_keyboard
+
+// One key as QML sees it.
+class TvKeyboardKey {
+    Q_GADGET
+    QML_VALUE_TYPE(tvKeyboardKey)
+    QML_UNCREATABLE("Keys come from the keyboard controller")
+    Q_PROPERTY(int kind READ kind CONSTANT)
+    Q_PROPERTY(QString label READ label CONSTANT)
+    Q_PROPERTY(QString icon READ icon CONSTANT)
+    Q_PROPERTY(int flex READ flex CONSTANT)
+    Q_PROPERTY(int row READ row CONSTANT)
+    Q_PROPERTY(int column READ column CONSTANT)
+public:
+    TvKeyboardKey() = default;
+    TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column)
+        : m_kind(static_cast<int>(spec.kind)), m_label(std::move(face.label)), m_icon(std::move(face.icon)),
+          m_flex(spec.flex), m_row(row), m_column(column)
+    {
+    }
+    [[nodiscard]] int kind() const { return m_kind; }
+    [[nodiscard]] QString label() const { return m_label; }
+    [[nodiscard]] QString icon() const { return m_icon; }
+    [[nodiscard]] int flex() const { return m_flex; }
+    [[nodiscard]] int row() const { return m_row; }
+    [[nodiscard]] int column() const { return m_column; }
+
+private:
+    int m_kind = 0;
+    QString m_label;
+    QString m_icon;
+    int m_flex = 10;
+    int m_row = 0;
+    int m_column = 0;
+};
+
+// What the dialog does with a key event the focused on-screen key did not take.
+enum class TvKeyboardKeyAction {
+    Ignored,
+    Consumed,          // handled here (edit, paste, cancel)
+    LeftToPlatform,    // a platform back: the page's back request cancels
+    MoveLeft,
+    MoveRight,
+    MoveUp,
+    MoveDown,
+};
+
+// The classification of a key event that the remote-key rules make (arrows, back keys).
+struct TvKeyboardKeyEvent {
+    int key = 0;                        // Qt::Key
+    QString text;                       // the text the key produces
+    Qt::KeyboardModifiers modifiers;    // held modifiers
+    bool isBackspace = false;           // logical Backspace or its physical key
+    bool isBack = false;                // a back key by the remote rules (not Backspace)
+    bool isPlatformBack = false;        // a back that the platform turns into a page pop
+    int direction = 0;                  // 0 none, 1 left, 2 right, 3 up, 4 down
+};
+
+// State of one open keyboard dialog: the edited text, caps, language and symbol mode. The text is
+// only appended to or cut at its end. Closes once.
+class TvKeyboardController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(QString previewText READ previewText NOTIFY textChanged)
+    Q_PROPERTY(bool showHint READ showHint NOTIFY textChanged)
+    Q_PROPERTY(bool caps READ caps NOTIFY layoutChanged)
+    Q_PROPERTY(bool arabic READ isArabic NOTIFY layoutChanged)
+    Q_PROPERTY(bool symbolMode READ symbolMode NOTIFY layoutChanged)
+    Q_PROPERTY(QList<TvKeyboardKey> keys READ keys NOTIFY layoutChanged)
+    Q_PROPERTY(int rowCount READ rowCount CONSTANT)
+    Q_PROPERTY(bool closed READ isClosed NOTIFY finished)
+public:
+    struct Options {
+        QString initialText;
+        bool obscureText = false;
+        bool startUppercase = false;
+        TvKeyboardLanguage language = TvKeyboardLanguage::English;
+        QString doneLabel;
+        bool compact = false;
+    };
+
+    explicit TvKeyboardController(QObject *parent = nullptr);
+    TvKeyboardController(Options options, std::shared_ptr<ClipboardService> clipboard, QObject *parent = nullptr);
+    ~TvKeyboardController() override;
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QString previewText() const;
+    [[nodiscard]] bool showHint() const { return m_text.isEmpty(); }
+    [[nodiscard]] bool caps() const { return m_caps; }
+    [[nodiscard]] bool isArabic() const { return m_language == TvKeyboardLanguage::Arabic; }
+    [[nodiscard]] TvKeyboardLanguage language() const { return m_language; }
+    [[nodiscard]] bool symbolMode() const { return m_symbolMode; }
+    [[nodiscard]] QList<TvKeyboardKey> keys() const;
+    [[nodiscard]] int rowCount() const { return 5; }
+    [[nodiscard]] bool isClosed() const { return m_closed; }
+    [[nodiscard]] std::optional<TvKeyboardEditResult> result() const { return m_result; }
+
+    // A tap or OK on the key at (row, column) of the current layout.
+    Q_INVOKABLE void pressKey(int row, int column);
+    // A physical key event the focused key did not consume.
+    TvKeyboardKeyAction handleKeyEvent(const TvKeyboardKeyEvent &event);
+
+    Q_INVOKABLE void appendCharacter(const QString &character);
+    Q_INVOKABLE void removeLastCharacter();
+    Q_INVOKABLE void clearText();
+    // Appends the clipboard's text when it holds some; a text that arrives after closing is dropped.
+    Q_INVOKABLE void pasteFromClipboard();
+    Q_INVOKABLE void submit() { close(true); }
+    Q_INVOKABLE void cancel() { close(false); }
+
+signals:
+    void textChanged();
+    void layoutChanged();
+    // Focus goes back to the first key of the first row (after a language or mode change).
+    void focusFirstKeyRequested();
+    // Emitted once, when the dialog closes with its result.
+    void finished(const QString &text, bool submitted);
+
+private:
+    void setText(QString text);
+    void insertCharacter(const QString &character);
+    void close(bool submitted);
+
+    Options m_options;
+    std::shared_ptr<ClipboardService> m_clipboard;
+    QString m_text;
+    bool m_caps = false;
+    TvKeyboardLanguage m_language = TvKeyboardLanguage::English;
+    bool m_symbolMode = false;
+    bool m_closed = false;
+    std::optional<TvKeyboardEditResult> m_result;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

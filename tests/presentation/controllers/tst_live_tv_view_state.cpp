@@ -1,0 +1,199 @@
+// The view state's visible channels, its memo, the token search and the channel list model.
+
+#include "presentation/controllers/live_channel_list_model.h"
+#include "presentation/controllers/live_tv_view_state.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+LiveChannel channel(const QString &id, const QString &name, const QString &category, std::optional<qint64> streamId = {},
+                    std::optional<QString> epg = {})
+{
+    LiveChannel c;
+    c.id = id;
+    c.name = name;
+    c.categoryId = category;
+    c.categoryName = category.toUpper() + QStringLiteral(" Shows");
+    c.streamId = streamId;
+    c.epgChannelId = epg;
+    c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
+    return c;
+}
+
+QStringList ids(const QList<LiveChannel> &list)
+{
+    QStringList out;
+    for (const LiveChannel &c : list)
+        out.append(c.id);
+    return out;
+}
+
+const QList<LiveChannel> &catalogue()
+{
+    static const QList<LiveChannel> list{
+        channel("c1", "Arte News", "news", 101, QStringLiteral("arte.fr")),
+        channel("c2", "BBC One", "general", 202),
+        channel("c3", "Sky Sports 1", "sports", 303),
+        channel("c4", "Eurosport", "sports"),
+        channel("c1", "Duplicate id", "news"),
+    };
+    return list;
+}
+
+LiveTvViewState stateWith(const QString &category, const QString &query = {})
+{
+    const QList<LiveChannel> favorites{channel("f9", "Fav Sports", "__favorites__", 909), catalogue().at(1)};
+    return LiveTvViewState().copyWith({.channels = catalogue(), .favoriteChannels = favorites,
+                                       .selectedCategoryId = category, .searchQuery = query});
+}
+
+} // namespace
+
+class TestLiveTvViewState : public QObject {
+    Q_OBJECT
+
+private slots:
+    void visibleChannels_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("visible");
+        QTest::newRow("all") << "all" << "" << QStringList{"c1", "c2", "c3", "c4", "c1"};
+        QTest::newRow("favourites") << "__favorites__" << "" << QStringList{"f9", "c2"};
+        QTest::newRow("category") << "sports" << "" << QStringList{"c3", "c4"};
+        QTest::newRow("unknown category") << "nope" << "" << QStringList{};
+        QTest::newRow("blank query keeps the category") << "sports" << "   " << QStringList{"c3", "c4"};
+        QTest::newRow("two words, capitals, extra blanks") << "news" << "  SKY   sports\t" << QStringList{"c3"};
+        QTest::newRow("token across name and category") << "all" << "arte NEWS" << QStringList{"c1"};
+        QTest::newRow("digits match ids and stream ids") << "all" << "0" << QStringList{"c1", "c2", "c3", "f9"};
+        QTest::newRow("inside words") << "all" << "port" << QStringList{"c3", "c4", "f9"};
+        QTest::newRow("epg id") << "all" << "arte.fr" << QStringList{"c1"};
+        QTest::newRow("catalogue and favourite listed once") << "all" << "bbc" << QStringList{"c2"};
+        QTest::newRow("a later duplicate id never shows") << "all" << "duplicate" << QStringList{};
+        QTest::newRow("unicode blank splits tokens") << "all" << QString::fromUtf8("sky\u00a0one") << QStringList{};
+        QTest::newRow("no match") << "all" << "zzz" << QStringList{};
+    }
+    void visibleChannels()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, query);
+        QFETCH(QStringList, visible);
+        const LiveTvViewState state = stateWith(category, query);
+        QCOMPARE(ids(state.visibleChannels()), visible);
+        // The index-backed search agrees with matching every channel one by one.
+        if (state.isSearching())
+            QCOMPARE(ids(searchLiveChannels(state.channels(), state.favoriteChannels(), query)), visible);
+    }
+
+    void searchAgreesWithPlainMatch()
+    {
+        const QStringList tokens = liveSearchTokens(QStringLiteral("  Sky  SPORTS "));
+        QCOMPARE(tokens, (QStringList{"sky", "sports"}));
+        QVERIFY(matchesLiveChannelSearch(catalogue().at(2), tokens));
+        QVERIFY(!matchesLiveChannelSearch(catalogue().at(3), tokens));
+        QCOMPARE(liveChannelSearchText(catalogue().at(0)), QStringLiteral("c1 arte news NEWS Shows arte.fr 101").toLower());
+        QCOMPARE(ids(searchLiveChannels(catalogue(), {}, QStringLiteral(" "))), ids(catalogue()));
+    }
+
+    void selectedIndexAndChannel_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("index");
+        QTest::newRow("all") << "all" << "" << "c3" << 2;
+        QTest::newRow("category") << "sports" << "" << "c4" << 1;
+        QTest::newRow("hidden by the category") << "sports" << "" << "c1" << -1;
+        QTest::newRow("favourite") << "__favorites__" << "" << "c2" << 1;
+        QTest::newRow("search") << "all" << "sport" << "f9" << 2;
+        QTest::newRow("none selected") << "all" << "" << "" << -1;
+    }
+    void selectedIndexAndChannel()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, query);
+        QFETCH(QString, selected);
+        QFETCH(int, index);
+        LiveTvViewState state = stateWith(category, query);
+        if (!selected.isEmpty())
+            state = state.copyWith({.selectedChannelId = selected});
+        QCOMPARE(state.selectedVisibleChannelIndex(), index);
+        if (selected.isEmpty())
+            QVERIFY(!state.selectedChannel());
+        else
+            QCOMPARE(state.selectedChannel()->id, selected);
+    }
+
+    // Publishing the top bar or an interaction keeps the very list object; what the list
+    // depends on makes a new one.
+    void visibleListSharedAcrossUnrelatedCopies()
+    {
+        const LiveTvViewState base = stateWith(QStringLiteral("sports"), QStringLiteral("sport"));
+        const QList<LiveChannel> &visible = base.visibleChannels();
+        const LiveTvViewState topBar = base.copyWith({.isTopBarVisible = false, .lastInteractionAt = 42});
+        QCOMPARE(topBar.visibleChannels().constData(), visible.constData());
+        const LiveTvViewState selection = topBar.copyWith({.selectedChannelId = QStringLiteral("c4")});
+        QCOMPARE(selection.visibleChannels().constData(), visible.constData());
+        QCOMPARE(selection.selectedVisibleChannelIndex(), 1);
+        const LiveTvViewState searched = selection.copyWith({.searchQuery = QStringLiteral("sky")});
+        QCOMPARE(ids(searched.visibleChannels()), QStringList{"c3"});
+        const LiveTvViewState cleared = searched.copyWith({.clearSearchQuery = true});
+        QCOMPARE(ids(cleared.visibleChannels()), (QStringList{"c3", "c4"}));
+        // The all and favourites lists are the stored lists themselves.
+        const LiveTvViewState all = cleared.copyWith({.selectedCategoryId = QStringLiteral("all")});
+        QCOMPARE(all.visibleChannels().constData(), all.channels().constData());
+    }
+
+    void copyWithFlagsWin()
+    {
+        const LiveTvViewState s = LiveTvViewState().copyWith({.catalogErrorMessage = QStringLiteral("x"),
+                                                              .selectedChannelId = QStringLiteral("c1"),
+                                                              .selectedVariantId = QStringLiteral("v"),
+                                                              .catalogInfoMessage = QStringLiteral("i"),
+                                                              .searchQuery = QStringLiteral("q")});
+        const LiveTvViewState c = s.copyWith({.catalogErrorMessage = QStringLiteral("y"),
+                                              .selectedChannelId = QStringLiteral("c2"),
+                                              .searchQuery = QStringLiteral("r"),
+                                              .clearCatalogErrorMessage = true,
+                                              .clearCatalogInfoMessage = true,
+                                              .clearSelectedChannelId = true,
+                                              .clearSelectedVariantId = true,
+                                              .clearSearchQuery = true});
+        QVERIFY(!c.catalogErrorMessage && !c.catalogInfoMessage && !c.selectedChannelId && !c.selectedVariantId);
+        QCOMPARE(c.searchQuery, QString());
+        QCOMPARE(s.copyWith({}).selectedChannelId, s.selectedChannelId);
+        QVERIFY(!s.playerErrorMessage);
+    }
+
+    void listModelKeepsRowsForTheSameIds()
+    {
+        LiveChannelListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        QList<LiveChannel> list = catalogue();
+        QVERIFY(model.setChannels(list));
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.data(model.index(2), LiveChannelListModel::NameRole).toString(), QStringLiteral("Sky Sports 1"));
+        QVERIFY(!model.setChannels(list));
+
+        // One channel replaced (its stream URL after a switch): one row changes, no reset.
+        QList<LiveChannel> replaced = list;
+        replaced[2] = replaced[2].copyWith(QStringLiteral("http://tv.example/other.m3u8"));
+        QVERIFY(!model.setChannels(replaced));
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), 2);
+
+        QVERIFY(model.setChannels(list.mid(1)));
+        QCOMPARE(resets.size(), 2);
+        QCOMPARE(model.count(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLiveTvViewState)
+#include "tst_live_tv_view_state.moc"

@@ -1,6 +1,7 @@
 #include "config/app_config.h"
 
 #include "core/utils/text_utils.h"
+#include "core/utils/url_utils.h"
 #include "platform/env/env_file.h"
 
 #include <QUrl>
@@ -35,10 +36,7 @@ void AppConfig::setEnvironment(QHash<QString, QString> values)
 
 QString AppConfig::normalizeBaseUrl(const QString& value)
 {
-    QString text = trimText(value);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
+    return stripTrailingSlashes(trimText(value));
 }
 
 bool AppConfig::isValidHttpUrl(const QString& value)

@@ -1,5 +1,7 @@
 #include "config/app_settings.h"
 
+#include "core/utils/url_utils.h"
+
 namespace {
 
 QString settingOr(const char* variable, const char* fallback)
@@ -12,10 +14,7 @@ QString settingOr(const char* variable, const char* fallback)
 
 QString AppSettings::provisioningBaseUrl()
 {
-    QString url = settingOr(provisioningUrlVariable, defaultProvisioningUrl);
-    while (url.endsWith(QLatin1Char('/')))
-        url.chop(1);
-    return url;
+    return stripTrailingSlashes(settingOr(provisioningUrlVariable, defaultProvisioningUrl));
 }
 
 QString AppSettings::reachabilityProbeHost()

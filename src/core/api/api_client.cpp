@@ -1,7 +1,7 @@
 #include "core/api/api_client.h"
 
-#include "config/app_config.h"
 #include "core/utils/text_utils.h"
+#include "core/utils/url_utils.h"
 #include "platform/http/http_engine.h"
 #include "platform/json/json_document.h"
 #include "platform/log/credential_mask.h"
@@ -217,7 +217,7 @@ ApiClient::ApiClient(const QString& baseUrl, Clock* clock)
     : m_diagnostics(std::make_shared<ApiDiagnosticInterceptor>())
 {
     HttpEngineOptions options;
-    options.baseUrl = AppConfig::normalizeBaseUrl(baseUrl);
+    options.baseUrl = stripTrailingSlashes(trimText(baseUrl));
     options.defaultHeaders = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     options.connectTimeout = 30s;
     options.sendTimeout = 30s;
@@ -238,5 +238,5 @@ QString ApiClient::baseUrl() const
 
 void ApiClient::setBaseUrl(const QString& baseUrl)
 {
-    m_httpClient->setBaseUrl(AppConfig::normalizeBaseUrl(baseUrl));
+    m_httpClient->setBaseUrl(stripTrailingSlashes(trimText(baseUrl)));
 }

@@ -28,16 +28,8 @@ QString buildStreamUrl(const AuthCredentials& credentials, const QString& kind, 
     QString out;
     if (!base.scheme().isEmpty())
         out += base.scheme() + QLatin1Char(':');
-    if (!base.host().isEmpty() || base.port() >= 0) {
-        out += QLatin1String("//");
-        const QString userInfo = base.userInfo(QUrl::FullyEncoded);
-        if (!userInfo.isEmpty())
-            out += userInfo + QLatin1Char('@');
-        const QString host = base.host(QUrl::FullyEncoded);
-        out += host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
-        if (base.port() >= 0)
-            out += QLatin1Char(':') + QString::number(base.port());
-    }
+    if (!base.host().isEmpty() || base.port() >= 0)
+        out += QLatin1String("//") + urlAuthority(base, DefaultPort::Keep);
     const QStringList baseSegments = base.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& segment : baseSegments)
         out += QLatin1Char('/') + encodePathSegment(segment);

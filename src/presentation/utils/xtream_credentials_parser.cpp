@@ -29,47 +29,6 @@ const QString& missingCredentialsMessage()
     return s;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Percent escapes decoded once as UTF-8; a "%" that starts no valid escape stays as it is.
-QString percentDecode(const QString& text)
-{
-    if (!text.contains(QLatin1Char('%')))
-        return text;
-    const QByteArray in = text.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size()) {
-            const int hi = hexValue(in[i + 1]);
-            const int lo = hexValue(in[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.append(char(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.append(in[i]);
-    }
-    return QString::fromUtf8(out);
-}
-
-// A query component as URI parsers of query strings read it: "+" is a blank, then escapes.
-QString decodeQueryComponent(QString text)
-{
-    text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return percentDecode(text);
-}
-
 QString ensureScheme(const QString& text)
 {
     const QString lower = lowerText(text);
@@ -164,18 +123,7 @@ QStringList decodedPathSegments(const QUrl& url)
 
 QString buildBaseUri(const QUrl& url, const QStringList& segments)
 {
-    QString out = url.scheme() + QStringLiteral("://");
-    const QString userInfo = url.userInfo(QUrl::FullyEncoded);
-    if (!userInfo.isEmpty())
-        out += userInfo + QLatin1Char('@');
-    const QString host = url.host(QUrl::FullyEncoded);
-    // QUrl hands IPv6 hosts back without their brackets.
-    if (host.contains(QLatin1Char(':')))
-        out += QLatin1Char('[') + host + QLatin1Char(']');
-    else
-        out += host;
-    if (url.port() >= 0)
-        out += QLatin1Char(':') + QString::number(url.port());
+    QString out = url.scheme() + QStringLiteral("://") + urlAuthority(url, DefaultPort::Keep);
     if (!segments.isEmpty())
         out += QLatin1Char('/') + segments.join(QLatin1Char('/'));
     return QUrl(out, QUrl::TolerantMode).toString(QUrl::FullyEncoded);

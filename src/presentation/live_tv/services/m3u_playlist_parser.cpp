@@ -2,6 +2,7 @@
 
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
+#include "core/utils/url_utils.h"
 #include "platform/async/yield_to_event_loop.h"
 
 #include <QFileInfo>
@@ -438,19 +439,6 @@ std::optional<HeaderOption> parseInlineHeaderDirective(QStringView line)
 
 // ---- URLs ------------------------------------------------------------------------------------
 
-int defaultPortOf(QStringView scheme)
-{
-    if (scheme == u"http" || scheme == u"ws")
-        return 80;
-    if (scheme == u"https" || scheme == u"wss")
-        return 443;
-    if (scheme == u"ftp")
-        return 21;
-    if (scheme == u"rtsp")
-        return 554;
-    return -1;
-}
-
 // True when QUrl would write the text back exactly as it is: an ASCII absolute URL with a
 // lower-case scheme and host, no user info, no default or padded port, and only characters that
 // need no encoding. Most playlist entries are like this, and it saves a full parse per entry.
@@ -495,7 +483,7 @@ bool isAlreadyCanonical(QStringView s)
         const QStringView port = s.sliced(colon + 1, i - colon - 1);
         if (port.isEmpty() || port.size() > 5 || port[0] == u'0')
             return false;
-        if (port.toInt() == defaultPortOf(scheme) || port.toInt() > 65535)
+        if (port.toInt() == defaultPortForScheme(scheme) || port.toInt() > 65535)
             return false;
     }
     bool inFragment = false;
@@ -1104,7 +1092,7 @@ QString canonicalUrlText(const QUrl& url)
 {
     QUrl out = url;
     const int port = out.port();
-    if (port >= 0 && port == defaultPortOf(out.scheme()))
+    if (port >= 0 && port == defaultPortForScheme(out.scheme()))
         out.setPort(-1);
     return out.toString(QUrl::FullyEncoded);
 }

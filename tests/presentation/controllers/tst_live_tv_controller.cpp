@@ -267,7 +267,7 @@ private slots:
     void cleanup()
     {
         m_container.reset();
-        run(30s);
+        run(90s); // past every pending fake initialise (60 s in the time-out test)
         m_live.clear();
         m_usePlatform.reset();
         m_platform.reset();

@@ -1,5 +1,7 @@
 #include "presentation/controllers/live_tv_providers.h"
 
+#include "presentation/controllers/auth_providers.h"
+
 #include "config/app_settings.h"
 #include "core/network/xtream_http_client.h"
 #include "features/provisioning/playlist_source_manager.h"
@@ -34,7 +36,11 @@ const Provider<std::shared_ptr<PlaylistSourceManager>> playlistSourceManagerProv
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("playlistSourceManagerProvider")));
 
 const Provider<std::optional<AuthSession>> liveTvSignedInSessionProvider(
-    [](Ref) -> std::optional<AuthSession> { return std::nullopt; },
+    [](Ref ref) -> std::optional<AuthSession> {
+        const auto value = ref.watch(authControllerProvider);
+        const std::optional<AuthSession>* session = value.value();
+        return session ? *session : std::nullopt;
+    },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveTvSignedInSessionProvider")));
 
 const Provider<std::shared_ptr<HostLookup>> liveReachabilityLookupProvider(

@@ -8,6 +8,7 @@
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/app_preferences_controller.h"
 #include "presentation/controllers/language_providers.h"
+#include "presentation/controllers/library_providers.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "domain/usecases/clear_cache.h"
 #include "presentation/controllers/providers.h"
@@ -313,20 +314,64 @@ void StartupController::handleFailure(quint64 run, const std::exception_ptr &err
 }
 
 namespace {
-QCoro::Task<> loadedAtOnce(Ref)
+QCoro::Task<> moviesSettled(Ref ref)
 {
-    co_return;
+    QCoro::Task<MoviesViewState> settling = ref.future(moviesControllerProvider);
+    (void)co_await std::move(settling);
 }
-std::optional<StartupLibrarySnapshot> emptyLibrary(const Ref &)
+QCoro::Task<> allMoviesSettled(Ref ref)
 {
-    return StartupLibrarySnapshot{};
+    QCoro::Task<QList<MovieItem>> settling = ref.future(allMoviesProvider);
+    (void)co_await std::move(settling);
+}
+QCoro::Task<> seriesSettled(Ref ref)
+{
+    QCoro::Task<SeriesViewState> settling = ref.future(seriesControllerProvider);
+    (void)co_await std::move(settling);
+}
+QCoro::Task<> allSeriesSettled(Ref ref)
+{
+    QCoro::Task<QList<SeriesItem>> settling = ref.future(allSeriesProvider);
+    (void)co_await std::move(settling);
+}
+
+template<typename State>
+std::optional<StartupLibrarySnapshot> snapshotOf(const State* state)
+{
+    if (!state)
+        return std::nullopt;
+    StartupLibrarySnapshot snapshot;
+    snapshot.categoryIds.reserve(state->categories.size());
+    for (const MediaCategory& category : state->categories)
+        snapshot.categoryIds.append(category.id);
+    snapshot.selectedCategoryId = state->selectedCategoryId;
+    return snapshot;
 }
 } // namespace
 
 const Provider<StartupLibraryAccess> startupLibraryAccessProvider(
     [](Ref) {
-        return StartupLibraryAccess{[](const Ref &) {}, loadedAtOnce, loadedAtOnce, loadedAtOnce, loadedAtOnce,
-                                    emptyLibrary, emptyLibrary};
+        StartupLibraryAccess access;
+        access.invalidate = [](const Ref& ref) {
+            ref.invalidate(moviesControllerProvider);
+            ref.invalidate(seriesControllerProvider);
+            ref.invalidate(allMoviesProvider);
+            ref.invalidate(allSeriesProvider);
+            ref.invalidate(seriesDetailProvider);
+        };
+        access.awaitMovies = moviesSettled;
+        access.awaitAllMovies = allMoviesSettled;
+        access.awaitSeries = seriesSettled;
+        access.awaitAllSeries = allSeriesSettled;
+        access.moviesSnapshot = [](const Ref& ref) {
+            const auto value = ref.read(moviesControllerProvider);
+            return snapshotOf(value.value());
+        };
+        access.seriesSnapshot = [](const Ref& ref) {
+            const auto value = ref.read(seriesControllerProvider);
+            return snapshotOf(value.value());
+        };
+        return access;
     },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("startupLibraryAccessProvider")));
 

@@ -131,8 +131,7 @@ private:
     LifetimeGuard m_guard;
 };
 
-// The movie and series libraries as the synchronisation reaches them. The libraries' providers
-// plug in here; until then the default reads as two empty libraries that are loaded at once.
+// The movie and series libraries as the synchronisation reaches them; tests override it.
 struct StartupLibraryAccess {
     std::function<void(const Ref &)> invalidate; // movies, series, all movies, all series, series details
     std::function<QCoro::Task<>(Ref)> awaitMovies;

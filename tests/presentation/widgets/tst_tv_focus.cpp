@@ -6,9 +6,8 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(OrvanePlugin)
+#include "qml_module_import.h"
 
 Q_DECLARE_METATYPE(TvDirection)
 

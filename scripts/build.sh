@@ -3,7 +3,7 @@
 # ORVANE_PRESET picks the configure preset (CMakePresets.json): "default" (optimised with debug
 # info, in build/), "asan" (Debug with the address and undefined-behaviour sanitizers, in
 # build-asan/), "debug" (build-debug/), "release" (build-release/). Extra arguments go to
-# `cmake --build`, e.g. `--target orvane`.
+# `cmake --build`, e.g. `--target orvane`. ORVANE_JOBS caps the parallel jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${ORVANE_PRESET:-default}"
@@ -13,4 +13,4 @@ if [ "$preset" != default ]; then
 fi
 # Configuring again is quick and keeps an older build folder on the preset's settings.
 cmake --preset "$preset" > /dev/null
-cmake --build "$dir" --parallel "$(nproc)" "$@"
+cmake --build "$dir" --parallel "${ORVANE_JOBS:-$(nproc)}" "$@"

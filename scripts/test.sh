@@ -21,7 +21,7 @@ for preset in "${presets[@]}"; do
     mkdir -p "$dir/Testing"
     # Tests that need real OpenGL (tst_gl_*) switch to xcb on the X server xvfb-run provides.
     xvfb-run -a -s "-screen 0 1280x720x24" \
-        ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$(nproc)" \
+        ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "${ORVANE_JOBS:-$(nproc)}" \
         --output-log "$log" "$@"
     # A sanitizer report fails the run even where it did not stop the test that printed it.
     if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then

@@ -1,6 +1,7 @@
 #include "support/quick_test_host.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -92,4 +93,13 @@ void QuickTestHost::key(int key, Qt::KeyboardModifiers modifiers, const QString 
 {
     press(key, modifiers, false, text);
     release(key, modifiers, false);
+}
+
+QImage QuickTestHost::screenshot(const QString &name) const
+{
+    QImage picture = m_view->grabWindow();
+    const QString dir = qEnvironmentVariable("ORVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    return picture;
 }

@@ -3,6 +3,7 @@
 // Hosts inline QML in a window for tests of views: loads it with the Orvane module, shows it,
 // and sends key events the way a remote control's keys arrive.
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -23,6 +24,10 @@ public:
     [[nodiscard]] QQuickItem *item(const QString &objectName) const;
     [[nodiscard]] QQuickItem *focused() const;
     [[nodiscard]] QString focusedName() const;
+
+    // The window's current picture. With ORVANE_SCREENSHOT_DIR set it is also saved there as
+    // <name>.png (the folder is made when missing), so a run leaves pictures to look at.
+    QImage screenshot(const QString &name) const;
 
     // A press (auto-repeated or not) and, unless `pressOnly`, its release.
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {});

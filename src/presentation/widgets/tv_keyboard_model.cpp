@@ -2,6 +2,7 @@
 
 #include "platform/log/debug_log.h"
 #include "platform/system/desktop_services.h"
+#include "presentation/utils/tv_remote_key_matcher.h"
 
 #include <QCoroTask>
 
@@ -177,6 +178,17 @@ bool isSupportedDirectCharacter(const QString &text)
     return c > 31 && c != '\n' && c != '\r' && c != '\t';
 }
 
+bool isBackspaceEvent(const TvKeyEvent &event)
+{
+    return event.logicalKey == TvLogicalKey::Backspace || event.physicalUsage == 0x0007002A;
+}
+
+bool isPasteShortcut(const TvKeyEvent &event)
+{
+    return event.logicalKey == TvLogicalKey::Paste
+        || (event.commandHeld && event.label.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0);
+}
+
 DialogMetrics dialogMetricsFor(QSizeF screen)
 {
     DialogMetrics m;
@@ -292,39 +304,38 @@ void TvKeyboardController::pressKey(int row, int column)
     }
 }
 
-TvKeyboardKeyAction TvKeyboardController::handleKeyEvent(const TvKeyboardKeyEvent &event)
+TvKeyboardKeyAction TvKeyboardController::handleKeyEvent(const TvKeyEvent &event)
 {
-    if (m_closed)
+    if (m_closed || event.kind == TvKeyKind::Up)
         return TvKeyboardKeyAction::Ignored;
-    if (event.isBackspace) {
+    if (tv_keyboard::isBackspaceEvent(event)) {
         removeLastCharacter();
         return TvKeyboardKeyAction::Consumed;
     }
-    if (event.isBack) {
-        if (event.isPlatformBack)
+    if (TvRemoteKeyMatcher::isBackEvent(event)) {
+        if (TvRemoteKeyMatcher::isPlatformPopBackEvent(event))
             return TvKeyboardKeyAction::LeftToPlatform;
         cancel();
         return TvKeyboardKeyAction::Consumed;
     }
-    const bool commandHeld = event.modifiers.testFlag(Qt::ControlModifier) || event.modifiers.testFlag(Qt::MetaModifier);
-    if (event.key == Qt::Key_Paste || (event.key == Qt::Key_V && commandHeld)) {
+    if (tv_keyboard::isPasteShortcut(event)) {
         pasteFromClipboard();
         return TvKeyboardKeyAction::Consumed;
     }
-    switch (event.direction) {
-    case 1:
+    switch (TvRemoteKeyMatcher::directionForEvent(event)) {
+    case TvDirection::Left:
         return TvKeyboardKeyAction::MoveLeft;
-    case 2:
+    case TvDirection::Right:
         return TvKeyboardKeyAction::MoveRight;
-    case 3:
+    case TvDirection::Up:
         return TvKeyboardKeyAction::MoveUp;
-    case 4:
+    case TvDirection::Down:
         return TvKeyboardKeyAction::MoveDown;
-    default:
+    case TvDirection::None:
         break;
     }
-    if (tv_keyboard::isSupportedDirectCharacter(event.text)) {
-        insertCharacter(event.text);
+    if (tv_keyboard::isSupportedDirectCharacter(event.character)) {
+        insertCharacter(event.character);
         return TvKeyboardKeyAction::Consumed;
     }
     return TvKeyboardKeyAction::Ignored;

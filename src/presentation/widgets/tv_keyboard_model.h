@@ -4,6 +4,8 @@
 // text edits, physical-key rules and the dialog's sizing. The QML dialog only draws what
 // TvKeyboardController publishes and forwards presses and key events to it.
 
+#include "presentation/utils/tv_key_event.h"
+
 #include <QList>
 #include <QObject>
 #include <QSizeF>
@@ -62,6 +64,11 @@ struct KeyFace {
 // A typed text that the keyboard takes: exactly one code point above 31 that is not a line break
 // or a tab.
 [[nodiscard]] bool isSupportedDirectCharacter(const QString &text);
+
+// Logical Backspace or its physical key.
+[[nodiscard]] bool isBackspaceEvent(const TvKeyEvent &event);
+// The Paste key, or V while Control or Meta is held.
+[[nodiscard]] bool isPasteShortcut(const TvKeyEvent &event);
 
 // Sizing of the dialog for a screen of `screen` logical pixels.
 struct DialogMetrics {
@@ -134,17 +141,6 @@ enum class TvKeyboardKeyAction {
     MoveDown,
 };
 
-// The classification of a key event that the remote-key rules make (arrows, back keys).
-struct TvKeyboardKeyEvent {
-    int key = 0;                        // Qt::Key
-    QString text;                       // the text the key produces
-    Qt::KeyboardModifiers modifiers;    // held modifiers
-    bool isBackspace = false;           // logical Backspace or its physical key
-    bool isBack = false;                // a back key by the remote rules (not Backspace)
-    bool isPlatformBack = false;        // a back that the platform turns into a page pop
-    int direction = 0;                  // 0 none, 1 left, 2 right, 3 up, 4 down
-};
-
 // State of one open keyboard dialog: the edited text, caps, language and symbol mode. The text is
 // only appended to or cut at its end. Closes once.
 class TvKeyboardController : public QObject {
@@ -187,8 +183,8 @@ public:
 
     // A tap or OK on the key at (row, column) of the current layout.
     Q_INVOKABLE void pressKey(int row, int column);
-    // A physical key event the focused key did not consume.
-    TvKeyboardKeyAction handleKeyEvent(const TvKeyboardKeyEvent &event);
+    // A physical key event (down or repeat) the focused key did not consume.
+    TvKeyboardKeyAction handleKeyEvent(const TvKeyEvent &event);
 
     Q_INVOKABLE void appendCharacter(const QString &character);
     Q_INVOKABLE void removeLastCharacter();

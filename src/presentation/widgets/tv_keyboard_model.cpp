@@ -189,6 +189,19 @@ bool isPasteShortcut(const TvKeyEvent &event)
         || (event.commandHeld && event.label.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0);
 }
 
+QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing, qreal rowSpacing,
+               bool rightToLeft)
+{
+    if (key.rowFlex() <= 0 || key.rowKeyCount() <= 0)
+        return {};
+    const qreal share = qMax(0.0, width - keySpacing * (key.rowKeyCount() - 1)) / key.rowFlex();
+    const qreal w = share * key.flex();
+    qreal x = share * key.flexBefore() + keySpacing * key.column();
+    if (rightToLeft)
+        x = width - x - w;
+    return {x, key.row() * (keyHeight + rowSpacing), w, keyHeight};
+}
+
 DialogMetrics dialogMetricsFor(QSizeF screen)
 {
     DialogMetrics m;
@@ -240,12 +253,17 @@ QList<TvKeyboardKey> TvKeyboardController::keys() const
     QList<TvKeyboardKey> out;
     const auto layout = tv_keyboard::rows(m_language, m_symbolMode);
     for (int r = 0; r < layout.size(); ++r) {
+        int rowFlex = 0;
+        for (const auto &spec : layout[r])
+            rowFlex += spec.flex;
+        int before = 0;
         for (int c = 0; c < layout[r].size(); ++c) {
             const auto &spec = layout[r][c];
             out.append(TvKeyboardKey(spec,
                                      tv_keyboard::faceOf(spec, m_caps, m_language, m_symbolMode, m_options.compact,
                                                          m_options.doneLabel),
-                                     r, c));
+                                     r, c, before, rowFlex, int(layout[r].size())));
+            before += spec.flex;
         }
     }
     return out;

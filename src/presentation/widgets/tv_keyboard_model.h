@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -107,11 +108,16 @@ class TvKeyboardKey {
     Q_PROPERTY(int flex READ flex CONSTANT)
     Q_PROPERTY(int row READ row CONSTANT)
     Q_PROPERTY(int column READ column CONSTANT)
+    Q_PROPERTY(int flexBefore READ flexBefore CONSTANT)
+    Q_PROPERTY(int rowFlex READ rowFlex CONSTANT)
+    Q_PROPERTY(int rowKeyCount READ rowKeyCount CONSTANT)
 public:
     TvKeyboardKey() = default;
-    TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column)
+    TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column, int flexBefore = 0,
+                  int rowFlex = 0, int rowKeyCount = 0)
         : m_kind(static_cast<int>(spec.kind)), m_label(std::move(face.label)), m_icon(std::move(face.icon)),
-          m_flex(spec.flex), m_row(row), m_column(column)
+          m_flex(spec.flex), m_row(row), m_column(column), m_flexBefore(flexBefore), m_rowFlex(rowFlex),
+          m_rowKeyCount(rowKeyCount)
     {
     }
     [[nodiscard]] int kind() const { return m_kind; }
@@ -120,6 +126,11 @@ public:
     [[nodiscard]] int flex() const { return m_flex; }
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] int column() const { return m_column; }
+    // Sum of the flex weights of the keys before this one in its row, of the whole row, and the
+    // row's number of keys: what places the key (tv_keyboard::keyRect).
+    [[nodiscard]] int flexBefore() const { return m_flexBefore; }
+    [[nodiscard]] int rowFlex() const { return m_rowFlex; }
+    [[nodiscard]] int rowKeyCount() const { return m_rowKeyCount; }
 
 private:
     int m_kind = 0;
@@ -128,7 +139,18 @@ private:
     int m_flex = 10;
     int m_row = 0;
     int m_column = 0;
+    int m_flexBefore = 0;
+    int m_rowFlex = 0;
+    int m_rowKeyCount = 0;
 };
+
+namespace tv_keyboard {
+// Where a key sits in a key field `width` wide: each key takes its flex weight's share of the
+// row's width less the spaces between keys; rows are `keyHeight` high and `rowSpacing` apart.
+// Right to left, a row starts at the right edge.
+[[nodiscard]] QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing,
+                             qreal rowSpacing, bool rightToLeft);
+} // namespace tv_keyboard
 
 // What the dialog does with a key event the focused on-screen key did not take.
 enum class TvKeyboardKeyAction {

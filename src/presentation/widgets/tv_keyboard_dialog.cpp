@@ -178,6 +178,8 @@ QCoro::Task<std::optional<TvKeyboardEditResult>> showTvKeyboardDialog(QQuickItem
     auto waiting = qCoro(waiter.get(), &DialogWaiter::done);
     co_await std::move(waiting);
     std::optional<TvKeyboardEditResult> result = waiter->result;
+    // Resumed from inside the waiter's own signal: it goes once that emission has returned.
+    waiter.release()->deleteLater();
     co_return result;
 }
 

@@ -247,17 +247,19 @@ private Q_SLOTS:
             QCOMPARE(variants[i].isDefault, i == 0);
     }
 
-    void qualityFromNameAndPassword_data()
+    void qualityFromNameNotPassword_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("quality");
-        QTest::newRow("password holds hd") << "News" << "xhdx" << "HD";
+        // The user name, password and stream id of the URL never name a quality.
+        QTest::newRow("password holding hd") << "News" << "x.hd" << QString();
+        QTest::newRow("password holding 1080") << "News" << "1080" << QString();
         QTest::newRow("earlier test in the name wins") << "News 4K" << "xhdx" << "4K";
         QTest::newRow("sd inside a word counts") << "Wisdom" << "pw" << "SD";
         QTest::newRow("nothing") << "News" << "pw" << QString();
     }
-    void qualityFromNameAndPassword()
+    void qualityFromNameNotPassword()
     {
         QFETCH(QString, name);
         QFETCH(QString, password);

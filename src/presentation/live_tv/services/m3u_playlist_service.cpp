@@ -29,8 +29,8 @@ struct FileRead {
     QString error;
 };
 
-// Strict UTF-8, as a local playlist must be.
-FileRead readUtf8File(const QString& path)
+// A local file names no charset: its byte-order mark, else UTF-8 or Windows-1252.
+FileRead readPlaylistFileText(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,16 +38,12 @@ FileRead readUtf8File(const QString& path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {QString(), QStringLiteral("Cannot read file: ") + file.errorString()};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {QString(), QStringLiteral("Failed to decode data using encoding 'utf-8'")};
-    return {std::move(text), QString()};
+    return {decodePlaylistBytes(bytes, QStringView()), QString()};
 }
 
 QCoro::Task<QString> readPlaylistFile(QString path)
 {
-    QFuture<FileRead> reading = QtConcurrent::run(readUtf8File, path);
+    QFuture<FileRead> reading = QtConcurrent::run(readPlaylistFileText, path);
     const FileRead result = co_await reading;
     if (!result.error.isNull())
         throw PlaylistFileException(result.error, path);

@@ -341,7 +341,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(HttpException, waitOrThrow(m_service.loadCatalog(config(url.toString()))));
     }
 
-    // A server that sends nothing: the 15-second limit over the whole exchange, in virtual time.
+    // A server that sends nothing: 15 seconds without a byte for a playlist, 5 seconds over the
+    // whole exchange for a master, in virtual time.
     void slowServerTimesOut_data()
     {
         QTest::addColumn<bool>("master");
@@ -377,10 +378,35 @@ private Q_SLOTS:
             std::rethrow_exception(error);
         } catch (const HttpException& e) {
             QVERIFY(e.isTimeout());
-            QVERIFY(e.isTotalTimeout());
+            QCOMPARE(e.isTotalTimeout(), master);
         } catch (...) {
             QFAIL("not a time-out");
         }
+    }
+
+    // A download that keeps receiving is not cut at 15 seconds: only a gap of 15 seconds
+    // without a byte ends it.
+    void slowButSteadyDownloadCompletes()
+    {
+        VirtualClock clock;
+        ClockOverride useClock(clock);
+        ScriptedHttpServer server;
+        server.setClock(&clock);
+        const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,Slow\nhttp://cdn.example/1.m3u8\n";
+        server.on("GET", "/slow.m3u", ScriptedResponse::bytes(m3u, "audio/x-mpegurl").withDelayBeforeHeaders(10s).withDelayBeforeBody(10s));
+        M3uPlaylistService service(std::make_shared<HttpEngine>());
+        bool done = false;
+        std::exception_ptr error;
+        std::optional<LiveCatalog> catalog;
+        QCoro::Task<> run = runInto(service.loadCatalog(config(server.url(QStringLiteral("/slow.m3u")).toString())), catalog, error, done);
+        QTRY_COMPARE(server.requestCount(), 1);
+        clock.advance(10s);
+        QTest::qWait(50);
+        clock.advance(10s);
+        QTRY_VERIFY(done);
+        QVERIFY(!error);
+        QCOMPARE(catalog->channels.size(), 1);
+        QVERIFY(M3uPlaylistService::playlistDownloadCap > 20s);
     }
 
     void masterInspectedIntoVariants()

@@ -274,12 +274,18 @@ private Q_SLOTS:
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
     }
 
+    // An HTML page is a failure (so that the live repository tries the playlist); valid JSON
+    // that is no list is an empty catalogue.
     void notAListIsEmpty()
     {
         ScriptedHttpServer server;
         server.on("GET", "/player_api.php", ScriptedResponse::bytes("<html>maintenance</html>", "text/html"));
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
-        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+        QVERIFY_THROWS_EXCEPTION(ParsingException, waitOrThrow(service.loadCatalog(configFor(server))));
+
+        ScriptedHttpServer jsonServer;
+        jsonServer.on("GET", "/player_api.php", ScriptedResponse::json("{}"));
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(jsonServer)));
         QVERIFY(catalog.channels.isEmpty());
         QCOMPARE(catalog.categories.size(), 1);
         QCOMPARE(catalog.categories[0].id, QStringLiteral("all"));

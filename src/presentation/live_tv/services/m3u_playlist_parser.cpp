@@ -1614,8 +1614,6 @@ namespace {
 constexpr qsizetype kWorkerLineChars = 16 * 1024;
 // The loop yields at least once per this many characters, besides every 250 lines.
 constexpr qsizetype kCharsPerStep = 64 * 1024;
-// ... and once its steps take this long, whatever the line count.
-constexpr std::chrono::milliseconds kStepTime{4};
 // Catalogues this large are sorted and assembled on a worker.
 constexpr std::size_t kWorkerFinishChannels = 2000;
 
@@ -1631,7 +1629,6 @@ QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
     qsizetype pos = 0;
     qint64 lines = 0;
     qsizetype charsSinceYield = 0;
-    auto stepStart = std::chrono::steady_clock::now();
     while (pos < n) {
         qsizetype end = pos;
         while (end < n) {
@@ -1642,11 +1639,9 @@ QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
         }
         ++lines;
         charsSinceYield += end - pos + 1;
-        if (lines % 250 == 0 || charsSinceYield >= kCharsPerStep
-            || (lines % 32 == 0 && std::chrono::steady_clock::now() - stepStart >= kStepTime)) {
+        if (lines % 250 == 0 || charsSinceYield >= kCharsPerStep) {
             co_await yieldToEventLoop();
             charsSinceYield = 0;
-            stepStart = std::chrono::steady_clock::now();
         }
         const QStringView line = trimView(QStringView(data + pos, end - pos));
         if (line.size() >= kWorkerLineChars) {
@@ -1658,7 +1653,6 @@ QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
             auto handling = computeOffThreadIf(true, handle);
             co_await std::move(handling);
             charsSinceYield = 0;
-            stepStart = std::chrono::steady_clock::now();
         } else {
             parser.handleLine(line);
         }

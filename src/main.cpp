@@ -22,6 +22,8 @@ int main(int argc, char* argv[])
 {
     // The video item renders through libmpv's OpenGL render API.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Video frames are rendered once into textures every window draws (MpvRenderHub).
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Orvane"));

@@ -1,0 +1,28 @@
+#pragma once
+
+// Video clips made with ffmpeg while a test runs (ffmpeg is installed by scripts/setup.sh).
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace TestSupport {
+
+// A clip of `seconds` seconds, 160x90 at 25 fps with a key frame every 5 frames, no sound: one
+// bright colour over the whole picture whose hue turns all the way round every 4 seconds, so
+// that two looks at it a fraction of a second apart differ. `format` is an ffmpeg muxer ("mp4",
+// "mpegts"). The clip's bytes, or empty when ffmpeg failed.
+[[nodiscard]] QByteArray makeMovingClip(int seconds, const QString& format);
+
+// Not black: some channel clearly lit.
+[[nodiscard]] inline bool isLit(QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 80; }
+// Two looks at a moving picture: the colour has changed clearly.
+[[nodiscard]] inline bool hasMoved(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 60;
+}
+
+} // namespace TestSupport

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
 #include <QString>
 
 #include <algorithm>
@@ -16,6 +17,10 @@ namespace TestSupport {
 // that two looks at it a fraction of a second apart differ. `format` is an ffmpeg muxer ("mp4",
 // "mpegts"). The clip's bytes, or empty when ffmpeg failed.
 [[nodiscard]] QByteArray makeMovingClip(int seconds, const QString& format);
+
+// The same picture as an HLS clip of `seconds` one-second MPEG-TS segments with an end marker:
+// "index.m3u8" and "seg0.ts", "seg1.ts", ... by file name; empty when ffmpeg failed.
+[[nodiscard]] QMap<QString, QByteArray> makeMovingHls(int seconds);
 
 // Not black: some channel clearly lit.
 [[nodiscard]] inline bool isLit(QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 80; }

@@ -30,9 +30,20 @@ constexpr quint64 kFileSizeReply = 4;
 // A duration that grows by more than this after the load belongs to a live stream.
 constexpr double kLiveGrowthSeconds = 1.0;
 
-// Cores are made and destroyed here, never on the UI thread: both can take a while (the
-// destruction waits for network I/O to stop).
-QThreadPool& corePool()
+// Cores are made and destroyed on pools of their own, never on the UI thread: both can take a
+// while. Destruction waits for network I/O to stop, so it never holds up the making of new cores.
+QThreadPool& makingPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(configured)
+    return pool;
+}
+
+QThreadPool& destroyingPool()
 {
     static QThreadPool pool;
     static const bool configured = [] {
@@ -187,7 +198,7 @@ std::shared_ptr<MpvCore> MpvCore::create(QByteArray demuxerHint)
         return {};
     }
     mpv_request_log_messages(handle, "warn");
-    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) { corePool().start([core] { delete core; }); });
+    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) { destroyingPool().start([core] { delete core; }); });
 }
 
 MpvCore::~MpvCore()
@@ -328,7 +339,7 @@ MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject* parent)
     // The core is made on a pool thread: creating and initialising one takes milliseconds.
     connect(&m_coreWatcher, &QFutureWatcherBase::finished, this, &MpvVideoEngine::onCoreCreated);
     const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint);
-    m_coreWatcher.setFuture(QtConcurrent::run(&corePool(), [demuxer] { return MpvCore::create(demuxer); }));
+    m_coreWatcher.setFuture(QtConcurrent::run(&makingPool(), [demuxer] { return MpvCore::create(demuxer); }));
 }
 
 MpvVideoEngine::~MpvVideoEngine()

@@ -14,8 +14,25 @@
 #include <mpv/render_gl.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
+
+// Hub threads still running. At exit the windowing system goes away with the application, so
+// its teardown waits for hubs that are still releasing their OpenGL context.
+std::mutex g_threadsMutex;
+QList<QThread*> g_threads;
+
+void waitForHubThreads()
+{
+    QList<QThread*> running;
+    {
+        std::lock_guard lock(g_threadsMutex);
+        running = g_threads;
+    }
+    for (QThread* thread : running)
+        thread->wait(2000);
+}
 
 // Largest picture rendered; views scale it to their size.
 constexpr int kMaxSide = 3840;
@@ -48,6 +65,15 @@ std::shared_ptr<MpvRenderHub> MpvRenderHub::start(std::shared_ptr<MpvCore> core,
     // The thread ends after tearDown(); the hub itself is deleted back on the UI thread.
     QObject::connect(hub->m_thread, &QThread::finished, QCoreApplication::instance(), [hub] { delete hub; },
                      Qt::QueuedConnection);
+    {
+        std::lock_guard lock(g_threadsMutex);
+        static const bool routineAdded = [] {
+            qAddPostRoutine(&waitForHubThreads);
+            return true;
+        }();
+        Q_UNUSED(routineAdded)
+        g_threads.append(hub->m_thread);
+    }
     hub->m_thread->start();
     QMetaObject::invokeMethod(hub->m_worker, [hub] { hub->setUp(); }, Qt::QueuedConnection);
     return std::shared_ptr<MpvRenderHub>(hub, [](MpvRenderHub* last) {
@@ -59,6 +85,10 @@ MpvRenderHub::~MpvRenderHub()
 {
     // UI thread, after the hub's thread has finished.
     m_thread->wait();
+    {
+        std::lock_guard lock(g_threadsMutex);
+        g_threads.removeAll(m_thread);
+    }
     delete m_thread;
     delete m_surface;
 }

@@ -88,13 +88,13 @@ Item {
                 color: Qt.rgba(0x11 / 255, 0x17 / 255, 0x2E / 255, 0.48)
                 border.color: Qt.rgba(1, 1, 1, 0.08)
 
-                Flow {
+                Grid {
                     id: tileFlow
-                    x: tiles.panelPaddingLeft
+                    readonly property real room: parent.width - tiles.panelPaddingLeft - tiles.panelPaddingRight
+                    anchors.horizontalCenter: parent.horizontalCenter
                     y: tiles.panelPaddingTop
-                    width: parent.width - tiles.panelPaddingLeft - tiles.panelPaddingRight
+                    columns: tiles.columnsFor(room)
                     spacing: tiles.tileSpacing
-                    leftPadding: Math.max(0, (width - Math.min(4, Math.floor((width + spacing) / (tiles.tileWidth + spacing))) * (tiles.tileWidth + spacing) + spacing) / 2)
 
                     Repeater {
                         id: tileRepeater

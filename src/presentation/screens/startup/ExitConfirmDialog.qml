@@ -62,7 +62,14 @@ Popup {
                     objectName: "exitDialogCancel"
                     flat: true
                     text: qsTranslate("cancel", "Cancel")
-                    palette.buttonText: Theme.primary
+                    contentItem: Text {
+                        text: cancelButton.text
+                        font: Theme.labelLarge
+                        color: Theme.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: height / 2; color: "transparent" }
                     onClicked: { dialog.exitChosen = false; dialog.close() }
                 }
             }
@@ -71,8 +78,14 @@ Popup {
                     id: exitButton
                     objectName: "exitDialogExit"
                     text: qsTranslate("exit", "Exit")
-                    palette.button: Theme.primary
-                    palette.buttonText: Theme.onPrimary
+                    contentItem: Text {
+                        text: exitButton.text
+                        font: Theme.labelLarge
+                        color: Theme.onPrimary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: height / 2; color: Theme.primary }
                     onClicked: { dialog.exitChosen = true; dialog.close() }
                 }
             }

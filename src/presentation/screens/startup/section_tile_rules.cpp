@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 bool isSectionActivationKey(TvLogicalKey key)
 {
     switch (key) {
@@ -127,4 +129,11 @@ QVariantMap SectionTiles::decide(int key, int modifiers, bool autoRepeat, quint3
     result[QStringLiteral("activate")] = decision.activate;
     result[QStringLiteral("focusIndex")] = decision.focusIndex.value_or(-1);
     return result;
+}
+
+int SectionTiles::columnsFor(qreal width) const
+{
+    const qreal step = m_layout.tileWidth + m_layout.tileSpacing;
+    const int fit = int((width + m_layout.tileSpacing) / step);
+    return std::clamp(fit, 1, m_rules.count);
 }

@@ -100,6 +100,9 @@ public:
     [[nodiscard]] qreal panelPaddingRight() const { return m_layout.panelPaddingRight; }
     [[nodiscard]] qreal panelPaddingBottom() const { return m_layout.panelPaddingBottom; }
 
+    // How many tiles fit side by side in `width` (1 to 4).
+    [[nodiscard]] Q_INVOKABLE int columnsFor(qreal width) const;
+
     // { handled: bool, activate: bool, focusIndex: int (-1: stay) } for a key press of QML.
     Q_INVOKABLE QVariantMap decide(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
                                    const QString &text, int index) const;

@@ -63,6 +63,8 @@ public:
 
     void key(int key);
     void click(QQuickItem *item);
+    // The window shows a picture (not one flat colour) without running virtual time.
+    bool firstFrameDrawn();
     // Saves the window's picture under ORVANE_SCREENSHOT_DIR (when set); false for a black frame.
     bool screenshot(const QString &name);
 
@@ -251,6 +253,25 @@ inline void Fixture::click(QQuickItem *target)
     run(std::chrono::milliseconds(300));
 }
 
+namespace detail {
+inline bool isPicture(const QImage &picture)
+{
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); y += 7) {
+        for (int x = 0; x < picture.width(); x += 7) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+} // namespace detail
+
+inline bool Fixture::firstFrameDrawn()
+{
+    return detail::isPicture(window()->grabWindow());
+}
+
 inline bool Fixture::screenshot(const QString &name)
 {
     run(std::chrono::milliseconds(400));
@@ -260,14 +281,7 @@ inline bool Fixture::screenshot(const QString &name)
         QDir().mkpath(folder);
         picture.save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
-    const QRgb first = picture.pixel(0, 0);
-    for (int y = 0; y < picture.height(); y += 7) {
-        for (int x = 0; x < picture.width(); x += 7) {
-            if (picture.pixel(x, y) != first)
-                return true;
-        }
-    }
-    return false;
+    return detail::isPicture(picture);
 }
 
 } // namespace AppWalk

@@ -1,6 +1,5 @@
 #include "app_walk_fixture.h"
 
-#include "presentation/screens/app_root/start_gates.h"
 #include "presentation/screens/home/nav_index.h"
 #include "presentation/screens/startup/exit_confirmation.h"
 
@@ -58,21 +57,7 @@ private slots:
         QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
 
         // The launcher runs the synchronisation, then shows the tiles with the first focused.
-        const bool launched = app.runUntil([&] { return app.item(QStringLiteral("startupLauncherScreen")); }, 20s);
-        if (!launched)
-            app.screenshot(QStringLiteral("fail_state"));
-        if (!launched) {
-            QQuickItem *gate = app.item(QStringLiteral("authGate"));
-            auto *model = gate ? gate->findChild<AuthGateModel *>() : nullptr;
-            qDebug() << "gate" << gate << "model" << model << (model ? model->page() : QString())
-                     << (model ? model->flowKeys() : QStringList()) << "flow" << app.item(QStringLiteral("startupHomeFlowNavigator"))
-                     << "gates" << gate->parentItem() << app.window()->contentItem()->childItems();
-        }
-        if (!launched)
-            qDebug() << "splash" << app.shows(QStringLiteral("splashScreen")) << "login" << app.shows(QStringLiteral("loginScreen"))
-                     << "loading" << app.shows(QStringLiteral("authLoadingPage")) << "requests" << app.server().requestCount()
-                     << "now" << Clock::instance().nowMs() << "page" << (app.item(QStringLiteral("authGate")) ? app.item(QStringLiteral("authGate"))->property("page").toString() : QString());
-        QVERIFY(launched);
+        QVERIFY(app.runUntil([&] { return app.item(QStringLiteral("startupLauncherScreen")); }, 20s));
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }));
         QCOMPARE(app.item(QStringLiteral("syncPercent"))->property("text").toString(), QStringLiteral("100%"));
         QVERIFY(app.screenshot(QStringLiteral("03_launcher_tv")));
@@ -152,7 +137,11 @@ private slots:
         app.seedAccount();
         app.seedMode(QStringLiteral("tv"));
         app.seedLanguage(QStringLiteral("ar"));
+        const int seeded = app.server().requestCount();
         QVERIFY(app.start({1920, 1080}));
+        // The first frame is drawn before the account is checked with the provider.
+        QVERIFY(app.firstFrameDrawn());
+        QCOMPARE(app.server().requestCount(), seeded);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 70s));
         QVERIFY(app.screenshot(QStringLiteral("11_launcher_tv_ar")));
@@ -202,6 +191,31 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_0")); }));
         QCOMPARE(app.container()->read(navIndexProvider), 0);
         QVERIFY(app.screenshot(QStringLiteral("24_shell_live_mobile_") + language));
+
+        // The platform's back (Escape on a desktop): the hub, then the exit question.
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("homeScreen")) && !app.item(QStringLiteral("sectionsShell")); }));
+        QVERIFY(app.screenshot(QStringLiteral("25_home_mobile_") + language));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("exitDialog")); }));
+        QVERIFY(app.screenshot(QStringLiteral("26_exit_dialog_mobile_") + language));
+        app.click(app.item(QStringLiteral("exitDialogExit")));
+        QVERIFY(app.runUntil([&] { return m_quits == 1; }, 5s));
+    }
+
+    // First start on a phone-sized window: the mobile card is chosen and kept.
+    void firstStartChoosesMobile()
+    {
+        AppWalk::Fixture app;
+        app.seedAccount();
+        QVERIFY(app.start({412, 915}));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("app_mode_tv"); }));
+        QVERIFY(app.screenshot(QStringLiteral("20_mode_selection_phone")));
+        app.key(Qt::Key_Down);
+        QCOMPARE(app.focusedName(), QStringLiteral("app_mode_mobile"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("mobile"); }));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
     }
 
 private:

@@ -145,6 +145,27 @@ private slots:
         QCOMPARE(tiles.tileSpacing(), spacing);
     }
 
+    void columns_data()
+    {
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("TV panel: all four") << 1080.0 << 892.0 << 4;
+        QTest::newRow("exactly two with their gap") << 915.0 << 358.0 << 2;
+        QTest::newRow("one short of two") << 915.0 << 357.0 << 1;
+        QTest::newRow("compact tiles on a phone: two") << 700.0 << 360.0 << 2;
+        QTest::newRow("too narrow still one") << 700.0 << 50.0 << 1;
+    }
+    void columns()
+    {
+        QFETCH(qreal, height);
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        SectionTiles tiles;
+        tiles.setViewportHeight(height);
+        QCOMPARE(tiles.columnsFor(width), columns);
+    }
+
     void actionsInIndexOrder()
     {
         const QVariantList actions = SectionTiles::actions();

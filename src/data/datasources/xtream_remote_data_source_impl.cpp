@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
+#include "data/utils/xtream_account_check.h"
 
 #include <QCoroFuture>
 #include <QDate>
@@ -11,6 +12,11 @@ namespace {
 
 const QString kPlayerApiPath = QStringLiteral("/player_api.php");
 
+// A title without a positive id cannot be opened or played: such items are skipped.
+bool hasUsableId(const MovieModel& model) { return model.streamId > 0; }
+bool hasUsableId(const SeriesModel& model) { return model.id > 0; }
+bool hasUsableId(const CategoryModel&) { return true; }
+
 // Every object item of a list, in the server's order. Reads only the document, so it may run
 // on any thread while the document is alive.
 template<typename Model, typename Read>
@@ -19,8 +25,11 @@ QList<Model> readItems(const simdjson::dom::array& items, const Read& read)
     QList<Model> models;
     models.reserve(qsizetype(items.size()));
     for (const JsonValue item : items) {
-        if (item.is_object())
-            models.append(read(item));
+        if (!item.is_object())
+            continue;
+        Model model = read(item);
+        if (hasUsableId(model))
+            models.append(std::move(model));
     }
     return models;
 }
@@ -52,25 +61,6 @@ int XtreamRemoteDataSourceImpl::currentYear() const
     return m_options.currentYear ? m_options.currentYear() : QDate::currentDate().year();
 }
 
-void XtreamRemoteDataSourceImpl::throwIfAuthInvalid(const JsonValue& reply)
-{
-    simdjson::dom::object object;
-    JsonValue userInfoValue;
-    simdjson::dom::object userInfo;
-    if (reply.get_object().get(object) != simdjson::SUCCESS
-        || object["user_info"].get(userInfoValue) != simdjson::SUCCESS
-        || userInfoValue.get_object().get(userInfo) != simdjson::SUCCESS)
-        return;
-    // A missing, unreadable or boolean "auth" counts as 0.
-    if (parseInt(userInfo["auth"], 0) == 0)
-        throw InvalidCredentialsException();
-    // Servers pad or capitalise the status ("Expired "): compare it trimmed and in lower case.
-    const QString status = lowerText(trimText(parseString(userInfo["status"])));
-    if (status == QLatin1String("expired") || status == QLatin1String("disabled")
-        || status == QLatin1String("banned"))
-        throw ExpiredAccountException();
-}
-
 QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
     XtreamQueryParams ownParams, QString action)
 {
@@ -87,7 +77,7 @@ QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredenti
     const std::shared_ptr<XtreamHttpClient> client = m_client;
     XtreamResponseBody body = co_await client->get(normalized.baseUrl + kPlayerApiPath, std::move(params));
     if (const std::optional<JsonValue> value = body.value(); value && value->is_object())
-        throwIfAuthInvalid(*value);
+        throwIfXtreamAuthInvalid(*value);
     co_return body;
 }
 
@@ -95,8 +85,12 @@ template<typename Model, typename Read>
 QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBody body, Read read)
 {
     const std::optional<JsonValue> value = body.value();
+    // A reply that is no JSON at all (an HTML page, an empty body) is a failure, never an
+    // empty list that would be cached; JSON that is not a list is an empty list.
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return QList<Model>();
     if (qsizetype(items.size()) < kWorkerListThreshold)
         co_return readItems<Model>(items, read);
@@ -124,7 +118,7 @@ QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCred
         throw;
     }
     const JsonValue reply = requireObject(body);
-    throwIfAuthInvalid(reply);
+    throwIfXtreamAuthInvalid(reply);
     co_return AuthResponseModel::fromJson(reply, zone);
 }
 

@@ -1,10 +1,11 @@
 #include "presentation/live_tv/services/xtream_live_service.h"
 
+#include "core/errors/app_exception.h"
 #include "core/network/xtream_http_client.h"
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
-#include "data/datasources/xtream_remote_data_source_impl.h"
 #include "data/utils/stream_url_utils.h"
+#include "data/utils/xtream_account_check.h"
 #include "domain/entities/auth_credentials.h"
 #include "platform/async/yield_to_event_loop.h"
 #include "platform/json/json_document.h"
@@ -352,7 +353,7 @@ QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client
     XtreamResponseBody body = co_await std::move(call);
     // A refused login or a dead account is a failure, not an empty catalogue.
     if (const auto value = body.value(); value && value->is_object())
-        XtreamRemoteDataSourceImpl::throwIfAuthInvalid(*value);
+        throwIfXtreamAuthInvalid(*value);
     co_return body;
 }
 
@@ -414,8 +415,11 @@ QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSo
     const XtreamResponseBody body = co_await std::move(call);
     QList<LiveCategory> categories;
     const std::optional<JsonValue> value = body.value();
+    // No JSON at all (an HTML page, an empty body): a failure, so that the playlist is tried.
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return categories;
     QSet<QString> seen;
     int read = 0;
@@ -444,8 +448,10 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
     const XtreamResponseBody body = co_await std::move(call);
     std::vector<LiveChannel> channels;
     const std::optional<JsonValue> value = body.value();
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return QList<LiveChannel>();
 
     const LoadContext context = makeContext(config);

@@ -18,7 +18,7 @@
 
 namespace {
 
-QByteArray readTestData(const char* name)
+QByteArray readTestData(const char *name)
 {
     QFile file(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -48,7 +48,7 @@ QByteArray generatePlaylist(int entries)
     if (pattern.empty())
         return out;
     for (int n = 0; n < entries; ++n) {
-        const Entry& e = pattern[size_t(n) % pattern.size()];
+        const Entry &e = pattern[size_t(n) % pattern.size()];
         const QByteArray copy = QByteArray::number(n / qsizetype(pattern.size()));
         out += e.info;
         out += " ";
@@ -66,22 +66,22 @@ QByteArray generatePlaylist(int entries)
     return out;
 }
 
-std::size_t scanLineEnds(const QByteArray& bytes)
+std::size_t scanLineEnds(const QByteArray &bytes)
 {
     std::size_t count = 0;
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
     while (p < end) {
-        const void* hit = std::memchr(p, '\n', std::size_t(end - p));
+        const void *hit = std::memchr(p, '\n', std::size_t(end - p));
         if (!hit)
             break;
         ++count;
-        p = static_cast<const char*>(hit) + 1;
+        p = static_cast<const char *>(hit) + 1;
     }
     return count;
 }
 
-double scanSeconds(const QByteArray& bytes)
+double scanSeconds(const QByteArray &bytes)
 {
     std::vector<double> runs;
     for (int i = 0; i < 31; ++i) {
@@ -114,27 +114,27 @@ struct StepWatch {
     }
 };
 
-LiveCatalog parseBytes(const QByteArray& bytes, double* maxStepSeconds = nullptr)
+LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr)
 {
     const QString location = QStringLiteral("http://lists.example/tv/playlist.m3u");
     // Decoding is done on a worker by the service for large bodies; it is not a parser step.
     QString text = QString::fromUtf8(bytes);
     StepWatch watch;
-    LiveCatalog catalog = QCoro::waitFor(parseM3uCatalog(std::move(text), playlistBaseUrl(location), location,
-                                                         QStringLiteral("Server Playlist")));
+    LiveCatalog catalog = QCoro::waitFor(
+        parseM3uCatalog(std::move(text), playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
     watch.tick();
     if (maxStepSeconds)
         *maxStepSeconds = std::max(*maxStepSeconds, watch.maxStepSeconds);
     return catalog;
 }
 
-const QByteArray& generated()
+const QByteArray &generated()
 {
     static const QByteArray bytes = generatePlaylist(100000);
     return bytes;
 }
 
-void reportAgainstScan(benchmark::State& state, const QByteArray& bytes, double parseSeconds, qsizetype channels)
+void reportAgainstScan(benchmark::State &state, const QByteArray &bytes, double parseSeconds, qsizetype channels)
 {
     const double scan = scanSeconds(bytes);
     state.counters["vs_scan"] = scan > 0 ? parseSeconds / scan : 0;
@@ -143,7 +143,7 @@ void reportAgainstScan(benchmark::State& state, const QByteArray& bytes, double 
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-void runParse(benchmark::State& state, const QByteArray& bytes)
+void runParse(benchmark::State &state, const QByteArray &bytes)
 {
     if (bytes.isEmpty()) {
         state.SkipWithError("test data not found");
@@ -173,7 +173,8 @@ QByteArray singleLinePlaylist(qsizetype bytes, int shape)
     while (line.size() < bytes) {
         switch (shape) {
         case 0: // distinct quoted and bare attributes
-            line += " tvg-x" + QByteArray::number(i) + "=\"value " + QByteArray::number(i) + "\" k" + QByteArray::number(i) + "=v";
+            line += " tvg-x" + QByteArray::number(i) + "=\"value " + QByteArray::number(i) + "\" k"
+                    + QByteArray::number(i) + "=v";
             break;
         case 1: // quotes that never close
             line += " a" + QByteArray::number(i) + "=\"x";
@@ -193,9 +194,13 @@ QString largeMaster(int groups)
 {
     QString text = QStringLiteral("#EXTM3U\n");
     for (int i = 0; i < groups; ++i)
-        text += QStringLiteral("#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"audio-%1\",NAME=\"Track %1\",LANGUAGE=\"en\",URI=\"a/%1.m3u8\"\n").arg(i);
+        text +=
+            QStringLiteral(
+                "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"audio-%1\",NAME=\"Track %1\",LANGUAGE=\"en\",URI=\"a/%1.m3u8\"\n")
+                .arg(i);
     for (int i = 0; i < groups; ++i)
-        text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\",AUDIO=\"audio-%2\"\nv/%1.m3u8\n")
+        text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\","
+                               "AUDIO=\"audio-%2\"\nv/%1.m3u8\n")
                     .arg(1000 + i)
                     .arg(groups - 1 - i);
     return text;
@@ -204,9 +209,9 @@ QString largeMaster(int groups)
 } // namespace
 
 // The floor: every line end of the generated playlist found with memchr.
-static void BM_MemchrScan_100k(benchmark::State& state)
+static void BM_MemchrScan_100k(benchmark::State &state)
 {
-    const QByteArray& bytes = generated();
+    const QByteArray &bytes = generated();
     for (auto _ : state)
         benchmark::DoNotOptimize(scanLineEnds(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
@@ -215,20 +220,17 @@ BENCHMARK(BM_MemchrScan_100k)->Unit(benchmark::kMillisecond);
 
 // Bytes to a sorted LiveCatalog: UTF-8 decoding, the line loop with its yields, channels,
 // categories and the sort.
-static void BM_ParseCatalog_100k(benchmark::State& state)
-{
-    runParse(state, generated());
-}
+static void BM_ParseCatalog_100k(benchmark::State &state) { runParse(state, generated()); }
 BENCHMARK(BM_ParseCatalog_100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-static void BM_ParseCatalog_FreeTv(benchmark::State& state)
+static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {
     static const QByteArray bytes = readTestData("free-tv-playlist.m3u8");
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTv)->Unit(benchmark::kMillisecond);
 
-static void BM_ParseCatalog_FreeTvNewest(benchmark::State& state)
+static void BM_ParseCatalog_FreeTvNewest(benchmark::State &state)
 {
     static const QByteArray bytes = readTestData("free-tv-playlist-newest.m3u8");
     runParse(state, bytes);
@@ -236,7 +238,7 @@ static void BM_ParseCatalog_FreeTvNewest(benchmark::State& state)
 BENCHMARK(BM_ParseCatalog_FreeTvNewest)->Unit(benchmark::kMillisecond);
 
 // One long line, 256 KB to 4 MB: linear when ns_per_byte stays flat as the size grows.
-static void BM_SingleLine(benchmark::State& state)
+static void BM_SingleLine(benchmark::State &state)
 {
     const QByteArray bytes = singleLinePlaylist(qsizetype(state.range(0)), int(state.range(1)));
     runParse(state, bytes);
@@ -247,7 +249,7 @@ BENCHMARK(BM_SingleLine)
     ->Unit(benchmark::kMillisecond);
 
 // Master playlists with many audio groups and variants (4000 groups is about 1 MB).
-static void BM_HlsMaster(benchmark::State& state)
+static void BM_HlsMaster(benchmark::State &state)
 {
     const QString text = largeMaster(int(state.range(0)));
     const QUrl base(QStringLiteral("http://cdn.example/live/master.m3u8"));
@@ -263,7 +265,7 @@ static void BM_HlsMaster(benchmark::State& state)
 }
 BENCHMARK(BM_HlsMaster)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

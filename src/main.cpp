@@ -13,7 +13,7 @@
 
 #include "qml_module_import.h"
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     // The video item renders through libmpv's OpenGL render API.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -11,15 +11,25 @@ namespace {
 
 QStringList movingPictureInput(int seconds)
 {
-    return {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+    return {QStringLiteral("-y"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
             QStringLiteral("color=c=red:s=160x90:r=25:d=%1,hue=h=t*90").arg(seconds),
-            QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-            QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-g"), QStringLiteral("5"),
-            QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p")};
+            QStringLiteral("-an"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"),
+            QStringLiteral("-g"),
+            QStringLiteral("5"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p")};
 }
 
-bool runFfmpeg(const QStringList& args)
+bool runFfmpeg(const QStringList &args)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
@@ -42,7 +52,7 @@ QMap<QString, QByteArray> makeMovingHls(int seconds)
         return {};
     QMap<QString, QByteArray> files;
     const QStringList names = QDir(dir.path()).entryList(QDir::Files);
-    for (const QString& name : names) {
+    for (const QString &name : names) {
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -51,7 +61,7 @@ QMap<QString, QByteArray> makeMovingHls(int seconds)
     return files.contains(QStringLiteral("index.m3u8")) ? files : QMap<QString, QByteArray>();
 }
 
-QByteArray makeMovingClip(int seconds, const QString& format)
+QByteArray makeMovingClip(int seconds, const QString &format)
 {
     QTemporaryDir dir;
     if (!dir.isValid())

@@ -16,7 +16,7 @@ namespace TestSupport {
 // bright colour over the whole picture whose hue turns all the way round every 4 seconds, so
 // that two looks at it a fraction of a second apart differ. `format` is an ffmpeg muxer ("mp4",
 // "mpegts"). The clip's bytes, or empty when ffmpeg failed.
-[[nodiscard]] QByteArray makeMovingClip(int seconds, const QString& format);
+[[nodiscard]] QByteArray makeMovingClip(int seconds, const QString &format);
 
 // The same picture as an HLS clip of `seconds` one-second MPEG-TS segments with an end marker:
 // "index.m3u8" and "seg0.ts", "seg1.ts", ... by file name; empty when ffmpeg failed.

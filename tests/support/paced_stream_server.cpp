@@ -11,15 +11,17 @@ constexpr int kTickMs = 40;
 } // namespace
 
 struct PacedStreamServer::Client {
-    QTcpSocket* socket = nullptr;
+    QTcpSocket *socket = nullptr;
     QTimer timer;
     QByteArray request;
     bool answering = false;
     qint64 sent = 0;
 };
 
-PacedStreamServer::PacedStreamServer(QByteArray stream, qint64 bytesPerSecond, QObject* parent)
-    : QObject(parent), m_stream(std::move(stream)), m_bytesPerSecond(std::max<qint64>(1, bytesPerSecond))
+PacedStreamServer::PacedStreamServer(QByteArray stream, qint64 bytesPerSecond, QObject *parent)
+    : QObject(parent)
+    , m_stream(std::move(stream))
+    , m_bytesPerSecond(std::max<qint64>(1, bytesPerSecond))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &PacedStreamServer::accept);
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -27,25 +29,25 @@ PacedStreamServer::PacedStreamServer(QByteArray stream, qint64 bytesPerSecond, Q
 
 PacedStreamServer::~PacedStreamServer()
 {
-    for (auto& client : m_clients) {
+    for (auto &client : m_clients) {
         client->timer.stop();
         client->socket->disconnect(this);
         client->socket->abort();
     }
 }
 
-QUrl PacedStreamServer::url(const QString& path) const
+QUrl PacedStreamServer::url(const QString &path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
 }
 
 void PacedStreamServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         auto client = std::make_unique<Client>();
         client->socket = socket;
         socket->setParent(this);
-        Client* raw = client.get();
+        Client *raw = client.get();
         client->timer.setInterval(kTickMs);
         connect(&client->timer, &QTimer::timeout, this, [this, raw] { pump(raw); });
         connect(socket, &QTcpSocket::readyRead, this, [this, raw] {
@@ -63,7 +65,7 @@ void PacedStreamServer::accept()
     }
 }
 
-void PacedStreamServer::pump(Client* client)
+void PacedStreamServer::pump(Client *client)
 {
     // A second's worth at once, so that the player starts without waiting; then in pace.
     const qint64 due = client->sent == 0 ? m_bytesPerSecond : m_bytesPerSecond * kTickMs / 1000;

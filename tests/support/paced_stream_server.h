@@ -24,11 +24,11 @@ class PacedStreamServer : public QObject {
     Q_OBJECT
 
 public:
-    PacedStreamServer(QByteArray stream, qint64 bytesPerSecond, QObject* parent = nullptr);
+    PacedStreamServer(QByteArray stream, qint64 bytesPerSecond, QObject *parent = nullptr);
     ~PacedStreamServer() override;
 
     [[nodiscard]] bool isListening() const { return m_server.isListening(); }
-    [[nodiscard]] QUrl url(const QString& path) const;
+    [[nodiscard]] QUrl url(const QString &path) const;
     // Requests answered so far.
     [[nodiscard]] int requestCount() const { return m_requests; }
 
@@ -36,7 +36,7 @@ private:
     struct Client;
 
     void accept();
-    void pump(Client* client);
+    void pump(Client *client);
 
     QByteArray m_stream;
     qint64 m_bytesPerSecond = 0;

@@ -15,10 +15,11 @@ VideoPlayerValue FakeVideoEngine::defaultInitializedValue()
     return value;
 }
 
-FakeVideoEngine::FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject* parent)
-    : VideoPlayerEngine(parent), m_source(std::move(source)), m_behaviour(std::move(behaviour))
-{
-}
+FakeVideoEngine::FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject *parent)
+    : VideoPlayerEngine(parent)
+    , m_source(std::move(source))
+    , m_behaviour(std::move(behaviour))
+{}
 
 FakeVideoEngine::~FakeVideoEngine()
 {
@@ -29,7 +30,7 @@ FakeVideoEngine::~FakeVideoEngine()
     }
 }
 
-VideoPlayerException FakeVideoEngine::failure(const QString& message) const
+VideoPlayerException FakeVideoEngine::failure(const QString &message) const
 {
     return VideoPlayerException(m_behaviour.failureCode, message, m_source.url);
 }
@@ -84,7 +85,7 @@ void FakeVideoEngine::settleHeld(std::exception_ptr outcome)
         held->settle(std::move(outcome));
 }
 
-void FakeVideoEngine::failRender(const QString& message)
+void FakeVideoEngine::failRender(const QString &message)
 {
     VideoPlayerValue v = value();
     v.errorDescription = message;
@@ -92,12 +93,9 @@ void FakeVideoEngine::failRender(const QString& message)
     emit renderFailed(message);
 }
 
-void FakeVideoEngine::completeInitialize()
-{
-    settleHeld(nullptr);
-}
+void FakeVideoEngine::completeInitialize() { settleHeld(nullptr); }
 
-void FakeVideoEngine::failInitialize(const QString& message)
+void FakeVideoEngine::failInitialize(const QString &message)
 {
     VideoPlayerValue v = value();
     v.errorDescription = message;
@@ -163,7 +161,7 @@ QCoro::Task<> FakeVideoEngine::dispose()
     co_return;
 }
 
-std::unique_ptr<VideoPlayerEngine> FakeVideoPlatform::createNetworkEngine(const VideoPlayerSource& source)
+std::unique_ptr<VideoPlayerEngine> FakeVideoPlatform::createNetworkEngine(const VideoPlayerSource &source)
 {
     auto engine = std::make_unique<FakeVideoEngine>(source, behaviour);
     if (onCreate)

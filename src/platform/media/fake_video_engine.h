@@ -40,7 +40,7 @@ public:
 
     [[nodiscard]] static VideoPlayerValue defaultInitializedValue();
 
-    explicit FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject* parent = nullptr);
+    explicit FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject *parent = nullptr);
     ~FakeVideoEngine() override;
 
     QCoro::Task<> initialize() override;
@@ -52,16 +52,16 @@ public:
     QCoro::Task<> dispose() override;
 
     // Test controls.
-    Behaviour& behaviour() { return m_behaviour; }
-    void publish(const VideoPlayerValue& value) { setValue(value); }
+    Behaviour &behaviour() { return m_behaviour; }
+    void publish(const VideoPlayerValue &value) { setValue(value); }
     // What the libmpv backend does when a view cannot get a render context.
-    void failRender(const QString& message);
+    void failRender(const QString &message);
     // Settles every held initialise (dispose and destruction settle them with "Player disposed").
     void completeInitialize();
-    void failInitialize(const QString& message);
+    void failInitialize(const QString &message);
     [[nodiscard]] bool isInitializePending() const { return m_pendingInitializes > 0; }
 
-    [[nodiscard]] const VideoPlayerSource& source() const { return m_source; }
+    [[nodiscard]] const VideoPlayerSource &source() const { return m_source; }
     [[nodiscard]] int initializeCalls() const { return m_initializeCalls; }
     [[nodiscard]] int playCalls() const { return m_playCalls; }
     [[nodiscard]] int pauseCalls() const { return m_pauseCalls; }
@@ -83,7 +83,7 @@ private:
         void settle(std::exception_ptr result);
 
         struct Awaiter {
-            HeldInitialize* held = nullptr;
+            HeldInitialize *held = nullptr;
             bool await_ready() const noexcept { return held->settled; }
             void await_suspend(std::coroutine_handle<> handle) { held->waiters.push_back(handle); }
             void await_resume() const noexcept {}
@@ -92,7 +92,7 @@ private:
 
     void settleHeld(std::exception_ptr outcome);
 
-    [[nodiscard]] VideoPlayerException failure(const QString& message) const;
+    [[nodiscard]] VideoPlayerException failure(const QString &message) const;
 
     VideoPlayerSource m_source;
     Behaviour m_behaviour;
@@ -110,16 +110,15 @@ private:
 // A platform that makes FakeVideoEngines with the behaviour set here and remembers them.
 class FakeVideoPlatform : public VideoPlayerPlatform {
 public:
-    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) override;
+    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) override;
 
     FakeVideoEngine::Behaviour behaviour;
     // Runs on each new engine before it is handed out (per-engine behaviour by URL, for instance).
-    std::function<void(FakeVideoEngine&)> onCreate;
+    std::function<void(FakeVideoEngine &)> onCreate;
 
     // Every engine made so far, oldest first; entries become null when their owner destroys them.
-    [[nodiscard]] const QList<QPointer<FakeVideoEngine>>& engines() const { return m_engines; }
-    [[nodiscard]] FakeVideoEngine* last() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
+    [[nodiscard]] const QList<QPointer<FakeVideoEngine>> &engines() const { return m_engines; }
+    [[nodiscard]] FakeVideoEngine *last() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
     [[nodiscard]] int createdCount() const { return int(m_engines.size()); }
 
 private:

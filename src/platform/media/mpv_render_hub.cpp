@@ -21,16 +21,16 @@ namespace {
 // Hub threads still running. At exit the windowing system goes away with the application, so
 // its teardown waits for hubs that are still releasing their OpenGL context.
 std::mutex g_threadsMutex;
-QList<QThread*> g_threads;
+QList<QThread *> g_threads;
 
 void waitForHubThreads()
 {
-    QList<QThread*> running;
+    QList<QThread *> running;
     {
         std::lock_guard lock(g_threadsMutex);
         running = g_threads;
     }
-    for (QThread* thread : running)
+    for (QThread *thread : running)
         thread->wait(2000);
 }
 
@@ -39,10 +39,10 @@ constexpr int kMaxSide = 3840;
 // Used while libmpv does not know the picture's size yet.
 const QSize kFallbackSize(320, 180);
 
-void* glProcAddress(void*, const char* name)
+void *glProcAddress(void *, const char *name)
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
 }
 
 } // namespace
@@ -50,11 +50,11 @@ void* glProcAddress(void*, const char* name)
 std::shared_ptr<MpvRenderHub> MpvRenderHub::start(std::shared_ptr<MpvCore> core,
                                                   std::shared_ptr<MpvCallbackRelay> status)
 {
-    auto* hub = new MpvRenderHub();
+    auto *hub = new MpvRenderHub();
     hub->m_core = std::move(core);
     hub->m_status = std::move(status);
     // An offscreen surface is made (and destroyed) on the UI thread; it is used on the hub's.
-    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    QOpenGLContext *share = QOpenGLContext::globalShareContext();
     hub->m_surface = new QOffscreenSurface();
     hub->m_surface->setFormat(share ? share->format() : QSurfaceFormat::defaultFormat());
     hub->m_surface->create();
@@ -63,8 +63,8 @@ std::shared_ptr<MpvRenderHub> MpvRenderHub::start(std::shared_ptr<MpvCore> core,
     hub->m_worker = new QObject();
     hub->m_worker->moveToThread(hub->m_thread);
     // The thread ends after tearDown(); the hub itself is deleted back on the UI thread.
-    QObject::connect(hub->m_thread, &QThread::finished, QCoreApplication::instance(), [hub] { delete hub; },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        hub->m_thread, &QThread::finished, QCoreApplication::instance(), [hub] { delete hub; }, Qt::QueuedConnection);
     {
         std::lock_guard lock(g_threadsMutex);
         static const bool routineAdded = [] {
@@ -75,9 +75,11 @@ std::shared_ptr<MpvRenderHub> MpvRenderHub::start(std::shared_ptr<MpvCore> core,
         g_threads.append(hub->m_thread);
     }
     hub->m_thread->start();
-    QMetaObject::invokeMethod(hub->m_worker, [hub] { hub->setUp(); }, Qt::QueuedConnection);
-    return std::shared_ptr<MpvRenderHub>(hub, [](MpvRenderHub* last) {
-        QMetaObject::invokeMethod(last->m_worker, [last] { last->tearDown(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        hub->m_worker, [hub] { hub->setUp(); }, Qt::QueuedConnection);
+    return std::shared_ptr<MpvRenderHub>(hub, [](MpvRenderHub *last) {
+        QMetaObject::invokeMethod(
+            last->m_worker, [last] { last->tearDown(); }, Qt::QueuedConnection);
     });
 }
 
@@ -118,13 +120,13 @@ void MpvRenderHub::addView(std::shared_ptr<MpvCallbackRelay> view)
         m_views.append(std::move(view));
 }
 
-void MpvRenderHub::removeView(const MpvCallbackRelay* view)
+void MpvRenderHub::removeView(const MpvCallbackRelay *view)
 {
     std::lock_guard lock(m_mutex);
-    m_views.removeIf([view](const std::shared_ptr<MpvCallbackRelay>& v) { return v.get() == view; });
+    m_views.removeIf([view](const std::shared_ptr<MpvCallbackRelay> &v) { return v.get() == view; });
 }
 
-void MpvRenderHub::fail(const QString& message)
+void MpvRenderHub::fail(const QString &message)
 {
     logDebug(u"Media", QStringLiteral("mpv render context could not be created: ") + message);
     {
@@ -138,7 +140,7 @@ void MpvRenderHub::fail(const QString& message)
 
 void MpvRenderHub::setUp()
 {
-    QOpenGLContext* share = QOpenGLContext::globalShareContext();
+    QOpenGLContext *share = QOpenGLContext::globalShareContext();
     if (!share) {
         fail(QStringLiteral("OpenGL contexts are not shared with the windows"));
         return;
@@ -179,16 +181,14 @@ void MpvRenderHub::setUp()
     requestRender();
 }
 
-void MpvRenderHub::onUpdate(void* ctx)
-{
-    static_cast<MpvRenderHub*>(ctx)->requestRender();
-}
+void MpvRenderHub::onUpdate(void *ctx) { static_cast<MpvRenderHub *>(ctx)->requestRender(); }
 
 void MpvRenderHub::requestRender()
 {
     if (m_renderQueued.exchange(true))
         return;
-    QMetaObject::invokeMethod(m_worker, [this] { render(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { render(); }, Qt::QueuedConnection);
 }
 
 QSize MpvRenderHub::videoSize() const
@@ -221,8 +221,8 @@ void MpvRenderHub::render()
     int target = 0;
     while (target == front || target == m_previous)
         ++target;
-    Slot& slot = m_slots[target];
-    QOpenGLFunctions* gl = m_context->functions();
+    Slot &slot = m_slots[target];
+    QOpenGLFunctions *gl = m_context->functions();
     if (slot.size != size) {
         if (!slot.texture)
             gl->glGenTextures(1, &slot.texture);
@@ -262,7 +262,7 @@ void MpvRenderHub::render()
         m_frame = Frame{slot.texture, size, m_frame.serial + 1};
         views = m_views;
     }
-    for (const auto& view : views)
+    for (const auto &view : views)
         view->notify();
     mpv_render_context_report_swap(m_render);
 }
@@ -278,8 +278,8 @@ void MpvRenderHub::tearDown()
             m_core->setRenderContextAttached(false);
     }
     if (current) {
-        QOpenGLFunctions* gl = m_context->functions();
-        for (Slot& slot : m_slots) {
+        QOpenGLFunctions *gl = m_context->functions();
+        for (Slot &slot : m_slots) {
             if (slot.framebuffer)
                 gl->glDeleteFramebuffers(1, &slot.framebuffer);
             if (slot.texture)

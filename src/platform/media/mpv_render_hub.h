@@ -38,8 +38,8 @@ public:
     [[nodiscard]] static std::shared_ptr<MpvRenderHub> start(std::shared_ptr<MpvCore> core,
                                                              std::shared_ptr<MpvCallbackRelay> status);
 
-    MpvRenderHub(const MpvRenderHub&) = delete;
-    MpvRenderHub& operator=(const MpvRenderHub&) = delete;
+    MpvRenderHub(const MpvRenderHub &) = delete;
+    MpvRenderHub &operator=(const MpvRenderHub &) = delete;
 
     // Any thread.
     [[nodiscard]] State state() const;
@@ -47,7 +47,7 @@ public:
     [[nodiscard]] Frame frame() const;
     // Views hear (queued) of every new frame.
     void addView(std::shared_ptr<MpvCallbackRelay> view);
-    void removeView(const MpvCallbackRelay* view);
+    void removeView(const MpvCallbackRelay *view);
 
 private:
     static constexpr int kSlots = 3;
@@ -64,18 +64,18 @@ private:
     void setUp();
     void render();
     void tearDown();
-    void fail(const QString& message);
+    void fail(const QString &message);
     void requestRender();
     [[nodiscard]] QSize videoSize() const;
-    static void onUpdate(void* ctx);
+    static void onUpdate(void *ctx);
 
     std::shared_ptr<MpvCore> m_core;
     std::shared_ptr<MpvCallbackRelay> m_status;
-    QOffscreenSurface* m_surface = nullptr;
-    QThread* m_thread = nullptr;
-    QObject* m_worker = nullptr;
-    QOpenGLContext* m_context = nullptr;
-    mpv_render_context* m_render = nullptr;
+    QOffscreenSurface *m_surface = nullptr;
+    QThread *m_thread = nullptr;
+    QObject *m_worker = nullptr;
+    QOpenGLContext *m_context = nullptr;
+    mpv_render_context *m_render = nullptr;
     Slot m_slots[kSlots];
     int m_previous = -1;
     std::atomic<bool> m_renderQueued{false};

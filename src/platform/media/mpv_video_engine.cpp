@@ -32,7 +32,7 @@ constexpr double kLiveGrowthSeconds = 1.0;
 
 // Cores are made and destroyed on pools of their own, never on the UI thread: both can take a
 // while. Destruction waits for network I/O to stop, so it never holds up the making of new cores.
-QThreadPool& makingPool()
+QThreadPool &makingPool()
 {
     static QThreadPool pool;
     static const bool configured = [] {
@@ -43,7 +43,7 @@ QThreadPool& makingPool()
     return pool;
 }
 
-QThreadPool& destroyingPool()
+QThreadPool &destroyingPool()
 {
     static QThreadPool pool;
     static const bool configured = [] {
@@ -54,14 +54,14 @@ QThreadPool& destroyingPool()
     return pool;
 }
 
-VideoPlayerException disposedError(const QString& details)
+VideoPlayerException disposedError(const QString &details)
 {
     return VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), details);
 }
 
 struct CoreOption {
-    const char* name;
-    const char* value;
+    const char *name;
+    const char *value;
     // A core that cannot take this option is not started.
     bool required;
 };
@@ -100,15 +100,15 @@ constexpr std::array kCoreOptions{
 };
 
 // FFmpeg protocols a stream and its nested requests (HLS segments, keys) may use.
-constexpr const char* kLavfProtocols = "http,https,tls,tcp,udp,rtp,rtmp,rtmps,rtsp,crypto,httpproxy";
+constexpr const char *kLavfProtocols = "http,https,tls,tcp,udp,rtp,rtmp,rtmps,rtsp,crypto,httpproxy";
 
-bool setLavfProtocolWhitelist(mpv_handle* handle, const char* option)
+bool setLavfProtocolWhitelist(mpv_handle *handle, const char *option)
 {
     char key[] = "protocol_whitelist";
-    char* keys[] = {key};
+    char *keys[] = {key};
     mpv_node value{};
     value.format = MPV_FORMAT_STRING;
-    value.u.string = const_cast<char*>(kLavfProtocols);
+    value.u.string = const_cast<char *>(kLavfProtocols);
     mpv_node_list list{};
     list.num = 1;
     list.keys = keys;
@@ -151,10 +151,7 @@ void MpvCallbackRelay::detach()
     m_target = nullptr;
 }
 
-void MpvCallbackRelay::callback(void* ctx)
-{
-    static_cast<MpvCallbackRelay*>(ctx)->notify();
-}
+void MpvCallbackRelay::callback(void *ctx) { static_cast<MpvCallbackRelay *>(ctx)->notify(); }
 
 // ---- MpvCore -----------------------------------------------------------------------------------
 
@@ -163,26 +160,23 @@ QByteArray MpvCore::demuxerFor(std::optional<VideoFormat> formatHint)
     if (!formatHint)
         return {};
     switch (*formatHint) {
-    case VideoFormat::hls:
-        return QByteArrayLiteral("hls");
-    case VideoFormat::dash:
-        return QByteArrayLiteral("dash");
+    case VideoFormat::hls: return QByteArrayLiteral("hls");
+    case VideoFormat::dash: return QByteArrayLiteral("dash");
     case VideoFormat::ss:
         // FFmpeg (and so libmpv) has no Smooth Streaming demuxer: forcing one would refuse
         // every such stream, so libmpv probes it.
-    case VideoFormat::other:
-        break;
+    case VideoFormat::other: break;
     }
     return {};
 }
 
 std::shared_ptr<MpvCore> MpvCore::create(QByteArray demuxerHint)
 {
-    mpv_handle* handle = mpv_create();
+    mpv_handle *handle = mpv_create();
     if (!handle)
         return {};
     bool ok = true;
-    for (const CoreOption& option : kCoreOptions) {
+    for (const CoreOption &option : kCoreOptions) {
         if (mpv_set_option_string(handle, option.name, option.value) < 0) {
             logDebug(u"Media", QStringLiteral("mpv option refused: ") + QString::fromUtf8(option.name));
             if (option.required)
@@ -198,7 +192,8 @@ std::shared_ptr<MpvCore> MpvCore::create(QByteArray demuxerHint)
         return {};
     }
     mpv_request_log_messages(handle, "warn");
-    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) { destroyingPool().start([core] { delete core; }); });
+    return std::shared_ptr<MpvCore>(new MpvCore(handle),
+                                    [](MpvCore *core) { destroyingPool().start([core] { delete core; }); });
 }
 
 MpvCore::~MpvCore()
@@ -211,7 +206,7 @@ MpvCore::~MpvCore()
 void MpvCore::setRenderContextAttached(bool attached)
 {
     m_renderAttached.store(attached);
-    const char* vo = attached ? "libmpv" : "null";
+    const char *vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
     if (attached) {
         // Freeing an earlier render context switched the video track off: select it again.
@@ -221,7 +216,7 @@ void MpvCore::setRenderContextAttached(bool attached)
         }
         // The restarted video chain waits for a key frame the demuxer has already passed (or
         // for a stream that cannot seek back at all): seek to where playback is, from the cache.
-        const char* argv[] = {"seek", "0", "relative+exact", nullptr};
+        const char *argv[] = {"seek", "0", "relative+exact", nullptr};
         mpv_command_async(m_handle, 0, argv);
     }
 }
@@ -235,35 +230,35 @@ void MpvCore::setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay)
 // ---- observed properties -------------------------------------------------------------------
 
 struct MpvPropertyTable {
-    using Handler = void (*)(MpvVideoEngine&, const mpv_event_property&);
+    using Handler = void (*)(MpvVideoEngine &, const mpv_event_property &);
     struct Entry {
-        const char* name;
+        const char *name;
         mpv_format format;
         Handler handler;
     };
 
-    static bool flag(const mpv_event_property& p, bool fallback)
+    static bool flag(const mpv_event_property &p, bool fallback)
     {
-        return p.format == MPV_FORMAT_FLAG ? *static_cast<int*>(p.data) != 0 : fallback;
+        return p.format == MPV_FORMAT_FLAG ? *static_cast<int *>(p.data) != 0 : fallback;
     }
-    static std::optional<double> real(const mpv_event_property& p)
+    static std::optional<double> real(const mpv_event_property &p)
     {
         if (p.format != MPV_FORMAT_DOUBLE)
             return std::nullopt;
-        return *static_cast<double*>(p.data);
+        return *static_cast<double *>(p.data);
     }
-    static std::optional<qint64> integer(const mpv_event_property& p)
+    static std::optional<qint64> integer(const mpv_event_property &p)
     {
         if (p.format != MPV_FORMAT_INT64)
             return std::nullopt;
-        return qint64(*static_cast<int64_t*>(p.data));
+        return qint64(*static_cast<int64_t *>(p.data));
     }
 
     // Observation id of "time-pos", whose changes alone are throttled.
     static quint64 timePosId()
     {
         static const quint64 id = [] {
-            const auto& table = entries();
+            const auto &table = entries();
             for (std::size_t i = 0; i < table.size(); ++i) {
                 if (qstrcmp(table[i].name, "time-pos") == 0)
                     return quint64(i + 1);
@@ -273,43 +268,43 @@ struct MpvPropertyTable {
         return id;
     }
 
-    static const std::array<Entry, 11>& entries()
+    static const std::array<Entry, 11> &entries()
     {
         static const std::array<Entry, 11> table{{
             {"pause", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pause = flag(p, e.m_pause); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_pause = flag(p, e.m_pause); }},
             {"paused-for-cache", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pausedForCache = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_pausedForCache = flag(p, false); }},
             {"seeking", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_seeking = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_seeking = flag(p, false); }},
             {"eof-reached", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_eofReached = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_eofReached = flag(p, false); }},
             {"time-pos", MPV_FORMAT_DOUBLE,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = real(p))
                      e.m_timePos = *v;
              }},
             {"duration", MPV_FORMAT_DOUBLE,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  e.m_duration = real(p).value_or(0);
                  if (e.m_loadState == MpvVideoEngine::LoadState::loaded && e.m_loadedDuration > 0
                      && e.m_duration > e.m_loadedDuration + kLiveGrowthSeconds)
                      e.m_durationGrew = true;
              }},
             {"seekable", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  e.m_seekable = p.format == MPV_FORMAT_FLAG ? std::optional<bool>(flag(p, true)) : std::nullopt;
              }},
             {"file-size", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_fileSize = integer(p).value_or(0); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_fileSize = integer(p).value_or(0); }},
             {"vid", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0 && e.m_core)
                      e.m_core->rememberVideoTrack(*v);
              }},
             // Display size; kept while the video chain restarts (a new render context).
             {"dwidth", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0) {
                      e.m_width = *v;
                      if (e.m_core)
@@ -317,7 +312,7 @@ struct MpvPropertyTable {
                  }
              }},
             {"dheight", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0) {
                      e.m_height = *v;
                      if (e.m_core)
@@ -331,8 +326,9 @@ struct MpvPropertyTable {
 
 // ---- MpvVideoEngine ------------------------------------------------------------------------
 
-MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject* parent)
-    : VideoPlayerEngine(parent), m_source(std::move(source))
+MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject *parent)
+    : VideoPlayerEngine(parent)
+    , m_source(std::move(source))
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
@@ -376,15 +372,15 @@ void MpvVideoEngine::onCoreCreated()
         m_coreState = CoreState::failed;
         emit coreChanged();
         if (m_loadState == LoadState::loading)
-            failLoad(VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),
-                                          maskedUrl()));
+            failLoad(
+                VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"), maskedUrl()));
         return;
     }
     m_core = std::move(core);
     m_coreState = CoreState::ready;
     m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
     m_core->setWakeupRelay(m_relay);
-    const auto& table = MpvPropertyTable::entries();
+    const auto &table = MpvPropertyTable::entries();
     for (std::size_t i = 0; i < table.size(); ++i)
         mpv_observe_property(m_core->handle(), i + 1, table[i].name, table[i].format);
     if (const auto volume = std::exchange(m_pendingVolume, std::nullopt)) {
@@ -392,7 +388,7 @@ void MpvVideoEngine::onCoreCreated()
         mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &percent);
     }
     if (const auto looping = std::exchange(m_pendingLooping, std::nullopt)) {
-        const char* loop = *looping ? "inf" : "no";
+        const char *loop = *looping ? "inf" : "no";
         mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
     }
     QPointer<MpvVideoEngine> self(this);
@@ -419,7 +415,7 @@ std::shared_ptr<MpvRenderHub> MpvVideoEngine::attachView(std::shared_ptr<MpvCall
     return m_renderHub;
 }
 
-void MpvVideoEngine::detachView(const MpvCallbackRelay* view)
+void MpvVideoEngine::detachView(const MpvCallbackRelay *view)
 {
     if (m_renderHub)
         m_renderHub->removeView(view);
@@ -433,9 +429,8 @@ void MpvVideoEngine::onRenderStatus()
     switch (m_renderHub->state()) {
     case MpvRenderHub::State::failed: {
         const QString detail = m_renderHub->error();
-        const QString message = detail.isEmpty()
-                                    ? QStringLiteral("mpv render context could not be created")
-                                    : QStringLiteral("mpv render context could not be created: ") + detail;
+        const QString message = detail.isEmpty() ? QStringLiteral("mpv render context could not be created")
+                                                 : QStringLiteral("mpv render context could not be created: ") + detail;
         if (m_renderError == message)
             return;
         m_renderError = message;
@@ -451,17 +446,13 @@ void MpvVideoEngine::onRenderStatus()
             publish(true);
         }
         break;
-    case MpvRenderHub::State::starting:
-        break;
+    case MpvRenderHub::State::starting: break;
     }
 }
 
-bool MpvVideoEngine::isLive() const
-{
-    return m_durationGrew || (m_seekable == false && m_fileSize <= 0);
-}
+bool MpvVideoEngine::isLive() const { return m_durationGrew || (m_seekable == false && m_fileSize <= 0); }
 
-const QStringList& MpvVideoEngine::allowedSchemes()
+const QStringList &MpvVideoEngine::allowedSchemes()
 {
     static const QStringList schemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
                                      QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
@@ -469,12 +460,9 @@ const QStringList& MpvVideoEngine::allowedSchemes()
     return schemes;
 }
 
-QString MpvVideoEngine::maskedUrl() const
-{
-    return maskCredentials(QStringView(m_source.url));
-}
+QString MpvVideoEngine::maskedUrl() const { return maskCredentials(QStringView(m_source.url)); }
 
-void MpvVideoEngine::setFlag(const char* name, bool on)
+void MpvVideoEngine::setFlag(const char *name, bool on)
 {
     if (!m_core)
         return;
@@ -482,11 +470,11 @@ void MpvVideoEngine::setFlag(const char* name, bool on)
     mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_FLAG, &value);
 }
 
-void MpvVideoEngine::command(std::initializer_list<const char*> args)
+void MpvVideoEngine::command(std::initializer_list<const char *> args)
 {
     if (!m_core)
         return;
-    std::vector<const char*> argv(args);
+    std::vector<const char *> argv(args);
     argv.push_back(nullptr);
     mpv_command_async(m_core->handle(), 0, argv.data());
 }
@@ -509,7 +497,8 @@ QCoro::Task<> MpvVideoEngine::initialize()
                 maskedUrl());
         }
         if (m_coreState == CoreState::failed)
-            throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"), maskedUrl());
+            throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),
+                                       maskedUrl());
         m_loadState = LoadState::loading;
         wait = std::make_shared<LoadWait>();
         m_loadWait = wait;
@@ -540,17 +529,17 @@ QCoro::Task<> MpvVideoEngine::initialize()
 
 void MpvVideoEngine::startLoad()
 {
-    mpv_handle* handle = m_core->handle();
+    mpv_handle *handle = m_core->handle();
     // An empty header set leaves libmpv's own defaults.
     if (!m_source.headers.isEmpty()) {
         QList<QByteArray> lines;
-        for (const auto& [name, value] : m_source.headers) {
+        for (const auto &[name, value] : m_source.headers) {
             const QString cleanName = withoutLineBreaks(name).trimmed();
             if (cleanName.isEmpty())
                 continue;
             if (cleanName.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0) {
                 const QByteArray agent = withoutLineBreaks(value).toUtf8();
-                const char* agentText = agent.constData();
+                const char *agentText = agent.constData();
                 mpv_set_property_async(handle, 0, "user-agent", MPV_FORMAT_STRING, &agentText);
                 continue;
             }
@@ -573,7 +562,7 @@ void MpvVideoEngine::startLoad()
     setFlag("pause", true);
     m_pause = true;
     const QByteArray target = m_source.url.toUtf8();
-    const char* argv[] = {"loadfile", target.constData(), "replace", nullptr};
+    const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
     mpv_command_async(handle, kLoadfileReply, argv);
 }
 
@@ -583,10 +572,10 @@ void MpvVideoEngine::drainEvents()
         m_relay->rearm();
     if (!m_core)
         return;
-    mpv_handle* handle = m_core->handle();
+    mpv_handle *handle = m_core->handle();
     bool positionOnly = true;
     while (true) {
-        mpv_event* event = mpv_wait_event(handle, 0);
+        mpv_event *event = mpv_wait_event(handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         if (!(event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == MpvPropertyTable::timePosId()))
@@ -598,7 +587,8 @@ void MpvVideoEngine::drainEvents()
     if (m_loadState == LoadState::loading && m_error) {
         QString details = maskedUrl();
         if (!m_recentErrors.isEmpty())
-            details += QStringLiteral(" (") + maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; ")))) + u')';
+            details +=
+                QStringLiteral(" (") + maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; ")))) + u')';
         failLoad(VideoPlayerException(kErrorCode, *m_error, details));
         if (!self)
             return;
@@ -609,39 +599,33 @@ void MpvVideoEngine::drainEvents()
     publish(!positionOnly);
 }
 
-void MpvVideoEngine::handleEvent(const mpv_event& event)
+void MpvVideoEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
-        handlePropertyChange(event.reply_userdata, *static_cast<mpv_event_property*>(event.data));
+        handlePropertyChange(event.reply_userdata, *static_cast<mpv_event_property *>(event.data));
         break;
-    case MPV_EVENT_FILE_LOADED:
-        m_fileLoaded = true;
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        m_restarted = true;
-        break;
-    case MPV_EVENT_END_FILE:
-        handleEndFile(event);
-        break;
+    case MPV_EVENT_FILE_LOADED: m_fileLoaded = true; break;
+    case MPV_EVENT_PLAYBACK_RESTART: m_restarted = true; break;
+    case MPV_EVENT_END_FILE: handleEndFile(event); break;
     case MPV_EVENT_GET_PROPERTY_REPLY: {
         if (m_loadState != LoadState::loading || m_factsPending == 0)
             break;
-        const auto* property = static_cast<mpv_event_property*>(event.data);
+        const auto *property = static_cast<mpv_event_property *>(event.data);
         const bool answered = event.error >= 0;
         switch (event.reply_userdata) {
         case kDurationReply:
-            m_duration = answered && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property->data) : 0;
+            m_duration = answered && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property->data) : 0;
             break;
         case kSeekableReply:
             if (answered && property->format == MPV_FORMAT_FLAG)
-                m_seekable = *static_cast<int*>(property->data) != 0;
+                m_seekable = *static_cast<int *>(property->data) != 0;
             break;
         case kFileSizeReply:
-            m_fileSize = answered && property->format == MPV_FORMAT_INT64 ? qint64(*static_cast<int64_t*>(property->data)) : 0;
+            m_fileSize =
+                answered && property->format == MPV_FORMAT_INT64 ? qint64(*static_cast<int64_t *>(property->data)) : 0;
             break;
-        default:
-            return;
+        default: return;
         }
         --m_factsPending;
         break;
@@ -651,7 +635,7 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
             m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(event.error)));
         break;
     case MPV_EVENT_LOG_MESSAGE: {
-        const auto* message = static_cast<mpv_event_log_message*>(event.data);
+        const auto *message = static_cast<mpv_event_log_message *>(event.data);
         if (message->log_level > MPV_LOG_LEVEL_WARN)
             break;
         const QString line = QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
@@ -661,22 +645,21 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
             m_recentErrors.removeFirst();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void MpvVideoEngine::handlePropertyChange(quint64 id, const mpv_event_property& property)
+void MpvVideoEngine::handlePropertyChange(quint64 id, const mpv_event_property &property)
 {
-    const auto& table = MpvPropertyTable::entries();
+    const auto &table = MpvPropertyTable::entries();
     if (id == 0 || id > table.size())
         return;
     table[id - 1].handler(*this, property);
 }
 
-void MpvVideoEngine::handleEndFile(const mpv_event& event)
+void MpvVideoEngine::handleEndFile(const mpv_event &event)
 {
-    const auto* endFile = static_cast<mpv_event_end_file*>(event.data);
+    const auto *endFile = static_cast<mpv_event_end_file *>(event.data);
     switch (endFile->reason) {
     case MPV_END_FILE_REASON_ERROR:
         m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(endFile->error)));
@@ -687,8 +670,7 @@ void MpvVideoEngine::handleEndFile(const mpv_event& event)
         else
             m_eofReached = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -726,13 +708,13 @@ void MpvVideoEngine::askLoadFacts()
         return;
     m_factsAsked = true;
     m_factsPending = 3;
-    mpv_handle* handle = m_core->handle();
+    mpv_handle *handle = m_core->handle();
     mpv_get_property_async(handle, kDurationReply, "duration", MPV_FORMAT_DOUBLE);
     mpv_get_property_async(handle, kSeekableReply, "seekable", MPV_FORMAT_FLAG);
     mpv_get_property_async(handle, kFileSizeReply, "file-size", MPV_FORMAT_INT64);
 }
 
-void MpvVideoEngine::failLoad(const VideoPlayerException& error)
+void MpvVideoEngine::failLoad(const VideoPlayerException &error)
 {
     m_loadState = LoadState::failed;
     const auto wait = std::exchange(m_loadWait, nullptr);
@@ -753,14 +735,13 @@ void MpvVideoEngine::publish(bool flushPosition)
     VideoPlayerValue v = value();
     v.isInitialized = loaded || (v.isInitialized && m_loadState != LoadState::loading);
     v.isPlaying = !m_pause && !ended;
-    v.isBuffering = !ended && !m_error
-                    && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
+    v.isBuffering =
+        !ended && !m_error && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
     v.duration = isLive() ? 0us : secondsToDuration(m_duration);
     v.size = QSizeF(double(m_width), double(m_height));
     v.errorDescription = m_error ? m_error : m_renderError;
     const auto position = ended ? v.duration : secondsToDuration(m_timePos);
-    if (flushPosition || !m_sincePositionPublish.isValid()
-        || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
+    if (flushPosition || !m_sincePositionPublish.isValid() || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
         v.position = position;
         m_sincePositionPublish.start();
         m_positionTimer.stop();
@@ -821,7 +802,7 @@ QCoro::Task<> MpvVideoEngine::setLooping(bool looping)
         m_pendingLooping = looping;
         co_return;
     }
-    const char* loop = looping ? "inf" : "no";
+    const char *loop = looping ? "inf" : "no";
     mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
 }
 
@@ -862,7 +843,7 @@ QCoro::Task<> MpvVideoEngine::dispose()
     co_return;
 }
 
-std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const VideoPlayerSource& source)
+std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const VideoPlayerSource &source)
 {
     return std::make_unique<MpvVideoEngine>(source);
 }

@@ -26,7 +26,10 @@ struct mpv_event_property;
 // on a QObject's thread. The target is cleared (under the lock) before it is destroyed.
 class MpvCallbackRelay {
 public:
-    MpvCallbackRelay(QObject* target, const char* slot) : m_target(target), m_slot(slot) {}
+    MpvCallbackRelay(QObject *target, const char *slot)
+        : m_target(target)
+        , m_slot(slot)
+    {}
 
     // Any thread. Coalesces: one queued call at a time until the target calls rearm().
     void notify();
@@ -35,12 +38,12 @@ public:
     void detach();
 
     // For libmpv's C callbacks: `ctx` is an MpvCallbackRelay.
-    static void callback(void* ctx);
+    static void callback(void *ctx);
 
 private:
     std::mutex m_mutex;
-    QObject* m_target = nullptr;
-    const char* m_slot = nullptr;
+    QObject *m_target = nullptr;
+    const char *m_slot = nullptr;
     std::atomic<bool> m_queued{false};
 };
 
@@ -57,10 +60,10 @@ public:
     // The FFmpeg demuxer a format hint asks for; empty when libmpv should probe.
     [[nodiscard]] static QByteArray demuxerFor(std::optional<VideoFormat> formatHint);
     ~MpvCore();
-    MpvCore(const MpvCore&) = delete;
-    MpvCore& operator=(const MpvCore&) = delete;
+    MpvCore(const MpvCore &) = delete;
+    MpvCore &operator=(const MpvCore &) = delete;
 
-    [[nodiscard]] mpv_handle* handle() const { return m_handle; }
+    [[nodiscard]] mpv_handle *handle() const { return m_handle; }
 
     // Render thread: a render context now exists (or is gone). Video output follows it, because
     // libmpv's video output cannot start without one.
@@ -83,9 +86,11 @@ public:
     void setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay);
 
 private:
-    explicit MpvCore(mpv_handle* handle) : m_handle(handle) {}
+    explicit MpvCore(mpv_handle *handle)
+        : m_handle(handle)
+    {}
 
-    mpv_handle* m_handle = nullptr;
+    mpv_handle *m_handle = nullptr;
     std::shared_ptr<MpvCallbackRelay> m_wakeup;
     std::atomic<bool> m_renderAttached{false};
     std::atomic<qint64> m_videoTrack{0};
@@ -98,7 +103,7 @@ class MpvVideoEngine : public VideoPlayerEngine {
     Q_OBJECT
 
 public:
-    explicit MpvVideoEngine(VideoPlayerSource source, QObject* parent = nullptr);
+    explicit MpvVideoEngine(VideoPlayerSource source, QObject *parent = nullptr);
     ~MpvVideoEngine() override;
 
     QCoro::Task<> initialize() override;
@@ -120,11 +125,11 @@ public:
     // UI thread. A view of this engine appears: the render hub it draws from, made (again, when
     // the last one failed) as needed; null while there is no core. `view` hears of new frames.
     [[nodiscard]] std::shared_ptr<MpvRenderHub> attachView(std::shared_ptr<MpvCallbackRelay> view);
-    void detachView(const MpvCallbackRelay* view);
+    void detachView(const MpvCallbackRelay *view);
     [[nodiscard]] std::shared_ptr<MpvRenderHub> renderHub() const { return m_renderHub; }
 
     // The network schemes a stream may use; others are refused before libmpv sees them.
-    [[nodiscard]] static const QStringList& allowedSchemes();
+    [[nodiscard]] static const QStringList &allowedSchemes();
 
 signals:
     void disposed();
@@ -150,7 +155,7 @@ private:
         void settle(std::exception_ptr failure);
 
         struct Awaiter {
-            LoadWait* wait = nullptr;
+            LoadWait *wait = nullptr;
             bool await_ready() const noexcept { return wait->settled; }
             void await_suspend(std::coroutine_handle<> handle) { wait->waiters.push_back(handle); }
             void await_resume() const noexcept {}
@@ -163,16 +168,16 @@ private:
     void askLoadFacts();
 
     Q_INVOKABLE void drainEvents();
-    void handleEvent(const mpv_event& event);
-    void handlePropertyChange(quint64 id, const mpv_event_property& property);
-    void handleEndFile(const mpv_event& event);
+    void handleEvent(const mpv_event &event);
+    void handlePropertyChange(quint64 id, const mpv_event_property &property);
+    void handleEndFile(const mpv_event &event);
     void completeLoadIfReady();
-    void failLoad(const VideoPlayerException& error);
+    void failLoad(const VideoPlayerException &error);
     void publish(bool flushPosition);
     void flushPosition();
     void shutDown();
-    void setFlag(const char* name, bool on);
-    void command(std::initializer_list<const char*> args);
+    void setFlag(const char *name, bool on);
+    void command(std::initializer_list<const char *> args);
     [[nodiscard]] QString maskedUrl() const;
 
     VideoPlayerSource m_source;
@@ -219,6 +224,5 @@ private:
 
 class MpvVideoPlatform : public VideoPlayerPlatform {
 public:
-    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) override;
+    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) override;
 };

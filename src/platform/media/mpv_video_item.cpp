@@ -19,8 +19,9 @@ public:
 
 } // namespace
 
-MpvVideoItem::MpvVideoItem(QQuickItem* parent)
-    : QQuickItem(parent), m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate"))
+MpvVideoItem::MpvVideoItem(QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate"))
 {
     setFlag(ItemHasContents, true);
 }
@@ -31,12 +32,9 @@ MpvVideoItem::~MpvVideoItem()
     detach();
 }
 
-VideoPlayerEngine* MpvVideoItem::engine() const
-{
-    return m_anyEngine;
-}
+VideoPlayerEngine *MpvVideoItem::engine() const { return m_anyEngine; }
 
-void MpvVideoItem::setEngine(VideoPlayerEngine* engine)
+void MpvVideoItem::setEngine(VideoPlayerEngine *engine)
 {
     if (engine == m_anyEngine)
         return;
@@ -44,7 +42,7 @@ void MpvVideoItem::setEngine(VideoPlayerEngine* engine)
     if (m_engine)
         disconnect(m_engine, nullptr, this, nullptr);
     m_anyEngine = engine;
-    m_engine = qobject_cast<MpvVideoEngine*>(engine);
+    m_engine = qobject_cast<MpvVideoEngine *>(engine);
     if (m_engine) {
         connect(m_engine, &MpvVideoEngine::disposed, this, [this] {
             detach();
@@ -87,7 +85,7 @@ void MpvVideoItem::detach()
     m_shownSerial = 0;
 }
 
-void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData& value)
+void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {
@@ -99,10 +97,7 @@ void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData& value)
     }
 }
 
-void MpvVideoItem::releaseResources()
-{
-    detach();
-}
+void MpvVideoItem::releaseResources() { detach(); }
 
 void MpvVideoItem::onRenderUpdate()
 {
@@ -118,9 +113,9 @@ void MpvVideoItem::onFrameShown(quint64 serial)
     emit hasFrameChanged();
 }
 
-QSGNode* MpvVideoItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData*)
+QSGNode *MpvVideoItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    auto* node = static_cast<MpvFrameNode*>(oldNode);
+    auto *node = static_cast<MpvFrameNode *>(oldNode);
     const MpvRenderHub::Frame frame = m_hub ? m_hub->frame() : MpvRenderHub::Frame();
     if (!frame.texture || width() <= 0 || height() <= 0) {
         delete node;

@@ -19,16 +19,16 @@ class MpvVideoEngine;
 class MpvVideoItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(VideoPlayerEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
+    Q_PROPERTY(VideoPlayerEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
     // True once this item has drawn a frame of the current engine.
     Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
 
 public:
-    explicit MpvVideoItem(QQuickItem* parent = nullptr);
+    explicit MpvVideoItem(QQuickItem *parent = nullptr);
     ~MpvVideoItem() override;
 
-    [[nodiscard]] VideoPlayerEngine* engine() const;
-    void setEngine(VideoPlayerEngine* engine);
+    [[nodiscard]] VideoPlayerEngine *engine() const;
+    void setEngine(VideoPlayerEngine *engine);
 
     [[nodiscard]] bool hasFrame() const { return m_hasFrame; }
 
@@ -37,8 +37,8 @@ signals:
     void hasFrameChanged();
 
 protected:
-    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
-    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void releaseResources() override;
 
 private:

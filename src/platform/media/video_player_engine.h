@@ -21,10 +21,10 @@ class VideoPlayerEngine : public QObject {
     QML_UNCREATABLE("Engine controllers are made by the player handles")
 
 public:
-    explicit VideoPlayerEngine(QObject* parent = nullptr);
+    explicit VideoPlayerEngine(QObject *parent = nullptr);
     ~VideoPlayerEngine() override;
 
-    [[nodiscard]] const VideoPlayerValue& value() const { return m_value; }
+    [[nodiscard]] const VideoPlayerValue &value() const { return m_value; }
 
     // Opens the stream paused; completes once its metadata is known, or throws
     // VideoPlayerException.
@@ -42,11 +42,11 @@ signals:
     void valueChanged();
     // The picture cannot be shown in a view (the value's error says the same); a view that
     // attaches later tries again.
-    void renderFailed(const QString& message);
+    void renderFailed(const QString &message);
 
 protected:
     // Emits valueChanged() when `value` differs from the current one.
-    void setValue(const VideoPlayerValue& value);
+    void setValue(const VideoPlayerValue &value);
 
 private:
     VideoPlayerValue m_value;
@@ -65,26 +65,25 @@ class VideoPlayerPlatform {
 public:
     VideoPlayerPlatform() = default;
     virtual ~VideoPlayerPlatform();
-    VideoPlayerPlatform(const VideoPlayerPlatform&) = delete;
-    VideoPlayerPlatform& operator=(const VideoPlayerPlatform&) = delete;
+    VideoPlayerPlatform(const VideoPlayerPlatform &) = delete;
+    VideoPlayerPlatform &operator=(const VideoPlayerPlatform &) = delete;
 
-    [[nodiscard]] virtual std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) = 0;
+    [[nodiscard]] virtual std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) = 0;
 
     // The registered platform; the libmpv backend unless another one was installed.
-    [[nodiscard]] static VideoPlayerPlatform& instance();
+    [[nodiscard]] static VideoPlayerPlatform &instance();
     // Installs `platform` (not owned); nullptr restores the libmpv backend. UI thread only.
-    static void setInstance(VideoPlayerPlatform* platform);
+    static void setInstance(VideoPlayerPlatform *platform);
 };
 
 // Installs a platform for one scope (tests).
 class VideoPlayerPlatformOverride {
 public:
-    explicit VideoPlayerPlatformOverride(VideoPlayerPlatform& platform);
+    explicit VideoPlayerPlatformOverride(VideoPlayerPlatform &platform);
     ~VideoPlayerPlatformOverride();
-    VideoPlayerPlatformOverride(const VideoPlayerPlatformOverride&) = delete;
-    VideoPlayerPlatformOverride& operator=(const VideoPlayerPlatformOverride&) = delete;
+    VideoPlayerPlatformOverride(const VideoPlayerPlatformOverride &) = delete;
+    VideoPlayerPlatformOverride &operator=(const VideoPlayerPlatformOverride &) = delete;
 
 private:
-    VideoPlayerPlatform* m_previous = nullptr;
+    VideoPlayerPlatform *m_previous = nullptr;
 };

@@ -92,10 +92,7 @@ bool MarqueeLayout::scrolling() const
     return !empty() && marquee::scrolls(m_active, m_measuredWidth, m_availableWidth);
 }
 
-int MarqueeLayout::cycleMs() const
-{
-    return marquee::cycleMs(m_measuredWidth, m_gap, m_speed, m_pauseMs);
-}
+int MarqueeLayout::cycleMs() const { return marquee::cycleMs(m_measuredWidth, m_gap, m_speed, m_pauseMs); }
 
 qreal MarqueeLayout::shiftAt(qreal elapsedMs) const
 {

@@ -39,7 +39,9 @@ class MarqueeLayout : public QObject {
     Q_PROPERTY(int cycleMs READ cycleMs NOTIFY changed)
 
 public:
-    explicit MarqueeLayout(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MarqueeLayout(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString &text);

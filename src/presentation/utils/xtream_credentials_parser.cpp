@@ -12,26 +12,26 @@
 
 namespace {
 
-const QString& emptyMessage()
+const QString &emptyMessage()
 {
     static const QString s = QStringLiteral("Please enter M3U URL.");
     return s;
 }
-const QString& invalidMessage()
+const QString &invalidMessage()
 {
     static const QString s = QStringLiteral("Invalid M3U URL format.");
     return s;
 }
-const QString& missingCredentialsMessage()
+const QString &missingCredentialsMessage()
 {
-    static const QString s = QStringLiteral(
-        "This M3U link does not include Xtream username/password. Use Xtream fields or an "
-        "M3U/get.php URL with username and password.");
+    static const QString s =
+        QStringLiteral("This M3U link does not include Xtream username/password. Use Xtream fields or an "
+                       "M3U/get.php URL with username and password.");
     return s;
 }
 
 // True when the text names a scheme of its own ("ftp://", "rtmp://") other than http(s).
-bool hasNonWebScheme(const QString& text)
+bool hasNonWebScheme(const QString &text)
 {
     const qsizetype sep = text.indexOf(QLatin1String("://"));
     if (sep <= 0)
@@ -47,7 +47,7 @@ bool hasNonWebScheme(const QString& text)
 }
 
 // Scheme, host and port of a link, nothing else: what a failure may report about it.
-QString serverOnly(const QUrl& url)
+QString serverOnly(const QUrl &url)
 {
     QUrl server;
     server.setScheme(url.scheme());
@@ -56,7 +56,7 @@ QString serverOnly(const QUrl& url)
     return normalizeBaseUrl(server.toString(QUrl::FullyEncoded));
 }
 
-QString ensureScheme(const QString& text)
+QString ensureScheme(const QString &text)
 {
     const QString lower = lowerText(text);
     if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
@@ -64,7 +64,7 @@ QString ensureScheme(const QString& text)
     return QStringLiteral("http://") + text;
 }
 
-std::optional<QUrl> parseWithAuthority(const QString& text)
+std::optional<QUrl> parseWithAuthority(const QString &text)
 {
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -76,7 +76,7 @@ std::optional<QUrl> parseWithAuthority(const QString& text)
 // in order. A key compared without case takes the values of its last spelling.
 using QueryParameters = QList<std::pair<QString, QStringList>>;
 
-QueryParameters queryParameters(const QUrl& url)
+QueryParameters queryParameters(const QUrl &url)
 {
     // Indexed by key, so that a link with thousands of keys stays linear.
     QueryParameters bySpelling;
@@ -85,7 +85,7 @@ QueryParameters queryParameters(const QUrl& url)
     if (query.isEmpty())
         return bySpelling;
     const QStringList pieces = query.split(QLatin1Char('&'));
-    for (const QString& piece : pieces) {
+    for (const QString &piece : pieces) {
         if (piece.isEmpty())
             continue;
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
@@ -101,7 +101,7 @@ QueryParameters queryParameters(const QUrl& url)
     }
     QueryParameters byKey;
     QHash<QString, qsizetype> keyIndex;
-    for (const auto& entry : bySpelling) {
+    for (const auto &entry : bySpelling) {
         const QString lowered = lowerText(entry.first);
         const auto it = keyIndex.constFind(lowered);
         if (it != keyIndex.constEnd()) {
@@ -114,14 +114,14 @@ QueryParameters queryParameters(const QUrl& url)
     return byKey;
 }
 
-std::optional<QString> queryValue(const QueryParameters& params, std::initializer_list<const char*> keys)
+std::optional<QString> queryValue(const QueryParameters &params, std::initializer_list<const char *> keys)
 {
-    for (const char* key : keys) {
+    for (const char *key : keys) {
         const QString wanted = QString::fromLatin1(key);
-        for (const auto& entry : params) {
+        for (const auto &entry : params) {
             if (entry.first != wanted)
                 continue;
-            for (const QString& value : entry.second) {
+            for (const QString &value : entry.second) {
                 const QString trimmed = trimText(value);
                 if (!trimmed.isEmpty())
                     return trimmed;
@@ -131,11 +131,11 @@ std::optional<QString> queryValue(const QueryParameters& params, std::initialize
     return std::nullopt;
 }
 
-QStringList decodedPathSegments(const QUrl& url)
+QStringList decodedPathSegments(const QUrl &url)
 {
     QStringList out;
     const QStringList raw = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
-    for (const QString& segment : raw) {
+    for (const QString &segment : raw) {
         if (segment.isEmpty())
             continue;
         const QString decoded = percentDecode(segment);
@@ -145,7 +145,7 @@ QStringList decodedPathSegments(const QUrl& url)
     return out;
 }
 
-QString buildBaseUri(const QUrl& url, const QStringList& segments)
+QString buildBaseUri(const QUrl &url, const QStringList &segments)
 {
     QString out = url.scheme() + QStringLiteral("://") + urlAuthority(url, DefaultPort::Keep);
     if (!segments.isEmpty())
@@ -153,14 +153,14 @@ QString buildBaseUri(const QUrl& url, const QStringList& segments)
     return QUrl(out, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
 }
 
-bool looksLikePlaylistEndpoint(const QString& segment)
+bool looksLikePlaylistEndpoint(const QString &segment)
 {
     const QString lower = lowerText(segment);
     return lower.endsWith(QLatin1String(".php")) || lower.endsWith(QLatin1String(".m3u"))
-        || lower.endsWith(QLatin1String(".m3u8"));
+           || lower.endsWith(QLatin1String(".m3u8"));
 }
 
-QString deriveBaseUri(const QUrl& url)
+QString deriveBaseUri(const QUrl &url)
 {
     QStringList segments = decodedPathSegments(url);
     if (!segments.isEmpty() && looksLikePlaylistEndpoint(segments.last()))
@@ -168,7 +168,7 @@ QString deriveBaseUri(const QUrl& url)
     return buildBaseUri(url, segments);
 }
 
-std::optional<AuthCredentials> validOrNone(const AuthCredentials& credentials)
+std::optional<AuthCredentials> validOrNone(const AuthCredentials &credentials)
 {
     const AuthCredentials normalized = credentials.normalized();
     if (!normalized.isValid())
@@ -176,7 +176,7 @@ std::optional<AuthCredentials> validOrNone(const AuthCredentials& credentials)
     return normalized;
 }
 
-std::optional<AuthCredentials> extractFromQuery(const QUrl& url, const QueryParameters& params)
+std::optional<AuthCredentials> extractFromQuery(const QUrl &url, const QueryParameters &params)
 {
     const auto username = queryValue(params, {"username", "user", "usr", "login"});
     const auto password = queryValue(params, {"password", "pass", "pwd"});
@@ -185,7 +185,7 @@ std::optional<AuthCredentials> extractFromQuery(const QUrl& url, const QueryPara
     return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), *username, *password});
 }
 
-std::optional<AuthCredentials> extractFromUserInfo(const QUrl& url)
+std::optional<AuthCredentials> extractFromUserInfo(const QUrl &url)
 {
     const QString userInfo = url.userInfo(QUrl::FullyEncoded);
     if (userInfo.isEmpty())
@@ -200,7 +200,7 @@ std::optional<AuthCredentials> extractFromUserInfo(const QUrl& url)
     return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), username, password});
 }
 
-std::optional<AuthCredentials> extractFromPath(const QUrl& url)
+std::optional<AuthCredentials> extractFromPath(const QUrl &url)
 {
     const QStringList segments = decodedPathSegments(url);
     for (qsizetype i = 0; i + 2 < segments.size(); ++i) {
@@ -214,11 +214,11 @@ std::optional<AuthCredentials> extractFromPath(const QUrl& url)
     return std::nullopt;
 }
 
-std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth);
+std::optional<AuthCredentials> extractCredentials(const QUrl &url, int depth);
 
-std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters& params, int depth)
+std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters &params, int depth)
 {
-    for (const char* key : {"url", "m3u", "playlist", "link"}) {
+    for (const char *key : {"url", "m3u", "playlist", "link"}) {
         const auto value = queryValue(params, {key});
         if (!value)
             continue;
@@ -231,7 +231,7 @@ std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters& 
     return std::nullopt;
 }
 
-std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth)
+std::optional<AuthCredentials> extractCredentials(const QUrl &url, int depth)
 {
     const QueryParameters params = queryParameters(url);
     if (depth > 0) {
@@ -247,7 +247,7 @@ std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth)
 
 } // namespace
 
-XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCredentials& credentials)
+XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCredentials &credentials)
 {
     XtreamCredentialsParseResult result;
     result.credentials = credentials.normalized();
@@ -255,7 +255,7 @@ XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCre
     return result;
 }
 
-XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString& message,
+XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString &message,
                                                                  std::optional<QString> detectedBaseUrl)
 {
     XtreamCredentialsParseResult result;
@@ -264,7 +264,7 @@ XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString& 
     return result;
 }
 
-XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString& text)
+XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString &text)
 {
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())

@@ -11,7 +11,10 @@ namespace {
 // Each icon is drawn on a 24 x 24 grid with 2-unit strokes.
 using Shape = std::function<void(QPainter &)>;
 
-void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r) { p.drawRoundedRect(QRectF(x, y, w, h), r, r); }
+void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r)
+{
+    p.drawRoundedRect(QRectF(x, y, w, h), r, r);
+}
 
 const std::unordered_map<QString, Shape> &shapes()
 {
@@ -139,15 +142,15 @@ const std::unordered_map<QString, Shape> &shapes()
              tick.lineTo(19.5, 6.5);
              p.drawPath(tick);
          }},
-        {QStringLiteral("progress_arc"),
-         [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
+        {QStringLiteral("progress_arc"), [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
     };
     return table;
 }
 
 } // namespace
 
-AppIcon::AppIcon(QQuickItem *parent) : QQuickPaintedItem(parent)
+AppIcon::AppIcon(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitSize(m_size, m_size);
@@ -190,10 +193,7 @@ void AppIcon::setStrokeWidth(qreal width)
     emit strokeWidthChanged();
 }
 
-bool AppIcon::isKnown(const QString &name)
-{
-    return shapes().count(name) > 0;
-}
+bool AppIcon::isKnown(const QString &name) { return shapes().count(name) > 0; }
 
 void AppIcon::draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth)
 {

@@ -56,22 +56,13 @@ struct Key {
     qreal scale;
     bool operator==(const Key &) const = default;
 };
-size_t qHash(const Key &key, size_t seed = 0)
-{
-    return qHashMulti(seed, key.diameter, key.color, key.scale);
-}
+size_t qHash(const Key &key, size_t seed = 0) { return qHashMulti(seed, key.diameter, key.color, key.scale); }
 
 } // namespace
 
-qreal sigmaFor(qreal diameter)
-{
-    return diameter / 3.6;
-}
+qreal sigmaFor(qreal diameter) { return diameter / 3.6; }
 
-qreal extentFor(qreal diameter)
-{
-    return diameter + 6 * sigmaFor(diameter);
-}
+qreal extentFor(qreal diameter) { return diameter + 6 * sigmaFor(diameter); }
 
 QImage render(qreal diameter, const QColor &color, qreal scale)
 {
@@ -118,7 +109,8 @@ QImage render(qreal diameter, const QColor &color, qreal scale)
 
 } // namespace glow_orb
 
-GlowOrb::GlowOrb(QQuickItem *parent) : QQuickPaintedItem(parent)
+GlowOrb::GlowOrb(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
@@ -155,7 +147,8 @@ void GlowOrb::paint(QPainter *painter)
     painter->drawImage(target, image);
 }
 
-DiagonalGradient::DiagonalGradient(QQuickItem *parent) : QQuickPaintedItem(parent)
+DiagonalGradient::DiagonalGradient(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
 }
@@ -184,9 +177,9 @@ void DiagonalGradient::paint(QPainter *painter)
         return;
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     for (qsizetype i = 0; i < m_colors.size(); ++i) {
-        const qreal at = i < m_stops.size() ? m_stops[i]
-            : m_colors.size() == 1          ? 0
-                                            : qreal(i) / qreal(m_colors.size() - 1);
+        const qreal at = i < m_stops.size()     ? m_stops[i]
+                         : m_colors.size() == 1 ? 0
+                                                : qreal(i) / qreal(m_colors.size() - 1);
         gradient.setColorAt(qBound(0.0, at, 1.0), m_colors[i]);
     }
     painter->fillRect(QRectF(0, 0, width(), height()), gradient);

@@ -19,7 +19,8 @@ void TvKeyboardDialogMetrics::setScreenSize(QSizeF size)
     emit changed();
 }
 
-TvKeyboardKeyArea::TvKeyboardKeyArea(QQuickItem *parent) : QQuickItem(parent)
+TvKeyboardKeyArea::TvKeyboardKeyArea(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemIsFocusScope);
 }
@@ -45,35 +46,21 @@ void TvKeyboardKeyArea::keyPressEvent(QKeyEvent *event)
         TvDirectionalFocus::moveFocus(boundary, focused, direction, true);
     };
     switch (m_controller->handleKeyEvent(*key)) {
-    case TvKeyboardKeyAction::Ignored:
-        event->ignore();
-        return;
-    case TvKeyboardKeyAction::Consumed:
-        break;
+    case TvKeyboardKeyAction::Ignored: event->ignore(); return;
+    case TvKeyboardKeyAction::Consumed: break;
     case TvKeyboardKeyAction::LeftToPlatform:
         // Inside a modal popup the platform's back reaches no page: it is the dialog's back request.
         emit backRequested();
         break;
-    case TvKeyboardKeyAction::MoveLeft:
-        move(TvDirection::Left);
-        break;
-    case TvKeyboardKeyAction::MoveRight:
-        move(TvDirection::Right);
-        break;
-    case TvKeyboardKeyAction::MoveUp:
-        move(TvDirection::Up);
-        break;
-    case TvKeyboardKeyAction::MoveDown:
-        move(TvDirection::Down);
-        break;
+    case TvKeyboardKeyAction::MoveLeft: move(TvDirection::Left); break;
+    case TvKeyboardKeyAction::MoveRight: move(TvDirection::Right); break;
+    case TvKeyboardKeyAction::MoveUp: move(TvDirection::Up); break;
+    case TvKeyboardKeyAction::MoveDown: move(TvDirection::Down); break;
     }
     event->accept();
 }
 
-void TvKeyboardKeyArea::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
+void TvKeyboardKeyArea::keyReleaseEvent(QKeyEvent *event) { event->ignore(); }
 
 TvKeyboardController *openTvKeyboardDialog(QQuickItem *context, const TvKeyboardDialogRequest &request)
 {
@@ -169,7 +156,7 @@ private:
 } // namespace
 
 QCoro::Task<std::optional<TvKeyboardEditResult>> showTvKeyboardDialog(QQuickItem *context,
-                                                                     TvKeyboardDialogRequest request)
+                                                                      TvKeyboardDialogRequest request)
 {
     TvKeyboardController *controller = openTvKeyboardDialog(context, request);
     if (!controller)
@@ -189,8 +176,8 @@ TvKeyboardController *TvKeyboardOpener::open(QQuickItem *context, const QVariant
     request.title = options.value(QStringLiteral("title")).toString();
     request.initialText = options.value(QStringLiteral("initialText")).toString();
     request.hintText = options.value(QStringLiteral("hintText")).toString();
-    request.language = options.value(QStringLiteral("arabic")).toBool() ? TvKeyboardLanguage::Arabic
-                                                                         : TvKeyboardLanguage::English;
+    request.language =
+        options.value(QStringLiteral("arabic")).toBool() ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
     request.doneLabel = options.value(QStringLiteral("doneLabel")).toString();
     request.cancelLabel = options.value(QStringLiteral("cancelLabel")).toString();
     request.obscureText = options.value(QStringLiteral("obscureText")).toBool();

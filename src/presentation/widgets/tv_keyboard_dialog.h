@@ -43,7 +43,9 @@ class TvKeyboardDialogMetrics : public QObject {
     Q_PROPERTY(qreal cornerRadius READ cornerRadius NOTIFY changed)
 
 public:
-    explicit TvKeyboardDialogMetrics(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TvKeyboardDialogMetrics(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     [[nodiscard]] QSizeF screenSize() const { return m_screen; }
     void setScreenSize(QSizeF size);
@@ -126,7 +128,7 @@ TvKeyboardController *openTvKeyboardDialog(QQuickItem *context, const TvKeyboard
 // Shows the dialog and completes with its result, or with none when the dialog was removed
 // without closing (its window or engine went away). `context` must outlive the call's start only.
 QCoro::Task<std::optional<TvKeyboardEditResult>> showTvKeyboardDialog(QQuickItem *context,
-                                                                     TvKeyboardDialogRequest request);
+                                                                      TvKeyboardDialogRequest request);
 
 // QML's way to open the dialog: `TvKeyboard.open(item, { title, initialText, hintText, arabic,
 // doneLabel, cancelLabel, obscureText, startUppercase })` returns the controller; connect to its
@@ -137,7 +139,9 @@ class TvKeyboardOpener : public QObject {
     QML_SINGLETON
 
 public:
-    explicit TvKeyboardOpener(QObject *parent = nullptr) : QObject(parent) {}
+    explicit TvKeyboardOpener(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     Q_INVOKABLE TvKeyboardController *open(QQuickItem *context, const QVariantMap &options);
 };

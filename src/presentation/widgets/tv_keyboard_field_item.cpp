@@ -5,7 +5,8 @@
 
 #include <QKeyEvent>
 
-TvKeyboardFieldItem::TvKeyboardFieldItem(QQuickItem *parent) : TvFocusItem(parent)
+TvKeyboardFieldItem::TvKeyboardFieldItem(QQuickItem *parent)
+    : TvFocusItem(parent)
 {
     updateFocusStop();
 }

@@ -115,11 +115,16 @@ public:
     TvKeyboardKey() = default;
     TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column, int flexBefore = 0,
                   int rowFlex = 0, int rowKeyCount = 0)
-        : m_kind(static_cast<int>(spec.kind)), m_label(std::move(face.label)), m_icon(std::move(face.icon)),
-          m_flex(spec.flex), m_row(row), m_column(column), m_flexBefore(flexBefore), m_rowFlex(rowFlex),
-          m_rowKeyCount(rowKeyCount)
-    {
-    }
+        : m_kind(static_cast<int>(spec.kind))
+        , m_label(std::move(face.label))
+        , m_icon(std::move(face.icon))
+        , m_flex(spec.flex)
+        , m_row(row)
+        , m_column(column)
+        , m_flexBefore(flexBefore)
+        , m_rowFlex(rowFlex)
+        , m_rowKeyCount(rowKeyCount)
+    {}
     [[nodiscard]] int kind() const { return m_kind; }
     [[nodiscard]] QString label() const { return m_label; }
     [[nodiscard]] QString icon() const { return m_icon; }
@@ -148,15 +153,15 @@ namespace tv_keyboard {
 // Where a key sits in a key field `width` wide: each key takes its flex weight's share of the
 // row's width less the spaces between keys; rows are `keyHeight` high and `rowSpacing` apart.
 // Right to left, a row starts at the right edge.
-[[nodiscard]] QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing,
-                             qreal rowSpacing, bool rightToLeft);
+[[nodiscard]] QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing, qreal rowSpacing,
+                             bool rightToLeft);
 } // namespace tv_keyboard
 
 // What the dialog does with a key event the focused on-screen key did not take.
 enum class TvKeyboardKeyAction {
     Ignored,
-    Consumed,          // handled here (edit, paste, cancel)
-    LeftToPlatform,    // a platform back: the page's back request cancels
+    Consumed,       // handled here (edit, paste, cancel)
+    LeftToPlatform, // a platform back: the page's back request cancels
     MoveLeft,
     MoveRight,
     MoveUp,

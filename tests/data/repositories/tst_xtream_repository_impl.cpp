@@ -14,20 +14,20 @@ using namespace std::chrono_literals;
 namespace {
 
 // Outcome of a task run to completion in virtual time.
-template<typename T>
+template <typename T>
 struct Outcome {
     bool done = false;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
 
-    template<typename E>
+    template <typename E>
     [[nodiscard]] bool failedWith() const
     {
         if (!error)
             return false;
         try {
             std::rethrow_exception(error);
-        } catch (const E&) {
+        } catch (const E &) {
             return true;
         } catch (...) {
             return false;
@@ -35,7 +35,7 @@ struct Outcome {
     }
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 {
     try {
@@ -51,7 +51,7 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
     out->done = true;
 }
 
-template<typename T>
+template <typename T>
 std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Outcome<T>>();
@@ -93,7 +93,7 @@ public:
         co_return QList<CategoryModel>{{1, "Action"}, {2, "Drama"}};
     }
     QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials, std::optional<qint64> categoryId,
-        std::optional<QString> searchQuery) override
+                                             std::optional<QString> searchQuery) override
     {
         ++calls["vod"];
         lastSearch = searchQuery;
@@ -158,7 +158,7 @@ public:
     QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override { co_return accounts; }
     QCoro::Task<std::optional<AuthCredentials>> getSavedCredentials() override
     {
-        for (const auto& a : accounts)
+        for (const auto &a : accounts)
             if (activeKey && a.accountKey() == *activeKey)
                 co_return a;
         if (accounts.isEmpty())
@@ -168,7 +168,7 @@ public:
     QCoro::Task<> saveCredentials(AuthCredentials c) override
     {
         log << "save:" + c.username;
-        accounts.removeIf([&](const AuthCredentials& a) { return a.accountKey() == c.accountKey(); });
+        accounts.removeIf([&](const AuthCredentials &a) { return a.accountKey() == c.accountKey(); });
         accounts.prepend(c);
         activeKey = c.accountKey();
         co_return;
@@ -188,7 +188,7 @@ public:
     QCoro::Task<> removeCredentials(AuthCredentials c) override
     {
         log << "remove:" + c.username;
-        accounts.removeIf([&](const AuthCredentials& a) { return a.accountKey() == c.accountKey(); });
+        accounts.removeIf([&](const AuthCredentials &a) { return a.accountKey() == c.accountKey(); });
         co_return;
     }
 };
@@ -223,7 +223,7 @@ private slots:
     void useCasesShareTheRepository();
 
 private:
-    template<typename T>
+    template <typename T>
     T run(QCoro::Task<T> task)
     {
         auto out = start(std::move(task));
@@ -291,11 +291,16 @@ void TestXtreamRepositoryImpl::refusedOrDeadLoginKeepsPreviousAccount_data()
 {
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("login flag not set") << "refused" << "invalid";
-    QTest::newRow("status expired in reply") << "expired-reply" << "expired";
-    QTest::newRow("account test refused") << "refused-exception" << "invalid";
-    QTest::newRow("account test expired") << "expired" << "expired";
-    QTest::newRow("network") << "network" << "network";
+    QTest::newRow("login flag not set") << "refused"
+                                        << "invalid";
+    QTest::newRow("status expired in reply") << "expired-reply"
+                                             << "expired";
+    QTest::newRow("account test refused") << "refused-exception"
+                                          << "invalid";
+    QTest::newRow("account test expired") << "expired"
+                                          << "expired";
+    QTest::newRow("network") << "network"
+                             << "network";
 }
 
 void TestXtreamRepositoryImpl::refusedOrDeadLoginKeepsPreviousAccount()
@@ -365,8 +370,8 @@ void TestXtreamRepositoryImpl::catalogueCachedUntilCleared()
         run(m_repo->getSeries(std::nullopt));
         run(m_repo->getSeriesDetail(9));
     }
-    const QMap<QString, int> once{{"login", 1}, {"vodcat", 1}, {"vod", 1}, {"vodinfo", 1},
-        {"seriescat", 1}, {"series", 2}, {"seriesinfo", 1}};
+    const QMap<QString, int> once{{"login", 1},     {"vodcat", 1}, {"vod", 1},       {"vodinfo", 1},
+                                  {"seriescat", 1}, {"series", 2}, {"seriesinfo", 1}};
     QCOMPARE(m_remote->calls, once);
 
     run(ClearCacheUseCase(m_repo).call());
@@ -394,12 +399,18 @@ void TestXtreamRepositoryImpl::restoreSession_data()
     QTest::addColumn<bool>("restored");
     QTest::addColumn<QStringList>("storeLog");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("accepted, other account") << "bob" << "ok" << true << QStringList{"activate:bob"} << false;
-    QTest::newRow("accepted, same account") << "alice" << "ok" << true << QStringList{"activate:alice"} << false;
-    QTest::newRow("login flag not set") << "bob" << "refused" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("refused by account test") << "bob" << "refused-exception" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("expired by account test") << "bob" << "expired" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("network") << "bob" << "network" << false << QStringList{} << true;
+    QTest::newRow("accepted, other account") << "bob"
+                                             << "ok" << true << QStringList{"activate:bob"} << false;
+    QTest::newRow("accepted, same account") << "alice"
+                                            << "ok" << true << QStringList{"activate:alice"} << false;
+    QTest::newRow("login flag not set") << "bob"
+                                        << "refused" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("refused by account test") << "bob"
+                                             << "refused-exception" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("expired by account test") << "bob"
+                                             << "expired" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("network") << "bob"
+                             << "network" << false << QStringList{} << true;
 }
 
 void TestXtreamRepositoryImpl::restoreSession()
@@ -513,7 +524,7 @@ void TestXtreamRepositoryImpl::identicalReadsShareOneRequest()
     auto f = start(m_repo->getSeriesDetail(3));
     auto g = start(m_repo->getSeriesDetail(3));
     m_clock->advance(1s);
-    for (const auto& o : {a, b, c})
+    for (const auto &o : {a, b, c})
         QVERIFY(o->done && !o->error);
     QVERIFY(d->done && e->done && f->done && g->done);
     QCOMPARE(m_remote->calls["series"], 2);

@@ -45,7 +45,7 @@ private slots:
         else
             QVERIFY(probe(engine->dispose())->succeeded());
         clock.advance(1s);
-        for (const auto& outcome : {first, second}) {
+        for (const auto &outcome : {first, second}) {
             QVERIFY(outcome->failed());
             QCOMPARE(errorText(outcome->error), QStringLiteral("Player disposed"));
         }

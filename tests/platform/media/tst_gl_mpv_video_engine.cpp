@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray fixture(const QString &name)
 {
     QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/media/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -48,7 +48,7 @@ QByteArray fixture(const QString& name)
 std::exception_ptr runTask(QCoro::Task<> task)
 {
     std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr &out) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
@@ -59,15 +59,14 @@ std::exception_ptr runTask(QCoro::Task<> task)
 }
 
 template <typename E>
-std::optional<E> failureAs(const std::exception_ptr& error)
+std::optional<E> failureAs(const std::exception_ptr &error)
 {
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const E& e) {
+    } catch (const E &e) {
         return e;
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 
@@ -85,9 +84,10 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         m_server.on("GET", QStringLiteral("/clip.mp4"),
                     ScriptedResponse::bytes(fixture(QStringLiteral("two_colour_2s.mp4")), "video/mp4"));
-        m_server.on("GET", QStringLiteral("/hls/index.m3u8"),
-                    ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
-        for (const QString& segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
+        m_server.on(
+            "GET", QStringLiteral("/hls/index.m3u8"),
+            ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
+        for (const QString &segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
             m_server.on("GET", QStringLiteral("/hls/") + segment,
                         ScriptedResponse::bytes(fixture(QStringLiteral("hls/") + segment), "video/mp2t"));
         m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
@@ -111,7 +111,7 @@ private slots:
                                        {QStringLiteral("X-List"), QStringLiteral("one, two; three")}};
         auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), headers,
                                                         VideoViewType::textureView, VideoFormat::other);
-        QVERIFY(qobject_cast<MpvVideoEngine*>(handle->engine()));
+        QVERIFY(qobject_cast<MpvVideoEngine *>(handle->engine()));
         QVERIFY(!handle->value().isInitialized);
 
         QVERIFY(!runTask(handle->initialize()));
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(handle->value().size, QSizeF(160, 90));
         QVERIFY(handle->value().duration >= 1900ms);
         bool segmentSeen = false;
-        for (const RecordedRequest& request : m_server.requests()) {
+        for (const RecordedRequest &request : m_server.requests()) {
             if (!request.path.endsWith(QLatin1String(".ts")))
                 continue;
             segmentSeen = true;
@@ -176,7 +176,8 @@ private slots:
 
     void aPlaylistCannotReachLocalFiles()
     {
-        const QString local = QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/hls/seg0.ts").toString();
+        const QString local =
+            QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/hls/seg0.ts").toString();
         m_server.on("GET", QStringLiteral("/local.m3u8"),
                     ScriptedResponse::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + local.toUtf8()
                                                 + "\n#EXTINF:1.0,\n" + local.toUtf8() + "\n#EXT-X-ENDLIST\n",
@@ -217,7 +218,8 @@ private slots:
     void nonNetworkSchemesAreRefused_data()
     {
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("file") << QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/two_colour_2s.mp4");
+        QTest::newRow("file") << QUrl::fromLocalFile(TestSupport::sourceDir()
+                                                     + "/tests/fixtures/media/two_colour_2s.mp4");
         QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://127.0.0.1/clip.mp4"));
         QTest::newRow("no scheme") << QUrl(QStringLiteral("/tmp/clip.mp4"));
     }
@@ -239,7 +241,7 @@ private slots:
                                                         VideoViewType::textureView);
         std::exception_ptr failure;
         bool finished = false;
-        auto waiter = [](VideoPlayerControllerPtr h, std::exception_ptr& out, bool& done) -> QCoro::Task<> {
+        auto waiter = [](VideoPlayerControllerPtr h, std::exception_ptr &out, bool &done) -> QCoro::Task<> {
             try {
                 co_await h->initialize();
             } catch (...) {
@@ -274,12 +276,12 @@ private slots:
         QFETCH(std::chrono::milliseconds, minimum);
         QFETCH(std::chrono::milliseconds, maximum);
         const QString row = QString::fromLatin1(QTest::currentDataTag());
-        const QUrl url = live                                 ? m_live->url(QStringLiteral("/live/7.ts"))
+        const QUrl url = live                                   ? m_live->url(QStringLiteral("/live/7.ts"))
                          : row.startsWith(QLatin1String("HLS")) ? m_server.url(QStringLiteral("/hls/index.m3u8"))
                                                                 : m_server.url(QStringLiteral("/moving.mp4"));
         auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
         QVERIFY(!runTask(handle->initialize()));
-        auto* engine = qobject_cast<MpvVideoEngine*>(handle->engine());
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
         QCOMPARE(engine->isLive(), live);
         const auto inRange = [&] { return handle->value().duration >= minimum && handle->value().duration <= maximum; };
         QVERIFY2(inRange(), qPrintable(QString::number(handle->value().duration.count())));
@@ -311,9 +313,9 @@ private slots:
         QFETCH(QByteArray, demuxer);
         auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/hls/index.m3u8")), {},
                                                         VideoViewType::textureView, hint);
-        auto* engine = qobject_cast<MpvVideoEngine*>(handle->engine());
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
         QTRY_VERIFY_WITH_TIMEOUT(engine->core(), 5000);
-        char* value = mpv_get_property_string(engine->core()->handle(), "demuxer-lavf-format");
+        char *value = mpv_get_property_string(engine->core()->handle(), "demuxer-lavf-format");
         const QByteArray set(value ? value : "");
         mpv_free(value);
         QCOMPARE(set, demuxer);
@@ -363,9 +365,7 @@ private slots:
         QTimer heartbeat;
         heartbeat.setInterval(1);
         QObject probe;
-        connect(&heartbeat, &QTimer::timeout, &probe, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        connect(&heartbeat, &QTimer::timeout, &probe, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         heartbeat.start();
 
         VideoPlayerControllerPtr previous;
@@ -407,9 +407,9 @@ private slots:
 
         // Paused: the picture of the current position shows.
         QQuickView view;
-        QQuickItem* player = showPlayer(view, handle.get());
+        QQuickItem *player = showPlayer(view, handle.get());
         QVERIFY(player);
-        auto* item = qvariant_cast<MpvVideoItem*>(player->property("videoItem"));
+        auto *item = qvariant_cast<MpvVideoItem *>(player->property("videoItem"));
         QVERIFY(item);
         QCOMPARE(item->engine(), handle->engine());
         QTRY_VERIFY_WITH_TIMEOUT(item->hasFrame(), 5000);
@@ -420,7 +420,7 @@ private slots:
         // Once its handle is disposed the view shows nothing.
         QVERIFY(!runTask(handle->dispose()));
         QTRY_VERIFY(!player->isVisible());
-        QCOMPARE(player->property("videoItem").value<QQuickItem*>(), nullptr);
+        QCOMPARE(player->property("videoItem").value<QQuickItem *>(), nullptr);
     }
 
 private:
@@ -435,19 +435,20 @@ private:
         }
     }
 
-    static QQuickItem* showPlayer(QQuickView& view, VideoPlayerController* handle)
+    static QQuickItem *showPlayer(QQuickView &view, VideoPlayerController *handle)
     {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(Qt::black);
         view.resize(320, 180);
         view.setSource(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/playback/VideoPlayer.qml")));
-        QQuickItem* player = view.rootObject();
+        QQuickItem *player = view.rootObject();
         if (view.status() != QQuickView::Ready || !player)
             return nullptr;
         player->setProperty("controller", QVariant::fromValue(handle));
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view) || view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (!QTest::qWaitForWindowExposed(&view)
+            || view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             return nullptr;
         return player;
     }
@@ -457,7 +458,7 @@ private:
     std::unique_ptr<TestSupport::PacedStreamServer> m_live;
 };
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // As in the application: video textures are shared with every window.

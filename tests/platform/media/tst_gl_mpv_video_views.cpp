@@ -38,7 +38,7 @@ namespace {
 std::exception_ptr runTask(QCoro::Task<> task)
 {
     std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr &out) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
@@ -48,14 +48,14 @@ std::exception_ptr runTask(QCoro::Task<> task)
     return error;
 }
 
-void* glProcAddress(void*, const char* name)
+void *glProcAddress(void *, const char *name)
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
 }
 
 // Side by side, `count` views of one handle, each 160 x 90.
-const char* const kViews = R"(
+const char *const kViews = R"(
 import QtQuick
 import Orvane
 Row {
@@ -96,8 +96,8 @@ private slots:
         auto window = showViews(handle.get(), 2);
         QVERIFY(window);
         QImage frame;
-        QTRY_VERIFY_WITH_TIMEOUT((frame = window->grabWindow(), isLit(frame.pixelColor(80, 45)) && isLit(frame.pixelColor(240, 45))),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = window->grabWindow(), isLit(frame.pixelColor(80, 45)) && isLit(frame.pixelColor(240, 45))), 5000);
         // Playing: both follow the same moving picture.
         QVERIFY(!runTask(handle->play()));
         const QColor before = frame.pixelColor(240, 45);
@@ -116,7 +116,8 @@ private slots:
     void aViewOpenedAfterTheFirstClosedShowsTheMovingPicture()
     {
         QFETCH(bool, live);
-        auto handle = openedHandle(live ? m_live->url(QStringLiteral("/live/9.ts")) : m_server.url(QStringLiteral("/moving.mp4")));
+        auto handle = openedHandle(live ? m_live->url(QStringLiteral("/live/9.ts"))
+                                        : m_server.url(QStringLiteral("/moving.mp4")));
         QVERIFY(handle);
         QVERIFY(!runTask(handle->play()));
         if (live)
@@ -144,7 +145,7 @@ private slots:
     {
         auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")));
         QVERIFY(handle);
-        auto* engine = qobject_cast<MpvVideoEngine*>(handle->engine());
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
         QVERIFY(engine && engine->core());
 
         // Another render context holds the core (libmpv allows one per player).
@@ -160,7 +161,7 @@ private slots:
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context* blocker = nullptr;
+        mpv_render_context *blocker = nullptr;
         QVERIFY(mpv_render_context_create(&blocker, engine->core()->handle(), params) >= 0);
         context.doneCurrent();
 
@@ -169,7 +170,8 @@ private slots:
             auto view = showViews(handle.get(), 1);
             QVERIFY(view);
             QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, 5000);
-            QVERIFY(failures.first().first().toString().startsWith(QStringLiteral("mpv render context could not be created")));
+            QVERIFY(failures.first().first().toString().startsWith(
+                QStringLiteral("mpv render context could not be created")));
             QVERIFY(handle->hasError());
             QCOMPARE(handle->errorDescription(), failures.first().first().toString());
         }
@@ -187,22 +189,22 @@ private slots:
     }
 
 private:
-    VideoPlayerControllerPtr openedHandle(const QUrl& url)
+    VideoPlayerControllerPtr openedHandle(const QUrl &url)
     {
         auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
-        if (runTask(handle->initialize()) || !qobject_cast<MpvVideoEngine*>(handle->engine()))
+        if (runTask(handle->initialize()) || !qobject_cast<MpvVideoEngine *>(handle->engine()))
             return {};
         return handle;
     }
 
-    std::unique_ptr<QQuickWindow> showViews(VideoPlayerController* handle, int count)
+    std::unique_ptr<QQuickWindow> showViews(VideoPlayerController *handle, int count)
     {
         auto window = std::make_unique<QQuickWindow>();
         window->setColor(Qt::black);
         window->resize(160 * std::max(count, 2), 90);
         QQmlComponent component(&m_qml);
         component.setData(kViews, QUrl(QStringLiteral("qrc:/views.qml")));
-        auto* root = qobject_cast<QQuickItem*>(component.create());
+        auto *root = qobject_cast<QQuickItem *>(component.create());
         if (!root) {
             qWarning() << component.errorString();
             return {};
@@ -223,7 +225,7 @@ private:
     std::unique_ptr<TestSupport::PacedStreamServer> m_live;
 };
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // As in the application: video textures are shared with every window.

@@ -22,12 +22,12 @@ using LiveTvTest::waitOrThrow;
 
 namespace {
 
-QString fixturePath(const QString& name)
+QString fixturePath(const QString &name)
 {
     return TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/") + name;
 }
 
-QByteArray fixture(const QString& name)
+QByteArray fixture(const QString &name)
 {
     QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -35,14 +35,14 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-M3uLiveSourceConfig config(const QString& location)
+M3uLiveSourceConfig config(const QString &location)
 {
     return M3uLiveSourceConfig{QStringLiteral("Server Playlist"), location, {}};
 }
 
 // Runs a task that is expected to fail and hands back its failure.
 template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T>&& task)
+std::exception_ptr failureOf(QCoro::Task<T> &&task)
 {
     try {
         waitOrThrow(std::move(task));
@@ -54,7 +54,7 @@ std::exception_ptr failureOf(QCoro::Task<T>&& task)
 
 // Drives a task under virtual time: started now, finished once `done` is set.
 template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error, bool& done)
+QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done)
 {
     try {
         value = co_await std::move(task);
@@ -79,7 +79,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("free-tv") << TestSupport::testDataDir() + QStringLiteral("/m3u/free-tv-playlist.m3u8");
-        QTest::newRow("free-tv newest") << TestSupport::testDataDir() + QStringLiteral("/m3u/free-tv-playlist-newest.m3u8");
+        QTest::newRow("free-tv newest") << TestSupport::testDataDir()
+                                               + QStringLiteral("/m3u/free-tv-playlist-newest.m3u8");
     }
     void realPlaylists()
     {
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QStringList expected;
         int emptyTvgIds = 0;
         int rtmp = 0;
-        for (const QString& line : lines) {
+        for (const QString &line : lines) {
             if (line.startsWith(QLatin1String("rtmp://")) || line.startsWith(QLatin1String("rtsp://")))
                 ++rtmp;
             if (!line.startsWith(QLatin1String("#EXTINF")))
@@ -112,7 +113,7 @@ private Q_SLOTS:
             rest.remove(attr);
             const QString title = rest.mid(rest.indexOf(QLatin1Char(',')) + 1).trimmed();
             expected << title + QLatin1Char('|') + (group.isEmpty() ? QStringLiteral("Uncategorized") : group)
-                    + QLatin1Char('|') + logo;
+                            + QLatin1Char('|') + logo;
         }
         QVERIFY(expected.size() > 1000);
 
@@ -125,7 +126,7 @@ private Q_SLOTS:
         int rtmpSeen = 0;
         int notUrls = 0;
         QSet<QString> ids;
-        for (const LiveChannel& c : catalog.channels) {
+        for (const LiveChannel &c : catalog.channels) {
             actual << c.name + QLatin1Char('|') + c.categoryName + QLatin1Char('|') + c.logo;
             QVERIFY(c.headers.isEmpty());
             QCOMPARE(c.streamVariants.size(), 1);
@@ -147,15 +148,15 @@ private Q_SLOTS:
 
         // Display order: by lower-cased category name, then name.
         for (int i = 1; i < catalog.channels.size(); ++i) {
-            const LiveChannel& a = catalog.channels[i - 1];
-            const LiveChannel& b = catalog.channels[i];
+            const LiveChannel &a = catalog.channels[i - 1];
+            const LiveChannel &b = catalog.channels[i];
             const int byCategory = a.categoryName.toLower().compare(b.categoryName.toLower());
             QVERIFY2(byCategory < 0 || (byCategory == 0 && a.name.toLower().compare(b.name.toLower()) <= 0),
                      qPrintable(a.name + QStringLiteral(" / ") + b.name));
         }
         QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
         int total = 0;
-        for (const LiveCategory& category : catalog.categories.mid(1))
+        for (const LiveCategory &category : catalog.categories.mid(1))
             total += category.channelCount;
         QCOMPARE(total, catalog.channels.size());
         Q_UNUSED(notUrls);
@@ -166,15 +167,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("location");
         QTest::newRow("path") << fixturePath(QStringLiteral("relative_entries.m3u"));
-        QTest::newRow("path with blanks") << QStringLiteral("  ") + fixturePath(QStringLiteral("relative_entries.m3u")) + QStringLiteral(" ");
-        QTest::newRow("file URL") << QUrl::fromLocalFile(fixturePath(QStringLiteral("relative_entries.m3u"))).toString();
+        QTest::newRow("path with blanks")
+            << QStringLiteral("  ") + fixturePath(QStringLiteral("relative_entries.m3u")) + QStringLiteral(" ");
+        QTest::newRow("file URL")
+            << QUrl::fromLocalFile(fixturePath(QStringLiteral("relative_entries.m3u"))).toString();
     }
     void relativeEntriesOfFiles()
     {
         QFETCH(QString, location);
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 3);
-        const QString folder = QUrl::fromLocalFile(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/")).toString(QUrl::FullyEncoded);
+        const QString folder = QUrl::fromLocalFile(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/"))
+                                   .toString(QUrl::FullyEncoded);
         QCOMPARE(catalog.channels[0].streamUrl, folder + QStringLiteral("one.ts"));
         QCOMPARE(catalog.channels[1].streamUrl, folder + QStringLiteral("sub/two.m3u8"));
         QCOMPARE(catalog.channels[2].streamUrl, QStringLiteral("http://cdn.example/live/3.m3u8"));
@@ -186,15 +190,16 @@ private Q_SLOTS:
         std::exception_ptr error = failureOf(m_service.loadCatalog(config(QStringLiteral("  \t "))));
         try {
             std::rethrow_exception(error);
-        } catch (const PlaylistFormatException& e) {
+        } catch (const PlaylistFormatException &e) {
             QCOMPARE(e.message(), QStringLiteral("Empty playlist URL/path"));
         } catch (...) {
             QFAIL("blank location: wrong failure");
         }
         QVERIFY_THROWS_EXCEPTION(PlaylistFormatException, waitOrThrow(m_service.loadPlaylistText(QString())));
+        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(
+                                                            config(fixturePath(QStringLiteral("missing.m3u"))))));
         QVERIFY_THROWS_EXCEPTION(PlaylistFileException,
-                                 waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("missing.m3u"))))));
-        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(config(QStringLiteral("C:\\no\\such.m3u")))));
+                                 waitOrThrow(m_service.loadCatalog(config(QStringLiteral("C:\\no\\such.m3u")))));
     }
 
     void mediaPlaylistFileIsOneStream()
@@ -210,7 +215,8 @@ private Q_SLOTS:
     // A local file that is not UTF-8 and names no charset is Windows-1252, not a failure.
     void fileNotUtf8IsWindows1252()
     {
-        const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("invalid_utf8.m3u")))));
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("invalid_utf8.m3u")))));
         QCOMPARE(catalog.channels.size(), 1);
         QCOMPARE(catalog.channels[0].name, QStringLiteral("Broken \u00FF name"));
     }
@@ -226,12 +232,13 @@ private Q_SLOTS:
         QVERIFY(!body.isEmpty());
         ScriptedHttpServer server;
         server.on("GET", "/free.m3u8", ScriptedResponse::bytes(body, "application/x-mpegurl"));
-        const LiveCatalog remote = waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/free.m3u8")).toString())));
+        const LiveCatalog remote =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/free.m3u8")).toString())));
         const QStringList lines = QString::fromUtf8(body).split(QLatin1Char('\n'));
         int entries = 0;
         int notUrls = 0;
         int rtmp = 0;
-        for (const QString& line : lines) {
+        for (const QString &line : lines) {
             const QString t = line.trimmed();
             if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
                 continue;
@@ -244,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(notUrls > 0);
         QCOMPARE(remote.channels.size(), entries - notUrls);
         int rtmpSeen = 0;
-        for (const LiveChannel& c : remote.channels) {
+        for (const LiveChannel &c : remote.channels) {
             QVERIFY2(isNetworkStreamUrl(c.streamUrl), qPrintable(c.streamUrl));
             if (c.streamUrl.startsWith(QLatin1String("rtmp://")) || c.streamUrl.startsWith(QLatin1String("rtsp://")))
                 ++rtmpSeen;
@@ -257,7 +264,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("contentType");
-        QTest::newRow("HTML") << QByteArray("<html><body><h1>Account suspended</h1></body></html>") << QByteArray("text/html");
+        QTest::newRow("HTML") << QByteArray("<html><body><h1>Account suspended</h1></body></html>")
+                              << QByteArray("text/html");
         QTest::newRow("JSON") << QByteArray("{\"error\":\"expired\"}") << QByteArray("application/json");
     }
     void errorPageWithStatus200()
@@ -266,15 +274,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentType);
         ScriptedHttpServer server;
         server.on("GET", "/get.php", ScriptedResponse::bytes(body, contentType));
-        QVERIFY_THROWS_EXCEPTION(PlaylistFormatException,
-                                 waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString()))));
+        QVERIFY_THROWS_EXCEPTION(
+            PlaylistFormatException,
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString()))));
     }
 
     void playlistOverHttpWithCharset()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/lists/tv.m3u",
-                  ScriptedResponse::bytes(fixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
+        server.on(
+            "GET", "/lists/tv.m3u",
+            ScriptedResponse::bytes(fixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
         const QString location = server.url(QStringLiteral("/lists/tv.m3u")).toString();
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 1);
@@ -283,14 +293,16 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels[0].categoryId, QStringLiteral("détente"));
         QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
         QCOMPARE(server.requestCount("GET", QStringLiteral("/lists/tv.m3u")), 1);
-        QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)), QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
+        QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)),
+                 QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
     }
 
     void emptyBodyIsAnEmptyCatalog()
     {
         ScriptedHttpServer server;
         server.on("GET", "/empty.m3u", ScriptedResponse::text(QByteArray()));
-        const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/empty.m3u")).toString())));
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/empty.m3u")).toString())));
         QVERIFY(catalog.channels.isEmpty());
         QCOMPARE(catalog.categories.size(), 1);
     }
@@ -300,8 +312,10 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         server.on("GET", "/get.php", ScriptedResponse::redirect("/cdn/v2/list.m3u"));
-        server.on("GET", "/cdn/v2/list.m3u", ScriptedResponse::bytes(fixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
-        const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
+        server.on("GET", "/cdn/v2/list.m3u",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
         QCOMPARE(catalog.channels.size(), 3);
         QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/one.ts"));
         QCOMPARE(catalog.channels[1].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/sub/two.m3u8"));
@@ -322,7 +336,7 @@ private Q_SLOTS:
         std::exception_ptr error = failureOf(m_service.loadCatalog(config(url.toString())));
         try {
             std::rethrow_exception(error);
-        } catch (const HttpException& e) {
+        } catch (const HttpException &e) {
             QCOMPARE(e.message(), QStringLiteral("Playlist request failed with status %1").arg(status));
             QCOMPARE(e.url(), url);
             QCOMPARE(e.statusCode().value_or(0), status);
@@ -376,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(error);
         try {
             std::rethrow_exception(error);
-        } catch (const HttpException& e) {
+        } catch (const HttpException &e) {
             QVERIFY(e.isTimeout());
             QCOMPARE(e.isTotalTimeout(), master);
         } catch (...) {
@@ -393,12 +407,14 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.setClock(&clock);
         const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,Slow\nhttp://cdn.example/1.m3u8\n";
-        server.on("GET", "/slow.m3u", ScriptedResponse::bytes(m3u, "audio/x-mpegurl").withDelayBeforeHeaders(10s).withDelayBeforeBody(10s));
+        server.on("GET", "/slow.m3u",
+                  ScriptedResponse::bytes(m3u, "audio/x-mpegurl").withDelayBeforeHeaders(10s).withDelayBeforeBody(10s));
         M3uPlaylistService service(std::make_shared<HttpEngine>());
         bool done = false;
         std::exception_ptr error;
         std::optional<LiveCatalog> catalog;
-        QCoro::Task<> run = runInto(service.loadCatalog(config(server.url(QStringLiteral("/slow.m3u")).toString())), catalog, error, done);
+        QCoro::Task<> run = runInto(service.loadCatalog(config(server.url(QStringLiteral("/slow.m3u")).toString())),
+                                    catalog, error, done);
         QTRY_COMPARE(server.requestCount(), 1);
         clock.advance(10s);
         QTest::qWait(50);
@@ -416,8 +432,8 @@ private Q_SLOTS:
                   ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
         const LiveHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("Agent/9")},
                                   {QStringLiteral("Referer"), QStringLiteral("http://ref.example/")}};
-        const QList<LiveStreamVariant> v = waitOrThrow(
-            m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/live/ch1/master.m3u8?token=t1")).toString(), headers));
+        const QList<LiveStreamVariant> v = waitOrThrow(m_service.inspectHlsMasterVariants(
+            server.url(QStringLiteral("/live/ch1/master.m3u8?token=t1")).toString(), headers));
         QCOMPARE(v.size(), 3);
         QCOMPARE(v[0].url, server.baseUrl() + QStringLiteral("/live/ch1/1080/index.m3u8"));
         QCOMPARE(v[2].url, server.baseUrl() + QStringLiteral("/live/ch1/360/index.m3u8"));
@@ -439,7 +455,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests");
         QTest::newRow("not found") << "/a.m3u8" << fixture(QStringLiteral("master.m3u8")) << 404 << 1;
         QTest::newRow("media playlist") << "/a.m3u8" << fixture(QStringLiteral("media_playlist.m3u8")) << 200 << 1;
-        QTest::newRow("separate audio") << "/a.m3u8" << fixture(QStringLiteral("master_separate_audio.m3u8")) << 200 << 1;
+        QTest::newRow("separate audio") << "/a.m3u8" << fixture(QStringLiteral("master_separate_audio.m3u8")) << 200
+                                        << 1;
         QTest::newRow("no .m3u8 in the URL") << "/live/1.ts" << fixture(QStringLiteral("master.m3u8")) << 200 << 0;
     }
     void masterInspectionsThatGiveNothing()
@@ -470,8 +487,10 @@ private Q_SLOTS:
     void masterWithM3u8OnlyInQuery()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/play", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
-        const auto v = waitOrThrow(m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/play?f=x.m3u8")).toString(), {}));
+        server.on("GET", "/play",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+        const auto v = waitOrThrow(
+            m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/play?f=x.m3u8")).toString(), {}));
         QCOMPARE(v.size(), 3);
         QCOMPARE(v[0].url, server.baseUrl() + QStringLiteral("/1080/index.m3u8"));
     }

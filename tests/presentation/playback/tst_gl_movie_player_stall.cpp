@@ -32,7 +32,7 @@ const QString kProbeHost = QStringLiteral("probe.test");
 // Segments from this one on hang while the server is down.
 constexpr int kFirstHeldSegment = 3;
 
-int segmentNumber(const QString& path)
+int segmentNumber(const QString &path)
 {
     static const QLatin1String prefix("/hls/seg");
     if (!path.startsWith(prefix) || !path.endsWith(QLatin1String(".ts")))
@@ -50,7 +50,7 @@ class TestGlMoviePlayerStall : public QObject {
 private:
     // Real time for libmpv, virtual time for the player: 20 ms of each per turn, or 500 ms of
     // virtual time while the player only waits (buffering, or a reconnect pending).
-    bool drive(VirtualClock& clock, MoviePlayerController& player, const std::function<bool()>& done, int limitMs)
+    bool drive(VirtualClock &clock, MoviePlayerController &player, const std::function<bool()> &done, int limitMs)
     {
         QElapsedTimer real;
         real.start();
@@ -58,9 +58,9 @@ private:
             if (real.elapsed() > limitMs)
                 return false;
             QTest::qWait(20);
-            VideoPlayerController* handle = player.videoController();
-            const bool waiting = !player.isLoading()
-                                 && ((handle && handle->isBuffering()) || (!handle && player.isReconnecting()));
+            VideoPlayerController *handle = player.videoController();
+            const bool waiting =
+                !player.isLoading() && ((handle && handle->isBuffering()) || (!handle && player.isReconnecting()));
             clock.advance(waiting ? 500ms : 20ms);
         }
         return true;
@@ -75,9 +75,10 @@ private slots:
         QVERIFY(clip.contains(QStringLiteral("index.m3u8")) && clip.contains(QStringLiteral("seg5.ts")));
         ScriptedHttpServer server;
         bool down = true;
-        server.setHandler([&clip, &down](const RecordedRequest& request) -> std::optional<ScriptedResponse> {
+        server.setHandler([&clip, &down](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
             if (request.path == QLatin1String("/hls/index.m3u8"))
-                return ScriptedResponse::bytes(clip.value(QStringLiteral("index.m3u8")), "application/vnd.apple.mpegurl");
+                return ScriptedResponse::bytes(clip.value(QStringLiteral("index.m3u8")),
+                                               "application/vnd.apple.mpegurl");
             const int segment = segmentNumber(request.path);
             if (segment < 0 || !clip.contains(request.path.mid(5)))
                 return std::nullopt;
@@ -95,43 +96,48 @@ private slots:
         FakeScreenWakeLock wakeLock;
         FakeHostLookup lookup;
         lookup.setAnswer(kProbeHost, {QHostAddress(QStringLiteral("192.0.2.7"))});
-        auto player = std::make_unique<MoviePlayerController>(
-            true, server.url(QStringLiteral("/hls/index.m3u8")).toString(),
-            PlayerServices{&registry, &wakeLock, &lookup, kProbeHost});
+        auto player =
+            std::make_unique<MoviePlayerController>(true, server.url(QStringLiteral("/hls/index.m3u8")).toString(),
+                                                    PlayerServices{&registry, &wakeLock, &lookup, kProbeHost});
 
         // Plays the segments the server still sends, then buffers.
         auto started = probe(player->initialize());
-        QVERIFY(drive(clock, *player, [&] { return started->done; }, 20000));
+        QVERIFY(drive(
+            clock, *player, [&] { return started->done; }, 20000));
         QVERIFY(started->succeeded());
         QPointer<VideoPlayerController> first = player->videoController();
         QVERIFY(first && first->isPlaying());
-        QVERIFY(qobject_cast<MpvVideoEngine*>(first->engine()));
+        QVERIFY(qobject_cast<MpvVideoEngine *>(first->engine()));
         QVERIFY(first->value().duration >= 11s);
 
-        QVERIFY(drive(clock, *player, [&] { return player->isReconnecting(); }, 30000));
+        QVERIFY(drive(
+            clock, *player, [&] { return player->isReconnecting(); }, 30000));
         QVERIFY(!player->videoController());
         const auto last = player->lastPosition();
         QVERIFY2(last >= 500ms && last <= 3500ms, qPrintable(QString::number(last.count())));
         bool stallSeen = false;
-        for (const QString& line : log.lines())
-            stallSeen = stallSeen || (line.contains(QLatin1String("handlePlaybackInterruption"))
-                                      && line.contains(QLatin1String("reason=buffering-stall")));
+        for (const QString &line : log.lines())
+            stallSeen = stallSeen
+                        || (line.contains(QLatin1String("handlePlaybackInterruption"))
+                            && line.contains(QLatin1String("reason=buffering-stall")));
         QVERIFY(stallSeen);
 
         // The server answers again: the pending attempt plays on from where playback stopped.
         down = false;
-        QVERIFY(drive(clock, *player,
-                      [&] {
-                          VideoPlayerController* h = player->videoController();
-                          return h && h->isPlaying() && !player->isReconnecting() && !player->isLoading();
-                      },
-                      30000));
+        QVERIFY(drive(
+            clock, *player,
+            [&] {
+                VideoPlayerController *h = player->videoController();
+                return h && h->isPlaying() && !player->isReconnecting() && !player->isLoading();
+            },
+            30000));
         QPointer<VideoPlayerController> resumed = player->videoController();
         QVERIFY(first.isNull() || resumed != first);
         const auto at = resumed->value().position;
         QVERIFY2(at >= last - 1s && at <= last + 2s,
                  qPrintable(QStringLiteral("%1 after %2").arg(at.count()).arg(last.count())));
-        QVERIFY(drive(clock, *player, [&] { return resumed && resumed->value().position >= at + 1s; }, 10000));
+        QVERIFY(drive(
+            clock, *player, [&] { return resumed && resumed->value().position >= at + 1s; }, 10000));
         QVERIFY(player->playbackRequested());
         QVERIFY(!player->hasErrorMessage());
 
@@ -141,7 +147,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     TestGlMoviePlayerStall test;

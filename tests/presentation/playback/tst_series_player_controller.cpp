@@ -32,10 +32,7 @@ QList<PlayerEpisode> threeEpisodes()
     return {episode(1, QStringLiteral("One")), episode(2, QStringLiteral("Two")), episode(3, QStringLiteral("Three"))};
 }
 
-QString url(int number)
-{
-    return kBase + QString::number(100 + number) + QStringLiteral(".mp4");
-}
+QString url(int number) { return kBase + QString::number(100 + number) + QStringLiteral(".mp4"); }
 
 } // namespace
 
@@ -52,13 +49,13 @@ private:
                                                      f->services());
     }
 
-    FakeVideoEngine* active() const { return PlayerFixture::engineOf(c->videoController()); }
+    FakeVideoEngine *active() const { return PlayerFixture::engineOf(c->videoController()); }
     QString activeUrl() const { return active() ? active()->source().url : QString(); }
     // Engines made for `u`, with or without headers.
-    int enginesFor(const QString& u) const
+    int enginesFor(const QString &u) const
     {
         int n = 0;
-        for (const auto& engine : f->platform.engines())
+        for (const auto &engine : f->platform.engines())
             n += engine && engine->source().url == u ? 1 : 0;
         return n;
     }
@@ -80,7 +77,7 @@ private:
 
     void toEnd()
     {
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) {
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) {
             v.position = v.duration;
             v.isPlaying = false;
         });
@@ -153,8 +150,9 @@ private slots:
             QCOMPARE(demo.at(0).id, QStringLiteral("s1e1"));
             QCOMPARE(demo.at(1).title, QStringLiteral("Second Wind"));
             QCOMPARE(demo.at(2).displayLabel(), QStringLiteral("S01E03 - Breaking Point"));
-            for (const PlayerEpisode& e : demo) {
-                QVERIFY(e.streamUrl.startsWith(QLatin1String("https://")) && e.streamUrl.contains(QLatin1String(".m3u8")));
+            for (const PlayerEpisode &e : demo) {
+                QVERIFY(e.streamUrl.startsWith(QLatin1String("https://"))
+                        && e.streamUrl.contains(QLatin1String(".m3u8")));
                 QVERIFY(e.image.isEmpty());
             }
         }
@@ -311,16 +309,16 @@ private slots:
     void autoAdvanceOncePerEnd()
     {
         startPlaying();
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.position = 50s; });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.position = 50s; });
         f->holdAll = true;
         toEnd();
         QVERIFY(c->isAutoAdvancing());
         f->clock.runPending();
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.position = 119s; });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.position = 119s; });
         toEnd();
         f->clock.runPending();
         QCOMPARE(enginesFor(url(2)), 1);
-        FakeVideoEngine* next = f->platform.last();
+        FakeVideoEngine *next = f->platform.last();
         QCOMPARE(next->source().url, url(2));
         next->completeInitialize();
         f->clock.runPending();
@@ -354,7 +352,7 @@ private slots:
         QVERIFY(c->isReconnecting());
 
         f->failing.clear();
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.position = 10s; });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.position = 10s; });
         toEnd();
         f->clock.runPending();
         QCOMPARE(c->currentEpisodeIndex(), 1);
@@ -367,7 +365,7 @@ private slots:
     {
         startPlaying();
         step(c->selectEpisode(1));
-        FakeVideoEngine* playing = active();
+        FakeVideoEngine *playing = active();
         step(c->pauseForAppLifecycle());
         QVERIFY(!c->videoController()->isPlaying());
         QVERIFY(c->resumeOnReturn());
@@ -377,9 +375,9 @@ private slots:
 
         for (int i = 0; i < 20; ++i) {
             f->clock.advance(1s);
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.position += 1s; });
+            PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.position += 1s; });
         }
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.isBuffering = true; });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.isBuffering = true; });
         for (int i = 0; i < 200 && !c->isReconnecting(); ++i)
             f->clock.advance(100ms);
         QVERIFY(c->isReconnecting());

@@ -15,10 +15,7 @@
 
 namespace {
 
-QString retryText(QuickTestHost &host)
-{
-    return host.item(QStringLiteral("retryButton"))->property("text").toString();
-}
+QString retryText(QuickTestHost &host) { return host.item(QStringLiteral("retryButton"))->property("text").toString(); }
 
 // Share of pixels that differ clearly from the page background.
 double drawnShare(const QImage &image)
@@ -29,7 +26,8 @@ double drawnShare(const QImage &image)
         for (int x = 0; x < image.width(); x += 4) {
             const QColor c = image.pixelColor(x, y);
             if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
-                    + qAbs(c.blue() - background.blue()) > 12)
+                    + qAbs(c.blue() - background.blue())
+                > 12)
                 ++drawn;
         }
     return double(drawn) / double((image.width() / 4) * (image.height() / 4));

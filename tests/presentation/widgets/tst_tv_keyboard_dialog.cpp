@@ -31,10 +31,7 @@ TvKeyboardDialogRequest request(QString initialText = {}, TvKeyboardLanguage lan
     return r;
 }
 
-QString label(QQuickItem *key)
-{
-    return key ? key->property("label").toString() : QString();
-}
+QString label(QQuickItem *key) { return key ? key->property("label").toString() : QString(); }
 
 } // namespace
 
@@ -133,7 +130,8 @@ void TestTvKeyboardDialog::pressWithArrows(QQuickItem *target)
 void TestTvKeyboardDialog::pressLabelled(const QString &text)
 {
     QQuickItem *key = keyLabelled(text);
-    QVERIFY2(key, qPrintable(text + u" not found; first key: "_qs + label(keyAt(0, 0)) + u" "_qs + m_host->focusedName()));
+    QVERIFY2(key,
+             qPrintable(text + u" not found; first key: "_qs + label(keyAt(0, 0)) + u" "_qs + m_host->focusedName()));
     pressWithArrows(key);
 }
 
@@ -322,7 +320,8 @@ void TestTvKeyboardDialog::tvFieldOpensAndDeletes()
     m_host->key(Qt::Key_Up);
     QCOMPARE(m_host->focusedName(), QStringLiteral("server"));
     // The password shows one "•" per character.
-    QQuickItem *editor = m_host->item(QStringLiteral("password"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor"));
+    QQuickItem *editor =
+        m_host->item(QStringLiteral("password"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor"));
     QCOMPARE(editor->property("displayText").toString(), QString(6, QChar(0x2022)));
 
     // Select opens the keyboard with the field's text; its result is written back.
@@ -345,7 +344,9 @@ void TestTvKeyboardDialog::tvFieldOpensAndDeletes()
     QCOMPARE(server->property("text").toString(), u"abc"_qs);
     QCOMPARE(m_host->root()->property("opens").toInt(), 2);
     // A tap opens it as well.
-    QMetaObject::invokeMethod(m_host->item(QStringLiteral("server"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor")), "tapped");
+    QMetaObject::invokeMethod(
+        m_host->item(QStringLiteral("server"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor")),
+        "tapped");
     QCOMPARE(m_host->root()->property("opens").toInt(), 3);
     QTRY_COMPARE(m_host->focusedName(), QStringLiteral("key_0_0"));
     m_host->screenshot(QStringLiteral("tv_keyboard_from_field_tv"));
@@ -385,12 +386,14 @@ void TestTvKeyboardDialog::mobileFieldIsEditable()
     editor->forceActiveFocus();
     QVERIFY(editor->hasActiveFocus());
     for (const QChar c : u"tv.example"_qs)
-        m_host->key(c == u'.' ? int(Qt::Key_Period) : int(Qt::Key_A) + (c.unicode() - u'a'), Qt::NoModifier, QString(c));
+        m_host->key(c == u'.' ? int(Qt::Key_Period) : int(Qt::Key_A) + (c.unicode() - u'a'), Qt::NoModifier,
+                    QString(c));
     m_host->key(Qt::Key_Backspace);
     m_host->key(Qt::Key_Return);
     QCOMPARE(server->property("text").toString(), u"tv.exampl"_qs);
     QCOMPARE(m_host->root()->property("opens").toInt(), 0);
-    QQuickItem *password = m_host->item(QStringLiteral("password"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor"));
+    QQuickItem *password =
+        m_host->item(QStringLiteral("password"))->findChild<QQuickItem *>(QStringLiteral("tvKeyboardTextFieldEditor"));
     QCOMPARE(password->property("displayText").toString(), QString(6, QChar(0x2022)));
     m_host->screenshot(QStringLiteral("tv_keyboard_text_fields_mobile"));
 }

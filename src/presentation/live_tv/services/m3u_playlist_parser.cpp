@@ -47,8 +47,8 @@ inline bool isEcmaSpace(char16_t c)
 {
     if (c < 0x80)
         return c == u' ' || (c >= u'\t' && c <= u'\r');
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+           || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -56,10 +56,7 @@ inline bool isAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 inline bool isAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 inline char16_t asciiFold(char16_t c) { return isAsciiUpper(c) ? char16_t(c + 32) : c; }
 // `\w` of an ECMAScript pattern.
-inline bool isWordChar(char16_t c)
-{
-    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_';
-}
+inline bool isWordChar(char16_t c) { return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_'; }
 
 bool isAscii(QStringView s)
 {
@@ -127,32 +124,73 @@ struct FoldedText {
         }
         return true;
     }
-
 };
 
 // ---- labels ----------------------------------------------------------------------------------
 
-const QString& label8k() { static const QString s = QStringLiteral("8K"); return s; }
-const QString& label4k() { static const QString s = QStringLiteral("4K"); return s; }
-const QString& labelFhd() { static const QString s = QStringLiteral("FHD"); return s; }
-const QString& labelHd() { static const QString s = QStringLiteral("HD"); return s; }
-const QString& labelSd() { static const QString s = QStringLiteral("SD"); return s; }
-const QString& labelHevc() { static const QString s = QStringLiteral("HEVC"); return s; }
-const QString& labelH264() { static const QString s = QStringLiteral("H.264"); return s; }
+const QString &label8k()
+{
+    static const QString s = QStringLiteral("8K");
+    return s;
+}
+const QString &label4k()
+{
+    static const QString s = QStringLiteral("4K");
+    return s;
+}
+const QString &labelFhd()
+{
+    static const QString s = QStringLiteral("FHD");
+    return s;
+}
+const QString &labelHd()
+{
+    static const QString s = QStringLiteral("HD");
+    return s;
+}
+const QString &labelSd()
+{
+    static const QString s = QStringLiteral("SD");
+    return s;
+}
+const QString &labelHevc()
+{
+    static const QString s = QStringLiteral("HEVC");
+    return s;
+}
+const QString &labelH264()
+{
+    static const QString s = QStringLiteral("H.264");
+    return s;
+}
 
 // Which label needles occur in a text, found in one pass.
 enum LabelNeedle : unsigned {
-    n8k = 1u << 0, n4k = 1u << 1, nUhd = 1u << 2, nFhd = 1u << 3, n1080 = 1u << 4, n720 = 1u << 5,
-    nHdWord = 1u << 6, n576 = 1u << 7, n480 = 1u << 8, nSdWord = 1u << 9, nHevc = 1u << 10,
-    nH265 = 1u << 11, nX265 = 1u << 12, nH264 = 1u << 13, nX264 = 1u << 14, nAvc = 1u << 15,
-    nHdAny = 1u << 16, nSdAny = 1u << 17,
+    n8k = 1u << 0,
+    n4k = 1u << 1,
+    nUhd = 1u << 2,
+    nFhd = 1u << 3,
+    n1080 = 1u << 4,
+    n720 = 1u << 5,
+    nHdWord = 1u << 6,
+    n576 = 1u << 7,
+    n480 = 1u << 8,
+    nSdWord = 1u << 9,
+    nHevc = 1u << 10,
+    nH265 = 1u << 11,
+    nX265 = 1u << 12,
+    nH264 = 1u << 13,
+    nX264 = 1u << 14,
+    nAvc = 1u << 15,
+    nHdAny = 1u << 16,
+    nSdAny = 1u << 17,
 };
 
-unsigned scanLabelNeedles(const FoldedText& t)
+unsigned scanLabelNeedles(const FoldedText &t)
 {
     unsigned found = 0;
     const qsizetype n = t.view.size();
-    auto has = [&](qsizetype p, const char* needle, qsizetype len) {
+    auto has = [&](qsizetype p, const char *needle, qsizetype len) {
         return p + len <= n && t.matchesAt(p, QLatin1StringView(needle, len));
     };
     auto isWordAt = [&](qsizetype p, qsizetype len) {
@@ -161,26 +199,34 @@ unsigned scanLabelNeedles(const FoldedText& t)
     for (qsizetype p = 0; p < n; ++p) {
         switch (t.at(p)) {
         case u'8':
-            if (has(p, "8k", 2)) found |= n8k;
+            if (has(p, "8k", 2))
+                found |= n8k;
             break;
         case u'4':
-            if (has(p, "4k", 2)) found |= n4k;
-            if (has(p, "480", 3)) found |= n480;
+            if (has(p, "4k", 2))
+                found |= n4k;
+            if (has(p, "480", 3))
+                found |= n480;
             break;
         case u'u':
-            if (has(p, "uhd", 3)) found |= nUhd;
+            if (has(p, "uhd", 3))
+                found |= nUhd;
             break;
         case u'f':
-            if (has(p, "fhd", 3)) found |= nFhd;
+            if (has(p, "fhd", 3))
+                found |= nFhd;
             break;
         case u'1':
-            if (has(p, "1080", 4)) found |= n1080;
+            if (has(p, "1080", 4))
+                found |= n1080;
             break;
         case u'7':
-            if (has(p, "720", 3)) found |= n720;
+            if (has(p, "720", 3))
+                found |= n720;
             break;
         case u'5':
-            if (has(p, "576", 3)) found |= n576;
+            if (has(p, "576", 3))
+                found |= n576;
             break;
         case u'h':
             if (has(p, "hd", 2)) {
@@ -188,9 +234,12 @@ unsigned scanLabelNeedles(const FoldedText& t)
                 if (isWordAt(p, 2))
                     found |= nHdWord;
             }
-            if (has(p, "hevc", 4)) found |= nHevc;
-            if (has(p, "h265", 4)) found |= nH265;
-            if (has(p, "h264", 4)) found |= nH264;
+            if (has(p, "hevc", 4))
+                found |= nHevc;
+            if (has(p, "h265", 4))
+                found |= nH265;
+            if (has(p, "h264", 4))
+                found |= nH264;
             break;
         case u's':
             if (has(p, "sd", 2)) {
@@ -200,14 +249,16 @@ unsigned scanLabelNeedles(const FoldedText& t)
             }
             break;
         case u'x':
-            if (has(p, "x265", 4)) found |= nX265;
-            if (has(p, "x264", 4)) found |= nX264;
+            if (has(p, "x265", 4))
+                found |= nX265;
+            if (has(p, "x264", 4))
+                found |= nX264;
             break;
         case u'a':
-            if (has(p, "avc", 3)) found |= nAvc;
+            if (has(p, "avc", 3))
+                found |= nAvc;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return found;
@@ -250,7 +301,7 @@ std::optional<QString> codecLabelOf(unsigned found)
 bool isXtreamKindSegment(QStringView s)
 {
     return equalsLowerKey(s, QLatin1StringView("live")) || equalsLowerKey(s, QLatin1StringView("movie"))
-        || equalsLowerKey(s, QLatin1StringView("series")) || equalsLowerKey(s, QLatin1StringView("timeshift"));
+           || equalsLowerKey(s, QLatin1StringView("series")) || equalsLowerKey(s, QLatin1StringView("timeshift"));
 }
 
 // A stream id segment: digits, optionally with an extension ("123", "123.ts").
@@ -326,7 +377,7 @@ unsigned scanUrlLabelNeedles(QStringView url)
 
 // ---- slugs -----------------------------------------------------------------------------------
 
-void appendSlug(QString& out, QStringView text, QStringView fallback)
+void appendSlug(QString &out, QStringView text, QStringView fallback)
 {
     QString lowered;
     QStringView src = text;
@@ -357,17 +408,15 @@ bool isCategorySlugChar(char32_t c)
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return QChar::isLetterOrNumber(c);
+    case QChar::Mark_Enclosing: return true;
+    default: return QChar::isLetterOrNumber(c);
     }
 }
 
 // Category ids keep the letters and digits of every script (case folded), so groups named in
 // Arabic, Hindi or Cyrillic keep categories of their own; ASCII names give the same ids as the
 // ASCII slug.
-void appendCategorySlug(QString& out, QStringView text, QStringView fallback)
+void appendCategorySlug(QString &out, QStringView text, QStringView fallback)
 {
     if (isAscii(text)) {
         appendSlug(out, text, fallback);
@@ -416,28 +465,28 @@ struct Attr {
 // line with thousands of attributes stays linear.
 class AttrList {
 public:
-    [[nodiscard]] Attr* find(QStringView key)
+    [[nodiscard]] Attr *find(QStringView key)
     {
         if (!m_index.isEmpty()) {
             const QString lowered = isLowerAscii(key) ? QString() : lowerAscii(key);
             const auto it = m_index.constFind(lowered.isNull() ? key : QStringView(lowered));
             return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
         }
-        for (Attr& a : m_list) {
+        for (Attr &a : m_list) {
             if (equalsIgnoringAsciiCase(a.key, key))
                 return &a;
         }
         return nullptr;
     }
 
-    [[nodiscard]] const Attr* find(QLatin1StringView lowerKey) const
+    [[nodiscard]] const Attr *find(QLatin1StringView lowerKey) const
     {
         if (!m_index.isEmpty()) {
             const QString key(lowerKey);
             const auto it = m_index.constFind(QStringView(key));
             return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
         }
-        for (const Attr& a : m_list) {
+        for (const Attr &a : m_list) {
             if (equalsLowerKey(a.key, lowerKey))
                 return &a;
         }
@@ -490,8 +539,8 @@ private:
     std::deque<QString> m_loweredKeys;
 };
 
-Attr* findAttr(AttrList& attrs, QStringView key) { return attrs.find(key); }
-const Attr* findAttr(const AttrList& attrs, QLatin1StringView lowerKey) { return attrs.find(lowerKey); }
+Attr *findAttr(AttrList &attrs, QStringView key) { return attrs.find(key); }
+const Attr *findAttr(const AttrList &attrs, QLatin1StringView lowerKey) { return attrs.find(lowerKey); }
 
 // Quotes in the attribute text of real playlists are not always balanced: a value may hold an
 // escaped quote (\") or a stray one, and a quote may be missing. A quote opens a value only
@@ -525,11 +574,13 @@ bool closesValue(QStringView text, qsizetype q)
 // not depend on where the search began: later searches from there on fail at once.
 class QuoteCloser {
 public:
-    explicit QuoteCloser(QStringView text) : m_text(text) {}
+    explicit QuoteCloser(QStringView text)
+        : m_text(text)
+    {}
 
     [[nodiscard]] qsizetype find(char16_t quote, qsizetype from)
     {
-        qsizetype& failedFrom = quote == u'"' ? m_noDoubleFrom : m_noSingleFrom;
+        qsizetype &failedFrom = quote == u'"' ? m_noDoubleFrom : m_noSingleFrom;
         if (from >= failedFrom)
             return -1;
         for (qsizetype q = from; q < m_text.size(); ++q) {
@@ -553,7 +604,7 @@ private:
 // Calls `matchValue(keyStart, keyEnd, valueStart)` for every key run followed by "=" (blanks
 // around it allowed); `matchValue` returns where the scan goes on, or -1 when the value does not
 // match, in which case the scan skips the key run.
-template<typename MatchValue>
+template <typename MatchValue>
 void scanM3uKeyValues(QStringView text, MatchValue matchValue)
 {
     const qsizetype n = text.size();
@@ -582,7 +633,7 @@ void scanM3uKeyValues(QStringView text, MatchValue matchValue)
     }
 }
 
-void parseM3uAttributes(QStringView text, AttrList& out)
+void parseM3uAttributes(QStringView text, AttrList &out)
 {
     const qsizetype n = text.size();
     QuoteCloser closer(text);
@@ -595,7 +646,7 @@ void parseM3uAttributes(QStringView text, AttrList& out)
             return -1;
         const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
         const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
-        if (Attr* existing = findAttr(out, key))
+        if (Attr *existing = findAttr(out, key))
             existing->value = value;
         else
             out.append(Attr{key, value});
@@ -752,17 +803,31 @@ bool isAlreadyCanonical(QStringView s)
         if (isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c))
             continue;
         switch (c) {
-        case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'':
-        case u'(': case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':':
-        case u'@': case u'/': case u'?':
-            continue;
+        case u'-':
+        case u'.':
+        case u'_':
+        case u'~':
+        case u'!':
+        case u'$':
+        case u'&':
+        case u'\'':
+        case u'(':
+        case u')':
+        case u'*':
+        case u'+':
+        case u',':
+        case u';':
+        case u'=':
+        case u':':
+        case u'@':
+        case u'/':
+        case u'?': continue;
         case u'#':
             if (inFragment)
                 return false;
             inFragment = true;
             continue;
-        default:
-            return false;
+        default: return false;
         }
     }
     return true;
@@ -813,12 +878,13 @@ bool isPlausibleEntry(QStringView line)
     if (line.startsWith(u'/') || isDrivePath(line) || startsWithLowered(line, QLatin1StringView("file:")))
         return true;
     qsizetype i = 0;
-    while (i < line.size() && (isAsciiLower(line[i].unicode()) || isAsciiUpper(line[i].unicode())
-                               || (i > 0 && (isAsciiDigit(line[i].unicode()) || line[i] == u'+' || line[i] == u'-' || line[i] == u'.'))))
+    while (
+        i < line.size()
+        && (isAsciiLower(line[i].unicode()) || isAsciiUpper(line[i].unicode())
+            || (i > 0 && (isAsciiDigit(line[i].unicode()) || line[i] == u'+' || line[i] == u'-' || line[i] == u'.'))))
         ++i;
     return i > 0 && line.sliced(i).startsWith(u"://");
 }
-
 
 struct PendingEntry {
     QString name;
@@ -832,10 +898,7 @@ struct PendingEntry {
     LiveHeaders headers;
 };
 
-bool isBlankGroup(const std::optional<QString>& group)
-{
-    return !group || group->isEmpty();
-}
+bool isBlankGroup(const std::optional<QString> &group) { return !group || group->isEmpty(); }
 
 struct CategoryInfo {
     QString id;
@@ -867,15 +930,32 @@ int compareFolded(QStringView a, bool foldA, QStringView b, bool foldB)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const QString& keySource() { static const QString s = QStringLiteral("source"); return s; }
-const QString& keyTvgId() { static const QString s = QStringLiteral("tvgId"); return s; }
-const QString& keyTvgName() { static const QString s = QStringLiteral("tvgName"); return s; }
-const QString& keyRawName() { static const QString s = QStringLiteral("rawName"); return s; }
+const QString &keySource()
+{
+    static const QString s = QStringLiteral("source");
+    return s;
+}
+const QString &keyTvgId()
+{
+    static const QString s = QStringLiteral("tvgId");
+    return s;
+}
+const QString &keyTvgName()
+{
+    static const QString s = QStringLiteral("tvgName");
+    return s;
+}
+const QString &keyRawName()
+{
+    static const QString s = QStringLiteral("rawName");
+    return s;
+}
 
 class M3uParser {
 public:
     M3uParser(std::optional<QUrl> base, QString location)
-        : m_base(std::move(base)), m_location(std::move(location))
+        : m_base(std::move(base))
+        , m_location(std::move(location))
     {
         if (m_base) {
             const QString scheme = m_base->scheme().toLower();
@@ -890,7 +970,7 @@ public:
         if (!m_sawContent) {
             m_sawContent = true;
             m_hasHeader = startsWithLowered(line, QLatin1StringView("#extm3u"))
-                || startsWithLowered(line, QLatin1StringView("#extinf"));
+                          || startsWithLowered(line, QLatin1StringView("#extinf"));
         }
         if (line.startsWith(u"#EXT-X-TARGETDURATION") || line.startsWith(u"#EXT-X-STREAM-INF"))
             m_isHls = true;
@@ -925,7 +1005,7 @@ public:
 
     [[nodiscard]] std::size_t channelCount() const { return m_channels.size(); }
 
-    [[nodiscard]] LiveCatalog finish(const QString& sourceName);
+    [[nodiscard]] LiveCatalog finish(const QString &sourceName);
 
 private:
     void openEntry(QStringView line)
@@ -939,7 +1019,7 @@ private:
         AttrList attributes;
         parseM3uAttributes(attrText, attributes);
         const auto viewOf = [&attributes](QLatin1StringView key) -> std::optional<QStringView> {
-            if (const Attr* a = findAttr(attributes, key))
+            if (const Attr *a = findAttr(attributes, key))
                 return a->value;
             return std::nullopt;
         };
@@ -947,7 +1027,7 @@ private:
         entry.tvgName = viewOf(QLatin1StringView("tvg-name"));
         entry.tvgLogo = viewOf(QLatin1StringView("tvg-logo"));
         if (title.isEmpty()) {
-            const Attr* nameAttr = findAttr(attributes, QLatin1StringView("tvg-name"));
+            const Attr *nameAttr = findAttr(attributes, QLatin1StringView("tvg-name"));
             if (!nameAttr)
                 nameAttr = findAttr(attributes, QLatin1StringView("name"));
             if (nameAttr)
@@ -960,7 +1040,7 @@ private:
             entry.name = title.toString();
             entry.rawName = entry.name;
         }
-        if (const Attr* group = findAttr(attributes, QLatin1StringView("group-title"))) {
+        if (const Attr *group = findAttr(attributes, QLatin1StringView("group-title"))) {
             const QStringView g = trimView(group->value);
             if (!g.isEmpty())
                 entry.group = g.toString();
@@ -974,10 +1054,10 @@ private:
         m_entry = std::move(entry);
     }
 
-    int categoryFor(const std::optional<QString>& group)
+    int categoryFor(const std::optional<QString> &group)
     {
         static const QString uncategorized = QStringLiteral("Uncategorized");
-        const QString& name = isBlankGroup(group) ? uncategorized : *group;
+        const QString &name = isBlankGroup(group) ? uncategorized : *group;
         if (m_lastCategory >= 0 && m_categories[m_lastCategory].name == name)
             return m_lastCategory;
         auto it = m_categoryByName.constFind(name);
@@ -1015,10 +1095,10 @@ private:
             m_entry = std::move(entry);
         }
         m_pendingHeaders = LiveHeaders();
-        PendingEntry& e = *m_entry;
+        PendingEntry &e = *m_entry;
 
         const int category = categoryFor(e.group);
-        const CategoryInfo& info = m_categories[category];
+        const CategoryInfo &info = m_categories[category];
         const QString number = QString::number(n);
 
         const FoldedText foldedName(e.name);
@@ -1113,7 +1193,7 @@ private:
     std::vector<SortKey> m_keys;
 };
 
-LiveCatalog singleChannelFallback(bool isHls, const QString& location, const QString& sourceName)
+LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QString &sourceName)
 {
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
@@ -1145,7 +1225,7 @@ LiveCatalog singleChannelFallback(bool isHls, const QString& location, const QSt
     return catalog;
 }
 
-LiveCatalog M3uParser::finish(const QString& sourceName)
+LiveCatalog M3uParser::finish(const QString &sourceName)
 {
     // An HLS media or master playlist is one stream, however many segments or renditions it has.
     if (m_channels.empty() || m_isHls)
@@ -1155,8 +1235,8 @@ LiveCatalog M3uParser::finish(const QString& sourceName)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const SortKey& ka = m_keys[size_t(a)];
-        const SortKey& kb = m_keys[size_t(b)];
+        const SortKey &ka = m_keys[size_t(a)];
+        const SortKey &kb = m_keys[size_t(b)];
         if (ka.category != kb.category) {
             const int c = compareFolded(m_categories[size_t(ka.category)].lowerName, false,
                                         m_categories[size_t(kb.category)].lowerName, false);
@@ -1180,7 +1260,7 @@ LiveCatalog M3uParser::finish(const QString& sourceName)
     std::vector<CategoryCount> counts;
     QHash<QString, int> countById;
     for (int index : order) {
-        LiveChannel& channel = m_channels[size_t(index)];
+        LiveChannel &channel = m_channels[size_t(index)];
         auto it = countById.constFind(channel.categoryId);
         int slot;
         if (it == countById.constEnd()) {
@@ -1198,13 +1278,13 @@ LiveCatalog M3uParser::finish(const QString& sourceName)
     lowered.reserve(counts.size());
     for (size_t i = 0; i < counts.size(); ++i)
         lowered.emplace_back(counts[i].name.toLower(), i);
-    std::stable_sort(lowered.begin(), lowered.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(lowered.begin(), lowered.end(), [](const auto &a, const auto &b) {
         return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
     });
     catalog.categories.reserve(qsizetype(counts.size()) + 1);
     catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
-    for (const auto& entry : lowered) {
-        const CategoryCount& c = counts[entry.second];
+    for (const auto &entry : lowered) {
+        const CategoryCount &c = counts[entry.second];
         catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
     }
     // What is left of the parse is freed here, on the worker when the catalogue is large.
@@ -1261,13 +1341,13 @@ HlsAttrList parseHlsAttributes(QStringView text)
                 const QStringView key = trimView(text.sliced(i, j - i));
                 const QStringView value = trimView(text.sliced(v, end - v));
                 if (!key.isEmpty() && !value.isEmpty()) {
-                    HlsAttr* existing = nullptr;
+                    HlsAttr *existing = nullptr;
                     if (!index.isEmpty()) {
                         const auto it = index.constFind(key);
                         if (it != index.constEnd())
                             existing = &out[it.value()];
                     } else {
-                        for (HlsAttr& a : out) {
+                        for (HlsAttr &a : out) {
                             if (a.key == key) {
                                 existing = &a;
                                 break;
@@ -1295,9 +1375,9 @@ HlsAttrList parseHlsAttributes(QStringView text)
     return out;
 }
 
-std::optional<QStringView> hlsAttr(const HlsAttrList& attrs, QLatin1StringView upperKey)
+std::optional<QStringView> hlsAttr(const HlsAttrList &attrs, QLatin1StringView upperKey)
 {
-    for (const HlsAttr& a : attrs) {
+    for (const HlsAttr &a : attrs) {
         if (a.key == upperKey)
             return a.value;
     }
@@ -1347,7 +1427,7 @@ std::optional<qint64> hlsHeightFromResolution(QStringView s)
     return std::nullopt;
 }
 
-std::optional<QString> codecLabelFromCodecs(const std::optional<QString>& codecs)
+std::optional<QString> codecLabelFromCodecs(const std::optional<QString> &codecs)
 {
     if (!codecs || trimText(*codecs).isEmpty())
         return std::nullopt;
@@ -1364,7 +1444,7 @@ std::optional<QString> codecLabelFromCodecs(const std::optional<QString>& codecs
     return *codecs;
 }
 
-std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString>& codecs)
+std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString> &codecs)
 {
     if (!codecs || trimText(*codecs).isEmpty())
         return std::nullopt;
@@ -1381,7 +1461,7 @@ std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString>& c
 }
 
 // True when a CODECS value names codecs and all of them are audio codecs.
-bool isAudioOnlyCodecs(const std::optional<QString>& codecs)
+bool isAudioOnlyCodecs(const std::optional<QString> &codecs)
 {
     if (!codecs)
         return false;
@@ -1392,7 +1472,8 @@ bool isAudioOnlyCodecs(const std::optional<QString>& codecs)
             continue;
         any = true;
         const bool audio = c.startsWith(u"mp4a") || c.startsWith(u"ac-3") || c.startsWith(u"ec-3")
-            || c.startsWith(u"ac-4") || c == u"opus" || c == u"flac" || c == u"alac" || c.startsWith(u"mp3");
+                           || c.startsWith(u"ac-4") || c == u"opus" || c == u"flac" || c == u"alac"
+                           || c.startsWith(u"mp3");
         if (!audio)
             return false;
     }
@@ -1400,7 +1481,7 @@ bool isAudioOnlyCodecs(const std::optional<QString>& codecs)
 }
 
 template <typename Fn>
-void forEachTrimmedLine(QStringView text, Fn&& fn)
+void forEachTrimmedLine(QStringView text, Fn &&fn)
 {
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -1422,14 +1503,15 @@ namespace {
 
 // The bytes 0x80 to 0x9F of Windows-1252; the five it leaves undefined keep their own value.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString decodeCp1252(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar b = uchar(bytes[i]);
         dst[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
@@ -1456,7 +1538,7 @@ QString decodeUtf8OrCp1252(QByteArrayView bytes)
 
 } // namespace
 
-QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType)
+QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
 {
     // A byte-order mark says more than any header.
     if (bytes.startsWith("\xFF\xFE"))
@@ -1493,11 +1575,11 @@ QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType)
 bool isDrivePath(QStringView text)
 {
     const QStringView t = trimView(text);
-    return t.size() >= 3 && (isAsciiLower(t[0].unicode()) || isAsciiUpper(t[0].unicode()))
-        && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/');
+    return t.size() >= 3 && (isAsciiLower(t[0].unicode()) || isAsciiUpper(t[0].unicode())) && t[1] == u':'
+           && (t[2] == u'\\' || t[2] == u'/');
 }
 
-std::optional<QUrl> playlistBaseUrl(const QString& location)
+std::optional<QUrl> playlistBaseUrl(const QString &location)
 {
     const QString t = trimText(location);
     if (t.isEmpty())
@@ -1511,7 +1593,7 @@ std::optional<QUrl> playlistBaseUrl(const QString& location)
     return QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
 }
 
-QString canonicalUrlText(const QUrl& url)
+QString canonicalUrlText(const QUrl &url)
 {
     QUrl out = url;
     const int port = out.port();
@@ -1520,7 +1602,7 @@ QString canonicalUrlText(const QUrl& url)
     return out.toString(QUrl::FullyEncoded);
 }
 
-QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base)
+QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl> &base)
 {
     const QStringView t = trimView(line);
     if (t.isEmpty())
@@ -1580,9 +1662,9 @@ bool isNetworkStreamUrl(QStringView url)
     if (colon <= 0)
         return false;
     const QStringView scheme = url.first(colon);
-    static constexpr const char* schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
+    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
     bool known = false;
-    for (const char* name : schemes) {
+    for (const char *name : schemes) {
         if (equalsLowerKey(scheme, QLatin1StringView(name))) {
             known = true;
             break;
@@ -1593,8 +1675,8 @@ bool isNetworkStreamUrl(QStringView url)
     // The host: between "//" (and any user info) and the port, path, query or fragment.
     const qsizetype authorityStart = colon + 3;
     qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < url.size() && url[authorityEnd] != u'/' && url[authorityEnd] != u'?' && url[authorityEnd] != u'#'
-           && url[authorityEnd] != u'\\')
+    while (authorityEnd < url.size() && url[authorityEnd] != u'/' && url[authorityEnd] != u'?'
+           && url[authorityEnd] != u'#' && url[authorityEnd] != u'\\')
         ++authorityEnd;
     QStringView host = url.sliced(authorityStart, authorityEnd - authorityStart);
     const qsizetype at = host.lastIndexOf(u'@');
@@ -1619,12 +1701,11 @@ constexpr std::size_t kWorkerFinishChannels = 2000;
 
 } // namespace
 
-QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
-                                         QString sourceName)
+QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)
 {
     M3uParser parser(std::move(base), location);
-    M3uParser* const target = &parser; // lives in this frame until the end
-    const QChar* data = text.constData();
+    M3uParser *const target = &parser; // lives in this frame until the end
+    const QChar *data = text.constData();
     const qsizetype n = text.size();
     qsizetype pos = 0;
     qint64 lines = 0;
@@ -1703,8 +1784,7 @@ bool hlsMasterNeedsSeparateAudio(QStringView text)
     return needs;
 }
 
-QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
-                                                const LiveHeaders& headers)
+QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &base, const LiveHeaders &headers)
 {
     QList<LiveStreamVariant> out;
     std::optional<QStringView> pending;

@@ -17,22 +17,22 @@
 // then the charset of the content type (UTF-8 with U+FFFD for malformed bytes, Latin-1,
 // Windows-1252, UTF-16); without a known charset the bytes are UTF-8 when they are valid UTF-8
 // and Windows-1252 otherwise.
-[[nodiscard]] QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType);
+[[nodiscard]] QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType);
 
 // The base that relative entries of a playlist at `location` resolve against: the URL itself
 // when it has a scheme, the file's own URL for a local path (Windows drive paths included).
-[[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString& location);
+[[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString &location);
 
 // True when the trimmed text is a Windows drive path ("C:\lists\tv.m3u", "d:/tv.m3u").
 [[nodiscard]] bool isDrivePath(QStringView text);
 
 // One entry line resolved to the URL to play, in canonical form; lines that do not parse as a
 // URI stay as written.
-[[nodiscard]] QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base);
+[[nodiscard]] QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl> &base);
 
 // The RFC 3986 text of a URL: lower-case scheme and host, default port dropped, characters
 // outside the URI syntax percent-encoded.
-[[nodiscard]] QString canonicalUrlText(const QUrl& url);
+[[nodiscard]] QString canonicalUrlText(const QUrl &url);
 
 // True for a URL the player may open from a remote list: a network scheme (http, https, rtmp,
 // rtmps, rtsp, rtp, udp, mms) followed by "//" and a host.
@@ -44,14 +44,14 @@
 // Fails with PlaylistFormatException when the text is not a playlist (no M3U header and lines
 // that cannot be stream locations). Yields to the event loop every 250 lines and every 64 K
 // characters; very long lines and the sorting of large catalogues run on a worker.
-[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
-                                                       QString location, QString sourceName);
+[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
+                                                       QString sourceName);
 
 // The video renditions of an HLS master playlist text, resolved against `base`; empty when the
 // text has none. Audio-only renditions (no RESOLUTION and only audio codecs, or the playlist of
 // an audio rendition) are left out. Every rendition carries `headers`.
-[[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
-                                                              const LiveHeaders& headers);
+[[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &base,
+                                                              const LiveHeaders &headers);
 
 // True when a rendition of the master names an audio group whose renditions all are separate
 // playlists: such renditions would play without sound on their own.

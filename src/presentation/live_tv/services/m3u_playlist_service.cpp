@@ -16,10 +16,10 @@ namespace {
 // Bodies and files this large are decoded on a worker so the UI thread keeps running.
 constexpr qsizetype kWorkerDecodeBytes = 1024 * 1024;
 
-HttpHeaders toHttpHeaders(const LiveHeaders& headers)
+HttpHeaders toHttpHeaders(const LiveHeaders &headers)
 {
     HttpHeaders out;
-    for (const auto& entry : headers)
+    for (const auto &entry : headers)
         out.append({entry.first.toUtf8(), entry.second.toUtf8()});
     return out;
 }
@@ -30,7 +30,7 @@ struct FileRead {
 };
 
 // A local file names no charset: its byte-order mark, else UTF-8 or Windows-1252.
-FileRead readPlaylistFileText(const QString& path)
+FileRead readPlaylistFileText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -54,8 +54,9 @@ QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
 {
     if (body.size() < kWorkerDecodeBytes)
         co_return decodePlaylistBytes(body, contentType);
-    QFuture<QString> decoding = QtConcurrent::run(
-        [body = std::move(body), contentType = std::move(contentType)] { return decodePlaylistBytes(body, contentType); });
+    QFuture<QString> decoding = QtConcurrent::run([body = std::move(body), contentType = std::move(contentType)] {
+        return decodePlaylistBytes(body, contentType);
+    });
     co_return co_await decoding;
 }
 
@@ -68,8 +69,8 @@ struct GetLimits {
 
 // A GET under the engine's own timers; any status is a response. A time-out fails with the
 // engine's HttpException (marked as a total time-out for the whole-exchange limit).
-QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers,
-                                   GetLimits limits, HttpCancelToken cancel = HttpCancelToken())
+QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers, GetLimits limits,
+                                   HttpCancelToken cancel = HttpCancelToken())
 {
     HttpRequest request;
     request.method = "GET";
@@ -88,7 +89,7 @@ QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, L
     co_return co_await std::move(exchange);
 }
 
-bool isHttpScheme(const QString& scheme)
+bool isHttpScheme(const QString &scheme)
 {
     const QString lower = scheme.toLower();
     return lower == QLatin1String("http") || lower == QLatin1String("https");
@@ -96,10 +97,12 @@ bool isHttpScheme(const QString& scheme)
 
 } // namespace
 
-M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient) : m_http(std::move(httpClient)) {}
+M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient)
+    : m_http(std::move(httpClient))
+{}
 
 QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers,
-                                                                               HttpCancelToken cancel)
+                                                                                HttpCancelToken cancel)
 {
     const auto http = m_http;
     const QString trimmed = trimText(location);
@@ -114,7 +117,8 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
             const HttpResponse response = co_await std::move(download);
             if (response.statusCode < 200 || response.statusCode > 299) {
                 throw HttpException(HttpFailureKind::badResponse,
-                                    QStringLiteral("Playlist request failed with status ") + QString::number(response.statusCode),
+                                    QStringLiteral("Playlist request failed with status ")
+                                        + QString::number(response.statusCode),
                                     url, response);
             }
             PlaylistText out;
@@ -151,8 +155,8 @@ QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig con
 {
     auto fetching = fetchPlaylist(config.playlistLocation, config.headers, cancel);
     PlaylistText playlist = co_await std::move(fetching);
-    auto parsing = parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
-                                   config.sourceName);
+    auto parsing =
+        parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation, config.sourceName);
     co_return co_await std::move(parsing);
 }
 

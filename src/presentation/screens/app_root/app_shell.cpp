@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 
 AppShell::AppShell(ProviderContainer &container)
-    : m_translations(container), m_engine(std::make_unique<QQmlApplicationEngine>())
+    : m_translations(container)
+    , m_engine(std::make_unique<QQmlApplicationEngine>())
 {
     // The Orvane module lives at qrc:/Orvane.
     m_engine->addImportPath(QStringLiteral("qrc:/"));

@@ -6,7 +6,8 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-PlatformBackScope::PlatformBackScope(QQuickItem *parent) : QQuickItem(parent)
+PlatformBackScope::PlatformBackScope(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemIsFocusScope);
 }

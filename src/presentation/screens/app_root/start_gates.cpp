@@ -7,17 +7,20 @@
 QString authSessionKey(const AuthSession &session)
 {
     return session.credentials.baseUrl.trimmed().toLower() + QLatin1Char('|')
-        + session.credentials.username.trimmed().toLower();
+           + session.credentials.username.trimmed().toLower();
 }
 
-AuthGateModel::AuthGateModel(QObject *parent) : QObject(parent), m_container(ProviderContainer::root()) {}
+AuthGateModel::AuthGateModel(QObject *parent)
+    : QObject(parent)
+    , m_container(ProviderContainer::root())
+{}
 
-AuthGateModel::AuthGateModel(ProviderContainer &container, QObject *parent) : QObject(parent), m_container(&container) {}
+AuthGateModel::AuthGateModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
+    , m_container(&container)
+{}
 
-AuthGateModel::~AuthGateModel()
-{
-    m_splashTimer.cancel();
-}
+AuthGateModel::~AuthGateModel() { m_splashTimer.cancel(); }
 
 void AuthGateModel::start()
 {
@@ -41,12 +44,9 @@ QString AuthGateModel::page() const
     if (!m_splashDone)
         return QStringLiteral("splash");
     switch (m_state.status) {
-    case AuthGateStatus::home:
-        return QStringLiteral("home");
-    case AuthGateStatus::login:
-        return QStringLiteral("login");
-    case AuthGateStatus::loading:
-        break;
+    case AuthGateStatus::home: return QStringLiteral("home");
+    case AuthGateStatus::login: return QStringLiteral("login");
+    case AuthGateStatus::loading: break;
     }
     return QStringLiteral("loading");
 }
@@ -71,7 +71,9 @@ void AuthGateModel::refresh()
     }
 }
 
-BootRouteChooser::BootRouteChooser(QObject *parent) : QObject(parent) {}
+BootRouteChooser::BootRouteChooser(QObject *parent)
+    : QObject(parent)
+{}
 
 BootRouteChooser::~BootRouteChooser() = default;
 

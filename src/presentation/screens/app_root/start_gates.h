@@ -29,7 +29,9 @@ inline constexpr auto kAuthStartupHomeFlowKeyPrefix = "auth_startup_home_flow_";
 //     AuthGateModel { id: gate }
 //     Repeater { model: gate.flowKeys; delegate: StartupHomeFlow { } }   // one flow per key
 // UI thread only.
-class AuthGateModel : public QObject, public QQmlParserStatus {
+class AuthGateModel
+    : public QObject
+    , public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -78,7 +80,9 @@ private:
 // The boot screen's decision for QML: runs once when created, through the root scope's
 // preferences, and announces the route once.
 //     BootRouteChooser { onRouteChosen: (serverPlaylist) => navigator.replace(...) }
-class BootRouteChooser : public QObject, public QQmlParserStatus {
+class BootRouteChooser
+    : public QObject
+    , public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT

@@ -6,12 +6,14 @@
 
 #include <QTimer>
 
-HomeHubModel::HomeHubModel(QObject *parent) : QObject(parent)
+HomeHubModel::HomeHubModel(QObject *parent)
+    : QObject(parent)
 {
     attach(ProviderContainer::root());
 }
 
-HomeHubModel::HomeHubModel(ProviderContainer &container, QObject *parent) : QObject(parent)
+HomeHubModel::HomeHubModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
 {
     attach(&container);
 }
@@ -27,10 +29,7 @@ void HomeHubModel::attach(ProviderContainer *container)
     m_indexSubscription = m_container->listen(navIndexProvider, [this](const int &) { emit currentIndexChanged(); });
 }
 
-AppNavigator *HomeHubModel::navigator() const
-{
-    return m_navigator;
-}
+AppNavigator *HomeHubModel::navigator() const { return m_navigator; }
 
 void HomeHubModel::setNavigator(AppNavigator *navigator)
 {
@@ -80,10 +79,7 @@ void HomeHubModel::scheduleInitialSectionLaunchIfNeeded()
     QTimer::singleShot(0, this, [this] { openSection(currentIndex()); });
 }
 
-void HomeHubModel::requestSectionFocus(int index)
-{
-    emit focusTileRequested(sectionIndexOrFirst(index));
-}
+void HomeHubModel::requestSectionFocus(int index) { emit focusTileRequested(sectionIndexOrFirst(index)); }
 
 void HomeHubModel::setOpening(bool opening)
 {
@@ -93,10 +89,7 @@ void HomeHubModel::setOpening(bool opening)
     emit openingChanged();
 }
 
-void HomeHubModel::openSection(int index)
-{
-    startDetached(openSectionAndWait(index), u"HomeScreen", u"openSection");
-}
+void HomeHubModel::openSection(int index) { startDetached(openSectionAndWait(index), u"HomeScreen", u"openSection"); }
 
 QCoro::Task<> HomeHubModel::openSectionAndWait(int index)
 {
@@ -108,8 +101,9 @@ QCoro::Task<> HomeHubModel::openSectionAndWait(int index)
     setOpening(true);
     AppNavigator *navigator = m_navigator;
     QPointer<AppRoute> route = navigator && m_shellComponent
-        ? navigator->push(m_shellComponent, {{QStringLiteral("initialIndex"), index}}, QStringLiteral("/sections-shell"))
-        : nullptr;
+                                   ? navigator->push(m_shellComponent, {{QStringLiteral("initialIndex"), index}},
+                                                     QStringLiteral("/sections-shell"))
+                                   : nullptr;
     if (!route) {
         // A failed push leaves the hub usable.
         setOpening(false);

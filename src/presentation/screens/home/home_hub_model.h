@@ -21,7 +21,9 @@ class AppNavigator;
 //     HomeHubModel { id: hub; navigator: AppNavigator.navigator; shellComponent: shellPage
 //                    onFocusTileRequested: (index) => tiles.itemAt(index).forceActiveFocus() }
 // UI thread only.
-class HomeHubModel : public QObject, public QQmlParserStatus {
+class HomeHubModel
+    : public QObject
+    , public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT

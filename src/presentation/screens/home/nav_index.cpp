@@ -1,14 +1,16 @@
 #include "presentation/screens/home/nav_index.h"
 
-const StateProvider<int> navIndexProvider(
-    0, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("navIndexProvider")));
+const StateProvider<int> navIndexProvider(0, ProviderOptions(ProviderLifetime::KeepAlive,
+                                                             QStringLiteral("navIndexProvider")));
 
-NavIndex::NavIndex(QObject *parent) : QObject(parent)
+NavIndex::NavIndex(QObject *parent)
+    : QObject(parent)
 {
     attach(ProviderContainer::root());
 }
 
-NavIndex::NavIndex(ProviderContainer &container, QObject *parent) : QObject(parent)
+NavIndex::NavIndex(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
 {
     attach(&container);
 }

@@ -15,10 +15,7 @@ extern const StateProvider<int> navIndexProvider;
 inline constexpr int sectionCount = 4;
 
 // The hub's reading: anything outside 0..3 is 0.
-[[nodiscard]] constexpr int sectionIndexOrFirst(int index)
-{
-    return index >= 0 && index < sectionCount ? index : 0;
-}
+[[nodiscard]] constexpr int sectionIndexOrFirst(int index) { return index >= 0 && index < sectionCount ? index : 0; }
 // The shell's reading: clamped into 0..3.
 [[nodiscard]] constexpr int clampSectionIndex(int index)
 {

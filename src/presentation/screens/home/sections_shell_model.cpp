@@ -4,12 +4,14 @@
 
 #include <QTimer>
 
-SectionsShellModel::SectionsShellModel(QObject *parent) : QObject(parent)
+SectionsShellModel::SectionsShellModel(QObject *parent)
+    : QObject(parent)
 {
     attach(ProviderContainer::root());
 }
 
-SectionsShellModel::SectionsShellModel(ProviderContainer &container, QObject *parent) : QObject(parent)
+SectionsShellModel::SectionsShellModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
 {
     attach(&container);
 }

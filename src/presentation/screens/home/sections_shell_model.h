@@ -14,7 +14,9 @@
 //     SectionsShellModel { id: shell; initialIndex: page.initialIndex }
 //     Loader { active: shell.visitedMask & (1 << index) }
 // UI thread only.
-class SectionsShellModel : public QObject, public QQmlParserStatus {
+class SectionsShellModel
+    : public QObject
+    , public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT

@@ -15,7 +15,9 @@ ExitConfirmation::QuitHandler &quitHandler()
 
 } // namespace
 
-ExitConfirmation::ExitConfirmation(QObject *parent) : QObject(parent) {}
+ExitConfirmation::ExitConfirmation(QObject *parent)
+    : QObject(parent)
+{}
 
 ExitConfirmation::~ExitConfirmation() = default;
 
@@ -47,10 +49,7 @@ void ExitConfirmation::answer(bool exit)
         startDetached(stopPlaybackAndQuit(m_source), u"ExitConfirmation", u"exit");
 }
 
-void ExitConfirmation::setQuitHandler(QuitHandler handler)
-{
-    quitHandler() = std::move(handler);
-}
+void ExitConfirmation::setQuitHandler(QuitHandler handler) { quitHandler() = std::move(handler); }
 
 QCoro::Task<> ExitConfirmation::stopPlaybackAndQuit(QString source)
 {

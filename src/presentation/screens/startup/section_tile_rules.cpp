@@ -11,10 +11,8 @@ bool isSectionActivationKey(TvLogicalKey key)
     case TvLogicalKey::Enter:
     case TvLogicalKey::NumpadEnter:
     case TvLogicalKey::Space:
-    case TvLogicalKey::GameButtonA:
-        return true;
-    default:
-        return false;
+    case TvLogicalKey::GameButtonA: return true;
+    default: return false;
     }
 }
 
@@ -41,8 +39,8 @@ SectionKeyDecision decideSectionKey(const TvKeyEvent &event, int index, SectionK
         decision.activate = rules.ready;
         return decision;
     }
-    const std::optional<int> target = resolveNextSectionFocusIndex(event.logicalKey, index, rules.count,
-                                                                   rules.rightToLeft);
+    const std::optional<int> target =
+        resolveNextSectionFocusIndex(event.logicalKey, index, rules.count, rules.rightToLeft);
     if (!target || !rules.ready || *target < 0 || *target >= rules.count)
         return decision;
     decision.handled = true;
@@ -60,7 +58,9 @@ OrvaneLauncherTileLayout OrvaneLauncherTileLayout::fromViewport(qreal height)
     return {168, 126, 8, 8, 22, 14, 14, 14, 16};
 }
 
-SectionTiles::SectionTiles(QObject *parent) : QObject(parent) {}
+SectionTiles::SectionTiles(QObject *parent)
+    : QObject(parent)
+{}
 
 QVariantList SectionTiles::actions()
 {
@@ -115,13 +115,13 @@ void SectionTiles::setViewportHeight(qreal height)
     emit layoutChanged();
 }
 
-QVariantMap SectionTiles::decide(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
-                                 const QString &text, int index) const
+QVariantMap SectionTiles::decide(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode, const QString &text,
+                                 int index) const
 {
-    QVariantMap result{{QStringLiteral("handled"), false}, {QStringLiteral("activate"), false},
-                       {QStringLiteral("focusIndex"), -1}};
-    const std::optional<TvKeyEvent> event = TvKeyEvent::fromQt(
-        true, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
+    QVariantMap result{
+        {QStringLiteral("handled"), false}, {QStringLiteral("activate"), false}, {QStringLiteral("focusIndex"), -1}};
+    const std::optional<TvKeyEvent> event =
+        TvKeyEvent::fromQt(true, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
     if (!event)
         return result;
     const SectionKeyDecision decision = decideSectionKey(*event, index, m_rules);

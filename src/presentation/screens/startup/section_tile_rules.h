@@ -17,8 +17,7 @@
 // The tile the arrow moves to: left is "previous" (right in right-to-left text), the other arrow
 // "next"; clamped to 0..count-1 (at either end the index itself). None for any other key, so up
 // and down stay with the directional focus of the screen.
-[[nodiscard]] std::optional<int> resolveNextSectionFocusIndex(TvLogicalKey key, int index, int count,
-                                                              bool rightToLeft);
+[[nodiscard]] std::optional<int> resolveNextSectionFocusIndex(TvLogicalKey key, int index, int count, bool rightToLeft);
 
 struct SectionKeyDecision {
     // The key goes no further.
@@ -104,8 +103,8 @@ public:
     [[nodiscard]] Q_INVOKABLE int columnsFor(qreal width) const;
 
     // { handled: bool, activate: bool, focusIndex: int (-1: stay) } for a key press of QML.
-    Q_INVOKABLE QVariantMap decide(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
-                                   const QString &text, int index) const;
+    Q_INVOKABLE QVariantMap decide(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode, const QString &text,
+                                   int index) const;
 
 signals:
     void rulesChanged();

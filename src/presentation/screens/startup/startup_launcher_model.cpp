@@ -21,18 +21,41 @@ StartupStatusLook startupStatusLook(StartupStatus status)
     const QColor green(0xFF4BE0B1u);
     switch (status) {
     case StartupStatus::Running:
-        return {QStringLiteral("sync"), cyan, QColor(), false, true, false, QStringLiteral("updating_xtream_data"),
+        return {QStringLiteral("sync"),
+                cyan,
+                QColor(),
+                false,
+                true,
+                false,
+                QStringLiteral("updating_xtream_data"),
                 QStringLiteral("Updating Xtream data...")};
     case StartupStatus::Ready:
-        return {QStringLiteral("verified"), green, green, false, false, true, QStringLiteral("tap_section_open_home"),
+        return {QStringLiteral("verified"),
+                green,
+                green,
+                false,
+                false,
+                true,
+                QStringLiteral("tap_section_open_home"),
                 QStringLiteral("Tap a section to open Home.")};
     case StartupStatus::Error:
-        return {QStringLiteral("error_outline"), QColor(), QColor(), true, false, false,
-                QStringLiteral("startup_sync_failed"), QStringLiteral("Startup sync failed.")};
-    case StartupStatus::Idle:
-        break;
+        return {QStringLiteral("error_outline"),
+                QColor(),
+                QColor(),
+                true,
+                false,
+                false,
+                QStringLiteral("startup_sync_failed"),
+                QStringLiteral("Startup sync failed.")};
+    case StartupStatus::Idle: break;
     }
-    return {QStringLiteral("error_outline"), cyan, QColor(), false, false, false, QStringLiteral("startup_sync_failed"),
+    return {QStringLiteral("error_outline"),
+            cyan,
+            QColor(),
+            false,
+            false,
+            false,
+            QStringLiteral("startup_sync_failed"),
             QStringLiteral("Startup sync failed.")};
 }
 
@@ -49,10 +72,10 @@ QString activeAccountLine(const std::optional<AuthSession> &session, const Trans
 {
     if (!session || session->credentials.username.trimmed().isEmpty())
         return tr(map, "no_active_account", "No active account.");
-    const QString expiry = session->expDate ? formatCompactDateTime(*session->expDate)
-                                            : tr(map, "not_provided", "Not provided");
+    const QString expiry =
+        session->expDate ? formatCompactDateTime(*session->expDate) : tr(map, "not_provided", "Not provided");
     return session->credentials.username + QStringLiteral("  |  ") + tr(map, "end_at", "End Date")
-        + QStringLiteral(": ") + expiry;
+           + QStringLiteral(": ") + expiry;
 }
 
 StartupStatusCardData accountsStatusCard(const AsyncValue<QList<AuthCredentials>> &accounts,
@@ -85,18 +108,21 @@ StartupStatusCardData accountsStatusCard(const AsyncValue<QList<AuthCredentials>
         card.accent = QColor(0xFF9CA3AFu);
         return card;
     }
-    card.summary = QString::number(count) + (count == 1 ? QStringLiteral(" account saved") : QStringLiteral(" accounts saved"));
+    card.summary =
+        QString::number(count) + (count == 1 ? QStringLiteral(" account saved") : QStringLiteral(" accounts saved"));
     card.pill = QString::number(count);
     card.accent = QColor(0xFF90BE6Du);
     return card;
 }
 
-StartupLauncherModel::StartupLauncherModel(QObject *parent) : QObject(parent)
+StartupLauncherModel::StartupLauncherModel(QObject *parent)
+    : QObject(parent)
 {
     attach(ProviderContainer::root());
 }
 
-StartupLauncherModel::StartupLauncherModel(ProviderContainer &container, QObject *parent) : QObject(parent)
+StartupLauncherModel::StartupLauncherModel(ProviderContainer &container, QObject *parent)
+    : QObject(parent)
 {
     attach(&container);
 }

@@ -81,7 +81,6 @@ private:
     std::unique_ptr<AppShell> m_shell;
 };
 
-
 inline std::optional<TestSupport::ScriptedResponse> answerPlayerApi(const TestSupport::RecordedRequest &request)
 {
     using TestSupport::ScriptedResponse;
@@ -98,8 +97,9 @@ inline std::optional<TestSupport::ScriptedResponse> answerPlayerApi(const TestSu
         return ScriptedResponse::json("[{\"category_id\":\"1\",\"category_name\":\"Action\"},"
                                       "{\"category_id\":\"2\",\"category_name\":\"Drama\"}]");
     if (action == QLatin1String("get_vod_streams"))
-        return ScriptedResponse::json("[{\"stream_id\":11,\"name\":\"First\",\"container_extension\":\"mkv\",\"category_id\":\"1\"},"
-                                      "{\"stream_id\":12,\"name\":\"Second\",\"container_extension\":\"mp4\",\"category_id\":\"2\"}]");
+        return ScriptedResponse::json(
+            "[{\"stream_id\":11,\"name\":\"First\",\"container_extension\":\"mkv\",\"category_id\":\"1\"},"
+            "{\"stream_id\":12,\"name\":\"Second\",\"container_extension\":\"mp4\",\"category_id\":\"2\"}]");
     if (action == QLatin1String("get_series_categories"))
         return ScriptedResponse::json("[{\"category_id\":\"7\",\"category_name\":\"Kids\"}]");
     if (action == QLatin1String("get_series"))
@@ -123,7 +123,8 @@ inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name)
 }
 
 inline Fixture::Fixture()
-    : m_secure(std::make_shared<MemorySecureStorage>()), m_preferences(std::make_shared<MemoryPreferencesStore>())
+    : m_secure(std::make_shared<MemorySecureStorage>())
+    , m_preferences(std::make_shared<MemoryPreferencesStore>())
 {
     QStandardPaths::setTestModeEnabled(true);
     m_server.setHandler(answerPlayerApi);
@@ -178,7 +179,8 @@ inline bool Fixture::start(QSize size)
     m_container->overrideWithValue(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(m_preferences));
     const std::shared_ptr<MemoryPreferencesStore> preferences = m_preferences;
     m_container->overrideWithValue(appUiModeStorageProvider,
-        std::make_shared<const AppUiModeStorage>([preferences]() -> std::shared_ptr<PreferencesStore> { return preferences; }));
+                                   std::make_shared<const AppUiModeStorage>(
+                                       [preferences]() -> std::shared_ptr<PreferencesStore> { return preferences; }));
     ProviderContainer::setRoot(m_container.get());
     m_shell = std::make_unique<AppShell>(*m_container);
     if (!m_shell->load())
@@ -267,10 +269,7 @@ inline bool isPicture(const QImage &picture)
 }
 } // namespace detail
 
-inline bool Fixture::firstFrameDrawn()
-{
-    return detail::isPicture(window()->grabWindow());
-}
+inline bool Fixture::firstFrameDrawn() { return detail::isPicture(window()->grabWindow()); }
 
 inline bool Fixture::screenshot(const QString &name)
 {

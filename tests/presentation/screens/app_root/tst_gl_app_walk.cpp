@@ -41,12 +41,15 @@ private slots:
         QVERIFY(app.screenshot(QStringLiteral("01_mode_selection_tv")));
         app.key(Qt::Key_Right);
         QCOMPARE(app.focusedName(), QStringLiteral("app_mode_mobile"));
-        QVERIFY(app.item(QStringLiteral("appModeHint"))->property("text").toString().contains(QStringLiteral("mobile")));
+        QVERIFY(
+            app.item(QStringLiteral("appModeHint"))->property("text").toString().contains(QStringLiteral("mobile")));
         QVERIFY(!app.preferences().values().contains(QStringLiteral("app_ui_mode_v1")));
         app.key(Qt::Key_Left);
         QCOMPARE(app.focusedName(), QStringLiteral("app_mode_tv"));
         app.key(Qt::Key_Return);
-        QVERIFY(app.runUntil([&] { return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("tv"); }));
+        QVERIFY(app.runUntil([&] {
+            return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("tv");
+        }));
 
         // The splash holds for 8 seconds, whatever the account does meanwhile.
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 2s));
@@ -194,7 +197,8 @@ private slots:
 
         // The platform's back (Escape on a desktop) returns to the hub.
         app.key(Qt::Key_Escape);
-        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("homeScreen")) && !app.item(QStringLiteral("sectionsShell")); }));
+        QVERIFY(app.runUntil(
+            [&] { return app.shows(QStringLiteral("homeScreen")) && !app.item(QStringLiteral("sectionsShell")); }));
         QVERIFY(app.screenshot(QStringLiteral("25_home_mobile_") + language));
     }
 
@@ -209,7 +213,9 @@ private slots:
         app.key(Qt::Key_Down);
         QCOMPARE(app.focusedName(), QStringLiteral("app_mode_mobile"));
         app.key(Qt::Key_Return);
-        QVERIFY(app.runUntil([&] { return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("mobile"); }));
+        QVERIFY(app.runUntil([&] {
+            return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("mobile");
+        }));
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
     }
 

@@ -75,7 +75,8 @@ private slots:
         gate.start();
         QCOMPARE(gate.page(), QStringLiteral("splash"));
 
-        container.set(testGateState, AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("u"))));
+        container.set(testGateState,
+                      AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("u"))));
         container.flush();
         clock.advance(7999ms);
         QCOMPARE(gate.page(), QStringLiteral("splash"));
@@ -87,12 +88,14 @@ private slots:
         QCOMPARE(flows.count(), 1);
 
         // A new session of the same account keeps the flow.
-        container.set(testGateState, AuthGateState::home(session(QStringLiteral(" HTTP://h.test"), QStringLiteral("U"))));
+        container.set(testGateState,
+                      AuthGateState::home(session(QStringLiteral(" HTTP://h.test"), QStringLiteral("U"))));
         container.flush();
         QCOMPARE(flows.count(), 1);
 
         // Another account: a new flow.
-        container.set(testGateState, AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("v"))));
+        container.set(testGateState,
+                      AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("v"))));
         container.flush();
         QCOMPARE(flows.count(), 2);
         QCOMPARE(gate.flowKeys(), QStringList{QStringLiteral("auth_startup_home_flow_http://h.test|v")});
@@ -102,7 +105,8 @@ private slots:
         container.flush();
         QCOMPARE(gate.page(), QStringLiteral("loading"));
         QVERIFY(gate.flowKeys().isEmpty());
-        container.set(testGateState, AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("v"))));
+        container.set(testGateState,
+                      AuthGateState::home(session(QStringLiteral("http://h.test"), QStringLiteral("v"))));
         container.flush();
         QCOMPARE(flows.count(), 4);
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 void settle()
 {
     for (int i = 0; i < 5; ++i) {

@@ -16,10 +16,7 @@ TvKeyEvent keyEvent(TvLogicalKey key, TvKeyKind kind = TvKeyKind::Down)
     return event;
 }
 
-SectionKeyDecision handled(std::optional<int> focus = std::nullopt)
-{
-    return {true, false, focus};
-}
+SectionKeyDecision handled(std::optional<int> focus = std::nullopt) { return {true, false, focus}; }
 
 } // namespace
 
@@ -47,13 +44,13 @@ private slots:
         QTest::newRow("arabic: left is next") << L << down << 2 << true << true << handled(3);
         QTest::newRow("arabic: right on the first tile stays") << R << down << 0 << true << true << handled();
         QTest::newRow("arabic: left on the last tile stays") << L << down << 3 << true << true << handled();
-        QTest::newRow("up is left to directional focus") << TvLogicalKey::ArrowUp << down << 1 << false << true
-                                                         << SectionKeyDecision{};
-        QTest::newRow("down is left to directional focus") << TvLogicalKey::ArrowDown << down << 1 << false << true
-                                                           << SectionKeyDecision{};
+        QTest::newRow("up is left to directional focus")
+            << TvLogicalKey::ArrowUp << down << 1 << false << true << SectionKeyDecision{};
+        QTest::newRow("down is left to directional focus")
+            << TvLogicalKey::ArrowDown << down << 1 << false << true << SectionKeyDecision{};
         QTest::newRow("repeat is ignored") << R << TvKeyKind::Repeat << 1 << false << true << SectionKeyDecision{};
-        QTest::newRow("key up is ignored") << TvLogicalKey::Select << TvKeyKind::Up << 1 << false << true
-                                           << SectionKeyDecision{};
+        QTest::newRow("key up is ignored")
+            << TvLogicalKey::Select << TvKeyKind::Up << 1 << false << true << SectionKeyDecision{};
         QTest::newRow("arrows ignored before ready") << R << down << 1 << false << false << SectionKeyDecision{};
         for (auto key : {TvLogicalKey::Select, TvLogicalKey::Enter, TvLogicalKey::NumpadEnter, TvLogicalKey::Space,
                          TvLogicalKey::GameButtonA}) {
@@ -64,8 +61,8 @@ private slots:
         }
         QTest::newRow("media play/pause is not the tile handler's")
             << TvLogicalKey::MediaPlayPause << down << 2 << false << true << SectionKeyDecision{};
-        QTest::newRow("escape goes on to back handling") << TvLogicalKey::Escape << down << 2 << false << true
-                                                         << SectionKeyDecision{};
+        QTest::newRow("escape goes on to back handling")
+            << TvLogicalKey::Escape << down << 2 << false << true << SectionKeyDecision{};
     }
     void keyDecisions()
     {

@@ -49,28 +49,44 @@ private slots:
 
         const std::optional<AuthSession> none;
         const auto expiry = QDateTime(QDate(2025, 3, 7), QTime(12, 0), Qt::UTC);
-        QTest::newRow("loading") << Accounts::loading() << none << "account" << "Loading..." << "No active account."
+        QTest::newRow("loading") << Accounts::loading() << none << "account"
+                                 << "Loading..."
+                                 << "No active account."
                                  << "..." << QRgb(0xFF8ECAE6u) << true << false;
         QTest::newRow("an app failure shows its message")
             << Accounts::error(std::make_exception_ptr(AppException(QStringLiteral("Could not read accounts."))))
-            << none << "account" << "Could not read accounts." << "No active account." << "!" << QRgb(0) << false << true;
+            << none << "account"
+            << "Could not read accounts."
+            << "No active account."
+            << "!" << QRgb(0) << false << true;
         QTest::newRow("any other failure")
             << Accounts::error(std::make_exception_ptr(std::runtime_error("boom"))) << none << "account"
-            << "Something went wrong. Please try again." << "No active account." << "!" << QRgb(0) << false << true;
-        QTest::newRow("no account") << Accounts::data({}) << none << "account_outline" << "No saved accounts yet."
-                                    << "No active account." << "0" << QRgb(0xFF9CA3AFu) << false << false;
+            << "Something went wrong. Please try again."
+            << "No active account."
+            << "!" << QRgb(0) << false << true;
+        QTest::newRow("no account") << Accounts::data({}) << none << "account_outline"
+                                    << "No saved accounts yet."
+                                    << "No active account."
+                                    << "0" << QRgb(0xFF9CA3AFu) << false << false;
         QTest::newRow("one account, signed in with an expiry")
             << Accounts::data({account(QStringLiteral("alice"))})
-            << std::optional<AuthSession>(session(QStringLiteral("alice"), expiry)) << "account" << "1 account saved"
-            << "alice  |  End At: 2025-03-07" << "1" << QRgb(0xFF90BE6Du) << false << false;
+            << std::optional<AuthSession>(session(QStringLiteral("alice"), expiry)) << "account"
+            << "1 account saved"
+            << "alice  |  End At: 2025-03-07"
+            << "1" << QRgb(0xFF90BE6Du) << false << false;
         QTest::newRow("three accounts, session without expiry")
-            << Accounts::data({account(QStringLiteral("a")), account(QStringLiteral("b")), account(QStringLiteral("c"))})
+            << Accounts::data(
+                   {account(QStringLiteral("a")), account(QStringLiteral("b")), account(QStringLiteral("c"))})
             << std::optional<AuthSession>(session(QStringLiteral(" bob "), std::nullopt)) << "account"
-            << "3 accounts saved" << " bob   |  End At: Not provided" << "3" << QRgb(0xFF90BE6Du) << false << false;
+            << "3 accounts saved"
+            << " bob   |  End At: Not provided"
+            << "3" << QRgb(0xFF90BE6Du) << false << false;
         QTest::newRow("a blank user name counts as no session")
             << Accounts::data({account(QStringLiteral("a"))})
-            << std::optional<AuthSession>(session(QStringLiteral("  "), expiry)) << "account" << "1 account saved"
-            << "No active account." << "1" << QRgb(0xFF90BE6Du) << false << false;
+            << std::optional<AuthSession>(session(QStringLiteral("  "), expiry)) << "account"
+            << "1 account saved"
+            << "No active account."
+            << "1" << QRgb(0xFF90BE6Du) << false << false;
     }
     void accountsCard()
     {
@@ -111,10 +127,14 @@ private slots:
         QTest::addColumn<bool>("tilesShown");
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("idle") << StartupStatus::Idle << "error_outline" << false << false << false << "Startup sync failed.";
-        QTest::newRow("running") << StartupStatus::Running << "sync" << true << false << false << "Updating Xtream data...";
-        QTest::newRow("ready") << StartupStatus::Ready << "verified" << false << true << false << "Tap a section to open Home";
-        QTest::newRow("error") << StartupStatus::Error << "error_outline" << false << false << true << "Startup sync failed.";
+        QTest::newRow("idle") << StartupStatus::Idle << "error_outline" << false << false << false
+                              << "Startup sync failed.";
+        QTest::newRow("running") << StartupStatus::Running << "sync" << true << false << false
+                                 << "Updating Xtream data...";
+        QTest::newRow("ready") << StartupStatus::Ready << "verified" << false << true << false
+                               << "Tap a section to open Home";
+        QTest::newRow("error") << StartupStatus::Error << "error_outline" << false << false << true
+                               << "Startup sync failed.";
     }
     void statusLook()
     {

@@ -4,15 +4,14 @@
 
 #include <algorithm>
 
-SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex,
-                                               bool isTvMode, QString seriesTitle, PlayerServices services,
-                                               QObject* parent)
+SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex, bool isTvMode,
+                                               QString seriesTitle, PlayerServices services, QObject *parent)
     : MoviePlayerController(isTvMode, resolveInitialEpisodeStream(resolveEpisodes(episodes), initialEpisodeIndex),
-                            std::move(services), parent),
-      m_seriesTitle(std::move(seriesTitle)),
-      m_episodes(resolveEpisodes(std::move(episodes))),
-      m_currentEpisodeIndex(resolveInitialEpisodeIndex(m_episodes, initialEpisodeIndex)),
-      m_highlightedEpisodeIndex(m_currentEpisodeIndex)
+                            std::move(services), parent)
+    , m_seriesTitle(std::move(seriesTitle))
+    , m_episodes(resolveEpisodes(std::move(episodes)))
+    , m_currentEpisodeIndex(resolveInitialEpisodeIndex(m_episodes, initialEpisodeIndex))
+    , m_highlightedEpisodeIndex(m_currentEpisodeIndex)
 {
     // The stream a handle became active for; followed once its switch has finished.
     connect(this, &MoviePlayerController::videoControllerChanged, this,
@@ -23,10 +22,7 @@ SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, in
     });
 }
 
-SeriesPlayerController::~SeriesPlayerController()
-{
-    dispose();
-}
+SeriesPlayerController::~SeriesPlayerController() { dispose(); }
 
 QList<PlayerEpisode> SeriesPlayerController::demonstrationEpisodes()
 {
@@ -60,14 +56,14 @@ QList<PlayerEpisode> SeriesPlayerController::resolveEpisodes(QList<PlayerEpisode
     return episodes.isEmpty() ? demonstrationEpisodes() : episodes;
 }
 
-int SeriesPlayerController::resolveInitialEpisodeIndex(const QList<PlayerEpisode>& episodes, int index)
+int SeriesPlayerController::resolveInitialEpisodeIndex(const QList<PlayerEpisode> &episodes, int index)
 {
     if (episodes.isEmpty())
         return 0;
     return std::clamp(index, 0, int(episodes.size()) - 1);
 }
 
-QString SeriesPlayerController::resolveInitialEpisodeStream(const QList<PlayerEpisode>& episodes, int index)
+QString SeriesPlayerController::resolveInitialEpisodeStream(const QList<PlayerEpisode> &episodes, int index)
 {
     return episodes.isEmpty() ? QString() : episodes.at(resolveInitialEpisodeIndex(episodes, index)).streamUrl;
 }
@@ -185,8 +181,7 @@ void SeriesPlayerController::followPlayingEpisode()
 {
     // An episode switch that failed leaves the reconnect loop on the new episode's URL; once the
     // loop plays it, that episode is the current one (its label, its neighbours, its progress).
-    if (isDisposed() || !videoController() || m_activeStream.isEmpty()
-        || currentEpisode().streamUrl == m_activeStream)
+    if (isDisposed() || !videoController() || m_activeStream.isEmpty() || currentEpisode().streamUrl == m_activeStream)
         return;
     for (int i = 0; i < m_episodes.size(); ++i) {
         if (m_episodes.at(i).streamUrl != m_activeStream)

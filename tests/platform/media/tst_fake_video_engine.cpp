@@ -2,7 +2,7 @@
 // end every pending initialisation with "Player disposed".
 
 #include "platform/async/clock.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 
 #include "presentation/playback/task_probe.h"
 

@@ -1,4 +1,4 @@
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 
 #include "platform/async/clock.h"
 

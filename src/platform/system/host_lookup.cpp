@@ -15,7 +15,43 @@ struct LookupState {
     QHostInfo info;
     std::coroutine_handle<> waiter;
     int id = -1;
+
+    void finish(const QHostInfo &answer)
+    {
+        if (done)
+            return;
+        done = true;
+        info = answer;
+        if (auto handle = std::exchange(waiter, nullptr))
+            handle.resume();
+    }
 };
+
+} // namespace
+
+// Receives QHostInfo's answer through a queued slot call. A lookup with a functor is not used:
+// aborting one leaks the functor's slot object (Qt 6.4 frees it only when the answer is delivered).
+// Deleting the receiver drops an answer still on its way.
+class HostLookupAnswer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HostLookupAnswer(std::weak_ptr<LookupState> state)
+        : m_state(std::move(state))
+    {}
+
+public slots:
+    void answered(const QHostInfo &info)
+    {
+        if (const auto state = m_state.lock())
+            state->finish(info);
+    }
+
+private:
+    std::weak_ptr<LookupState> m_state;
+};
+
+namespace {
 
 // Resumes when QHostInfo answers (on this thread's event loop).
 QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
@@ -36,28 +72,15 @@ QCoro::Task<QList<QHostAddress>> SystemHostLookup::lookup(QString host, std::chr
 {
     auto state = std::make_shared<LookupState>();
     std::weak_ptr<LookupState> weak = state;
-    state->id = QHostInfo::lookupHost(host, [weak](const QHostInfo &info) {
-        auto s = weak.lock();
-        if (!s || s->done) {
-            return;
-        }
-        s->done = true;
-        s->info = info;
-        if (auto waiter = std::exchange(s->waiter, nullptr)) {
-            waiter.resume();
-        }
-    });
+    const auto answer = std::make_unique<HostLookupAnswer>(weak);
+    state->id = QHostInfo::lookupHost(host, answer.get(), SLOT(answered(QHostInfo)));
     const int id = state->id;
     Clock &clock = m_clock ? *m_clock : Clock::instance();
     // On time-out the lookup is aborted and its waiting step released (its result is dropped).
     auto abort = [id, weak] {
         QHostInfo::abortHostLookup(id);
-        if (auto s = weak.lock(); s && !s->done) {
-            s->done = true;
-            if (auto waiter = std::exchange(s->waiter, nullptr)) {
-                waiter.resume();
-            }
-        }
+        if (auto s = weak.lock())
+            s->finish(QHostInfo(id));
     };
     QCoro::Task<QHostInfo> resolving = resolve(state);
     QCoro::Task<QHostInfo> bounded = withTimeout(std::move(resolving), timeout, abort, clock);
@@ -83,3 +106,5 @@ QCoro::Task<QList<QHostAddress>> FakeHostLookup::lookup(QString host, std::chron
     }
     co_return addresses;
 }
+
+#include "host_lookup.moc"

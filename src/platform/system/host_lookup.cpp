@@ -8,9 +8,7 @@
 #include <coroutine>
 #include <memory>
 
-namespace {
-
-struct LookupState {
+struct HostLookupState {
     bool done = false;
     QHostInfo info;
     std::coroutine_handle<> waiter;
@@ -27,37 +25,19 @@ struct LookupState {
     }
 };
 
-} // namespace
-
-// Receives QHostInfo's answer through a queued slot call. A lookup with a functor is not used:
-// aborting one leaks the functor's slot object (Qt 6.4 frees it only when the answer is delivered).
-// Deleting the receiver drops an answer still on its way.
-class HostLookupAnswer final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit HostLookupAnswer(std::weak_ptr<LookupState> state)
-        : m_state(std::move(state))
-    {}
-
-public slots:
-    void answered(const QHostInfo &info)
-    {
-        if (const auto state = m_state.lock())
-            state->finish(info);
-    }
-
-private:
-    std::weak_ptr<LookupState> m_state;
-};
+void HostLookupAnswer::answered(const QHostInfo &info)
+{
+    if (const auto state = m_state.lock())
+        state->finish(info);
+}
 
 namespace {
 
 // Resumes when QHostInfo answers (on this thread's event loop).
-QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
+QCoro::Task<QHostInfo> resolve(std::shared_ptr<HostLookupState> state)
 {
     struct Awaiter {
-        std::shared_ptr<LookupState> state;
+        std::shared_ptr<HostLookupState> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
         QHostInfo await_resume() const { return state->info; }
@@ -70,8 +50,8 @@ QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
 
 QCoro::Task<QList<QHostAddress>> SystemHostLookup::lookup(QString host, std::chrono::milliseconds timeout)
 {
-    auto state = std::make_shared<LookupState>();
-    std::weak_ptr<LookupState> weak = state;
+    auto state = std::make_shared<HostLookupState>();
+    std::weak_ptr<HostLookupState> weak = state;
     const auto answer = std::make_unique<HostLookupAnswer>(weak);
     state->id = QHostInfo::lookupHost(host, answer.get(), SLOT(answered(QHostInfo)));
     const int id = state->id;
@@ -106,5 +86,3 @@ QCoro::Task<QList<QHostAddress>> FakeHostLookup::lookup(QString host, std::chron
     }
     co_return addresses;
 }
-
-#include "host_lookup.moc"

@@ -167,6 +167,17 @@ bool typeOnScreen(AppWalk::Fixture &app, const QString &text)
     return true;
 }
 
+// Active focus lies on the named item or inside it.
+bool isFocusedIn(AppWalk::Fixture &app, const QString &name)
+{
+    QQuickItem *target = app.item(name);
+    for (QQuickItem *it = app.window()->activeFocusItem(); it; it = it->parentItem()) {
+        if (it == target)
+            return true;
+    }
+    return false;
+}
+
 // The launcher shows and its synchronisation ends (no request is left in flight).
 bool reachesLauncher(AppWalk::Fixture &app)
 {
@@ -201,6 +212,40 @@ private slots:
         // A phone without saved accounts shows no saved-accounts section.
         QVERIFY(!app.shows(QStringLiteral("savedAccountsSection")));
         QVERIFY(app.screenshot(QStringLiteral("31_login_mobile_en")));
+
+        // Up and Down walk the controls, also from a text field.
+        app.click(app.item(QStringLiteral("login_server_field")));
+        QVERIFY(isFocusedIn(app, QStringLiteral("login_server_field")));
+        app.key(Qt::Key_Down);
+        QVERIFY(isFocusedIn(app, QStringLiteral("login_username_field")));
+        app.key(Qt::Key_Up);
+        QVERIFY(isFocusedIn(app, QStringLiteral("login_server_field")));
+
+        // An empty field: the snack bar and the gate's message, and the same form stays.
+        fill(app, QStringLiteral("login_server_field"), app.server().baseUrl());
+        app.click(app.item(QStringLiteral("login_submit")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginSnackBar")); }, 5s));
+        QCOMPARE(app.item(QStringLiteral("loginSnackBarText"))->property("text").toString(),
+                 QStringLiteral("Please fill in all required fields."));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginGateMessage")); }, 5s));
+        QVERIFY(app.screenshot(QStringLiteral("34_login_mobile_snack_en")));
+        // The snack bar goes after its time.
+        QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("loginSnackBar")); }, 6s));
+
+        // Another language relabels the page and keeps what was typed.
+        app.click(app.item(QStringLiteral("loginLanguageSelector")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_language_fr")); }, 5s));
+        app.click(app.item(QStringLiteral("login_language_fr")));
+        QVERIFY(app.runUntil(
+            [&] {
+                return app.item(QStringLiteral("loginLanguageLabel"))->property("text").toString()
+                       == QStringLiteral("Francais");
+            },
+            5s));
+        QCOMPARE(fieldText(app, QStringLiteral("login_server_field")), app.server().baseUrl());
+        app.click(app.item(QStringLiteral("loginLanguageSelector")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_language_en")); }, 5s));
+        app.click(app.item(QStringLiteral("login_language_en")));
 
         struct Attempt {
             QString server;

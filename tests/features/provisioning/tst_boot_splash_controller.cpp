@@ -121,8 +121,10 @@ private slots:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().first().toBool(), route == BootRoute::serverPlaylist);
         QVERIFY(controller.hasNavigated());
-        QCOMPARE(m_prefs->values().value("m3u_url_server").toString(), stored);
-        QCOMPARE(m_prefs->values().contains("m3u_url_server"), !stored.isNull());
+        const std::optional<QString> kept = storedServerUrl();
+        QCOMPARE(kept.value_or(QString()), stored);
+        QCOMPARE(kept.has_value(), !stored.isNull());
+        QVERIFY(!m_prefs->values().contains("m3u_url_server"));
         QCOMPARE(m_server->requestCount(), requests);
         if (reply.neverReply)
             QCOMPARE(out->finishedAtMs, qint64(3 * 15000 + 617 + 1403)); // about 47 s of progress indicator
@@ -152,7 +154,7 @@ private slots:
         QTRY_COMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().first().toBool(), false);
         QCOMPARE(m_server->requestCount(), 0);
-        QCOMPARE(m_prefs->values().value("m3u_url_server").toString(), kOld);
+        QCOMPARE(storedServerUrl().value_or(QString()), kOld);
         QVERIFY(m_log->lines().contains(QStringLiteral("[Boot] startup state: tokenExists=false")));
     }
 
@@ -186,6 +188,12 @@ private slots:
     }
 
 private:
+    // The server playlist as the live catalogue reads it (the link lives in the secure store).
+    std::optional<QString> storedServerUrl()
+    {
+        AppPrefs prefs(m_prefs, m_secure);
+        return QCoro::waitFor(prefs.getServerM3uUrl());
+    }
     std::shared_ptr<ApiService> apiService()
     {
         DevicePlaylistOptions options;

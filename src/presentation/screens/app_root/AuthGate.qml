@@ -19,7 +19,7 @@ Item {
         anchors.fill: parent
         active: account.page === "login"
         focus: active
-        sourceComponent: LoginGatePage { message: account.message }
+        sourceComponent: LoginScreen { message: account.message }
     }
 
     // One flow per session key: a different key discards the flow and makes a new one.

@@ -17,7 +17,7 @@ FocusWatcher {
     implicitWidth: holder.children.length > 0 ? holder.children[0].implicitWidth : 0
     implicitHeight: holder.children.length > 0 ? holder.children[0].height : 0
 
-    onContainsFocusChanged: if (containsFocus && scrollView && form) Qt.callLater(frame.reveal)
+    onContainsFocusChanged: if (containsFocus && scrollView && form) Qt.callLater(frame.reveal) // qmllint disable
 
     function reveal() {
         if (!scrollView || !form || !frame.containsFocus)

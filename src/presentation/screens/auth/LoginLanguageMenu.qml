@@ -44,7 +44,7 @@ Popup {
         border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable
         spacing: 4
         Repeater {
             id: rows

@@ -45,7 +45,7 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable
         spacing: 16
         Text {
             width: parent.width

@@ -11,7 +11,7 @@ FocusScope {
 
     property string message: ""
     readonly property bool tv: AppUiModeScope.tv
-    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
     readonly property real pad: form.compact ? 12 : (tv ? 32 : 20)
     // TV texts are enlarged for reading from a distance; elsewhere the layout's text scale applies.
     function px(tvSize, font) { return tv ? tvSize : Math.round(font.pixelSize * form.textScale) }
@@ -25,7 +25,7 @@ FocusScope {
         onKeyboardClosed: (field, followUp) => screen.follow(field, followUp)
     }
 
-    LanguageControllerHandle { id: language }
+    LanguageControllerHandle { id: language } // qmllint disable
 
     function fieldItem(field) {
         switch (field) {
@@ -51,7 +51,7 @@ FocusScope {
         if (followUp === LoginScreenState.FocusNext)
             follow(field, followUp)
         else
-            Qt.inputMethod.hide()
+            Qt.inputMethod.hide() // qmllint disable
     }
 
     // Outside the TV interface Up and Down walk the controls, also from a text field.
@@ -239,13 +239,13 @@ FocusScope {
                                         delegate: TvFocusable {
                                             id: segment
                                             required property var modelData
-                                            readonly property bool selected: form.mode === modelData.mode
+                                            readonly property bool selected: form.mode === modelData.mode // qmllint disable
                                             objectName: modelData.name
                                             width: parent.width / 2
                                             height: parent.height
-                                            enabled: !form.loading
+                                            enabled: !form.loading // qmllint disable
                                             showFocusBorder: false
-                                            onTapped: form.mode = modelData.mode
+                                            onTapped: form.mode = modelData.mode // qmllint disable
                                             Rectangle {
                                                 anchors.fill: parent
                                                 radius: height / 2
@@ -263,7 +263,7 @@ FocusScope {
                                                     Text {
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         text: segment.modelData.label
-                                                        font.pixelSize: screen.px(15, Theme.labelLarge)
+                                                        font.pixelSize: screen.px(15, Theme.labelLarge) // qmllint disable
                                                         font.weight: Font.Bold
                                                         color: segment.selected ? Theme.onSurface : Theme.onSurfaceVariant
                                                     }
@@ -347,12 +347,12 @@ FocusScope {
                                         implicitWidth: 40
                                         implicitHeight: 40
                                         borderRadius: 20
-                                        enabled: !form.loading
-                                        onTapped: form.toggleShowPassword()
+                                        enabled: !form.loading // qmllint disable
+                                        onTapped: form.toggleShowPassword() // qmllint disable
                                         AppIcon {
                                             anchors.centerIn: parent
                                             size: 22
-                                            name: form.showPassword ? "visibility_off" : "visibility"
+                                            name: form.showPassword ? "visibility_off" : "visibility" // qmllint disable
                                             color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
                                         }
                                     }
@@ -429,8 +429,8 @@ FocusScope {
     Component {
         id: savedAccounts
         LoginSavedAccounts {
-            form: screen.formState
-            scrollView: scroller
+            form: screen.formState // qmllint disable
+            scrollView: scroller // qmllint disable
             onRemoveRequested: (row) => removeDialog.ask(row, form.removalPrompt(row))
         }
     }

@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include "core/network/xtream_http_client.h"
 #include "data/models/movie_model.h"
+#include "data/utils/stream_url_utils.h"
 #include "domain/entities/auth_credentials.h"
 #include "platform/json/json_document.h"
 
@@ -234,6 +236,47 @@ void BM_StageEntitiesFromPrefix(benchmark::State &state)
 }
 BENCHMARK(BM_StageEntitiesFromPrefix)->Unit(benchmark::kMillisecond);
 
+// The decode as the catalogue runs it on its worker: the reply's bytes parsed in place, the
+// entities made straight from the document with shared repeated texts, the document freed.
+void BM_DecodeAsCatalogue(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
+    qsizetype count = 0;
+    for (auto _ : state) {
+        HttpResponse response;
+        response.statusCode = 200;
+        response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        response.body = bytes;
+        const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+        simdjson::dom::array items;
+        if (!body.value() || body.value()->get_array().get(items) != simdjson::SUCCESS)
+            state.SkipWithError("not a list");
+        const QList<MovieItem> movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
+        count = movies.size();
+        benchmark::DoNotOptimize(movies.data());
+    }
+    if (count != kMovies)
+        state.SkipWithError("wrong number of movies");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
+}
+BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The entities straight from a parsed document (the models and entity stages in one).
+void BM_StageItemsFromDocument(benchmark::State &state)
+{
+    const JsonDocument document = JsonDocument::parse(reply());
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
+    simdjson::dom::array items;
+    if (document.root().get_array().get(items) != simdjson::SUCCESS)
+        state.SkipWithError("not a list");
+    for (auto _ : state) {
+        const QList<MovieItem> movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
+        benchmark::DoNotOptimize(movies.data());
+    }
+}
+BENCHMARK(BM_StageItemsFromDocument)->Unit(benchmark::kMillisecond);
+
 // Keeps each benchmark's time per iteration to print the ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -252,7 +295,11 @@ public:
         const auto bare = m_times.find("BM_BareSimdjsonParse");
         const auto full = m_times.find("BM_DecodeToMovieItems");
         if (bare != m_times.end() && full != m_times.end() && bare->second > 0) {
-            std::printf("full decode / bare parse: %.2fx (goal: at most 3x)\n", full->second / bare->second);
+            std::printf("models then entities / bare parse: %.2fx\n", full->second / bare->second);
+        }
+        const auto catalogue = m_times.find("BM_DecodeAsCatalogue");
+        if (bare != m_times.end() && catalogue != m_times.end() && bare->second > 0) {
+            std::printf("catalogue decode / bare parse: %.2fx (goal: at most 3x)\n", catalogue->second / bare->second);
         }
     }
 

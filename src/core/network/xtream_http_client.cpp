@@ -60,40 +60,67 @@ bool startsLikeJson(QByteArrayView bytes)
 // JSON for a JSON content type, and for any other whose body parses as an object or array
 // (many panels serve JSON as text/html or text/plain); a UTF-8 byte-order mark is skipped.
 // Anything else is text.
-QCoro::Task<XtreamResponseBody> decodeBody(HttpResponse response)
-{
+struct BodyDecoding {
     XtreamResponseBody body;
+    QByteArray bytes; // to parse when `body` is not settled yet
+    bool settled = false;
+};
+
+// The steps before a parse: settles the body when no parse is needed.
+BodyDecoding prepareBody(HttpResponse &response)
+{
+    BodyDecoding out;
     const bool declared = isJsonContentType(response.contentType());
-    QByteArray bytes = response.body;
+    QByteArray bytes = std::move(response.body);
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
     if (bom)
         bytes.remove(0, 3);
     if (declared && response.json && !bom) {
-        body.isJson = true;
-        body.json = response.json;
-        co_return body;
+        out.body.isJson = true;
+        out.body.json = response.json;
+        out.settled = true;
+        return out;
     }
     if (declared && bytes.isEmpty()) {
-        body.isJson = true;
-        co_return body;
+        out.body.isJson = true;
+        out.settled = true;
+        return out;
     }
     if (declared || startsLikeJson(bytes)) {
-        bool parsed = false;
-        try {
-            auto parsing = JsonDocument::parseAsync(bytes);
-            body.json = co_await std::move(parsing);
-            parsed = true;
-        } catch (const JsonParseException &) {
-            parsed = false;
-        }
-        if (parsed) {
-            body.isJson = true;
-            co_return body;
-        }
-        body.json.reset();
+        out.bytes = std::move(bytes);
+        return out;
     }
+    out.body.text = QString::fromUtf8(bytes);
+    out.settled = true;
+    return out;
+}
+
+// The body after a failed parse: its text.
+XtreamResponseBody textBody(const QByteArray &bytes)
+{
+    XtreamResponseBody body;
     body.text = QString::fromUtf8(bytes);
-    co_return body;
+    return body;
+}
+
+QCoro::Task<XtreamResponseBody> decodeBody(HttpResponse response)
+{
+    BodyDecoding decoding = prepareBody(response);
+    if (decoding.settled)
+        co_return decoding.body;
+    bool parsed = false;
+    try {
+        auto parsing = JsonDocument::parseAsync(decoding.bytes);
+        decoding.body.json = co_await std::move(parsing);
+        parsed = true;
+    } catch (const JsonParseException &) {
+        parsed = false;
+    }
+    if (parsed) {
+        decoding.body.isJson = true;
+        co_return decoding.body;
+    }
+    co_return textBody(decoding.bytes);
 }
 
 } // namespace
@@ -127,7 +154,29 @@ QString XtreamHttpClient::buildUrl(const QString &url, const XtreamQueryParams &
     return url + (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
 }
 
+XtreamResponseBody XtreamHttpClient::decodeResponse(HttpResponse response)
+{
+    BodyDecoding decoding = prepareBody(response);
+    if (decoding.settled)
+        return decoding.body;
+    try {
+        decoding.body.json = JsonDocument::parseInPlace(decoding.bytes);
+    } catch (const JsonParseException &) {
+        return textBody(decoding.bytes);
+    }
+    decoding.body.isJson = true;
+    return decoding.body;
+}
+
 QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryParams params, HttpCancelToken cancel)
+{
+    QCoro::Task<HttpResponse> sending = getResponse(std::move(url), std::move(params), std::move(cancel));
+    HttpResponse response = co_await std::move(sending);
+    QCoro::Task<XtreamResponseBody> decoding = decodeBody(std::move(response));
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<HttpResponse> XtreamHttpClient::getResponse(QString url, XtreamQueryParams params, HttpCancelToken cancel)
 {
     // Copies: the client may be destroyed while a request waits.
     const std::shared_ptr<HttpClient> client = m_client;
@@ -149,10 +198,8 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
             failure = error.kind();
             status = error.statusCode();
         }
-        if (response) {
-            auto decoding = decodeBody(std::move(*response));
-            co_return co_await std::move(decoding);
-        }
+        if (response)
+            co_return std::move(*response);
         const bool timeout = *failure == HttpFailureKind::connectionTimeout || *failure == HttpFailureKind::sendTimeout
                              || *failure == HttpFailureKind::receiveTimeout;
         if (attempt == 1 && isRetried(*failure) && !cancel.isCancelled()) {

@@ -67,6 +67,13 @@ public:
     [[nodiscard]] QCoro::Task<XtreamResponseBody> get(QString url, XtreamQueryParams params = {},
                                                       HttpCancelToken cancel = HttpCancelToken());
 
+    // Like get, with the reply left undecoded: for a caller that decodes a large body on a
+    // worker thread of its own with decodeResponse.
+    [[nodiscard]] QCoro::Task<HttpResponse> getResponse(QString url, XtreamQueryParams params = {},
+                                                        HttpCancelToken cancel = HttpCancelToken());
+    // The decoding get applies, done at once on the calling thread (any thread).
+    [[nodiscard]] static XtreamResponseBody decodeResponse(HttpResponse response);
+
     [[nodiscard]] const Options &options() const { return m_options; }
     [[nodiscard]] const std::shared_ptr<HttpClient> &httpClient() const { return m_client; }
 

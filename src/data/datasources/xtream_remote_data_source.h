@@ -6,6 +6,7 @@
 #include "data/models/series_detail_model.h"
 #include "data/models/series_model.h"
 #include "domain/entities/auth_credentials.h"
+#include "domain/entities/movie_item.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -27,6 +28,15 @@ public:
     virtual QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,
                                                      std::optional<qint64> categoryId = std::nullopt,
                                                      std::optional<QString> searchQuery = std::nullopt) = 0;
+    // The entities of getMovies in the server's order, their stream URLs from `credentials`.
+    // This default converts the models (a long list on a worker thread); an implementation may
+    // decode the reply into the entities directly.
+    virtual QCoro::Task<QList<MovieItem>> getMovieItems(AuthCredentials credentials,
+                                                        std::optional<qint64> categoryId = std::nullopt,
+                                                        std::optional<QString> searchQuery = std::nullopt);
+    // Lists of at least this many models are turned into entities on a worker thread by the
+    // default getMovieItems.
+    static constexpr qsizetype kWorkerEntityThreshold = 2000;
     // The model always carries the asked id as its stream id.
     virtual QCoro::Task<MovieModel> getMovieDetail(AuthCredentials credentials, qint64 movieId) = 0;
     virtual QCoro::Task<QList<CategoryModel>> getSeriesCategories(AuthCredentials credentials) = 0;

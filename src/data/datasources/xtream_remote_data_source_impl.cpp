@@ -2,11 +2,14 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
+#include "data/utils/stream_url_utils.h"
 #include "data/utils/xtream_account_check.h"
 
 #include <QCoroFuture>
 #include <QDate>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
 
 namespace {
 
@@ -34,6 +37,42 @@ QList<Model> readItems(const simdjson::dom::array &items, const Read &read)
     return models;
 }
 
+const QString kVodStreamsAction = QStringLiteral("get_vod_streams");
+
+XtreamQueryParams movieListParams(std::optional<qint64> categoryId, const std::optional<QString> &searchQuery)
+{
+    XtreamQueryParams params;
+    if (categoryId)
+        params.append({QStringLiteral("category_id"), QVariant::fromValue(*categoryId)});
+    if (searchQuery) {
+        const QString query = trimText(*searchQuery);
+        if (!query.isEmpty())
+            params.append({QStringLiteral("search"), query});
+    }
+    return params;
+}
+
+struct MovieItemsOutcome {
+    QList<MovieItem> movies;
+    std::exception_ptr error;
+};
+
+// The "get_vod_streams" reply as entities, by the rules of request() and parseList(). The
+// decoded document is freed on the calling thread when this returns.
+QList<MovieItem> decodeMovieItems(HttpResponse response, int year, const StreamUrlPrefix &prefix)
+{
+    const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+    const std::optional<JsonValue> value = body.value();
+    if (!value)
+        throw ParsingException();
+    if (value->is_object())
+        throwIfXtreamAuthInvalid(*value);
+    simdjson::dom::array items;
+    if (value->get_array().get(items) != simdjson::SUCCESS)
+        return {};
+    return MovieModel::itemsFromJson(items, year, prefix);
+}
+
 // The reply as an object, else ParsingException.
 JsonValue requireObject(const XtreamResponseBody &body)
 {
@@ -59,8 +98,9 @@ int XtreamRemoteDataSourceImpl::currentYear() const
     return m_options.currentYear ? m_options.currentYear() : QDate::currentDate().year();
 }
 
-QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
-                                                                    XtreamQueryParams ownParams, QString action)
+std::pair<QString, XtreamQueryParams> XtreamRemoteDataSourceImpl::requestOf(const AuthCredentials &credentials,
+                                                                            XtreamQueryParams ownParams,
+                                                                            const QString &action)
 {
     const AuthCredentials normalized = credentials.normalized();
     XtreamQueryParams params;
@@ -70,10 +110,16 @@ QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredenti
     params.append(ownParams);
     if (!action.isEmpty())
         params.append({QStringLiteral("action"), action});
+    return {normalized.baseUrl + kPlayerApiPath, std::move(params)};
+}
 
+QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
+                                                                    XtreamQueryParams ownParams, QString action)
+{
+    auto [url, params] = requestOf(credentials, std::move(ownParams), action);
     // The client outlives this call even when the data source does not.
     const std::shared_ptr<XtreamHttpClient> client = m_client;
-    XtreamResponseBody body = co_await client->get(normalized.baseUrl + kPlayerApiPath, std::move(params));
+    XtreamResponseBody body = co_await client->get(std::move(url), std::move(params));
     if (const std::optional<JsonValue> value = body.value(); value && value->is_object())
         throwIfXtreamAuthInvalid(*value);
     co_return body;
@@ -131,19 +177,43 @@ QCoro::Task<QList<MovieModel>> XtreamRemoteDataSourceImpl::getMovies(AuthCredent
                                                                      std::optional<qint64> categoryId,
                                                                      std::optional<QString> searchQuery)
 {
-    XtreamQueryParams params;
-    if (categoryId)
-        params.append({QStringLiteral("category_id"), QVariant::fromValue(*categoryId)});
-    if (searchQuery) {
-        const QString query = trimText(*searchQuery);
-        if (!query.isEmpty())
-            params.append({QStringLiteral("search"), query});
-    }
+    XtreamQueryParams params = movieListParams(categoryId, searchQuery);
     const int year = currentYear();
-    const QString action = QStringLiteral("get_vod_streams");
-    XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
+    XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), kVodStreamsAction);
     const auto read = [year](const JsonValue &item) { return MovieModel::fromJson(item, year); };
     co_return co_await parseList<MovieModel>(std::move(body), read);
+}
+
+QCoro::Task<QList<MovieItem>> XtreamRemoteDataSourceImpl::getMovieItems(AuthCredentials credentials,
+                                                                        std::optional<qint64> categoryId,
+                                                                        std::optional<QString> searchQuery)
+{
+    const int year = currentYear();
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(credentials);
+    auto [url, params] = requestOf(credentials, movieListParams(categoryId, searchQuery), kVodStreamsAction);
+    // The client outlives this call even when the data source does not.
+    const std::shared_ptr<XtreamHttpClient> client = m_client;
+    QCoro::Task<HttpResponse> sending = client->getResponse(std::move(url), std::move(params));
+    HttpResponse response = co_await std::move(sending);
+    if (response.body.size() < JsonDocument::kWorkerThreshold)
+        co_return decodeMovieItems(std::move(response), year, prefix);
+
+    // Worker thread: owns the reply bytes; the parsed document is made and freed there, and only
+    // the finished list comes back. Failures travel back to be thrown on this thread.
+    auto work = [response = std::move(response), year, prefix]() mutable {
+        MovieItemsOutcome outcome;
+        try {
+            outcome.movies = decodeMovieItems(std::move(response), year, prefix);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    };
+    QFuture<MovieItemsOutcome> future = QtConcurrent::run(std::move(work));
+    MovieItemsOutcome outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.movies);
 }
 
 QCoro::Task<MovieModel> XtreamRemoteDataSourceImpl::getMovieDetail(AuthCredentials credentials, qint64 movieId)

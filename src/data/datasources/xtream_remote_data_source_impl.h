@@ -30,6 +30,10 @@ public:
     QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,
                                              std::optional<qint64> categoryId = std::nullopt,
                                              std::optional<QString> searchQuery = std::nullopt) override;
+    // The reply is read, parsed and decoded into the entities on a worker thread when large.
+    QCoro::Task<QList<MovieItem>> getMovieItems(AuthCredentials credentials,
+                                                std::optional<qint64> categoryId = std::nullopt,
+                                                std::optional<QString> searchQuery = std::nullopt) override;
     QCoro::Task<MovieModel> getMovieDetail(AuthCredentials credentials, qint64 movieId) override;
     QCoro::Task<QList<CategoryModel>> getSeriesCategories(AuthCredentials credentials) override;
     QCoro::Task<QList<SeriesModel>> getSeries(AuthCredentials credentials,
@@ -37,6 +41,9 @@ public:
     QCoro::Task<SeriesDetailModel> getSeriesDetail(AuthCredentials credentials, qint64 seriesId) override;
 
 private:
+    // The URL and parameters of one player-API call.
+    static std::pair<QString, XtreamQueryParams> requestOf(const AuthCredentials &credentials,
+                                                           XtreamQueryParams ownParams, const QString &action);
     // Sends one player-API call; an object reply has passed the account test.
     QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams, QString action);
     // A reply that is not a list gives no items; non-object items are skipped.

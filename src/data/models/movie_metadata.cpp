@@ -240,25 +240,27 @@ void YearSet::collect(std::string_view s, int maxYear)
     }
 }
 
-QString YearSet::joined() const
+std::string YearSet::joinedUtf8() const
 {
-    // At most 140 years of 4 digits and " / ": written into one buffer, converted once.
-    char buf[140 * 7];
-    size_t n = 0;
+    std::string out;
     for (int i = int(m_years.size()) - 1; i >= 0; --i) {
         if (!m_years.test(size_t(i)))
             continue;
-        if (n > 0) {
-            std::memcpy(buf + n, " / ", 3);
-            n += 3;
-        }
+        if (!out.empty())
+            out += " / ";
         const int year = 1900 + i;
-        buf[n++] = char('0' + year / 1000);
-        buf[n++] = char('0' + year / 100 % 10);
-        buf[n++] = char('0' + year / 10 % 10);
-        buf[n++] = char('0' + year % 10);
+        out += char('0' + year / 1000);
+        out += char('0' + year / 100 % 10);
+        out += char('0' + year / 10 % 10);
+        out += char('0' + year % 10);
     }
-    return QString::fromLatin1(buf, qsizetype(n));
+    return out;
+}
+
+QString YearSet::joined() const
+{
+    const std::string text = joinedUtf8();
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 std::optional<double> tenPointFromNumber(double value) { return scale(value, false); }

@@ -47,6 +47,7 @@ public:
     [[nodiscard]] bool isEmpty() const { return m_years.none(); }
     // Newest first, joined by " / "; "" when empty.
     [[nodiscard]] QString joined() const;
+    [[nodiscard]] std::string joinedUtf8() const;
 
 private:
     std::bitset<140> m_years;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 using namespace MovieMetadata;
 
@@ -169,6 +170,70 @@ QString stringOf(const JsonValue *value, const QString &fallback)
     return parseString(*value, fallback);
 }
 
+// Equal texts of one list decoded once: every title that repeats a text shares its QString.
+// A pool stops growing at a bound, so a field whose texts never repeat costs little.
+class TextPool {
+public:
+    QString text(std::string_view utf8)
+    {
+        if (const auto it = m_texts.find(utf8); it != m_texts.end())
+            return it->second;
+        QString text = toQString(utf8);
+        if (m_texts.size() < kMaxEntries && utf8.size() <= kMaxLength)
+            m_texts.emplace(std::string(utf8), text);
+        return text;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 4096;
+    static constexpr size_t kMaxLength = 256;
+
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+};
+
+struct TextPools {
+    TextPool duration;
+    TextPool extension;
+    TextPool category;
+    TextPool rating;
+    TextPool year;
+    TextPool genre;
+    TextPool director;
+    TextPool cast;
+    std::unordered_map<double, QString> tenPoint; // by the rounded tenths
+};
+
+QString pooled(TextPool *pool, std::string_view utf8) { return pool ? pool->text(utf8) : toQString(utf8); }
+
+// stringOf, a text value taken from the pool.
+QString stringOf(const JsonValue *value, const QString &fallback, TextPool *pool)
+{
+    if (pool && value && value->is_string()) {
+        const std::string_view text = value->get_string().value_unsafe();
+        return text == "null" ? fallback : pool->text(text);
+    }
+    return stringOf(value, fallback);
+}
+
+QString tenPointText(double value, TextPools *pools)
+{
+    if (!pools)
+        return formatTenPoint(value);
+    // formatTenPoint depends only on the rounded tenths.
+    const double tenths = std::round(value * 10);
+    const auto it = pools->tenPoint.find(tenths);
+    if (it != pools->tenPoint.end())
+        return it->second;
+    QString text = formatTenPoint(value);
+    if (pools->tenPoint.size() < 4096)
+        pools->tenPoint.emplace(tenths, text);
+    return text;
+}
+
 // Ten-point value of one rating candidate.
 std::optional<double> tenPointOf(const JsonValue *value)
 {
@@ -276,9 +341,10 @@ const QString kNoDescription = QStringLiteral("No description available.");
 
 } // namespace
 
-MovieModel MovieModel::fromJson(const JsonValue &json) { return fromJson(json, QDate::currentDate().year()); }
+namespace {
 
-MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
+// fromJson; with pools, the short texts come from them.
+MovieModel decodeMovie(const JsonValue &json, int currentYear, TextPools *pools)
 {
     Source top;
     top.read(json);
@@ -305,18 +371,21 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
     m.title = stringOf(titleValue, kUntitledMovie);
     m.poster = stringOf(firstOf({top.get(kStreamIcon), info.get(kMovieImage), info.get(kCover), top.get(kMovieImage)}),
                         QString());
-    m.duration = stringOf(firstOf({top.get(kDuration), info.get(kDuration)}), kUnknownDuration);
+    m.duration = stringOf(firstOf({top.get(kDuration), info.get(kDuration)}), kUnknownDuration,
+                          pools ? &pools->duration : nullptr);
     m.containerExtension =
         stringOf(firstOf({top.get(kContainerExtension), info.get(kContainerExtension), md.get(kContainerExtension)}),
-                 kDefaultExtension);
+                 kDefaultExtension, pools ? &pools->extension : nullptr);
     {
         const JsonValue *id = firstOf({top.get(kCategoryId), info.get(kCategoryId), md.get(kCategoryId)});
         const qint64 categoryId = id ? parseInt(*id, 0) : 0;
         if (categoryId >= 1)
             m.categoryId = categoryId;
     }
-    m.cast = stringOf(firstOf({info.get(kCast), info.get(kActors), top.get(kCast), top.get(kActors)}), QString());
-    m.director = stringOf(firstOf({info.get(kDirector), top.get(kDirector), md.get(kDirector)}), QString());
+    m.cast = stringOf(firstOf({info.get(kCast), info.get(kActors), top.get(kCast), top.get(kActors)}), QString(),
+                      pools ? &pools->cast : nullptr);
+    m.director = stringOf(firstOf({info.get(kDirector), top.get(kDirector), md.get(kDirector)}), QString(),
+                          pools ? &pools->director : nullptr);
 
     const std::array<const JsonValue *, 6> categoryCandidates = {
         top.get(kCategoryName), info.get(kCategoryName), md.get(kCategoryName),
@@ -326,7 +395,7 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
         std::string storage;
         const std::string_view name = trimmed(textOf(candidate, storage));
         if (isUsableCategoryName(name)) {
-            m.categoryName = toQString(name);
+            m.categoryName = pooled(pools ? &pools->category : nullptr, name);
             break;
         }
     }
@@ -376,7 +445,7 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
             const QByteArray utf8 = m.title.toUtf8();
             years.collect(std::string_view(utf8.constData(), size_t(utf8.size())), maxYear);
         }
-        m.year = years.joined();
+        m.year = pooled(pools ? &pools->year : nullptr, years.joinedUtf8());
     }
 
     {
@@ -390,7 +459,7 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
         for (const JsonValue *candidate : candidates) {
             const std::optional<double> value = tenPointOf(candidate);
             if (value && *value > 0 && std::isfinite(*value)) {
-                m.rating = formatTenPoint(*value);
+                m.rating = tenPointText(*value, pools);
                 found = true;
                 break;
             }
@@ -400,7 +469,7 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
                 std::string storage;
                 const std::string_view text = trimmed(textOf(candidate, storage));
                 if (!text.empty() && text != "0" && text != "0.0" && !equalsIgnoringCase(text, "null")) {
-                    m.rating = toQString(text);
+                    m.rating = pooled(pools ? &pools->rating : nullptr, text);
                     break;
                 }
             }
@@ -435,9 +504,18 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
             }
         }
         if (genre)
-            m.genre = toQString(*genre);
+            m.genre = pooled(pools ? &pools->genre : nullptr, *genre);
     }
     return m;
+}
+
+} // namespace
+
+MovieModel MovieModel::fromJson(const JsonValue &json) { return fromJson(json, QDate::currentDate().year()); }
+
+MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
+{
+    return decodeMovie(json, currentYear, nullptr);
 }
 
 MovieItem MovieModel::toEntity(const AuthCredentials &credentials) const
@@ -478,5 +556,21 @@ QList<MovieItem> MovieModel::toEntities(QList<MovieModel> models, const AuthCred
     // Sole owner after the move in: the models are emptied in place, never copied.
     for (MovieModel &model : models)
         movies.append(std::move(model).toEntity(prefix));
+    return movies;
+}
+
+QList<MovieItem> MovieModel::itemsFromJson(const simdjson::dom::array &items, int currentYear,
+                                           const StreamUrlPrefix &prefix)
+{
+    TextPools pools;
+    QList<MovieItem> movies;
+    movies.reserve(qsizetype(items.size()));
+    for (const JsonValue item : items) {
+        if (!item.is_object())
+            continue;
+        MovieModel model = decodeMovie(item, currentYear, &pools);
+        if (model.streamId > 0)
+            movies.append(std::move(model).toEntity(prefix));
+    }
     return movies;
 }

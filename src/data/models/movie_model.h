@@ -41,4 +41,11 @@ struct MovieModel {
 
     // The entities of a list, in order. Reads nothing but the models: may run on any thread.
     [[nodiscard]] static QList<MovieItem> toEntities(QList<MovieModel> models, const AuthCredentials &credentials);
+
+    // The entities of the object items of a "get_vod_streams" list, in order, straight from the
+    // parsed reply; items without a positive stream id are skipped. Equal short texts (durations,
+    // years, ratings, genres, category names, people) are decoded once and shared by every title
+    // of the list. Reads only the document: may run on any thread while it is alive.
+    [[nodiscard]] static QList<MovieItem> itemsFromJson(const simdjson::dom::array &items, int currentYear,
+                                                        const StreamUrlPrefix &prefix);
 };

@@ -11,12 +11,55 @@ JsonParseException::JsonParseException(QString message)
     , m_what(m_message.toUtf8())
 {}
 
+namespace {
+
+using Parser = simdjson::dom::parser;
+
+// The parser a thread keeps for its next document. A flag that needs no destructor tells a
+// document freed during thread exit that the slot is gone.
+thread_local bool t_parserSlotGone = false;
+struct ParserSlot {
+    std::unique_ptr<Parser> parser;
+    ParserSlot() = default;
+    ParserSlot(const ParserSlot &) = delete;
+    ParserSlot &operator=(const ParserSlot &) = delete;
+    ~ParserSlot() { t_parserSlotGone = true; }
+};
+thread_local ParserSlot t_parserSlot;
+
+std::unique_ptr<Parser> takeParser()
+{
+    if (!t_parserSlotGone && t_parserSlot.parser)
+        return std::move(t_parserSlot.parser);
+    return std::make_unique<Parser>();
+}
+
+// Keeps a parser sized for small texts; a larger one is freed here.
+void recycleParser(std::unique_ptr<Parser> parser)
+{
+    if (!parser || t_parserSlotGone || parser->capacity() > JsonDocument::kKeptParserCapacity || t_parserSlot.parser)
+        return;
+    t_parserSlot.parser = std::move(parser);
+}
+
+} // namespace
+
 struct JsonDocument::Data {
-    simdjson::dom::parser parser;
+    std::unique_ptr<Parser> parser = takeParser();
     simdjson::dom::element root;
+
+    Data() = default;
+    Data(const Data &) = delete;
+    Data &operator=(const Data &) = delete;
+    ~Data() { recycleParser(std::move(parser)); }
 };
 
 namespace {
+
+[[noreturn]] void throwParseError(simdjson::error_code error)
+{
+    throw JsonParseException(QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(error))));
+}
 
 // The outcome of a worker-thread parse, carried back to the caller's thread, where the
 // exception is thrown (exceptions must not cross QFuture unless they derive from QException).
@@ -53,13 +96,29 @@ JsonDocument JsonDocument::parse(QByteArrayView text)
     // An empty view may have no data pointer at all; the parser copies from it even when empty.
     static const char kEmpty[1] = {};
     const char *bytes = text.data() ? text.data() : kEmpty;
-    const auto result = data->parser.parse(bytes, static_cast<size_t>(text.size()));
-    if (result.error() != simdjson::SUCCESS) {
-        throw JsonParseException(
-            QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(result.error()))));
-    }
+    const auto result = data->parser->parse(bytes, static_cast<size_t>(text.size()));
+    if (result.error() != simdjson::SUCCESS)
+        throwParseError(result.error());
     data->root = result.value_unsafe();
     return JsonDocument(std::move(data));
+}
+
+JsonDocument JsonDocument::parseInPlace(QByteArray &text)
+{
+    const qsizetype size = text.size();
+    // Growing an unshared array reallocates in place where the allocator can; the padding may
+    // hold anything but must be allocated.
+    text.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    if (text.isDetached() && text.capacity() - size >= qsizetype(simdjson::SIMDJSON_PADDING)) {
+        auto data = std::make_shared<Data>();
+        // The document needs no input once parsed: strings are unescaped into the parser.
+        const auto result = data->parser->parse(text.constData(), size_t(size), false);
+        if (result.error() != simdjson::SUCCESS)
+            throwParseError(result.error());
+        data->root = result.value_unsafe();
+        return JsonDocument(std::move(data));
+    }
+    return parse(text);
 }
 
 QCoro::Task<JsonDocument> JsonDocument::parseAsync(QByteArray text, qint64 declaredLength)

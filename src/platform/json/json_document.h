@@ -27,7 +27,9 @@ private:
 // One parsed JSON text.
 //
 // Lifetime: the document owns the simdjson parser that holds the parsed tape and the unescaped
-// strings. Every simdjson::dom::element, array, object and std::string_view obtained from
+// strings. Parsers are reused: a document hands its parser back to the thread that frees it,
+// which keeps one whose buffers fit texts of kKeptParserCapacity bytes (a parser holds about 14
+// bytes per byte of the largest text it read) and frees a larger one there and then. Every simdjson::dom::element, array, object and std::string_view obtained from
 // root() points into that parser and stays valid only while at least one copy of this
 // JsonDocument is alive. Copies are cheap and share the same parse (the parsed data is never
 // modified). Keep a JsonDocument (not just an element) wherever parsed values outlive the
@@ -46,8 +48,14 @@ public:
     // An empty document: isNull() is true and root() must not be called.
     JsonDocument() = default;
 
+    // The largest text a parser kept for reuse was sized for.
+    static constexpr size_t kKeptParserCapacity = size_t(2) << 20;
+
     // Parses any JSON text, top-level scalars included. Throws JsonParseException.
     [[nodiscard]] static JsonDocument parse(QByteArrayView text);
+    // The same, parsed in place after growing the array's allocation by simdjson's padding: no
+    // copy of the text when the array is not shared. The bytes are left as they were.
+    [[nodiscard]] static JsonDocument parseInPlace(QByteArray &text);
 
     // Like parse, but a text of kWorkerThreshold bytes or more (by `declaredLength` when it is
     // not negative, otherwise by its size) is parsed on a QtConcurrent worker; the coroutine

@@ -86,6 +86,50 @@ QString outcomeOf(QCoro::Task<T> task)
     }
 }
 
+// Every field of an entity, for comparing two ways of making it.
+QString entityText(const MovieItem &m)
+{
+    const auto opt = [](const std::optional<QString> &v) {
+        return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none");
+    };
+    return QStringList{QString::number(m.id),
+                       m.title,
+                       m.poster,
+                       m.description,
+                       m.duration,
+                       m.streamUrl,
+                       m.categoryId ? QString::number(*m.categoryId) : QStringLiteral("none"),
+                       opt(m.categoryName),
+                       opt(m.rating),
+                       opt(m.year),
+                       opt(m.genre),
+                       opt(m.cast),
+                       opt(m.director)}
+        .join(QLatin1Char('|'));
+}
+
+// A "get_vod_streams" list of `count` titles. `distinct` gives every title texts of its own
+// (more than the decoder shares); otherwise durations, ratings, genres, category names and
+// people repeat.
+QByteArray movieList(int count, bool distinct)
+{
+    QByteArray body = "[";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(distinct ? i : i % 7);
+        if (i)
+            body += ',';
+        body += "{\"stream_id\":" + QByteArray::number(i + 1) + ",\"name\":\"Film " + QByteArray::number(i)
+                + (i % 3 ? QByteArray(" (19") + QByteArray::number(50 + i % 40) + ")" : QByteArray()) + "\""
+                + ",\"duration\":\"01:" + n + ":00\",\"rating\":" + (i % 2 ? "\"" + n + "/10\"" : n + ".25")
+                + ",\"genre\":\"G" + n + ", Drama\",\"category_name\":\"C" + n + "\",\"director\":\"D" + n
+                + "\",\"cast\":\"A" + n + ", B\",\"container_extension\":\"" + (i % 2 ? "mkv" : " .TS ") + "\""
+                + ",\"category_id\":\"" + n + "\",\"plot\":\"Plot " + QByteArray::number(i) + "\"}";
+        if (i % 50 == 3)
+            body += ",\"skip\",{\"name\":\"No id\"}";
+    }
+    return body + ']';
+}
+
 } // namespace
 
 class TestXtreamRemoteDataSource : public QObject {
@@ -108,6 +152,8 @@ private slots:
     void moviesRequestAndMessyItems();
     void searchOfSpacesSendsNoSearch();
     void longMovieListKeepsOrder();
+    void movieEntitiesMatchTheModels_data();
+    void movieEntitiesMatchTheModels();
     void movieDetailVariants_data();
     void movieDetailVariants();
     void movieDetailNotAnObject();
@@ -226,6 +272,7 @@ void TestXtreamRemoteDataSource::accountTestOnListReplies_data()
     const QByteArray expired = R"j({"user_info":{"auth":1,"status":"Expired"}})j";
     QTest::newRow("series refused") << "get_series" << refused << "invalid";
     QTest::newRow("movies expired") << "get_vod_streams" << expired << "expired";
+    QTest::newRow("movie entities refused") << "get_vod_streams items" << refused << "invalid";
     QTest::newRow("vod categories refused") << "get_vod_categories" << refused << "invalid";
     QTest::newRow("series categories expired") << "get_series_categories" << expired << "expired";
     QTest::newRow("vod info refused") << "get_vod_info" << refused << "invalid";
@@ -237,10 +284,12 @@ void TestXtreamRemoteDataSource::accountTestOnListReplies()
     QFETCH(QString, call);
     QFETCH(QByteArray, body);
     QFETCH(QString, outcome);
-    answer(call, Reply{200, "application/json", body});
+    answer(call.section(QLatin1Char(' '), 0, 0), Reply{200, "application/json", body});
     const AuthCredentials c = credentials();
     QString result;
-    if (call == QLatin1String("get_series"))
+    if (call == QLatin1String("get_vod_streams items"))
+        result = outcomeOf(m_source->getMovieItems(c));
+    else if (call == QLatin1String("get_series"))
         result = outcomeOf(m_source->getSeries(c));
     else if (call == QLatin1String("get_vod_streams"))
         result = outcomeOf(m_source->getMovies(c));
@@ -322,10 +371,12 @@ void TestXtreamRemoteDataSource::listReplyThatIsNoList()
     for (const char *action : {"get_vod_streams", "get_series", "get_vod_categories"})
         answer(QString::fromLatin1(action), Reply{200, contentType, body});
     QCOMPARE(outcomeOf(m_source->getMovies(credentials())), outcome);
+    QCOMPARE(outcomeOf(m_source->getMovieItems(credentials())), outcome);
     QCOMPARE(outcomeOf(m_source->getSeries(credentials())), outcome);
     QCOMPARE(outcomeOf(m_source->getMovieCategories(credentials())), outcome);
     if (outcome == QLatin1String("ok")) {
         QCOMPARE(await(m_source->getMovies(credentials())).size(), count);
+        QCOMPARE(await(m_source->getMovieItems(credentials())).size(), count);
         QCOMPARE(await(m_source->getSeries(credentials())).size(), count);
         QCOMPARE(await(m_source->getMovieCategories(credentials())).size(), count);
     }
@@ -437,6 +488,48 @@ void TestXtreamRemoteDataSource::longMovieListKeepsOrder()
         QCOMPARE(movies[i].streamId, qint64(i + 1));
         QCOMPARE(movies[i].year, QStringLiteral("2001"));
     }
+}
+
+// The entities decoded straight from the reply are those of the models, field by field, on
+// the calling thread (short lists) and on a worker (long ones), with texts shared or not.
+void TestXtreamRemoteDataSource::movieEntitiesMatchTheModels_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("count");
+    const QByteArray messy = R"j([
+        {"num":1,"name":"Heat (1995)","stream_id":"311","stream_icon":"http://img/heat.jpg","rating":"8.27",
+         "category_id":"5","category_name":"Crime","container_extension":"mkv","genre":"Crime, Drama"},
+        {"num":2,"name":"null","stream_id":312.0,"stream_icon":null,"rating":"null","category_id":5,
+         "plot":"null","genre":"null","duration":null},
+        "not a movie", 42, null, {"name":"Zero","stream_id":0},
+        {"name":"Arrival","stream_id":313,"rating_5based":4.1,"year":"2016","category_name":"5",
+         "info":{"genre":[{"name":"Sci-Fi"},"Drama"],"cast":"Amy Adams","director":null}}
+    ])j";
+    QTest::newRow("short messy list") << QByteArray("application/json") << messy << 3;
+    QTest::newRow("long list, texts repeat") << QByteArray("application/json") << movieList(3000, false) << 3000;
+    QTest::newRow("long list, every text its own") << QByteArray("application/json") << movieList(6000, true) << 6000;
+    QTest::newRow("long list as text/html after a byte-order mark")
+        << QByteArray("text/html") << QByteArray("\xEF\xBB\xBF") + movieList(2500, false) << 2500;
+}
+
+void TestXtreamRemoteDataSource::movieEntitiesMatchTheModels()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    QFETCH(int, count);
+    answer(QStringLiteral("get_vod_streams"), Reply{200, contentType, body});
+    const AuthCredentials account = credentials();
+    const QList<MovieItem> expected =
+        MovieModel::toEntities(await(m_source->getMovies(account, qint64(5), QStringLiteral(" x "))), account);
+    const QList<MovieItem> movies = await(m_source->getMovieItems(account, qint64(5), QStringLiteral(" x ")));
+    QCOMPARE(
+        m_server->requests().constLast().target,
+        QByteArray("/player_api.php?username=viewer&password=pa+ss&category_id=5&search=x&action=get_vod_streams"));
+    QCOMPARE(movies.size(), count);
+    QCOMPARE(expected.size(), count);
+    for (qsizetype i = 0; i < movies.size(); ++i)
+        QCOMPARE(entityText(movies[i]), entityText(expected[i]));
 }
 
 void TestXtreamRemoteDataSource::movieDetailVariants_data()

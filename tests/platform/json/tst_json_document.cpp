@@ -2,6 +2,7 @@
 #include "platform/json/json_writer.h"
 
 #include <QCoro/QCoroTask>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -95,6 +96,69 @@ private slots:
         }
         std::string_view name = copy.root()["name"].get_string().value();
         QCOMPARE(jsonToQString(name), QStringLiteral("Ärger \"quoted\""));
+    }
+
+    // Parsers are reused by later documents: documents alive at once each keep their own
+    // values, whether the earlier one is freed before, after or on another thread, and after
+    // a text too large for a kept parser.
+    void reusedParsersKeepEachDocumentsValues()
+    {
+        const auto list = [](int count, const char *word) {
+            QByteArray text = "[";
+            for (int i = 0; i < count; ++i)
+                text += (i ? ",\"" : "\"") + QByteArray(word) + QByteArray::number(i) + '"';
+            return text + ']';
+        };
+        const auto last = [](const JsonDocument &doc) {
+            const auto items = doc.root().get_array().value();
+            return jsonToQString(items.at(items.size() - 1).get_string().value());
+        };
+        {
+            const JsonDocument first = JsonDocument::parse(list(10, "a"));
+            const JsonDocument second = JsonDocument::parse(list(20, "b"));
+            QCOMPARE(last(first), QStringLiteral("a9"));
+            QCOMPARE(last(second), QStringLiteral("b19"));
+        }
+        JsonDocument kept = JsonDocument::parse(list(5, "c"));
+        {
+            // Larger than a kept parser: freed when its document goes.
+            const int count = int(JsonDocument::kKeptParserCapacity / 8) + 10;
+            const JsonDocument large = JsonDocument::parse(list(count, "d"));
+            QCOMPARE(last(large), QStringLiteral("d%1").arg(count - 1));
+        }
+        QCOMPARE(last(kept), QStringLiteral("c4"));
+        QThread *freeing = QThread::create([doc = std::move(kept)]() mutable { doc = JsonDocument(); });
+        freeing->start();
+        QVERIFY(freeing->wait(10000));
+        delete freeing;
+        for (int round = 0; round < 3; ++round) {
+            const JsonDocument doc = JsonDocument::parse(list(3 + round, "e"));
+            QCOMPARE(last(doc), QStringLiteral("e%1").arg(2 + round));
+        }
+    }
+
+    // In place: the text is unchanged afterwards, a shared text is not written through, and a
+    // failure is reported as by parse.
+    void parseInPlace()
+    {
+        QByteArray text("{\"name\":\"caf\\u00e9\",\"n\":[1,2]}");
+        const QByteArray before = text;
+        QByteArray shared = text;
+        const JsonDocument doc = JsonDocument::parseInPlace(text);
+        QCOMPARE(text, before);
+        QCOMPARE(shared, before);
+        QCOMPARE(jsonToQString(doc.root()["name"].get_string().value()), QStringLiteral("café"));
+        QCOMPARE(doc.root()["n"].get_array().value().size(), size_t(2));
+
+        QByteArray unshared("[1,2,3]");
+        const JsonDocument own = JsonDocument::parseInPlace(unshared);
+        unshared.fill('x');
+        QCOMPARE(own.root().get_array().value().size(), size_t(3));
+
+        QByteArray broken("{\"a\":");
+        QVERIFY_THROWS_EXCEPTION(JsonParseException, JsonDocument::parseInPlace(broken));
+        QByteArray empty;
+        QVERIFY_THROWS_EXCEPTION(JsonParseException, JsonDocument::parseInPlace(empty));
     }
 
     // A small text is parsed inline: the coroutine is already done when parseAsync returns.

@@ -375,8 +375,11 @@ void CategoryHints::add(std::string_view utf8)
 {
     forEachPiece(utf8, [this](std::string_view piece) {
         std::string normalised = normalisedPiece(piece);
-        if (!normalised.empty() && !contains(normalised))
-            m_hints.push_back(std::move(normalised));
+        if (normalised.empty() || contains(normalised))
+            return;
+        if (m_hints.empty())
+            m_hints.reserve(4);
+        m_hints.push_back(std::move(normalised));
     });
 }
 
@@ -419,6 +422,8 @@ void GenreJoiner::add(std::string_view utf8)
             if (kept == piece)
                 return;
         }
+        if (m_pieces.empty())
+            m_pieces.reserve(4);
         m_pieces.push_back(piece);
     });
 }
@@ -432,6 +437,10 @@ void GenreJoiner::addOwned(std::string text)
 std::string GenreJoiner::resultUtf8() const
 {
     std::string out;
+    size_t size = 0;
+    for (std::string_view piece : m_pieces)
+        size += piece.size() + 2;
+    out.reserve(size);
     for (std::string_view piece : m_pieces) {
         if (!out.empty())
             out += ", ";

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include <bitset>
-#include <deque>
+#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +107,7 @@ public:
 
 private:
     std::vector<std::string_view> m_pieces;
-    std::deque<std::string> m_owned;
+    std::list<std::string> m_owned; // allocates nothing until used
 };
 
 } // namespace MovieMetadata

@@ -6,6 +6,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 using namespace MovieMetadata;
 
@@ -171,16 +174,31 @@ QString stringOf(const JsonValue *value, const QString &fallback)
 }
 
 // Equal texts of one list decoded once: every title that repeats a text shares its QString.
-// A pool stops growing at a bound, so a field whose texts never repeat costs little.
+// An open-addressing table (one probe per look-up in the common case); it stops growing at a
+// bound, so a field whose texts never repeat costs little.
 class TextPool {
 public:
     QString text(std::string_view utf8)
     {
-        if (const auto it = m_texts.find(utf8); it != m_texts.end())
-            return it->second;
+        if (utf8.size() > kMaxLength)
+            return toQString(utf8);
+        const size_t hash = std::hash<std::string_view>{}(utf8);
+        if (!m_slots.empty()) {
+            for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                const Slot &slot = m_slots[i];
+                if (!slot.used)
+                    break;
+                if (slot.hash == hash && slot.key == utf8)
+                    return slot.value;
+            }
+        }
         QString text = toQString(utf8);
-        if (m_texts.size() < kMaxEntries && utf8.size() <= kMaxLength)
-            m_texts.emplace(std::string(utf8), text);
+        if (m_count < kMaxEntries) {
+            if ((m_count + 1) * 2 > m_slots.size())
+                grow();
+            insert(Slot{hash, std::string(utf8), text, true});
+            ++m_count;
+        }
         return text;
     }
 
@@ -188,11 +206,32 @@ private:
     static constexpr size_t kMaxEntries = 4096;
     static constexpr size_t kMaxLength = 256;
 
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    struct Slot {
+        size_t hash = 0;
+        std::string key;
+        QString value;
+        bool used = false;
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_texts;
+
+    void insert(Slot slot)
+    {
+        size_t i = slot.hash & (m_slots.size() - 1);
+        while (m_slots[i].used)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = std::move(slot);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        for (Slot &slot : old) {
+            if (slot.used)
+                insert(std::move(slot));
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
 };
 
 struct TextPools {

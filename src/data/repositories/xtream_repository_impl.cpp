@@ -4,6 +4,9 @@
 #include "core/utils/text_utils.h"
 #include "data/datasources/auth_local_data_source.h"
 #include "data/datasources/xtream_remote_data_source.h"
+#include "platform/async/off_thread.h"
+
+#include <utility>
 
 namespace {
 
@@ -44,10 +47,11 @@ QString XtreamRepositoryImpl::movieCacheKey(std::optional<qint64> categoryId, co
 void XtreamRepositoryImpl::clearCacheNow()
 {
     m_movieCategories.reset();
-    m_movies.clear();
+    // Whole catalogues are freed on a worker.
+    releaseOffThread(std::exchange(m_movies, {}));
     m_movieDetails.clear();
     m_seriesCategories.reset();
-    m_series.clear();
+    releaseOffThread(std::exchange(m_series, {}));
     m_seriesDetails.clear();
     // Reads still running keep their own callers but no longer share with new reads or store.
     m_movieCategoriesInFlight = {};

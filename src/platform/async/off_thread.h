@@ -22,3 +22,15 @@ QCoro::Task<std::invoke_result_t<F>> computeOffThreadIf(bool offThread, F fn)
     QFuture<std::invoke_result_t<F>> running = QtConcurrent::run(std::move(fn));
     co_return co_await running;
 }
+
+// Drops `value` on a worker thread: a big list whose last reference it holds is freed there,
+// not on the caller's thread. Other references keep it alive as usual.
+template <typename T>
+void releaseOffThread(T value)
+{
+    QFuture<void> releasing = QtConcurrent::run([held = std::move(value)]() mutable {
+        const T released = std::move(held);
+        Q_UNUSED(released)
+    });
+    Q_UNUSED(releasing)
+}

@@ -1,6 +1,7 @@
 #include "platform/http/http_engine.h"
 
 #include "platform/async/clock.h"
+#include "platform/async/yield_to_event_loop.h"
 
 #include <QCoroNetworkReply>
 #include <QMetaEnum>
@@ -11,6 +12,8 @@
 #include <QSet>
 #include <QSslConfiguration>
 #include <QSslError>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
@@ -78,6 +81,33 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
     TimerHandle sendTimer;
     TimerHandle receiveTimer;
     TimerHandle totalTimer;
+    // The body as it arrives, a slice per turn of the event loop, so that no turn copies a
+    // large reply at once.
+    QByteArray body;
+
+    // Reads at most one slice; true while more is buffered.
+    bool readSlice()
+    {
+        constexpr qint64 kSlice = qint64(256) << 10;
+        if (!reply || !reply->isOpen())
+            return false;
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return false;
+        if (body.isEmpty()) {
+            // Room for the announced length (bounded: the header is the server's word).
+            constexpr qint64 kMaxReserved = qint64(64) << 20;
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > available)
+                body.reserve(qsizetype(std::min(announced, kMaxReserved)));
+        }
+        const qint64 take = std::min(available, kSlice);
+        const qsizetype at = body.size();
+        body.resize(at + qsizetype(take));
+        const qint64 read = reply->read(body.data() + at, take);
+        body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+        return read > 0 && reply->bytesAvailable() > 0;
+    }
 
     TimerHandle after(std::chrono::milliseconds delay, HttpFailureKind kind)
     {
@@ -286,6 +316,7 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
                      [w](qint64 sent, qint64 total) { w->uploaded(sent, total); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [w] { w->received(); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [w](qint64, qint64) { w->received(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [w] { w->readSlice(); });
     // TLS errors are recorded, never ignored: the handshake then fails.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                      [w](const QList<QSslError> &) { w->sawSslErrors = true; });
@@ -302,15 +333,37 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
     token.unsubscribe(subscription);
     watch->stopTimers();
     watch->phase = Phase::done;
+    // The rest of the body, still buffered, a slice per turn. A reply aborted meanwhile (its
+    // engine destroyed) ends the exchange as cancelled rather than with a cut body.
+    bool drained = true;
+    while (watch->readSlice()) {
+        QCoro::Task<> yielding = yieldToEventLoop(state->clk());
+        co_await std::move(yielding);
+        if (!watch->reply || !watch->reply->isOpen()) {
+            drained = false;
+            break;
+        }
+    }
+    if (!watch->reply) {
+        // Deleted with its manager: nothing more to read from it.
+        state->active.remove(reply);
+        HopOutcome gone;
+        gone.failure = HttpFailureKind::cancelled;
+        gone.message = failureMessage(HttpFailureKind::cancelled);
+        co_return gone;
+    }
 
     HopOutcome out;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     out.hasResponse = status.isValid() && status.toInt() > 0;
     out.status = status.toInt();
     out.headers = reply->rawHeaderPairs();
-    out.body = reply->isOpen() ? reply->readAll() : QByteArray();
+    out.body = std::move(watch->body);
     const QNetworkReply::NetworkError error = reply->error();
-    if (watch->failure) {
+    if (!drained) {
+        out.failure = HttpFailureKind::cancelled;
+        out.message = failureMessage(HttpFailureKind::cancelled);
+    } else if (watch->failure) {
         out.failure = watch->failure;
         out.totalTimeout = watch->totalTimeout;
         out.message = failureMessage(*out.failure);

@@ -9,6 +9,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -269,6 +270,60 @@ private slots:
         const Outcome out = run(engine.send(get(url)));
         QVERIFY(out.error);
         QCOMPARE(out.kind(), HttpFailureKind::connectionError);
+    }
+
+    // Bodies are read as they arrive and come out whole and in order: small and large, in one
+    // piece or in two sends, with and without a length announced before them (HTTP/1.0 style,
+    // the end marked by closing the connection).
+    void bodiesArriveWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("pause");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("empty") << 0 << false << true;
+        QTest::newRow("small") << 17 << false << true;
+        QTest::newRow("5 MB") << 5 * 1024 * 1024 + 3 << false << true;
+        QTest::newRow("5 MB in two sends") << 5 * 1024 * 1024 << true << true;
+        QTest::newRow("2 MB without a length") << 2 * 1024 * 1024 + 1 << false << false;
+    }
+
+    void bodiesArriveWhole()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, pause);
+        QFETCH(bool, announced);
+        QByteArray body(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            body[i] = char((i * 131 + i / 4093) & 0xff);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, &server, [&server, body, pause, announced] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, body, pause, announced] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                QByteArray head =
+                    announced ? "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n"
+                              : QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n");
+                const qsizetype first = pause ? body.size() / 3 : body.size();
+                socket->write(head + body.left(first));
+                const auto rest = [socket, body, first, announced] {
+                    socket->write(body.mid(first));
+                    if (!announced)
+                        socket->disconnectFromHost();
+                };
+                if (pause)
+                    QTimer::singleShot(0, socket, rest);
+                else
+                    rest();
+            });
+        });
+        HttpEngine engine(standardOptions());
+        const Outcome out =
+            run(engine.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1/b").arg(server.serverPort())))));
+        QVERIFY2(out.response, out.error ? qPrintable(out.error->message()) : "");
+        QCOMPARE(out.response->body.size(), body.size());
+        QVERIFY(out.response->body == body);
     }
 
     void errorStatusesKeepTheReply_data()

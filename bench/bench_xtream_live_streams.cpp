@@ -1,0 +1,167 @@
+#include <benchmark/benchmark.h>
+
+#include "core/network/xtream_http_client.h"
+#include "platform/http/http_client.h"
+#include "presentation/live_tv/services/xtream_live_service.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+
+#include <climits>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <random>
+#include <string>
+
+// A "get_live_streams" reply of 50,000 streams read into live channels by the Xtream live
+// service, against a bare simdjson parse of the same bytes in the same run. The reply comes
+// from an in-process HTTP client, so the figure is the service's own work (parse, channels,
+// variants, sort); the ratio is printed at the end.
+
+namespace {
+
+constexpr int kStreams = 50000;
+
+const char *const kWords[] = {"News", "Sport", "Cinema", "Kids",  "Music", "Docu",  "Arena", "Max",  "One",
+                              "Plus", "HD",    "FHD",    "Prime", "Live",  "World", "Star",  "Gold", "Nova"};
+
+QByteArray generateReply()
+{
+    std::mt19937 rng(20261215);
+    std::string out;
+    out.reserve(16u * 1024 * 1024);
+    out += '[';
+    for (int i = 0; i < kStreams; ++i) {
+        if (i)
+            out += ',';
+        const int id = 10000 + i;
+        std::string name = std::string(kWords[rng() % std::size(kWords)]) + " " + kWords[rng() % std::size(kWords)];
+        if (rng() % 4 == 0)
+            name = "UK: " + name;
+        if (rng() % 10 == 0)
+            name += " \\u00e9";
+        out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name + " " + std::to_string(i % 500) + "\"";
+        out += ",\"stream_type\":\"live\",\"stream_id\":" + std::to_string(id);
+        out += ",\"stream_icon\":\"http:\\/\\/logos.example\\/" + std::to_string(rng() % 100000) + ".png\"";
+        out += ",\"epg_channel_id\":" + (rng() % 3 ? "\"ch" + std::to_string(id) + ".example\"" : std::string("null"));
+        out += ",\"added\":\"" + std::to_string(1600000000 + rng() % 100000000) + "\"";
+        out += ",\"is_adult\":\"0\",\"category_id\":\"" + std::to_string(1 + rng() % 300) + "\"";
+        out += ",\"category_ids\":[" + std::to_string(1 + rng() % 300) + "]";
+        out += ",\"custom_sid\":\"\",\"tv_archive\":" + std::to_string(rng() % 2);
+        out += ",\"direct_source\":\""
+               + (rng() % 8 == 0 ? "http:\\/\\/cdn.example\\/" + std::to_string(id) + ".m3u8" : "") + "\"";
+        out += ",\"tv_archive_duration\":0,\"thumbnail\":\"\"}";
+    }
+    out += ']';
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+const QByteArray &reply()
+{
+    static const QByteArray bytes = generateReply();
+    return bytes;
+}
+
+// Answers every request with the reply, at once.
+class CannedClient final : public HttpClient {
+public:
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        HttpResponse response;
+        response.statusCode = 200;
+        response.url = request.url;
+        response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+        response.body = reply();
+        co_return response;
+    }
+};
+
+XtreamLiveSourceConfig config()
+{
+    XtreamLiveSourceConfig c;
+    c.sourceName = QStringLiteral("Xtream Codes");
+    c.baseUrl = QStringLiteral("http://provider.example:8080");
+    c.username = QStringLiteral("viewer");
+    c.password = QStringLiteral("s3cret");
+    return c;
+}
+
+void BM_BareSimdjsonParse(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+            state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(root);
+    }
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_LiveStreamsToChannels(benchmark::State &state)
+{
+    XtreamLiveService service(
+        std::make_shared<XtreamHttpClient>(std::make_shared<CannedClient>(), XtreamHttpClient::Options{}));
+    QHash<QString, QString> names;
+    for (int i = 1; i <= 300; ++i)
+        names.insert(QString::number(i), QStringLiteral("Category %1").arg(i));
+    qsizetype count = 0;
+    for (auto _ : state) {
+        QCoro::Task<QList<LiveChannel>> loading = service.fetchChannels(config(), names);
+        const QList<LiveChannel> channels = QCoro::waitFor(loading);
+        count = channels.size();
+        benchmark::DoNotOptimize(channels.data());
+    }
+    if (count != kStreams)
+        state.SkipWithError("wrong number of channels");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kStreams);
+}
+BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto bare = m_times.find("BM_BareSimdjsonParse");
+        const auto full = m_times.find("BM_LiveStreamsToChannels");
+        if (bare != m_times.end() && full != m_times.end() && bare->second > 0)
+            std::printf("live channels / bare parse: %.2fx (goal: at most 4x)\n", full->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // As in the movie benchmark: freed memory stays in the heap, so both sides pay the same
+    // (no) first-touch page faults.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    std::printf("reply: %.1f MB, %d streams\n", double(reply().size()) / 1e6, kStreams);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
@@ -276,6 +277,58 @@ void BM_StageItemsFromDocument(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StageItemsFromDocument)->Unit(benchmark::kMillisecond);
+
+// Heap bytes in use: main() keeps every block in the heap, so this counts all of them.
+double heapInUse() { return double(mallinfo2().uordblks); }
+
+// Memory per movie kept by the finished list, and the most allocated while decoding (reply
+// copy, parser buffers and the list), both above what was in use before; by the catalogue's
+// decode and by the models-then-entities path.
+void BM_MemoryPerMovie(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
+    const bool catalogue = state.range(0) == 1;
+    double kept = 0;
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        QList<MovieItem> movies;
+        {
+            QByteArray owned = bytes;
+            owned.detach();
+            if (catalogue) {
+                HttpResponse response;
+                response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+                response.body = std::move(owned);
+                const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+                simdjson::dom::array items;
+                if (!body.value() || body.value()->get_array().get(items) != simdjson::SUCCESS)
+                    state.SkipWithError("not a list");
+                movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
+                peak = heapInUse() - before;
+            } else {
+                const JsonDocument document = JsonDocument::parse(owned);
+                QList<MovieModel> models;
+                simdjson::dom::array items;
+                if (document.root().get_array().get(items) != simdjson::SUCCESS)
+                    state.SkipWithError("not a list");
+                models.reserve(qsizetype(items.size()));
+                for (const JsonValue item : items)
+                    models.append(MovieModel::fromJson(item, kCurrentYear));
+                peak = heapInUse() - before;
+                movies = MovieModel::toEntities(std::move(models), kCredentials);
+                peak = std::max(peak, heapInUse() - before);
+            }
+        }
+        kept = (heapInUse() - before) / double(movies.size());
+        benchmark::DoNotOptimize(movies.data());
+    }
+    state.counters["kept_B_per_movie"] = kept;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_per_reply_byte"] = peak / double(bytes.size());
+}
+BENCHMARK(BM_MemoryPerMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps each benchmark's time per iteration to print the ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {

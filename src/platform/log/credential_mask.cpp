@@ -69,6 +69,23 @@ QString replaceMatches(const QString &text, const QRegularExpression &re,
     return out;
 }
 
+// Where a link starts in `line` after its first word: a "://" whose scheme follows a space
+// (through opening quotes or brackets), or -1. A link inside the first word is part of the value
+// and is masked with it, so it must not decide where the value ends.
+qsizetype laterLinkStart(QStringView line)
+{
+    for (qsizetype at = line.indexOf(u"://"); at >= 0; at = line.indexOf(u"://", at + 3)) {
+        qsizetype before = at;
+        while (before > 0 && (line[before - 1].isLetterOrNumber() || QStringView(u"+.-").contains(line[before - 1])))
+            --before;
+        while (before > 0 && QStringView(u"\"'<([").contains(line[before - 1]))
+            --before;
+        if (before > 0 && line[before - 1].isSpace())
+            return before;
+    }
+    return -1;
+}
+
 // Where the unquoted value of a secret parameter that starts at `start` ends. Up to the next
 // '&' of its line when one follows (values may hold spaces and quotes), unless another link
 // starts first; otherwise at the first space or closing quote.
@@ -79,8 +96,8 @@ qsizetype unquotedValueEnd(QStringView text, qsizetype start)
         ++lineEnd;
     const QStringView line = text.mid(start, lineEnd - start);
     const qsizetype amp = line.indexOf(u'&');
-    const qsizetype link = line.indexOf(u"://");
-    if (amp >= 0 && (link < 0 || link > amp))
+    const qsizetype link = amp >= 0 ? laterLinkStart(line.left(amp)) : -1;
+    if (amp >= 0 && link < 0)
         return start + amp;
     qsizetype end = start;
     while (end < lineEnd) {
@@ -357,6 +374,22 @@ QString maskText(QStringView input, int depth)
 
 } // namespace
 
-QString maskCredentials(QStringView text) { return maskText(text, 0); }
+QString maskCredentials(QStringView text)
+{
+    // Masking a value can hide what ended an earlier one (a link in a quoted value after it):
+    // masked text is masked again until nothing changes, so masking twice gives what masking once
+    // gave and the wider reading of a value wins.
+    constexpr int kMaxPasses = 4;
+    QString masked = maskText(text, 0);
+    if (masked == text)
+        return masked;
+    for (int pass = 1; pass < kMaxPasses; ++pass) {
+        QString again = maskText(masked, 0);
+        if (again == masked)
+            break;
+        masked = std::move(again);
+    }
+    return masked;
+}
 
-QString maskUrlCredentials(const QUrl &url) { return maskText(url.toString(QUrl::FullyEncoded), 0); }
+QString maskUrlCredentials(const QUrl &url) { return maskCredentials(QStringView(url.toString(QUrl::FullyEncoded))); }

@@ -143,6 +143,9 @@ void TestCredentialMask::masks_data()
                                                 << "password=*** see http://h/x?a=1&b=2";
     QTest::newRow("link only inside a quoted secret") << "user=a b password=\"c http://x\" &type=m3u"
                                                       << "user=***&type=m3u";
+    QTest::newRow("values over several lines")
+        << "user=a b&x=1 password=p q&y\npass=r s\ntoken=t see http://h/?a&b"
+        << "user=***&x=1 password=***&y\npass=*** s\ntoken=*** see http://h/?a&b";
     QTest::newRow("harmless text untouched") << "[LiveTvController] select category 12 (Sports)"
                                              << "[LiveTvController] select category 12 (Sports)";
     QTest::newRow("empty") << ""

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString once = maskCredentials(text);
     const QString twice = maskCredentials(once);
     if (once != twice) {
-        std::fprintf(stderr, "masking again changed the text:\n%s\n%s\n", qPrintable(once), qPrintable(twice));
+        std::fprintf(stderr, "masking again changed the text:\n%s\n%s\n", once.toUtf8().toPercentEncoding(" :/?=&@").constData(), twice.toUtf8().toPercentEncoding(" :/?=&@").constData());
         std::abort();
     }
     return 0;

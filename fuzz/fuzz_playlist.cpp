@@ -4,8 +4,6 @@
 
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
-#include <QCoroTask>
-
 #include <exception>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -23,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         QCoro::Task<LiveCatalog> parsing =
             parseM3uCatalog(text, base, QStringLiteral("list.m3u"), QStringLiteral("M3U"));
-        const LiveCatalog catalog = QCoro::waitFor(parsing);
+        const LiveCatalog catalog = fuzzWait(std::move(parsing));
         (void)catalog;
     } catch (const std::exception &) {
         // A text that is not a playlist is refused with an exception: fine.

@@ -6,10 +6,11 @@
 #include "platform/store/encrypted_file_secure_storage.h"
 #include "platform/store/secure_key_backend.h"
 
-#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QFile key(dir.filePath(EncryptedFileSecureStorage::keyFileName()));
         if (!key.open(QIODevice::WriteOnly))
             return 0;
-        key.write(QByteArray(32, 'k'));
+        key.write(QByteArray(32, 'k').toBase64()); // as the key file keeps it
         QFile location(dir.filePath(EncryptedFileSecureStorage::keyLocationFileName()));
         if (!location.open(QIODevice::WriteOnly))
             return 0;
@@ -39,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         folder.path(), nullptr,
         std::make_shared<FileSecureKeyBackend>(dir.filePath(EncryptedFileSecureStorage::keyFileName())));
     try {
-        (void)QCoro::waitFor(store.read(QStringLiteral("saved_accounts_v1")));
-        QCoro::waitFor(store.write(QStringLiteral("k"), QStringLiteral("v")));
-        (void)QCoro::waitFor(store.read(QStringLiteral("k")));
-        QCoro::waitFor(store.remove(QStringLiteral("saved_accounts_v1")));
+        (void)fuzzWait(store.read(QStringLiteral("saved_accounts_v1")));
+        fuzzWait(store.write(QStringLiteral("k"), QStringLiteral("v")));
+        if (fuzzWait(store.read(QStringLiteral("k"))) != QStringLiteral("v"))
+            std::abort();
+        fuzzWait(store.remove(QStringLiteral("saved_accounts_v1")));
     } catch (const SecureStorageException &) {
         // Refusing a store it cannot use is fine.
     }

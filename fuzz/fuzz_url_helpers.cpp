@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)encodeQueryComponent(text);
     (void)stripTrailingSlashes(text);
     const QUrl url(text);
-    (void)urlAuthority(url, DefaultPort::drop);
+    (void)urlAuthority(url, DefaultPort::Drop);
     (void)isSameOrigin(url, QUrl(credentials.baseUrl));
     (void)buildLiveStreamUrl(credentials, 42, parts.value(3));
     (void)buildMovieStreamUrl(credentials, 7, parts.value(3));

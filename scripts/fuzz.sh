@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets of fuzz/ with Clang (in build-fuzz/), replays every target's seed
 # corpus (fuzz/corpus/<name>/), then fuzzes each target for ORVANE_FUZZ_SECONDS seconds (60 by
 # default; 0 replays only). Inputs found while fuzzing are kept in build-fuzz/corpus/<name>/, the
-# checked-in seeds are never changed; a crash, a sanitizer report or an input slower than
-# ORVANE_FUZZ_INPUT_TIMEOUT seconds (5) is saved in build-fuzz/findings/ and fails the run.
+# checked-in seeds are never changed; fuzz/dict/<name>.dict, where there is one, gives the words of
+# the format. A crash, a sanitizer report or an input slower than ORVANE_FUZZ_INPUT_TIMEOUT seconds
+# (5) is saved in build-fuzz/findings/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${ORVANE_FUZZ_SECONDS:-60}"
@@ -14,13 +15,16 @@ export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 mkdir -p build-fuzz/findings
 for target in build-fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name="$(basename "$target")"
     seeds="fuzz/corpus/${name#fuzz_}"
     found="build-fuzz/corpus/${name#fuzz_}"
     mkdir -p "$found"
     options=(-timeout="${ORVANE_FUZZ_INPUT_TIMEOUT:-5}" -rss_limit_mb=2048 -max_len=65536
              -artifact_prefix="build-fuzz/findings/$name-" -print_final_stats=1)
+    if [ -f "fuzz/dict/${name#fuzz_}.dict" ]; then
+        options+=(-dict="fuzz/dict/${name#fuzz_}.dict")
+    fi
     echo "== $name: replaying $seeds"
     "$target" "${options[@]}" -runs=0 "$seeds" 2>&1 | tail -n 3
     if [ "$seconds" -gt 0 ]; then

@@ -69,34 +69,77 @@ QString replaceMatches(const QString &text, const QRegularExpression &re,
     return out;
 }
 
-// Where the unquoted value of a secret parameter that starts at `start` ends. Up to the next
-// '&' of its line when one follows (values may hold spaces and quotes), unless another link
-// starts first; otherwise at the first space or closing quote.
-qsizetype unquotedValueEnd(QStringView text, qsizetype start)
-{
-    qsizetype lineEnd = start;
-    while (lineEnd < text.size() && !isLineEnd(text[lineEnd]))
-        ++lineEnd;
-    const QStringView line = text.mid(start, lineEnd - start);
-    const qsizetype amp = line.indexOf(u'&');
-    const qsizetype link = line.indexOf(u"://");
-    if (amp >= 0 && (link < 0 || link > amp))
-        return start + amp;
-    qsizetype end = start;
-    while (end < lineEnd) {
-        const QChar c = text[end];
-        if (c.isSpace() || c == u'<' || c == u'>' || c == u'&')
-            break;
-        if (c == u'"' || c == u'\'') {
-            const bool closes =
-                end + 1 >= lineEnd || text[end + 1].isSpace() || QStringView(u",;:)]}>&").contains(text[end + 1]);
-            if (closes)
-                break;
+// Where the unquoted values of secret parameters end, asked for starts in increasing order.
+// Up to the next '&' of the line when one follows (values may hold spaces and quotes), unless
+// another link starts first; otherwise at the first space or closing quote. A link inside the
+// value's first word is part of the value and is masked with it, so it does not decide where the
+// value ends. What the answer depends on is found once, so many values on one long line cost
+// linear time.
+class UnquotedValueEnds {
+public:
+    explicit UnquotedValueEnds(QStringView text)
+        : m_text(text)
+    {
+        // Links whose scheme follows a space (through opening quotes or brackets); the scheme
+        // cannot reach back past the previous "://", so this is linear.
+        for (qsizetype at = text.indexOf(u"://"); at >= 0; at = text.indexOf(u"://", at + 3)) {
+            qsizetype before = at;
+            while (before > 0
+                   && (text[before - 1].isLetterOrNumber() || QStringView(u"+.-").contains(text[before - 1])))
+                --before;
+            while (before > 0 && QStringView(u"\"'<([").contains(text[before - 1]))
+                --before;
+            if (before > 0 && text[before - 1].isSpace())
+                m_links.append({before, at});
         }
-        ++end;
     }
-    return end;
-}
+
+    qsizetype end(qsizetype start)
+    {
+        if (start > m_lineEnd) {
+            m_lineEnd = start;
+            while (m_lineEnd < m_text.size() && !isLineEnd(m_text[m_lineEnd]))
+                ++m_lineEnd;
+        }
+        if (start > m_amp) {
+            m_amp = m_text.indexOf(u'&', start);
+            if (m_amp < 0)
+                m_amp = m_text.size();
+        }
+        while (m_nextLink < m_links.size() && m_links[m_nextLink].start <= start)
+            ++m_nextLink;
+        if (m_amp < m_lineEnd) {
+            const bool linkFirst = m_nextLink < m_links.size() && m_links[m_nextLink].separator + 3 <= m_amp;
+            if (!linkFirst)
+                return m_amp;
+        }
+        qsizetype end = start;
+        while (end < m_lineEnd) {
+            const QChar c = m_text[end];
+            if (c.isSpace() || c == u'<' || c == u'>' || c == u'&')
+                break;
+            if (c == u'"' || c == u'\'') {
+                const bool closes = end + 1 >= m_lineEnd || m_text[end + 1].isSpace()
+                                    || QStringView(u",;:)]}>&").contains(m_text[end + 1]);
+                if (closes)
+                    break;
+            }
+            ++end;
+        }
+        return end;
+    }
+
+private:
+    struct Link {
+        qsizetype start = 0;     // of the scheme
+        qsizetype separator = 0; // of "://"
+    };
+    QStringView m_text;
+    QList<Link> m_links;
+    qsizetype m_nextLink = 0;
+    qsizetype m_lineEnd = -1; // of the line of the last start
+    qsizetype m_amp = -1;     // the first '&' at or after the last start, or the text's end
+};
 
 // name=value pairs of the secret names anywhere in the text, in or out of links.
 QString maskSecretValues(const QString &text)
@@ -105,6 +148,7 @@ QString maskSecretValues(const QString &text)
                                          QRegularExpression::CaseInsensitiveOption);
     QString out;
     qsizetype last = 0;
+    UnquotedValueEnds valueEnds(text);
     auto it = name.globalMatch(text);
     while (it.hasNext()) {
         const auto match = it.next();
@@ -129,7 +173,7 @@ QString maskSecretValues(const QString &text)
                 continue;
             }
         }
-        const qsizetype end = unquotedValueEnd(text, start);
+        const qsizetype end = valueEnds.end(start);
         if (end > start)
             out += kMask;
         last = end;
@@ -357,6 +401,22 @@ QString maskText(QStringView input, int depth)
 
 } // namespace
 
-QString maskCredentials(QStringView text) { return maskText(text, 0); }
+QString maskCredentials(QStringView text)
+{
+    // Masking a value can hide what ended an earlier one (a link in a quoted value after it):
+    // masked text is masked again until nothing changes, so masking twice gives what masking once
+    // gave and the wider reading of a value wins.
+    constexpr int kMaxPasses = 4;
+    QString masked = maskText(text, 0);
+    if (masked == text)
+        return masked;
+    for (int pass = 1; pass < kMaxPasses; ++pass) {
+        QString again = maskText(masked, 0);
+        if (again == masked)
+            break;
+        masked = std::move(again);
+    }
+    return masked;
+}
 
-QString maskUrlCredentials(const QUrl &url) { return maskText(url.toString(QUrl::FullyEncoded), 0); }
+QString maskUrlCredentials(const QUrl &url) { return maskCredentials(QStringView(url.toString(QUrl::FullyEncoded))); }

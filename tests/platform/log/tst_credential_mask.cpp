@@ -136,6 +136,16 @@ void TestCredentialMask::masks_data()
                                               << "Basic plan expired";
     QTest::newRow("bearer token") << "Authorization: Bearer eyJhbGci.OiJIUzI1NiJ9.abc-_="
                                   << "Authorization: Bearer ***";
+    QTest::newRow("link inside a value that runs to the next parameter")
+        << "Error transferring http://h/get.php?username=bob://x=pw more&type=m3u"
+        << "Error transferring http://h/get.php?username=***&type=m3u";
+    QTest::newRow("link after a value ends it") << "password=pw see http://h/x?a=1&b=2"
+                                                << "password=*** see http://h/x?a=1&b=2";
+    QTest::newRow("link only inside a quoted secret") << "user=a b password=\"c http://x\" &type=m3u"
+                                                      << "user=***&type=m3u";
+    QTest::newRow("values over several lines")
+        << "user=a b&x=1 password=p q&y\npass=r s\ntoken=t see http://h/?a&b"
+        << "user=***&x=1 password=***&y\npass=*** s\ntoken=*** see http://h/?a&b";
     QTest::newRow("harmless text untouched") << "[LiveTvController] select category 12 (Sports)"
                                              << "[LiveTvController] select category 12 (Sports)";
     QTest::newRow("empty") << ""

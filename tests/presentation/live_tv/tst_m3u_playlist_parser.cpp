@@ -512,6 +512,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("HTML error page") << "<!DOCTYPE html>\n<html><head><title>503 Service "
                                             "Unavailable</title></head>\n<body>Try later</body></html>\n";
+        QTest::newRow("one-line HTML page") << "<html><body>404</body></html>";
         QTest::newRow("JSON error") << "{\"user_info\":{\"auth\":0},\"error\":\"Invalid credentials\"}";
         QTest::newRow("plain text") << "Access denied\nYour IP is blocked\n";
         QTest::newRow("random bytes") << QString::fromLatin1("\x01\x9c\xff\x00zq\x13\n\x7f\x05");

@@ -4,6 +4,8 @@
 # (build-asan/). Exits non-zero on any failure or sanitizer report.
 # ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
 # The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
+# Last, the fuzz targets replay their seed corpora and fuzz for ORVANE_FUZZ_SECONDS (30) each
+# (scripts/fuzz.sh); ORVANE_FUZZ=0 skips that, and so do runs given CTest arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -42,3 +44,11 @@ for preset in "${presets[@]}"; do
         build/bench/bench_smoke --benchmark_min_time=0.01 > /dev/null 2>&1
     fi
 done
+fuzz_default=1
+if [ $# -gt 0 ]; then
+    fuzz_default=0
+fi
+if [ "${ORVANE_FUZZ:-$fuzz_default}" = 1 ]; then
+    echo "== fuzz"
+    ORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}" scripts/fuzz.sh
+fi

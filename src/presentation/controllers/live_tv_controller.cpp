@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::chrono::milliseconds reconnectDelays[] = {2000ms, 5000ms, 10000ms, 15000ms};
-constexpr int lastBackoffIndex = 3;
 
 QString boolText(bool value)
 {
@@ -929,7 +927,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     .arg(channel.id, variant.id, videoViewTypeKey(viewType)));
             stopReconnectFlow(QStringLiteral("performSwitch:success"), true);
             setPlaybackTransitionReason(LivePlaybackTransitionReason::idle, QStringLiteral("performSwitch:success"));
-            resetPlaybackHealthTracking(handle->value());
+            m_health.reset(handle->value(), Clock::instance().nowMs());
             startStallWatchdog(handle, session);
             clearPlayerErrorNotifier();
             persistLastChannelPreference(channel);
@@ -950,10 +948,8 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
     showTopBar();
 }
 
-QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel channel, int session, int token)
+QCoro::Task<std::optional<LiveChannel>> LiveTvController::currentEnrichment(LiveChannel channel)
 {
-    if (isStaleSwitch(session, token) || !liveChannelHasHlsVariant(channel))
-        co_return channel;
     const LifetimeToken alive = operationToken();
     const quint64 generation = m_catalogGeneration;
     const auto repo = repository();
@@ -964,11 +960,25 @@ QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel
     } catch (...) {
         enriched.reset();
     }
-    if (!alive.isCurrent() || !enriched || isStaleSwitch(session, token) || generation != m_catalogGeneration)
+    // A result for a catalogue that has been replaced meanwhile is dropped.
+    if (!alive.isCurrent() || m_isDisposed || generation != m_catalogGeneration)
+        enriched.reset();
+    co_return enriched;
+}
+
+QCoro::Task<LiveChannel> LiveTvController::prepareChannelForPlayback(LiveChannel channel, int session, int token)
+{
+    if (isStaleSwitch(session, token) || !liveChannelHasHlsVariant(channel))
+        co_return channel;
+    const LifetimeToken alive = operationToken();
+    auto enriching = currentEnrichment(channel);
+    const std::optional<LiveChannel> enriched = co_await std::move(enriching);
+    if (!alive.isCurrent() || !enriched || isStaleSwitch(session, token))
         co_return channel;
     if (enriched->playbackVariants().size() > channel.playbackVariants().size()) {
         replaceChannelInState(*enriched);
-        co_return *enriched;
+        LiveChannel better = *enriched;
+        co_return better;
     }
     co_return channel;
 }
@@ -1020,19 +1030,9 @@ QCoro::Task<> LiveTvController::enrichSelectedChannelVariantsIfNeeded(QString ch
 QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int token)
 {
     const LifetimeToken alive = operationToken();
-    const quint64 generation = m_catalogGeneration;
-    const auto repo = repository();
-    std::optional<LiveChannel> enriched;
-    try {
-        auto enriching = repo->enrichChannelVariants(channel);
-        enriched = co_await std::move(enriching);
-    } catch (...) {
-        co_return;
-    }
-    if (!alive.isCurrent() || m_isDisposed || !enriched)
-        co_return;
-    // A result for a catalogue that has been replaced meanwhile is dropped.
-    if (generation != m_catalogGeneration)
+    auto enriching = currentEnrichment(channel);
+    const std::optional<LiveChannel> enriched = co_await std::move(enriching);
+    if (!alive.isCurrent() || !enriched)
         co_return;
     replaceChannelInState(*enriched);
     if (state().selectedChannelId != channel.id || m_switchToken != token)
@@ -1072,7 +1072,7 @@ QCoro::Task<> LiveTvController::releaseCurrentVideoController()
 void LiveTvController::attachActiveVideoListener(const VideoPlayerControllerPtr &handle, int session)
 {
     detachActiveVideoListener();
-    resetPlaybackHealthTracking(handle->value());
+    m_health.reset(handle->value(), Clock::instance().nowMs());
     m_listenedVideoController = handle.get();
     const VideoPlayerController *raw = handle.get();
     m_activeVideoListener = connect(handle.get(), &VideoPlayerController::valueChanged, this,
@@ -1091,42 +1091,17 @@ void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerCo
     if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
         return;
     const VideoPlayerValue value = m_activeVideoController->value();
-    updatePlaybackHealthTracking(value);
+    m_health.update(value, Clock::instance().nowMs());
     if (value.errorDescription)
         startDetached(handlePlaybackInterruption(describeLivePlaybackError(value.errorDescription), session,
                                                  QStringLiteral("player-error")), u"LiveTvController", u"player-error interruption");
-}
-
-void LiveTvController::resetPlaybackHealthTracking(const VideoPlayerValue &value)
-{
-    const qint64 now = Clock::instance().nowMs();
-    m_health.lastObservedPosition = value.position;
-    m_health.lastProgressAt = now;
-    m_health.bufferingSince = value.isBuffering ? std::optional<qint64>(now) : std::nullopt;
-}
-
-void LiveTvController::updatePlaybackHealthTracking(const VideoPlayerValue &value)
-{
-    const qint64 now = Clock::instance().nowMs();
-    if (value.position != m_health.lastObservedPosition) {
-        m_health.lastObservedPosition = value.position;
-        m_health.lastProgressAt = now;
-    } else if (!m_health.lastProgressAt && (value.isPlaying || value.isBuffering)) {
-        m_health.lastProgressAt = now;
-    }
-    if (value.isBuffering) {
-        if (!m_health.bufferingSince)
-            m_health.bufferingSince = now;
-    } else {
-        m_health.bufferingSince.reset();
-    }
 }
 
 void LiveTvController::startStallWatchdog(const VideoPlayerControllerPtr &handle, int session)
 {
     stopStallWatchdog(QStringLiteral("startStallWatchdog"));
     // stop cleared the tracking; the success path set it just before.
-    resetPlaybackHealthTracking(handle->value());
+    m_health.reset(handle->value(), Clock::instance().nowMs());
     const VideoPlayerController *raw = handle.get();
     m_stallWatchdogTimer = Clock::instance().repeating(watchdogPeriod, this,
                                                        [this, session, raw] { stallWatchdogTick(session, raw); });
@@ -1139,7 +1114,7 @@ void LiveTvController::stopStallWatchdog(const QString &reason)
         m_stallWatchdogTimer.cancel();
     }
     m_stallWatchdogTimer = {};
-    m_health = HealthTracking{};
+    m_health.clear();
 }
 
 void LiveTvController::stallWatchdogTick(int session, const VideoPlayerController *handle)
@@ -1147,29 +1122,11 @@ void LiveTvController::stallWatchdogTick(int session, const VideoPlayerControlle
     if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
         return;
     const VideoPlayerValue value = m_activeVideoController->value();
-    updatePlaybackHealthTracking(value);
-    if (value.errorDescription || !value.isInitialized)
-        return;
     const qint64 now = Clock::instance().nowMs();
-    if (m_health.bufferingSince && now - *m_health.bufferingSince >= bufferingLimit.count()) {
-        const qint64 seconds = (now - *m_health.bufferingSince) / 1000;
-        startDetached(handlePlaybackInterruption(QStringLiteral("bufferingFor=%1s").arg(seconds), session,
-                                                 QStringLiteral("buffering-stall")), u"LiveTvController", u"buffering-stall interruption");
-        return;
-    }
-    if (!m_health.lastProgressAt)
-        return;
-    const qint64 stalled = now - *m_health.lastProgressAt;
-    if (value.isPlaying && stalled >= stallLimit.count()) {
-        startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
-                                                 QStringLiteral("position-stall")), u"LiveTvController", u"position-stall interruption");
-        return;
-    }
-    if (value.isPlaying || value.isBuffering)
-        return;
-    if (stalled >= stallLimit.count())
-        startDetached(handlePlaybackInterruption(QStringLiteral("stalledFor=%1s").arg(stalled / 1000), session,
-                                                 QStringLiteral("playback-stopped")), u"LiveTvController", u"playback-stopped interruption");
+    m_health.update(value, now);
+    if (const std::optional<PlaybackStall> stall = m_health.detectStall(value, now))
+        startDetached(handlePlaybackInterruption(stall->details, session, stall->reason), u"LiveTvController",
+                      u"stall interruption");
 }
 
 // ---- interruption and reconnect -----------------------------------------------------------------
@@ -1206,32 +1163,24 @@ void LiveTvController::scheduleReconnect(int session, const QString &reason, boo
 {
     if (m_isDisposed || session != m_playSessionId || !state().selectedChannelId)
         return;
-    if (m_reconnectTimer.isActive() && !immediate) {
+    if (m_reconnect.isPending() && !immediate) {
         log(QStringLiteral("scheduleReconnect skipped reason=%1 session=%2 existingTimer=true").arg(reason).arg(session));
         return;
     }
-    std::chrono::milliseconds delay{0};
-    if (!immediate) {
-        delay = reconnectDelays[m_reconnectBackoffIndex];
-        if (m_reconnectBackoffIndex < lastBackoffIndex)
-            ++m_reconnectBackoffIndex;
-    }
+    const std::chrono::milliseconds delay = m_reconnect.takeDelay(immediate);
     cancelReconnectTimer(QStringLiteral("scheduleReconnect:replace"));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("scheduleReconnect:") + reason);
     startReachabilityProbeIfNeeded(session);
-    m_reconnectDueAt = Clock::instance().nowMs() + delay.count();
     publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
     log(QStringLiteral("scheduleReconnect channel=%1 delayMs=%2 immediate=%3 nextBackoffIndex=%4 reason=%5 session=%6")
             .arg(state().selectedChannelId.value_or(QString()))
             .arg(delay.count())
             .arg(boolText(immediate))
-            .arg(m_reconnectBackoffIndex)
+            .arg(m_reconnect.backoffIndex())
             .arg(reason)
             .arg(session));
     const QString trigger = immediate ? QStringLiteral("immediate") : QStringLiteral("timer");
-    m_reconnectTimer = Clock::instance().singleShot(delay, this, [this, session, trigger] {
-        m_reconnectTimer = {};
-        m_reconnectDueAt.reset();
+    m_reconnect.arm(delay, this, [this, session, trigger] {
         if (!m_isDisposed && session == m_playSessionId)
             startDetached(runReconnectAttempt(session, trigger), u"LiveTvController", u"reconnect attempt");
         else
@@ -1241,22 +1190,16 @@ void LiveTvController::scheduleReconnect(int session, const QString &reason, boo
 
 void LiveTvController::cancelReconnectTimer(const QString &reason)
 {
-    if (m_reconnectTimer.isActive()) {
+    if (m_reconnect.cancel())
         log(QStringLiteral("cancelReconnectTimer reason=") + reason);
-        m_reconnectTimer.cancel();
-    }
-    m_reconnectTimer = {};
-    m_reconnectDueAt.reset();
 }
 
 void LiveTvController::stopReconnectFlow(const QString &reason, bool resetBackoff)
 {
     cancelReconnectTimer(reason);
     stopReachabilityProbe(reason);
-    m_reconnectDueAt.reset();
-    m_probeSawOutage = false;
     if (resetBackoff)
-        m_reconnectBackoffIndex = 0;
+        m_reconnect.resetBackoff();
     if (state().isReconnectPending)
         publish({.isReconnectPending = false});
 }
@@ -1297,66 +1240,32 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
 
 void LiveTvController::startReachabilityProbeIfNeeded(int session)
 {
-    if (m_reachabilityProbeTimer.isActive() || m_isDisposed)
+    if (m_isDisposed || (m_probe && m_probe->isRunning()))
         return;
+    if (!m_probe) {
+        m_probeLookup = ref().read(liveReachabilityLookupProvider);
+        m_probe = std::make_unique<ReachabilityProbe>(*m_probeLookup, ref().read(liveReachabilityProbeHostProvider));
+    }
     log(QStringLiteral("startReachabilityProbe session=%1").arg(session));
-    m_reachabilityProbeTimer = Clock::instance().repeating(probePeriod, this, [this, session] {
-        startDetached(probeReachability(session), u"LiveTvController", u"reachability probe");
-    });
+    m_probe->start(
+        this,
+        [this, session] {
+            return !m_isDisposed && session == m_playSessionId && state().isReconnectPending
+                && state().selectedChannelId.has_value();
+        },
+        [this, session] {
+            // A pending attempt about to run is left to its timer.
+            if (m_reconnect.isDueSoon(Clock::instance().nowMs()))
+                return;
+            log(QStringLiteral("probeReachability restored=true expediteReconnect=true session=%1").arg(session));
+            scheduleReconnect(session, QStringLiteral("reachability-restored"), true);
+        });
 }
 
 void LiveTvController::stopReachabilityProbe(const QString &reason)
 {
-    if (!m_reachabilityProbeTimer.isActive())
-        return;
-    log(QStringLiteral("stopReachabilityProbe reason=") + reason);
-    m_reachabilityProbeTimer.cancel();
-    m_reachabilityProbeTimer = {};
-}
-
-QCoro::Task<> LiveTvController::probeReachability(int session)
-{
-    if (m_isDisposed || session != m_playSessionId || !state().isReconnectPending || !state().selectedChannelId
-        || m_isProbingReachability)
-        co_return;
-    const LifetimeToken alive = operationToken();
-    m_isProbingReachability = true;
-    auto lookup = hasInternetConnection();
-    const bool reachable = co_await std::move(lookup);
-    if (!alive.isCurrent())
-        co_return;
-    m_isProbingReachability = false;
-    if (!reachable) {
-        m_probeSawOutage = true;
-        co_return;
-    }
-    if (m_isDisposed || session != m_playSessionId || !state().isReconnectPending)
-        co_return;
-    // A host that resolved all along says nothing about the stream: the back-off stands.
-    if (!m_probeSawOutage)
-        co_return;
-    if (m_reconnectDueAt && *m_reconnectDueAt - Clock::instance().nowMs() <= probeExpediteMargin.count())
-        co_return;
-    m_probeSawOutage = false;
-    log(QStringLiteral("probeReachability restored=true expediteReconnect=true session=%1").arg(session));
-    scheduleReconnect(session, QStringLiteral("reachability-restored"), true);
-}
-
-QCoro::Task<bool> LiveTvController::hasInternetConnection()
-{
-    const auto lookup = ref().read(liveReachabilityLookupProvider);
-    const QString host = ref().read(liveReachabilityProbeHostProvider);
-    try {
-        auto looking = lookup->lookup(host, probeLookupTimeout);
-        const QList<QHostAddress> addresses = co_await std::move(looking);
-        for (const QHostAddress &address : addresses) {
-            if (!address.isNull())
-                co_return true;
-        }
-    } catch (...) {
-        // a failed lookup means not reachable
-    }
-    co_return false;
+    if (m_probe && m_probe->stop())
+        log(QStringLiteral("stopReachabilityProbe reason=") + reason);
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -1467,9 +1376,10 @@ void LiveTvController::dispose()
     invalidatePlaySession(QStringLiteral("dispose"));
     m_isDisposed = true;
     m_topBarTimer.cancel();
-    m_reconnectTimer.cancel();
+    m_reconnect.cancel();
     m_stallWatchdogTimer.cancel();
-    m_reachabilityProbeTimer.cancel();
+    if (m_probe)
+        m_probe->stop();
     PlaybackRegistry::instance().unregisterLifecycleHooks(this);
     detachActiveVideoListener();
     VideoPlayerControllerPtr handle = std::exchange(m_activeVideoController, nullptr);

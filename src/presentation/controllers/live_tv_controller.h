@@ -8,6 +8,7 @@
 #include "presentation/controllers/controller_handle.h"
 #include "presentation/controllers/live_channel_list_model.h"
 #include "presentation/controllers/live_tv_view_state.h"
+#include "presentation/playback/playback_recovery.h"
 #include "presentation/playback/video_player_adapter.h"
 
 #include <QCoroTask>
@@ -68,12 +69,7 @@ public:
     static constexpr std::chrono::milliseconds revealSettle{180};
     // The player handle's own limit for usable geometry.
     static constexpr std::chrono::milliseconds geometryTimeout{2000};
-    static constexpr std::chrono::milliseconds watchdogPeriod{2000};
-    static constexpr std::chrono::milliseconds bufferingLimit{12000};
-    static constexpr std::chrono::milliseconds stallLimit{15000};
-    static constexpr std::chrono::milliseconds probePeriod{2000};
-    static constexpr std::chrono::milliseconds probeLookupTimeout{2000};
-    static constexpr std::chrono::milliseconds probeExpediteMargin{800};
+    static constexpr std::chrono::milliseconds watchdogPeriod = PlaybackRecovery::watchdogPeriod;
 
     LiveTvController();
     ~LiveTvController() override;
@@ -161,8 +157,8 @@ public:
     [[nodiscard]] int playSessionId() const { return m_playSessionId; }
     [[nodiscard]] int switchToken() const { return m_switchToken; }
     [[nodiscard]] LivePlaybackTransitionReason playbackTransitionReason() const { return m_playbackTransitionReason; }
-    [[nodiscard]] int reconnectBackoffIndex() const { return m_reconnectBackoffIndex; }
-    [[nodiscard]] std::optional<qint64> reconnectDueAt() const { return m_reconnectDueAt; }
+    [[nodiscard]] int reconnectBackoffIndex() const { return m_reconnect.backoffIndex(); }
+    [[nodiscard]] std::optional<qint64> reconnectDueAt() const { return m_reconnect.dueAtMs(); }
     [[nodiscard]] bool isPlaybackSurfaceActive() const { return m_playbackSurfaceActive; }
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
 
@@ -174,12 +170,6 @@ protected:
     LiveTvViewState build(Ref ref) override;
 
 private:
-    struct HealthTracking {
-        std::optional<qint64> lastProgressAt;
-        std::optional<qint64> bufferingSince;
-        std::chrono::microseconds lastObservedPosition{0};
-    };
-
     void log(const QString &message) const;
     void publish(LiveTvViewState::Changes changes);
     void publishState(LiveTvViewState next);
@@ -213,6 +203,9 @@ private:
                                   std::optional<QString> preferredVariantId);
     QCoro::Task<> performSwitch(LiveChannel channel, int session, std::optional<QString> preferredVariantId,
                                 bool showLoader, LivePlaybackTransitionReason reason);
+    // The channel with the variants of its master playlist; none when reading it failed, the
+    // controller went away or the catalogue was replaced meanwhile.
+    QCoro::Task<std::optional<LiveChannel>> currentEnrichment(LiveChannel channel);
     QCoro::Task<LiveChannel> prepareChannelForPlayback(LiveChannel channel, int session, int token);
     QCoro::Task<> seekToLiveEdgeIfPossible(VideoPlayerControllerPtr handle, int session, QString reason);
     QCoro::Task<> enrichSelectedChannelVariantsIfNeeded(QString channelId, int token);
@@ -223,8 +216,6 @@ private:
     void attachActiveVideoListener(const VideoPlayerControllerPtr &handle, int session);
     void detachActiveVideoListener();
     void handleActiveValueChanged(int session, const VideoPlayerController *handle);
-    void resetPlaybackHealthTracking(const VideoPlayerValue &value);
-    void updatePlaybackHealthTracking(const VideoPlayerValue &value);
     void startStallWatchdog(const VideoPlayerControllerPtr &handle, int session);
     void stopStallWatchdog(const QString &reason);
     void stallWatchdogTick(int session, const VideoPlayerController *handle);
@@ -235,8 +226,6 @@ private:
     QCoro::Task<> runReconnectAttempt(int session, QString trigger);
     void startReachabilityProbeIfNeeded(int session);
     void stopReachabilityProbe(const QString &reason);
-    QCoro::Task<> probeReachability(int session);
-    QCoro::Task<bool> hasInternetConnection();
 
     // Lifecycle.
     QCoro::Task<> handleAppBackground();
@@ -246,24 +235,20 @@ private:
     VideoPlayerControllerPtr m_activeVideoController;
     std::optional<QString> m_playerErrorNotifier;
     TimerHandle m_topBarTimer;
-    TimerHandle m_reconnectTimer;
+    ReconnectSchedule m_reconnect;
     TimerHandle m_stallWatchdogTimer;
-    TimerHandle m_reachabilityProbeTimer;
+    // Made with the lookup of the first reconnect flow that needs it.
+    std::shared_ptr<HostLookup> m_probeLookup;
+    std::unique_ptr<ReachabilityProbe> m_probe;
     int m_switchToken = 0;
     bool m_isDisposed = false;
     bool m_isLoadingCatalog = false;
     bool m_preferredChannelConsumed = false;
     std::optional<int> m_reconnectAttemptSession;
-    bool m_isProbingReachability = false;
-    // The probe host failed to resolve during this reconnect flow: only then does a resolving host
-    // mean that the network came back.
-    bool m_probeSawOutage = false;
     bool m_resumeOnForeground = false;
     bool m_playbackSurfaceActive = true;
-    int m_reconnectBackoffIndex = 0;
     int m_playSessionId = 0;
-    std::optional<qint64> m_reconnectDueAt;
-    HealthTracking m_health;
+    PlaybackHealthTracker m_health;
     LivePlaybackTransitionReason m_playbackTransitionReason = LivePlaybackTransitionReason::idle;
     quint64 m_variantEnrichmentInFlight = 0;
     quint64 m_variantEnrichmentRuns = 0;

@@ -203,6 +203,14 @@ void LiveTvController::syncModels()
     m_categoriesModel.setItems(state().categories);
 }
 
+void LiveTvController::setPlayerErrorNotifier(const QString &text)
+{
+    if (m_playerErrorNotifier == text)
+        return;
+    m_playerErrorNotifier = text;
+    emit playerErrorChanged();
+}
+
 void LiveTvController::clearPlayerErrorNotifier()
 {
     if (!m_playerErrorNotifier)
@@ -943,8 +951,9 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
     log(QStringLiteral("_performSwitch failed channel=%1 error=%2").arg(channel.id, text));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery, QStringLiteral("performSwitch:failed"));
     publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
-    clearPlayerErrorNotifier();
     scheduleReconnect(session, QStringLiteral("performSwitch:") + text, false);
+    // The preview shows why the channel does not play (with Retry) until the next attempt.
+    setPlayerErrorNotifier(text);
     showTopBar();
 }
 

@@ -228,6 +228,7 @@ void LiveTvScreenState::onFavoritesState()
 void LiveTvScreenState::recompute()
 {
     const bool tv = tvLayout();
+    bool categoriesRebuilt = false;
     // Category columns: rebuilt only when what they show changes, so the lists keep their rows.
     const void *source = m_state.categories.constData();
     const int favoriteCount = int(m_state.favoriteChannels().size());
@@ -235,6 +236,7 @@ void LiveTvScreenState::recompute()
     if (m_categoriesStale || source != m_categoriesSource || favoriteCount != m_categoriesFavoriteCount
         || searchCount != m_categoriesSearchCount) {
         m_categoriesStale = false;
+        categoriesRebuilt = true;
         m_categoriesSource = source;
         m_categoriesFavoriteCount = favoriteCount;
         m_categoriesSearchCount = searchCount;
@@ -244,7 +246,8 @@ void LiveTvScreenState::recompute()
     }
 
     const QString selectedChannel = m_state.selectedChannelId.value_or(QString());
-    const bool categoryChanged = m_state.selectedCategoryId != m_lastSelectedCategoryId || tv != m_lastTvLayout;
+    const bool categoryChanged =
+        categoriesRebuilt || m_state.selectedCategoryId != m_lastSelectedCategoryId || tv != m_lastTvLayout;
     if (categoryChanged) {
         m_lastSelectedCategoryId = m_state.selectedCategoryId;
         for (int i = 0; i < m_tvCategoryList.size(); ++i) {

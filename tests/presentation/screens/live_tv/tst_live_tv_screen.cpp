@@ -124,8 +124,9 @@ private slots:
             QVERIFY2(cx > chx && chx > px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
         else
             QVERIFY2(cx < chx && chx < px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
-        // Search, favourites, all, News, Sports.
+        // Search, favourites, all, News, Sports; the cursor starts on the selected one.
         QCOMPARE(state->tvCategories()->count(), 5);
+        QCOMPARE(state->categoryCursorIndex(), 2);
         QTRY_VERIFY(state->channels()->count() >= 3);
         // The player has the focus at start.
         QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));

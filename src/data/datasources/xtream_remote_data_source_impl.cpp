@@ -2,6 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
+#include "data/utils/xtream_account_check.h"
 
 #include <QCoroFuture>
 #include <QDate>
@@ -52,25 +53,6 @@ int XtreamRemoteDataSourceImpl::currentYear() const
     return m_options.currentYear ? m_options.currentYear() : QDate::currentDate().year();
 }
 
-void XtreamRemoteDataSourceImpl::throwIfAuthInvalid(const JsonValue& reply)
-{
-    simdjson::dom::object object;
-    JsonValue userInfoValue;
-    simdjson::dom::object userInfo;
-    if (reply.get_object().get(object) != simdjson::SUCCESS
-        || object["user_info"].get(userInfoValue) != simdjson::SUCCESS
-        || userInfoValue.get_object().get(userInfo) != simdjson::SUCCESS)
-        return;
-    // A missing, unreadable or boolean "auth" counts as 0.
-    if (parseInt(userInfo["auth"], 0) == 0)
-        throw InvalidCredentialsException();
-    // Servers pad or capitalise the status ("Expired "): compare it trimmed and in lower case.
-    const QString status = lowerText(trimText(parseString(userInfo["status"])));
-    if (status == QLatin1String("expired") || status == QLatin1String("disabled")
-        || status == QLatin1String("banned"))
-        throw ExpiredAccountException();
-}
-
 QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
     XtreamQueryParams ownParams, QString action)
 {
@@ -87,7 +69,7 @@ QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredenti
     const std::shared_ptr<XtreamHttpClient> client = m_client;
     XtreamResponseBody body = co_await client->get(normalized.baseUrl + kPlayerApiPath, std::move(params));
     if (const std::optional<JsonValue> value = body.value(); value && value->is_object())
-        throwIfAuthInvalid(*value);
+        throwIfXtreamAuthInvalid(*value);
     co_return body;
 }
 
@@ -124,7 +106,7 @@ QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCred
         throw;
     }
     const JsonValue reply = requireObject(body);
-    throwIfAuthInvalid(reply);
+    throwIfXtreamAuthInvalid(reply);
     co_return AuthResponseModel::fromJson(reply, zone);
 }
 

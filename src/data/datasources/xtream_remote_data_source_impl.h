@@ -35,10 +35,6 @@ public:
         std::optional<qint64> categoryId = std::nullopt) override;
     QCoro::Task<SeriesDetailModel> getSeriesDetail(AuthCredentials credentials, qint64 seriesId) override;
 
-    // Fails with InvalidCredentialsException or ExpiredAccountException when the reply's
-    // "user_info" refuses the login or names a dead account. The live service runs it too.
-    static void throwIfAuthInvalid(const JsonValue& reply);
-
 private:
     // Sends one player-API call; an object reply has passed the account test.
     QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams,

@@ -1,5 +1,5 @@
 #include "platform/async/clock.h"
-#include "platform/http/fake_http_client.h"
+#include "support/fake_http_client.h"
 
 #include <QCoroTask>
 #include <QtTest>

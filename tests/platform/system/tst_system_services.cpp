@@ -36,6 +36,20 @@ QCoro::Task<QString> failureOf(QCoro::Task<T> task)
 
 } // namespace
 
+// Drops the resolver's answers (they reach the asking thread as queued calls) while it exists.
+class HostAnswerHold : public QObject {
+public:
+    HostAnswerHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HostAnswerHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        return event->type() == QEvent::MetaCall
+            && qstrcmp(receiver->metaObject()->className(), "QHostInfoResult") == 0;
+    }
+};
+
 class TstSystemServices : public QObject
 {
     Q_OBJECT
@@ -85,6 +99,9 @@ private slots:
         VirtualClock clock;
         ClockOverride use(clock);
         SystemHostLookup lookup;
+        // The resolver answers "localhost" within microseconds: its answer is dropped, as if it
+        // came after the time was up.
+        HostAnswerHold hold;
         auto task = failureOf(lookup.lookup(QStringLiteral("localhost"), 2s));
         QVERIFY(!task.isReady());
         clock.advance(2s);

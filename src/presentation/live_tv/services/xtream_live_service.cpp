@@ -3,8 +3,8 @@
 #include "core/network/xtream_http_client.h"
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
-#include "data/datasources/xtream_remote_data_source_impl.h"
 #include "data/utils/stream_url_utils.h"
+#include "data/utils/xtream_account_check.h"
 #include "domain/entities/auth_credentials.h"
 #include "platform/async/yield_to_event_loop.h"
 #include "platform/json/json_document.h"
@@ -352,7 +352,7 @@ QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client
     XtreamResponseBody body = co_await std::move(call);
     // A refused login or a dead account is a failure, not an empty catalogue.
     if (const auto value = body.value(); value && value->is_object())
-        XtreamRemoteDataSourceImpl::throwIfAuthInvalid(*value);
+        throwIfXtreamAuthInvalid(*value);
     co_return body;
 }
 

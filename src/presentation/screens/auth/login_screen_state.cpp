@@ -1,0 +1,391 @@
+#include "presentation/screens/auth/login_screen_state.h"
+
+#include "core/errors/app_exception.h"
+#include "platform/async/start_detached.h"
+#include "presentation/controllers/auth_providers.h"
+#include "presentation/controllers/language_providers.h"
+#include "presentation/localization/translation_tables.h"
+#include "presentation/utils/xtream_credentials_parser.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+// Scheme, host and port of a server address: no user name, password, path or query.
+QString serverPart(const QString& address)
+{
+    QUrl url(address);
+    if (!url.isValid() || url.host().isEmpty())
+        return {};
+    QUrl server;
+    server.setScheme(url.scheme());
+    server.setHost(url.host());
+    server.setPort(url.port());
+    return server.toString();
+}
+} // namespace
+
+const StateProvider<LoginDraft> loginDraftProvider(
+    LoginDraft{}, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("loginDraftProvider")));
+
+LoginLayout LoginLayout::forViewport(bool tv, double width, double height, bool keyboardFocusHighlight)
+{
+    LoginLayout layout;
+    const bool landscape = width > height;
+    const bool shortLandscape = landscape && height < 560;
+    layout.compact = !tv && (shortLandscape || height < 500);
+    const bool wide = width >= 1000;
+    if (tv) {
+        layout.maxContentWidth = wide ? 1380 : 1180;
+        layout.maxFormWidth = 560;
+        layout.logoHeight = wide ? 110 : 92;
+        layout.fieldHeight = wide ? 62 : 58;
+        return layout;
+    }
+    if (layout.compact) {
+        layout.maxContentWidth = shortLandscape ? std::clamp(width - 24, 320.0, 680.0) : 420;
+        layout.logoHeight = 76;
+        layout.fieldHeight = 50;
+    }
+    if (width >= 600)
+        layout.maxFormWidth = 520;
+    if (keyboardFocusHighlight || shortLandscape)
+        layout.textScaleRange = layout.compact ? std::pair(0.78, 0.82) : std::pair(0.78, 0.92);
+    return layout;
+}
+
+void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials>& active)
+{
+    const int before = int(m_accounts.size());
+    beginResetModel();
+    m_accounts = std::move(accounts);
+    m_active.clear();
+    for (const AuthCredentials& account : m_accounts)
+        m_active.append(active && account.isSameAccount(*active));
+    endResetModel();
+    if (before != int(m_accounts.size()))
+        emit countChanged();
+}
+
+bool SavedAccountListModel::isActive(int row) const
+{
+    return row >= 0 && row < int(m_active.size()) && m_active.at(row);
+}
+
+int SavedAccountListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_accounts.size());
+}
+
+QVariant SavedAccountListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_accounts.size()))
+        return {};
+    const AuthCredentials& account = m_accounts.at(index.row());
+    switch (role) {
+    case UsernameRole: return account.username;
+    case ServerRole: return account.baseUrl;
+    case ActiveRole: return m_active.at(index.row());
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> SavedAccountListModel::roleNames() const
+{
+    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}};
+}
+
+LoginScreenState::LoginScreenState(QObject* parent) : LoginScreenState(ProviderContainer::root(), parent) {}
+
+LoginScreenState::LoginScreenState(ProviderContainer* container, QObject* parent)
+    : QObject(parent), m_container(container), m_accounts(this)
+{
+    if (!m_container)
+        return;
+    m_draft = m_container->read(loginDraftProvider);
+    m_authSubscription = m_container->listen(
+        authControllerProvider,
+        [this](const std::optional<AsyncValue<std::optional<AuthSession>>>&,
+               const AsyncValue<std::optional<AuthSession>>& next) {
+            if (next.hasError())
+                showSnackBar(userMessageFor(next.error()));
+            emit authChanged();
+            followSavedAccounts();
+        });
+    m_accountsSubscription = m_container->listen(
+        savedAccountsProvider, [this](const AsyncValue<QList<AuthCredentials>>&) { followSavedAccounts(); });
+    followSavedAccounts();
+}
+
+LoginScreenState::~LoginScreenState()
+{
+    m_guard.dispose();
+    if (m_container && !m_container->isShuttingDown())
+        saveDraft();
+}
+
+void LoginScreenState::saveDraft()
+{
+    if (m_container)
+        m_container->set(loginDraftProvider, m_draft);
+}
+
+void LoginScreenState::setDraft(LoginDraft draft)
+{
+    if (draft == m_draft)
+        return;
+    m_draft = std::move(draft);
+    saveDraft();
+    emit draftChanged();
+}
+
+void LoginScreenState::setServer(const QString& text)
+{
+    LoginDraft next = m_draft;
+    next.server = text;
+    setDraft(std::move(next));
+}
+
+void LoginScreenState::setUsername(const QString& text)
+{
+    LoginDraft next = m_draft;
+    next.username = text;
+    setDraft(std::move(next));
+}
+
+void LoginScreenState::setPassword(const QString& text)
+{
+    LoginDraft next = m_draft;
+    next.password = text;
+    setDraft(std::move(next));
+}
+
+void LoginScreenState::setM3uUrl(const QString& text)
+{
+    LoginDraft next = m_draft;
+    next.m3uUrl = text;
+    setDraft(std::move(next));
+}
+
+void LoginScreenState::setMode(LoginInputMode mode)
+{
+    LoginDraft next = m_draft;
+    next.mode = mode;
+    setDraft(std::move(next));
+}
+
+void LoginScreenState::toggleShowPassword()
+{
+    m_showPassword = !m_showPassword;
+    emit showPasswordChanged();
+}
+
+bool LoginScreenState::isLoading() const
+{
+    if (!m_container)
+        return false;
+    return m_container->read(authControllerProvider).isLoading();
+}
+
+void LoginScreenState::setTvMode(bool tv)
+{
+    if (tv == m_tvMode)
+        return;
+    m_tvMode = tv;
+    emit tvModeChanged();
+    emit savedAccountsChanged();
+}
+
+QString LoginScreenState::text(const char* key, const char* fallback) const
+{
+    const QString english = QString::fromUtf8(fallback);
+    if (!m_container)
+        return english;
+    try {
+        return lookupTranslation(m_container->read(translationsProvider), QString::fromUtf8(key), english);
+    } catch (...) {
+        return english;
+    }
+}
+
+void LoginScreenState::showSnackBar(const QString& message)
+{
+    emit snackBarRequested(message);
+}
+
+void LoginScreenState::submit()
+{
+    if (!m_container)
+        return;
+    saveDraft();
+    AuthController* auth = m_container->notifier(authControllerProvider);
+    if (m_draft.mode == LoginInputMode::Xtream) {
+        auth->submitLogin(m_draft.server, m_draft.username, m_draft.password);
+        return;
+    }
+    const XtreamCredentialsParseResult parsed = parseXtreamCredentialsFromM3uUrl(m_draft.m3uUrl);
+    if (parsed.credentials) {
+        auth->submitLogin(parsed.credentials->baseUrl, parsed.credentials->username, parsed.credentials->password);
+        return;
+    }
+    const QString reason = parsed.errorMessage.value_or(text("invalid_m3u_url", "Invalid M3U URL."));
+    // The link may carry a user name, a token or a path: only its server part is filled in.
+    const QString detectedServer = parsed.hasDetectedBaseUrl() ? serverPart(*parsed.detectedBaseUrl) : QString();
+    if (!detectedServer.isEmpty()) {
+        LoginDraft next = m_draft;
+        next.mode = LoginInputMode::Xtream;
+        next.server = detectedServer;
+        setDraft(std::move(next));
+        showSnackBar(reason + QLatin1Char(' ')
+                     + text("server_url_autofill_hint", "Server URL was filled automatically. Enter username and password."));
+        return;
+    }
+    showSnackBar(reason);
+}
+
+bool LoginScreenState::beginKeyboard()
+{
+    if (m_keyboardOpen)
+        return false;
+    m_keyboardOpen = true;
+    emit keyboardOpenChanged();
+    return true;
+}
+
+void LoginScreenState::abandonKeyboard()
+{
+    if (!m_keyboardOpen)
+        return;
+    m_keyboardOpen = false;
+    emit keyboardOpenChanged();
+}
+
+LoginScreenState::KeyboardFollowUp LoginScreenState::finishKeyboard(Field field, const QString& typed, bool submitted)
+{
+    abandonKeyboard();
+    switch (field) {
+    case Field::Server: setServer(typed); break;
+    case Field::Username: setUsername(typed); break;
+    case Field::Password: setPassword(typed); break;
+    case Field::M3u: setM3uUrl(typed); break;
+    }
+    if (!submitted)
+        return KeyboardFollowUp::FocusField;
+    if (field == Field::Server || field == Field::Username)
+        return KeyboardFollowUp::FocusNext;
+    submit();
+    return KeyboardFollowUp::Submit;
+}
+
+std::optional<AuthCredentials> LoginScreenState::signedInAccount() const
+{
+    if (!m_container)
+        return std::nullopt;
+    const auto value = m_container->read(authControllerProvider);
+    const std::optional<AuthSession>* session = value.value();
+    if (!session || !*session)
+        return std::nullopt;
+    return (*session)->credentials;
+}
+
+void LoginScreenState::followSavedAccounts()
+{
+    if (!m_container)
+        return;
+    const auto value = m_container->read(savedAccountsProvider);
+    if (value.hasError()) {
+        m_accountsStatus = SavedAccountsStatus::Failed;
+        m_accountsError = userMessageFor(value.error());
+    } else if (const QList<AuthCredentials>* list = value.value()) {
+        m_accounts.setAccounts(*list, signedInAccount());
+        m_accountsStatus = list->isEmpty() ? SavedAccountsStatus::Empty : SavedAccountsStatus::Accounts;
+        m_accountsError.clear();
+    } else {
+        m_accountsStatus = SavedAccountsStatus::Loading;
+        m_accountsError.clear();
+    }
+    emit savedAccountsChanged();
+}
+
+bool LoginScreenState::isSavedAccountsVisible() const
+{
+    return m_tvMode || m_accountsStatus != SavedAccountsStatus::Empty;
+}
+
+void LoginScreenState::retrySavedAccounts()
+{
+    if (m_container)
+        m_container->invalidate(savedAccountsProvider);
+}
+
+void LoginScreenState::switchAccount(int row)
+{
+    if (!m_container || row < 0 || row >= m_accounts.rowCount() || isLoading() || m_removing)
+        return;
+    const AuthCredentials account = m_accounts.accounts().at(row);
+    AuthController* auth = m_container->notifier(authControllerProvider);
+    startDetached(auth->switchAccount(account), u"LoginScreen", u"switching account");
+}
+
+QString LoginScreenState::removalPrompt(int row) const
+{
+    if (row < 0 || row >= m_accounts.rowCount())
+        return {};
+    const AuthCredentials& account = m_accounts.accounts().at(row);
+    const std::optional<AuthCredentials> active = signedInAccount();
+    if (active && account.isSameAccount(*active))
+        return text("remove_active_account_warning", "You are removing the active account:") + QStringLiteral("\n\n")
+            + account.username + QStringLiteral("\n\n")
+            + text("remove_active_account_effect",
+                   "The app will switch to another saved account if available, or return to login.");
+    return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + account.username + QLatin1Char('?');
+}
+
+void LoginScreenState::removeAccount(int row)
+{
+    startDetached(removeAccountAt(row), u"LoginScreen", u"removing account");
+}
+
+QCoro::Task<> LoginScreenState::removeAccountAt(int row)
+{
+    if (!m_container || m_removing || row < 0 || row >= m_accounts.rowCount())
+        co_return;
+    const LifetimeToken alive = m_guard.token();
+    const AuthCredentials account = m_accounts.accounts().at(row);
+    ProviderContainer* container = m_container;
+    AuthController* auth = container->notifier(authControllerProvider);
+    m_removing = true;
+    emit removingChanged();
+    std::optional<QString> message;
+    try {
+        QCoro::Task<> removing = auth->removeAccount(account);
+        co_await std::move(removing);
+        if (!alive.isCurrent())
+            co_return;
+        QCoro::Task<QList<AuthCredentials>> reloading = container->future(savedAccountsProvider);
+        const QList<AuthCredentials> fresh = co_await std::move(reloading);
+        if (!alive.isCurrent())
+            co_return;
+        const bool stillThere = std::any_of(fresh.begin(), fresh.end(),
+                                            [&account](const AuthCredentials& a) { return a.isSameAccount(account); });
+        if (stillThere)
+            message = text("unable_remove_account", "Unable to remove account. Please try again.");
+        else if (!fresh.isEmpty())
+            message = text("account_removed", "Account removed.");
+    } catch (...) {
+        message = userMessageFor(std::current_exception());
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (message)
+        showSnackBar(*message);
+    m_removing = false;
+    emit removingChanged();
+}
+
+void LoginScreenState::chooseLanguage(const QString& code)
+{
+    if (m_container)
+        m_container->notifier(languageProvider)->chooseLanguage(code);
+}

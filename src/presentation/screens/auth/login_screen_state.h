@@ -1,0 +1,196 @@
+#pragma once
+
+// The login screen's form, its rules and the saved-accounts section, for the QML page over it.
+//
+//     LoginScreenState { id: form; tvMode: AppUiModeScope.tv }
+//     TextField { text: form.server; onTextEdited: form.server = text }
+//     Button { onClicked: form.submit(); enabled: !form.loading }
+//     Connections { target: form; function onSnackBarRequested(text) { ... } }
+//
+// The typed texts and the mode live in loginDraftProvider (root scope, memory only), so a new
+// login screen after a failed sign-in, a language change or a logout shows what was typed last.
+
+#include "domain/entities/auth_credentials.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/state/provider_container.h"
+
+#include <QAbstractListModel>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+namespace LoginInputModes {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(LoginInputMode)
+enum class LoginInputMode { Xtream, M3u };
+Q_ENUM_NS(LoginInputMode)
+} // namespace LoginInputModes
+using LoginInputMode = LoginInputModes::LoginInputMode;
+
+struct LoginDraft {
+    QString server;
+    QString username;
+    QString password;
+    QString m3uUrl;
+    LoginInputMode mode = LoginInputMode::Xtream;
+    bool operator==(const LoginDraft&) const = default;
+};
+
+extern const StateProvider<LoginDraft> loginDraftProvider;
+
+// Sizes of the login page from its viewport, in logical pixels.
+struct LoginLayout {
+    bool compact = false;
+    double maxContentWidth = 420;
+    std::optional<double> maxFormWidth;
+    double logoHeight = 88;
+    double fieldHeight = 56;
+    // The text scale is clamped to this range when set; otherwise the system's scale applies.
+    std::optional<std::pair<double, double>> textScaleRange;
+
+    // `keyboardFocusHighlight`: the focus highlight follows the keyboard (desktop).
+    [[nodiscard]] static LoginLayout forViewport(bool tv, double width, double height, bool keyboardFocusHighlight);
+};
+
+// The saved accounts, newest first, with the signed-in one marked.
+class SavedAccountListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by LoginScreenState")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+public:
+    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials>& active);
+    [[nodiscard]] const QList<AuthCredentials>& accounts() const { return m_accounts; }
+    [[nodiscard]] bool isActive(int row) const;
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+
+private:
+    QList<AuthCredentials> m_accounts;
+    QList<bool> m_active;
+};
+
+class LoginScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString server READ server WRITE setServer NOTIFY draftChanged)
+    Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY draftChanged)
+    Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY draftChanged)
+    Q_PROPERTY(QString m3uUrl READ m3uUrl WRITE setM3uUrl NOTIFY draftChanged)
+    Q_PROPERTY(LoginInputModes::LoginInputMode mode READ mode WRITE setMode NOTIFY draftChanged)
+    Q_PROPERTY(bool showPassword READ showPassword NOTIFY showPasswordChanged)
+    Q_PROPERTY(bool keyboardOpen READ isKeyboardOpen NOTIFY keyboardOpenChanged)
+    Q_PROPERTY(bool removing READ isRemoving NOTIFY removingChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY authChanged)
+    Q_PROPERTY(bool tvMode READ tvMode WRITE setTvMode NOTIFY tvModeChanged)
+    Q_PROPERTY(SavedAccountListModel* savedAccounts READ savedAccounts CONSTANT)
+    Q_PROPERTY(SavedAccountsStatus savedAccountsStatus READ savedAccountsStatus NOTIFY savedAccountsChanged)
+    Q_PROPERTY(QString savedAccountsError READ savedAccountsError NOTIFY savedAccountsChanged)
+    Q_PROPERTY(bool savedAccountsVisible READ isSavedAccountsVisible NOTIFY savedAccountsChanged)
+
+public:
+    enum class SavedAccountsStatus { Loading, Failed, Accounts, Empty };
+    Q_ENUM(SavedAccountsStatus)
+    enum class Field { Server, Username, Password, M3u };
+    Q_ENUM(Field)
+    // What the page does after the on-screen keyboard of a field closed.
+    enum class KeyboardFollowUp { FocusField, FocusNext, Submit };
+    Q_ENUM(KeyboardFollowUp)
+
+    // Reads and follows the root scope (ProviderContainer::root()) unless given one.
+    explicit LoginScreenState(QObject* parent = nullptr);
+    explicit LoginScreenState(ProviderContainer* container, QObject* parent = nullptr);
+    ~LoginScreenState() override;
+
+    [[nodiscard]] QString server() const { return m_draft.server; }
+    [[nodiscard]] QString username() const { return m_draft.username; }
+    [[nodiscard]] QString password() const { return m_draft.password; }
+    [[nodiscard]] QString m3uUrl() const { return m_draft.m3uUrl; }
+    [[nodiscard]] LoginInputMode mode() const { return m_draft.mode; }
+    void setServer(const QString& text);
+    void setUsername(const QString& text);
+    void setPassword(const QString& text);
+    void setM3uUrl(const QString& text);
+    void setMode(LoginInputMode mode);
+
+    [[nodiscard]] bool showPassword() const { return m_showPassword; }
+    Q_INVOKABLE void toggleShowPassword();
+    [[nodiscard]] bool isKeyboardOpen() const { return m_keyboardOpen; }
+    [[nodiscard]] bool isRemoving() const { return m_removing; }
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] bool tvMode() const { return m_tvMode; }
+    void setTvMode(bool tv);
+
+    // Signs in with the fields of the current mode (see the page's rules); never waits.
+    Q_INVOKABLE void submit();
+
+    // The on-screen keyboard of a field: false (open nothing) while one is open already.
+    Q_INVOKABLE bool beginKeyboard();
+    // Writes the dialog's text into the field when it differs, closes the keyboard and answers
+    // what comes next: only "Done" moves on (server, user name) or submits (password, link).
+    Q_INVOKABLE LoginScreenState::KeyboardFollowUp finishKeyboard(LoginScreenState::Field field, const QString& text,
+                                                                  bool submitted);
+    // The keyboard closed without a result (a failure): the flag is cleared.
+    Q_INVOKABLE void abandonKeyboard();
+
+    [[nodiscard]] SavedAccountListModel* savedAccounts() { return &m_accounts; }
+    [[nodiscard]] SavedAccountsStatus savedAccountsStatus() const { return m_accountsStatus; }
+    [[nodiscard]] QString savedAccountsError() const { return m_accountsError; }
+    // A loaded empty list hides the section outside the TV interface.
+    [[nodiscard]] bool isSavedAccountsVisible() const;
+    Q_INVOKABLE void retrySavedAccounts();
+    Q_INVOKABLE void switchAccount(int row);
+    // The confirmation text for removing the row's account.
+    Q_INVOKABLE QString removalPrompt(int row) const;
+    // After the user confirmed: removes the row's account (nothing while a removal runs).
+    Q_INVOKABLE void removeAccount(int row);
+    QCoro::Task<> removeAccountAt(int row);
+
+    Q_INVOKABLE void chooseLanguage(const QString& code);
+
+signals:
+    void draftChanged();
+    void showPasswordChanged();
+    void keyboardOpenChanged();
+    void removingChanged();
+    void authChanged();
+    void tvModeChanged();
+    void savedAccountsChanged();
+    // Each replaces the snack bars on screen.
+    void snackBarRequested(const QString& text);
+
+private:
+    void saveDraft();
+    void setDraft(LoginDraft draft);
+    void followAuth(bool initial);
+    void followSavedAccounts();
+    void showSnackBar(const QString& text);
+    [[nodiscard]] QString text(const char* key, const char* fallback) const;
+    [[nodiscard]] std::optional<AuthCredentials> signedInAccount() const;
+
+    ProviderContainer* m_container = nullptr;
+    LoginDraft m_draft;
+    bool m_showPassword = false;
+    bool m_keyboardOpen = false;
+    bool m_removing = false;
+    bool m_tvMode = false;
+    SavedAccountListModel m_accounts;
+    SavedAccountsStatus m_accountsStatus = SavedAccountsStatus::Loading;
+    QString m_accountsError;
+    Subscription m_authSubscription;
+    Subscription m_accountsSubscription;
+    // Last: it dies first, so a removal that ends late sees the screen gone.
+    LifetimeGuard m_guard;
+};

@@ -17,9 +17,10 @@ namespace {
 
 constexpr int kTitles = 100000;
 
-const std::array kWords{"the", "last", "night", "return", "of", "dark", "city", "love", "story", "war", "king", "black",
-    "summer", "lost", "river", "secret", "house", "blood", "dream", "star", "man", "woman", "girl", "boy", "family",
-    "école", "été", "amour", "nuit", "ville", "leçon", "Straße", "Mädchen", "حب", "ليل", "مدينة", "HD", "4K", "VOSTFR"};
+const std::array kWords{"the",   "last",   "night",   "return", "of",     "dark",   "city",  "love",  "story", "war",
+                        "king",  "black",  "summer",  "lost",   "river",  "secret", "house", "blood", "dream", "star",
+                        "man",   "woman",  "girl",    "boy",    "family", "école",  "été",   "amour", "nuit",  "ville",
+                        "leçon", "Straße", "Mädchen", "حب",     "ليل",    "مدينة",  "HD",    "4K",    "VOSTFR"};
 
 QList<MovieItem> makeTitles()
 {
@@ -57,29 +58,29 @@ QList<MovieItem> makeTitles()
     return movies;
 }
 
-const QList<MovieItem>& titles()
+const QList<MovieItem> &titles()
 {
     static const QList<MovieItem> movies = makeTitles();
     return movies;
 }
 
-const SearchableList<MovieItem>& searchable()
+const SearchableList<MovieItem> &searchable()
 {
     static const SearchableList<MovieItem> list = [] {
         SearchableList<MovieItem> l;
         l.items = titles();
-        l.titles = FoldedTextIndex::build(l.items, [](const MovieItem& m) -> const QString& { return m.title; });
+        l.titles = FoldedTextIndex::build(l.items, [](const MovieItem &m) -> const QString & { return m.title; });
         return l;
     }();
     return list;
 }
 
-const QStringList& foldedTexts()
+const QStringList &foldedTexts()
 {
     static const QStringList texts = [] {
         QStringList out;
         out.reserve(titles().size());
-        for (const MovieItem& m : titles())
+        for (const MovieItem &m : titles())
             out.append(foldForSearch(m.title));
         return out;
     }();
@@ -87,18 +88,18 @@ const QStringList& foldedTexts()
 }
 
 // Typing "the matrix" one key at a time, then a few other shapes of query.
-const QStringList& queries()
+const QStringList &queries()
 {
-    static const QStringList list{"t", "th", "the", "the ", "the m", "the ma", "the mat", "the matr", "the matri",
-        "the matrix", "zorro", "été", "مدينة", "qqqq"};
+    static const QStringList list{"t",        "th",        "the",        "the ",  "the m", "the ma", "the mat",
+                                  "the matr", "the matri", "the matrix", "zorro", "été",   "مدينة",  "qqqq"};
     return list;
 }
 
-QList<MovieItem> linearScan(const QString& key)
+QList<MovieItem> linearScan(const QString &key)
 {
     QList<MovieItem> out;
-    const QStringList& texts = foldedTexts();
-    const QList<MovieItem>& movies = titles();
+    const QStringList &texts = foldedTexts();
+    const QList<MovieItem> &movies = titles();
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (texts.at(i).contains(key))
             out.append(movies.at(i));
@@ -106,9 +107,9 @@ QList<MovieItem> linearScan(const QString& key)
     return out;
 }
 
-void BM_FoldedPoolSearch(benchmark::State& state)
+void BM_FoldedPoolSearch(benchmark::State &state)
 {
-    const SearchableList<MovieItem>& list = searchable();
+    const SearchableList<MovieItem> &list = searchable();
     const QString key = foldForSearch(queries().at(state.range(0)));
     qsizetype found = 0;
     for (auto _ : state) {
@@ -119,7 +120,7 @@ void BM_FoldedPoolSearch(benchmark::State& state)
     state.SetLabel(queries().at(state.range(0)).toStdString() + " -> " + std::to_string(found));
 }
 
-void BM_LinearScan(benchmark::State& state)
+void BM_LinearScan(benchmark::State &state)
 {
     foldedTexts();
     const QString key = foldForSearch(queries().at(state.range(0)));
@@ -133,11 +134,11 @@ void BM_LinearScan(benchmark::State& state)
 }
 
 // Every keystroke of the queries above in one go: the cost of a typing session.
-void BM_FoldedPoolSearchAllKeystrokes(benchmark::State& state)
+void BM_FoldedPoolSearchAllKeystrokes(benchmark::State &state)
 {
-    const SearchableList<MovieItem>& list = searchable();
+    const SearchableList<MovieItem> &list = searchable();
     for (auto _ : state) {
-        for (const QString& q : queries()) {
+        for (const QString &q : queries()) {
             QList<MovieItem> results = list.matchingTitles(foldForSearch(q));
             benchmark::DoNotOptimize(results);
         }
@@ -145,11 +146,11 @@ void BM_FoldedPoolSearchAllKeystrokes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(queries().size()));
 }
 
-void BM_LinearScanAllKeystrokes(benchmark::State& state)
+void BM_LinearScanAllKeystrokes(benchmark::State &state)
 {
     foldedTexts();
     for (auto _ : state) {
-        for (const QString& q : queries()) {
+        for (const QString &q : queries()) {
             QList<MovieItem> results = linearScan(foldForSearch(q));
             benchmark::DoNotOptimize(results);
         }
@@ -158,16 +159,17 @@ void BM_LinearScanAllKeystrokes(benchmark::State& state)
 }
 
 // Made once per list (on a worker thread for big lists).
-void BM_BuildFoldedPool(benchmark::State& state)
+void BM_BuildFoldedPool(benchmark::State &state)
 {
-    const QList<MovieItem>& movies = titles();
+    const QList<MovieItem> &movies = titles();
     for (auto _ : state) {
-        FoldedTextIndex index = FoldedTextIndex::build(movies, [](const MovieItem& m) -> const QString& { return m.title; });
+        FoldedTextIndex index =
+            FoldedTextIndex::build(movies, [](const MovieItem &m) -> const QString & { return m.title; });
         benchmark::DoNotOptimize(index);
     }
 }
 
-void queryArgs(benchmark::internal::Benchmark* b)
+void queryArgs(benchmark::internal::Benchmark *b)
 {
     for (int i = 0; i < int(queries().size()); ++i)
         b->Arg(i);

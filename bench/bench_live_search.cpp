@@ -32,8 +32,8 @@ QList<LiveChannel> makeChannels(int count)
 {
     const QString location = QStringLiteral("http://lists.example/tv/playlist.m3u");
     const QString text = QString::fromUtf8(readTestData("free-tv-playlist-newest.m3u8"));
-    const LiveCatalog catalog = QCoro::waitFor(
-        parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
+    const LiveCatalog catalog =
+        QCoro::waitFor(parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
     QList<LiveChannel> out;
     out.reserve(count);
     if (catalog.channels.isEmpty())
@@ -148,7 +148,8 @@ static void BM_PlainScanPerKeystroke_50k(benchmark::State &state)
 {
     qsizetype i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(plainScan(channels(), foldedTexts(), keystrokes().at(i++ % keystrokes().size())).size());
+        benchmark::DoNotOptimize(
+            plainScan(channels(), foldedTexts(), keystrokes().at(i++ % keystrokes().size())).size());
 }
 BENCHMARK(BM_PlainScanPerKeystroke_50k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

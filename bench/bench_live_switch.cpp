@@ -61,7 +61,8 @@ protected:
             QFile f(dir + QFileInfo(file).fileName());
             if (!f.open(QIODevice::ReadOnly))
                 return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-            const QByteArray type = file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
+            const QByteArray type =
+                file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
             return QHttpServerResponse(type, f.readAll());
         });
         m_port = server.listen(QHostAddress::LocalHost, 0);
@@ -82,9 +83,12 @@ LocalHls &hls()
 
 class BenchRepository final : public LiveTvRepository {
 public:
-    BenchRepository() : LiveTvRepository(nullptr, nullptr) {}
+    BenchRepository()
+        : LiveTvRepository(nullptr, nullptr)
+    {}
     LiveCatalog catalog;
-    QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession>, PlaylistSelection, HttpCancelToken) override
+    QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession>, PlaylistSelection,
+                                                   HttpCancelToken) override
     {
         co_return LiveCatalogLoadResult{catalog, std::nullopt};
     }
@@ -174,8 +178,10 @@ static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
         repo->catalog.channels.append(c);
     }
     ProviderContainer container;
-    container.overrideWithValue(secureStorageProvider, std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
-    container.overrideWithValue(preferencesStoreProvider, std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
+    container.overrideWithValue(secureStorageProvider,
+                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
+    container.overrideWithValue(preferencesStoreProvider,
+                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
     container.overrideWithValue(liveTvRepositoryProvider, std::static_pointer_cast<LiveTvRepository>(repo));
     LiveTvController *live = container.notifier(liveTvControllerProvider);
     auto load = live->loadCatalog(false);
@@ -187,7 +193,8 @@ static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
         const QString id = QStringLiteral("ch%1").arg(n++ % 2);
         const auto start = std::chrono::steady_clock::now();
         auto sw = live->switchToChannelById(id);
-        const bool shown = waitFor([&] { return live->state().isVideoVisible && live->state().selectedChannelId == id; }, 10000);
+        const bool shown =
+            waitFor([&] { return live->state().isVideoVisible && live->state().selectedChannelId == id; }, 10000);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!shown) {
             state.SkipWithError("the switch showed no frame");

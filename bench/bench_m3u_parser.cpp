@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray readTestData(const char* name)
+QByteArray readTestData(const char *name)
 {
     QFile file(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -47,7 +47,7 @@ QByteArray generatePlaylist(int entries)
     if (pattern.empty())
         return out;
     for (int n = 0; n < entries; ++n) {
-        const Entry& e = pattern[size_t(n) % pattern.size()];
+        const Entry &e = pattern[size_t(n) % pattern.size()];
         const QByteArray copy = QByteArray::number(n / qsizetype(pattern.size()));
         out += e.info;
         out += " ";
@@ -65,22 +65,22 @@ QByteArray generatePlaylist(int entries)
     return out;
 }
 
-std::size_t scanLineEnds(const QByteArray& bytes)
+std::size_t scanLineEnds(const QByteArray &bytes)
 {
     std::size_t count = 0;
-    const char* p = bytes.constData();
-    const char* end = p + bytes.size();
+    const char *p = bytes.constData();
+    const char *end = p + bytes.size();
     while (p < end) {
-        const void* hit = std::memchr(p, '\n', std::size_t(end - p));
+        const void *hit = std::memchr(p, '\n', std::size_t(end - p));
         if (!hit)
             break;
         ++count;
-        p = static_cast<const char*>(hit) + 1;
+        p = static_cast<const char *>(hit) + 1;
     }
     return count;
 }
 
-double scanSeconds(const QByteArray& bytes)
+double scanSeconds(const QByteArray &bytes)
 {
     std::vector<double> runs;
     for (int i = 0; i < 31; ++i) {
@@ -92,20 +92,20 @@ double scanSeconds(const QByteArray& bytes)
     return runs[runs.size() / 2];
 }
 
-LiveCatalog parseBytes(const QByteArray& bytes)
+LiveCatalog parseBytes(const QByteArray &bytes)
 {
     const QString location = QStringLiteral("http://lists.example/tv/playlist.m3u");
     return QCoro::waitFor(parseM3uCatalog(QString::fromUtf8(bytes), playlistBaseUrl(location), location,
                                           QStringLiteral("Server Playlist")));
 }
 
-const QByteArray& generated()
+const QByteArray &generated()
 {
     static const QByteArray bytes = generatePlaylist(100000);
     return bytes;
 }
 
-void reportAgainstScan(benchmark::State& state, const QByteArray& bytes, double parseSeconds, qsizetype channels)
+void reportAgainstScan(benchmark::State &state, const QByteArray &bytes, double parseSeconds, qsizetype channels)
 {
     const double scan = scanSeconds(bytes);
     state.counters["vs_scan"] = scan > 0 ? parseSeconds / scan : 0;
@@ -114,7 +114,7 @@ void reportAgainstScan(benchmark::State& state, const QByteArray& bytes, double 
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
-void runParse(benchmark::State& state, const QByteArray& bytes)
+void runParse(benchmark::State &state, const QByteArray &bytes)
 {
     if (bytes.isEmpty()) {
         state.SkipWithError("test data not found");
@@ -135,9 +135,9 @@ void runParse(benchmark::State& state, const QByteArray& bytes)
 } // namespace
 
 // The floor: every line end of the generated playlist found with memchr.
-static void BM_MemchrScan_100k(benchmark::State& state)
+static void BM_MemchrScan_100k(benchmark::State &state)
 {
-    const QByteArray& bytes = generated();
+    const QByteArray &bytes = generated();
     for (auto _ : state)
         benchmark::DoNotOptimize(scanLineEnds(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
@@ -146,27 +146,24 @@ BENCHMARK(BM_MemchrScan_100k)->Unit(benchmark::kMillisecond);
 
 // Bytes to a sorted LiveCatalog: UTF-8 decoding, the line loop with its yields, channels,
 // categories and the sort.
-static void BM_ParseCatalog_100k(benchmark::State& state)
-{
-    runParse(state, generated());
-}
+static void BM_ParseCatalog_100k(benchmark::State &state) { runParse(state, generated()); }
 BENCHMARK(BM_ParseCatalog_100k)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-static void BM_ParseCatalog_FreeTv(benchmark::State& state)
+static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {
     static const QByteArray bytes = readTestData("free-tv-playlist.m3u8");
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTv)->Unit(benchmark::kMillisecond);
 
-static void BM_ParseCatalog_FreeTvNewest(benchmark::State& state)
+static void BM_ParseCatalog_FreeTvNewest(benchmark::State &state)
 {
     static const QByteArray bytes = readTestData("free-tv-playlist-newest.m3u8");
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTvNewest)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -27,15 +27,12 @@ constexpr int kCurrentYear = 2026;
 const char *const kWords[] = {"Silent", "Harbor", "Midnight", "River", "Broken", "Empire", "Last", "Summer",
                               "Shadow", "Code",   "Golden",   "Road",  "Iron",   "Garden", "Lost", "Signal",
                               "Winter", "Storm",  "Hidden",   "City",  "Wild",   "Heart",  "Dark", "Horizon"};
-const char *const kGenres[] = {"Action", "Drama", "Comedy", "Thriller", "Horror", "Romance", "Crime",
-                               "Sci-Fi", "Animation", "Documentary", "Family", "War", "Western", "Mystery"};
-const char *const kNames[] = {"Anna Berg", "Karim Haddad", "Lucía Ortega", "Tom Price", "Mei Lin",
-                              "Jonas Keller", "Sofia Rossi", "David Cohen", "Amélie Durand", "Omar Nasser"};
+const char *const kGenres[] = {"Action", "Drama",     "Comedy",      "Thriller", "Horror", "Romance", "Crime",
+                               "Sci-Fi", "Animation", "Documentary", "Family",   "War",    "Western", "Mystery"};
+const char *const kNames[] = {"Anna Berg",    "Karim Haddad", "Lucía Ortega", "Tom Price",     "Mei Lin",
+                              "Jonas Keller", "Sofia Rossi",  "David Cohen",  "Amélie Durand", "Omar Nasser"};
 
-std::string pick(std::mt19937 &rng, const char *const *list, size_t n)
-{
-    return list[rng() % n];
-}
+std::string pick(std::mt19937 &rng, const char *const *list, size_t n) { return list[rng() % n]; }
 
 std::string words(std::mt19937 &rng, int count)
 {
@@ -77,7 +74,9 @@ QByteArray generateReply()
         out += ",\"stream_icon\":\"https:\\/\\/image.tmdb.org\\/t\\/p\\/w600_and_h900_bestv2\\/" + std::to_string(rng())
                + std::to_string(id) + ".jpg\"";
         switch (rng() % 6) {
-        case 0: out += ",\"rating\":\"" + std::to_string(1 + rng() % 9) + "." + std::to_string(rng() % 10) + "\""; break;
+        case 0:
+            out += ",\"rating\":\"" + std::to_string(1 + rng() % 9) + "." + std::to_string(rng() % 10) + "\"";
+            break;
         case 1: out += ",\"rating\":" + std::to_string(1 + rng() % 9) + "." + std::to_string(rng() % 100); break;
         case 2: out += ",\"rating\":\"" + std::to_string(rng() % 10) + "/10\""; break;
         case 3: out += ",\"rating\":\"" + std::to_string(40 + rng() % 60) + "%\""; break;
@@ -94,8 +93,8 @@ QByteArray generateReply()
         out += ",\"container_extension\":\"" + std::string(rng() % 3 ? "mkv" : "mp4") + "\"";
         out += ",\"custom_sid\":null,\"direct_source\":\"\"";
         out += ",\"plot\":\"" + words(rng, 5 + int(rng() % 6)) + ". " + words(rng, 3) + ".\"";
-        out += ",\"cast\":\"" + pick(rng, kNames, std::size(kNames)) + ", " + pick(rng, kNames, std::size(kNames)) + ", "
-               + pick(rng, kNames, std::size(kNames)) + "\"";
+        out += ",\"cast\":\"" + pick(rng, kNames, std::size(kNames)) + ", " + pick(rng, kNames, std::size(kNames))
+               + ", " + pick(rng, kNames, std::size(kNames)) + "\"";
         out += ",\"director\":\"" + pick(rng, kNames, std::size(kNames)) + "\"";
         if (rng() % 5 == 0)
             out += ",\"genre\":[{\"id\":" + std::to_string(rng() % 40) + ",\"name\":\"" + genre1 + "\"},{\"name\":\""
@@ -217,8 +216,7 @@ void BM_StageEntities(benchmark::State &state)
 BENCHMARK(BM_StageEntities)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration to print the ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter
-{
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {

@@ -18,7 +18,7 @@
 
 #include "qml_module_import.h"
 
-int main(int argc, char* argv[])
+int main(int argc, char *argv[])
 {
     // The video item renders through libmpv's OpenGL render API.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
@@ -48,14 +48,15 @@ int main(int argc, char* argv[])
     installLowEndNetworkImage(engine);
 
     WindowChannel windowChannel;
-    windowChannel.installDesktopHandlers([&engine]() -> QWindow* {
+    windowChannel.installDesktopHandlers([&engine]() -> QWindow * {
         const auto roots = engine.rootObjects();
-        return roots.isEmpty() ? nullptr : qobject_cast<QWindow*>(roots.first());
+        return roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
     });
     DesktopWindowFullscreen::setChannel(&windowChannel);
 
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/screens/app_root/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

@@ -12,34 +12,22 @@
 #endif
 
 namespace {
-std::optional<QHash<QString, QString>>& environment()
+std::optional<QHash<QString, QString>> &environment()
 {
     static std::optional<QHash<QString, QString>> values;
     return values;
 }
 } // namespace
 
-QString AppConfig::buildTimeApiBaseUrl()
-{
-    return QStringLiteral(ORVANE_API_BASE_URL);
-}
+QString AppConfig::buildTimeApiBaseUrl() { return QStringLiteral(ORVANE_API_BASE_URL); }
 
-void AppConfig::loadEnvironment(const QString& path)
-{
-    environment() = EnvFile::load(path);
-}
+void AppConfig::loadEnvironment(const QString &path) { environment() = EnvFile::load(path); }
 
-void AppConfig::setEnvironment(QHash<QString, QString> values)
-{
-    environment() = std::move(values);
-}
+void AppConfig::setEnvironment(QHash<QString, QString> values) { environment() = std::move(values); }
 
-QString AppConfig::normalizeBaseUrl(const QString& value)
-{
-    return stripTrailingSlashes(trimText(value));
-}
+QString AppConfig::normalizeBaseUrl(const QString &value) { return stripTrailingSlashes(trimText(value)); }
 
-bool AppConfig::isValidHttpUrl(const QString& value)
+bool AppConfig::isValidHttpUrl(const QString &value)
 {
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())

@@ -17,7 +17,7 @@ public:
     [[nodiscard]] static QString apiBaseUrlOrEmpty();
 
     // Reads the ".env" asset once; a missing or empty file leaves no values and never fails.
-    static void loadEnvironment(const QString& path = defaultEnvironmentPath());
+    static void loadEnvironment(const QString &path = defaultEnvironmentPath());
     // The values loadEnvironment would have read (tests, or a loader of its own).
     static void setEnvironment(QHash<QString, QString> values);
     [[nodiscard]] static QString defaultEnvironmentPath() { return QStringLiteral(":/Orvane/assets/.env"); }
@@ -26,6 +26,6 @@ public:
 private:
     friend class ApiClient;
     // Trimmed, trailing "/" removed one by one.
-    [[nodiscard]] static QString normalizeBaseUrl(const QString& value);
-    [[nodiscard]] static bool isValidHttpUrl(const QString& value);
+    [[nodiscard]] static QString normalizeBaseUrl(const QString &value);
+    [[nodiscard]] static bool isValidHttpUrl(const QString &value);
 };

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString settingOr(const char* variable, const char* fallback)
+QString settingOr(const char *variable, const char *fallback)
 {
     const QString value = qEnvironmentVariable(variable).trimmed();
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
@@ -17,7 +17,4 @@ QString AppSettings::provisioningBaseUrl()
     return stripTrailingSlashes(settingOr(provisioningUrlVariable, defaultProvisioningUrl));
 }
 
-QString AppSettings::reachabilityProbeHost()
-{
-    return settingOr(probeHostVariable, defaultProbeHost);
-}
+QString AppSettings::reachabilityProbeHost() { return settingOr(probeHostVariable, defaultProbeHost); }

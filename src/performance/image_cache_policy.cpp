@@ -64,7 +64,8 @@ void configureImageCacheForLowEnd()
 }
 
 NetworkImageCache::NetworkImageCache(HttpClient *client, QObject *parent)
-    : QObject(parent), m_client(client)
+    : QObject(parent)
+    , m_client(client)
 {
     if (!m_client) {
         m_ownedClient = std::make_unique<HttpEngine>();
@@ -128,7 +129,8 @@ quint64 NetworkImageCache::request(const QUrl &url, QSize decodeSize, NetworkIma
     const quint64 id = m_nextRequestId++;
     if (!isFetchableUrl(url)) {
         if (callback)
-            callback(NetworkImageResult{{}, url.isEmpty() ? QStringLiteral("No image") : QStringLiteral("Unsupported image address")});
+            callback(NetworkImageResult{
+                {}, url.isEmpty() ? QStringLiteral("No image") : QStringLiteral("Unsupported image address")});
         return id;
     }
     const Key key{url.toString(QUrl::FullyEncoded), decodeSize};
@@ -208,7 +210,8 @@ QCoro::Task<> NetworkImageCache::fetch(Key key, std::shared_ptr<Pending> pending
     finish(key, pending, result);
 }
 
-void NetworkImageCache::finish(const Key &key, const std::shared_ptr<Pending> &pending, const NetworkImageResult &result)
+void NetworkImageCache::finish(const Key &key, const std::shared_ptr<Pending> &pending,
+                               const NetworkImageResult &result)
 {
     if (const auto running = m_pending.constFind(key); running != m_pending.constEnd() && running.value() == pending)
         m_pending.erase(running);

@@ -31,9 +31,9 @@ struct ResponseLink {
 class LowEndImageResponse final : public QQuickImageResponse {
 public:
     LowEndImageResponse(std::shared_ptr<ResponseLink> link, QPointer<NetworkImageCache> cache)
-        : m_link(std::move(link)), m_cache(std::move(cache))
-    {
-    }
+        : m_link(std::move(link))
+        , m_cache(std::move(cache))
+    {}
 
     ~LowEndImageResponse() override
     {
@@ -143,8 +143,9 @@ QUrl lowEndImageSource(const QString &imageUrl, QSize decodeSize)
     const QUrl url(trimmed);
     if (!NetworkImageCache::isFetchableUrl(url))
         return {};
-    const QByteArray encoded = url.toString(QUrl::FullyEncoded).toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                                                  | QByteArray::OmitTrailingEquals);
+    const QByteArray encoded = url.toString(QUrl::FullyEncoded)
+                                   .toUtf8()
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QUrl(QStringLiteral("image://%1/%2x%3/%4")
                     .arg(QLatin1String(kLowEndImageProviderId))
                     .arg(qMax(0, decodeSize.width()))
@@ -154,8 +155,7 @@ QUrl lowEndImageSource(const QString &imageUrl, QSize decodeSize)
 
 LowEndImageProvider::LowEndImageProvider(NetworkImageCache *cache)
     : m_cache(cache ? cache : &NetworkImageCache::instance())
-{
-}
+{}
 
 QQuickImageResponse *LowEndImageProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
 {
@@ -182,16 +182,17 @@ QQuickImageResponse *LowEndImageProvider::requestImageResponse(const QString &id
                 if (link->done)
                     return;
             }
-            link->cacheId = cache->request(QUrl(request.url, QUrl::StrictMode), request.decodeSize,
-                                           [link](const NetworkImageResult &result) {
-                                               LowEndImageResponse::deliver(link, result);
-                                           });
+            link->cacheId = cache->request(
+                QUrl(request.url, QUrl::StrictMode), request.decodeSize,
+                [link](const NetworkImageResult &result) { LowEndImageResponse::deliver(link, result); });
         },
         Qt::QueuedConnection);
     return response;
 }
 
-LowEndNetworkImageState::LowEndNetworkImageState(QObject *parent) : QObject(parent) {}
+LowEndNetworkImageState::LowEndNetworkImageState(QObject *parent)
+    : QObject(parent)
+{}
 
 void LowEndNetworkImageState::setImageUrl(const QString &url)
 {
@@ -229,20 +230,14 @@ void LowEndNetworkImageState::setImageStatus(int status)
         setFirstFrameShown(true);
 }
 
-bool LowEndNetworkImageState::showsFallback() const
-{
-    return m_source.isEmpty() || m_imageStatus == Error;
-}
+bool LowEndNetworkImageState::showsFallback() const { return m_source.isEmpty() || m_imageStatus == Error; }
 
 bool LowEndNetworkImageState::showsPlaceholder() const
 {
     return !m_source.isEmpty() && (m_imageStatus == Loading || m_imageStatus == Null);
 }
 
-bool LowEndNetworkImageState::showsImage() const
-{
-    return !m_source.isEmpty() && m_imageStatus == Ready;
-}
+bool LowEndNetworkImageState::showsImage() const { return !m_source.isEmpty() && m_imageStatus == Ready; }
 
 void LowEndNetworkImageState::updateSource()
 {

@@ -9,7 +9,7 @@ namespace {
 struct Doc {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
-    explicit Doc(const QByteArray& json)
+    explicit Doc(const QByteArray &json)
     {
         const std::string text = json.isNull() ? std::string("{}") : "{\"v\":" + json.toStdString() + "}";
         root = parser.parse(text);
@@ -116,7 +116,8 @@ void TestParsingUtils::parseInt_data()
     QTest::newRow("text with spaces") << QByteArray("\"  15 \"") << qint64(15);
     QTest::newRow("text with plus") << QByteArray("\"+15\"") << qint64(15);
     QTest::newRow("text with minus") << QByteArray("\"-15\"") << qint64(-15);
-    QTest::newRow("text int64 min") << QByteArray("\"-9223372036854775808\"") << qint64(std::numeric_limits<qint64>::min());
+    QTest::newRow("text int64 min") << QByteArray("\"-9223372036854775808\"")
+                                    << qint64(std::numeric_limits<qint64>::min());
     QTest::newRow("text overflow") << QByteArray("\"9223372036854775808\"") << qint64(-1);
     QTest::newRow("text long overflow") << QByteArray("\"99999999999999999999999\"") << qint64(-1);
     QTest::newRow("text real") << QByteArray("\"7.5\"") << qint64(-1);

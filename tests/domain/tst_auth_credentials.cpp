@@ -25,11 +25,21 @@ void TestAuthCredentials::validity_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("valid");
-    QTest::newRow("complete") << "http://h" << "u" << "p" << true;
-    QTest::newRow("no scheme") << "host:8080" << "u" << "p" << true;
-    QTest::newRow("password of spaces") << "http://h" << "u" << "   " << false;
-    QTest::newRow("blank user") << "http://h" << " \t" << "p" << false;
-    QTest::newRow("blank url") << "  " << "u" << "p" << false;
+    QTest::newRow("complete") << "http://h"
+                              << "u"
+                              << "p" << true;
+    QTest::newRow("no scheme") << "host:8080"
+                               << "u"
+                               << "p" << true;
+    QTest::newRow("password of spaces") << "http://h"
+                                        << "u"
+                                        << "   " << false;
+    QTest::newRow("blank user") << "http://h"
+                                << " \t"
+                                << "p" << false;
+    QTest::newRow("blank url") << "  "
+                               << "u"
+                               << "p" << false;
     QTest::newRow("byte-order mark only") << "http://h" << QString(QChar(0xFEFF)) << "p" << false;
 }
 
@@ -57,14 +67,38 @@ void TestAuthCredentials::sameAccount_data()
     QTest::addColumn<QString>("urlB");
     QTest::addColumn<QString>("userB");
     QTest::addColumn<bool>("same");
-    QTest::newRow("user case") << "http://h" << "Bob" << "http://h" << "bOB" << true;
-    QTest::newRow("trailing slash") << "http://h/" << "bob" << "http://h" << "bob" << true;
-    QTest::newRow("missing scheme") << "h:8080" << "bob" << "http://h:8080" << "bob" << true;
-    QTest::newRow("host case") << "http://H.Example" << "bob" << "http://h.example" << "bob" << true;
-    QTest::newRow("spaces around user") << "http://h" << " bob " << "http://h" << "bob" << true;
-    QTest::newRow("http vs https") << "http://h" << "bob" << "https://h" << "bob" << false;
-    QTest::newRow("other user") << "http://h" << "bob" << "http://h" << "alice" << false;
-    QTest::newRow("other port") << "http://h:8080" << "bob" << "http://h" << "bob" << false;
+    QTest::newRow("user case") << "http://h"
+                               << "Bob"
+                               << "http://h"
+                               << "bOB" << true;
+    QTest::newRow("trailing slash") << "http://h/"
+                                    << "bob"
+                                    << "http://h"
+                                    << "bob" << true;
+    QTest::newRow("missing scheme") << "h:8080"
+                                    << "bob"
+                                    << "http://h:8080"
+                                    << "bob" << true;
+    QTest::newRow("host case") << "http://H.Example"
+                               << "bob"
+                               << "http://h.example"
+                               << "bob" << true;
+    QTest::newRow("spaces around user") << "http://h"
+                                        << " bob "
+                                        << "http://h"
+                                        << "bob" << true;
+    QTest::newRow("http vs https") << "http://h"
+                                   << "bob"
+                                   << "https://h"
+                                   << "bob" << false;
+    QTest::newRow("other user") << "http://h"
+                                << "bob"
+                                << "http://h"
+                                << "alice" << false;
+    QTest::newRow("other port") << "http://h:8080"
+                                << "bob"
+                                << "http://h"
+                                << "bob" << false;
 }
 
 void TestAuthCredentials::sameAccount()
@@ -110,13 +144,19 @@ void TestAuthCredentials::exceptionMessages_data()
     QTest::addColumn<std::exception_ptr>("error");
     QTest::addColumn<QString>("message");
     QTest::newRow("unauthorized") << std::make_exception_ptr(UnauthorizedException()) << "You need to log in again.";
-    QTest::newRow("invalid") << std::make_exception_ptr(InvalidCredentialsException()) << "Invalid server URL, username, or password.";
-    QTest::newRow("expired") << std::make_exception_ptr(ExpiredAccountException()) << "Your IPTV account has expired or is disabled.";
-    QTest::newRow("timeout") << std::make_exception_ptr(TimeoutException()) << "Server is taking too long to respond. Please wait and try again.";
-    QTest::newRow("network") << std::make_exception_ptr(NetworkException(401)) << "Network error. Check your internet connection.";
+    QTest::newRow("invalid") << std::make_exception_ptr(InvalidCredentialsException())
+                             << "Invalid server URL, username, or password.";
+    QTest::newRow("expired") << std::make_exception_ptr(ExpiredAccountException())
+                             << "Your IPTV account has expired or is disabled.";
+    QTest::newRow("timeout") << std::make_exception_ptr(TimeoutException())
+                             << "Server is taking too long to respond. Please wait and try again.";
+    QTest::newRow("network") << std::make_exception_ptr(NetworkException(401))
+                             << "Network error. Check your internet connection.";
     QTest::newRow("parsing") << std::make_exception_ptr(ParsingException()) << "Unable to parse server response.";
-    QTest::newRow("validation") << std::make_exception_ptr(ValidationException()) << "Please fill in all required fields.";
-    QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("secret detail")) << "Something went wrong. Please try again.";
+    QTest::newRow("validation") << std::make_exception_ptr(ValidationException())
+                                << "Please fill in all required fields.";
+    QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("secret detail"))
+                           << "Something went wrong. Please try again.";
     QTest::newRow("not an exception") << std::make_exception_ptr(42) << "Something went wrong. Please try again.";
     QTest::newRow("none") << std::exception_ptr() << "Something went wrong. Please try again.";
 }
@@ -130,7 +170,8 @@ void TestAuthCredentials::exceptionMessages()
 
 void TestAuthCredentials::userMessageForOtherErrors()
 {
-    QCOMPARE(userMessageFor(ExpiredAccountException()), QStringLiteral("Your IPTV account has expired or is disabled."));
+    QCOMPARE(userMessageFor(ExpiredAccountException()),
+             QStringLiteral("Your IPTV account has expired or is disabled."));
     QCOMPARE(userMessageFor(std::logic_error("x")), QStringLiteral("Something went wrong. Please try again."));
     QCOMPARE(QString::fromUtf8(TimeoutException().what()), TimeoutException().message());
 }
@@ -141,9 +182,9 @@ void TestAuthCredentials::networkExceptionKeepsStatus()
     QVERIFY(!NetworkException().statusCode().has_value());
     try {
         throw NetworkException(500);
-    } catch (const AppException& e) {
-        QVERIFY(dynamic_cast<const NetworkException*>(&e));
-        QVERIFY(!dynamic_cast<const TimeoutException*>(&e));
+    } catch (const AppException &e) {
+        QVERIFY(dynamic_cast<const NetworkException *>(&e));
+        QVERIFY(!dynamic_cast<const TimeoutException *>(&e));
     }
 }
 

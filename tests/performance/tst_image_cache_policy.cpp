@@ -196,7 +196,8 @@ void TestImageCachePolicy::identicalRequestsShareOneDownload()
     QCOMPARE(cache.pendingDownloads(), 2);
 
     QVERIFY(QTest::qWaitFor([&] {
-        return otherSize.arrived() && std::all_of(answers.begin(), answers.end(), [](const Answer &a) { return a.arrived(); });
+        return otherSize.arrived()
+               && std::all_of(answers.begin(), answers.end(), [](const Answer &a) { return a.arrived(); });
     }));
     for (const Answer &a : answers) {
         QVERIFY(a.value().isOk());
@@ -419,7 +420,8 @@ void TestImageCachePolicy::providerReportsFailuresWithoutTheAddress()
     NetworkImageCache cache;
     LowEndImageProvider provider(&cache);
 
-    const QString address = QStringLiteral("http://bob:secret@127.0.0.1:%1/missing.png?password=hunter2").arg(server.port());
+    const QString address =
+        QStringLiteral("http://bob:secret@127.0.0.1:%1/missing.png?password=hunter2").arg(server.port());
     const ProviderAnswer missing = askProvider(provider, lowEndImageSource(address, {36, 54}));
     QVERIFY(missing.finished);
     QVERIFY(missing.image.isNull());

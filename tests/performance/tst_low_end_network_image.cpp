@@ -53,10 +53,7 @@ Item {
 }
 )";
 
-QQuickItem *findNamed(QQuickItem *root, const QString &name)
-{
-    return root->findChild<QQuickItem *>(name);
-}
+QQuickItem *findNamed(QQuickItem *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
 
 QQuickItem *innerImage(QQuickItem *view)
 {
@@ -91,10 +88,7 @@ private:
     Host makeHost(NetworkImageCache &cache);
 };
 
-void TestLowEndNetworkImage::initTestCase()
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
+void TestLowEndNetworkImage::initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
 void TestLowEndNetworkImage::sourceOnlyForNetworkAddresses_data()
 {
@@ -102,7 +96,8 @@ void TestLowEndNetworkImage::sourceOnlyForNetworkAddresses_data()
     QTest::addColumn<bool>("fetched");
     QTest::newRow("http") << QStringLiteral("http://img.example/p.jpg") << true;
     QTest::newRow("https upper-case scheme") << QStringLiteral("HTTPS://img.example/p.jpg") << true;
-    QTest::newRow("padded with spaces and a byte-order mark") << QStringLiteral(" \uFEFFhttp://img.example/p.jpg ") << true;
+    QTest::newRow("padded with spaces and a byte-order mark")
+        << QStringLiteral(" \uFEFFhttp://img.example/p.jpg ") << true;
     QTest::newRow("empty") << QString() << false;
     QTest::newRow("blank") << QStringLiteral("   ") << false;
     QTest::newRow("file") << QStringLiteral("file:///etc/hosts") << false;

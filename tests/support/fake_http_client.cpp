@@ -2,7 +2,9 @@
 
 #include "platform/async/clock.h"
 
-FakeHttpClient::FakeHttpClient(Handler handler) : m_handler(std::move(handler)) {}
+FakeHttpClient::FakeHttpClient(Handler handler)
+    : m_handler(std::move(handler))
+{}
 
 QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request)
 {
@@ -27,12 +29,14 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request)
         try {
             response.json = co_await JsonDocument::parseAsync(response.body);
         } catch (const JsonParseException &) {
-            throw HttpException(HttpFailureKind::unknown, QStringLiteral("The reply is not valid JSON"), request.url, response);
+            throw HttpException(HttpFailureKind::unknown, QStringLiteral("The reply is not valid JSON"), request.url,
+                                response);
         }
     }
     if (!request.acceptAnyStatus && (response.statusCode < 200 || response.statusCode > 299)) {
         throw HttpException(HttpFailureKind::badResponse,
-                            QStringLiteral("The server answered with status %1").arg(response.statusCode), request.url, response);
+                            QStringLiteral("The server answered with status %1").arg(response.statusCode), request.url,
+                            response);
     }
     co_return response;
 }

@@ -12,8 +12,7 @@
 // the answer comes that long later on Clock::instance() (virtual time in tests). Statuses are
 // checked as the engine does (outside 200..299 throws badResponse unless the request accepts
 // any status); JSON bodies are parsed when `decodeJson` is set and the content type says JSON.
-class FakeHttpClient final : public HttpClient
-{
+class FakeHttpClient final : public HttpClient {
 public:
     using Handler = std::function<HttpResponse(const HttpRequest &)>;
 
@@ -28,7 +27,8 @@ public:
 
     // Helpers for handlers.
     [[nodiscard]] static HttpResponse json(QByteArray body, int status = 200);
-    [[nodiscard]] static HttpResponse text(QByteArray body, int status = 200, QByteArray contentType = "text/plain; charset=utf-8");
+    [[nodiscard]] static HttpResponse text(QByteArray body, int status = 200,
+                                           QByteArray contentType = "text/plain; charset=utf-8");
     [[nodiscard]] static HttpException failure(HttpFailureKind kind, const HttpRequest &request);
 
 private:

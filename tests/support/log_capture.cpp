@@ -7,13 +7,13 @@ namespace TestSupport {
 
 namespace {
 
-QMutex& mutex()
+QMutex &mutex()
 {
     static QMutex m;
     return m;
 }
 
-QStringList& captured()
+QStringList &captured()
 {
     static QStringList lines;
     return lines;
@@ -22,7 +22,7 @@ QStringList& captured()
 QtMessageHandler g_previous = nullptr;
 bool g_active = false;
 
-void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     {
         QMutexLocker lock(&mutex());
@@ -57,13 +57,13 @@ QStringList LogCapture::lines() const
     return captured();
 }
 
-QStringList LogCapture::linesRevealing(const QStringList& secrets, qsizetype minPart) const
+QStringList LogCapture::linesRevealing(const QStringList &secrets, qsizetype minPart) const
 {
     QStringList out;
     const QStringList all = lines();
-    for (const QString& line : all) {
+    for (const QString &line : all) {
         bool reveals = false;
-        for (const QString& secret : secrets) {
+        for (const QString &secret : secrets) {
             const qsizetype part = qMin(minPart, secret.size());
             for (qsizetype i = 0; part > 0 && i + part <= secret.size() && !reveals; ++i)
                 reveals = line.contains(QStringView(secret).mid(i, part));

@@ -16,12 +16,12 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
 
     [[nodiscard]] QStringList lines() const;
     // Lines holding any of the secrets, or any part of one `minPart` characters long or longer.
-    [[nodiscard]] QStringList linesRevealing(const QStringList& secrets, qsizetype minPart = 6) const;
+    [[nodiscard]] QStringList linesRevealing(const QStringList &secrets, qsizetype minPart = 6) const;
     void clear();
 };
 

@@ -7,7 +7,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
-QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size) : m_view(std::make_unique<QQuickView>())
+QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size)
+    : m_view(std::make_unique<QQuickView>())
 {
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(size);
@@ -38,10 +39,7 @@ QuickTestHost::~QuickTestHost()
     delete rootItem.data();
 }
 
-QQuickItem *QuickTestHost::root() const
-{
-    return m_view->rootObject();
-}
+QQuickItem *QuickTestHost::root() const { return m_view->rootObject(); }
 
 QString QuickTestHost::errors() const
 {
@@ -63,10 +61,7 @@ QQuickItem *QuickTestHost::item(const QString &objectName) const
     return m_view->contentItem()->findChild<QQuickItem *>(objectName);
 }
 
-QQuickItem *QuickTestHost::focused() const
-{
-    return m_view->activeFocusItem();
-}
+QQuickItem *QuickTestHost::focused() const { return m_view->activeFocusItem(); }
 
 QString QuickTestHost::focusedName() const
 {

@@ -156,7 +156,8 @@ struct ScriptedHttpServer::Connection {
     TimerHandle timer;
 };
 
-ScriptedHttpServer::ScriptedHttpServer(QObject *parent) : QObject(parent)
+ScriptedHttpServer::ScriptedHttpServer(QObject *parent)
+    : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &ScriptedHttpServer::acceptConnections);
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -285,8 +286,8 @@ void ScriptedHttpServer::readFrom(Connection *connection)
         request.query = QUrlQuery(QString::fromUtf8(request.target.mid(queryStart + 1)));
 
     connection->busy = true;
-    connection->closeAfterResponse = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0
-                                     || version == "HTTP/1.0";
+    connection->closeAfterResponse =
+        request.header("Connection").compare("close", Qt::CaseInsensitive) == 0 || version == "HTTP/1.0";
     m_requests.append(request);
     emit requestReceived(int(m_requests.size() - 1));
     respond(connection, request, pick(request));
@@ -367,8 +368,8 @@ void ScriptedHttpServer::respond(Connection *connection, const RecordedRequest &
         auto c = weak.lock();
         if (!c || !c->socket)
             return;
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status)
-                          + "\r\n";
+        QByteArray head =
+            "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
         if (!response.contentType.isEmpty())
             head += "Content-Type: " + response.contentType + "\r\n";
         for (const auto &h : response.headers)

@@ -6,7 +6,9 @@
 
 namespace TestSupport {
 
-TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX")) {}
+TempFolder::TempFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"))
+{}
 
 bool TempFolder::isValid() const { return m_dir.isValid(); }
 

@@ -93,8 +93,7 @@ void TestScriptedHttpServer::scriptedReplyAndRecord()
 void TestScriptedHttpServer::routesSequencesAndFallbacks()
 {
     ScriptedHttpServer server;
-    server.onSequence("*", "/v1/device/config",
-                      {ScriptedResponse::text("first", 405), ScriptedResponse::text("then")});
+    server.onSequence("*", "/v1/device/config", {ScriptedResponse::text("first", 405), ScriptedResponse::text("then")});
     server.setHandler([](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path.startsWith(QLatin1String("/echo/")))
             return ScriptedResponse::bytes(request.path.mid(6).toUtf8(), "text/plain; charset=iso-8859-1");
@@ -104,8 +103,8 @@ void TestScriptedHttpServer::routesSequencesAndFallbacks()
     QNetworkAccessManager nam;
     QList<int> statuses;
     QByteArrayList bodies;
-    for (const QString &path : QStringList{"/v1/device/config", "/v1/device/config", "/v1/device/config", "/echo/hello",
-                                "/missing"}) {
+    for (const QString &path :
+         QStringList{"/v1/device/config", "/v1/device/config", "/v1/device/config", "/echo/hello", "/missing"}) {
         auto reply = get(nam, server.url(path));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 5000);
         statuses << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -150,9 +149,8 @@ void TestScriptedHttpServer::hangNeverAnswersUntilOurTimeout()
     bool timedOut = false;
     auto waitForReply = [&]() -> QCoro::Task<> {
         try {
-            co_await withTimeout(
-                [](QNetworkReply *r) -> QCoro::Task<> { co_await r; }(reply.get()), 15s, [&] { reply->abort(); },
-                clock);
+            co_await withTimeout([](QNetworkReply *r) -> QCoro::Task<> { co_await r; }(reply.get()), 15s,
+                                 [&] { reply->abort(); }, clock);
         } catch (const OperationTimeoutError &) {
             timedOut = true;
         }

@@ -20,14 +20,14 @@ constexpr qsizetype kMaxTextLength = 4000;
 const QString kRedacted = QStringLiteral("<redacted>");
 const QString kTruncated = QStringLiteral("...[truncated]");
 
-QString cut(const QString& text)
+QString cut(const QString &text)
 {
     if (text.size() <= kMaxTextLength)
         return text;
     return text.left(kMaxTextLength) + kTruncated;
 }
 
-QVariant toVariant(const simdjson::dom::element& value)
+QVariant toVariant(const simdjson::dom::element &value)
 {
     using simdjson::dom::element_type;
     switch (value.type()) {
@@ -43,23 +43,17 @@ QVariant toVariant(const simdjson::dom::element& value)
             map.insert(jsonToQString(field.key), toVariant(field.value));
         return map;
     }
-    case element_type::INT64:
-        return qint64(value.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return quint64(value.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
-    case element_type::STRING:
-        return jsonToQString(value.get_string().value_unsafe());
-    case element_type::BOOL:
-        return value.get_bool().value_unsafe();
-    case element_type::NULL_VALUE:
-        return QVariant();
+    case element_type::INT64: return qint64(value.get_int64().value_unsafe());
+    case element_type::UINT64: return quint64(value.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return value.get_double().value_unsafe();
+    case element_type::STRING: return jsonToQString(value.get_string().value_unsafe());
+    case element_type::BOOL: return value.get_bool().value_unsafe();
+    case element_type::NULL_VALUE: return QVariant();
     }
     return QVariant();
 }
 
-QVariant bodyValue(const QByteArray& body, const std::optional<JsonDocument>& json)
+QVariant bodyValue(const QByteArray &body, const std::optional<JsonDocument> &json)
 {
     if (json && !json->isNull())
         return toVariant(json->root());
@@ -68,41 +62,42 @@ QVariant bodyValue(const QByteArray& body, const std::optional<JsonDocument>& js
     try {
         const JsonDocument parsed = JsonDocument::parse(body);
         return toVariant(parsed.root());
-    } catch (const JsonParseException&) {
+    } catch (const JsonParseException &) {
         return QString::fromUtf8(body);
     }
 }
 
-QVariantMap headerMap(const HttpHeaders& headers)
+QVariantMap headerMap(const HttpHeaders &headers)
 {
     QVariantMap map;
-    for (const auto& [name, value] : headers)
+    for (const auto &[name, value] : headers)
         map.insert(QString::fromLatin1(name), QString::fromUtf8(value));
     return map;
 }
 
-QVariantMap queryMap(const QUrl& url)
+QVariantMap queryMap(const QUrl &url)
 {
     QVariantMap map;
     const QUrlQuery query(url);
-    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded))
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded))
         map.insert(name, value);
     return map;
 }
 
 } // namespace
 
-bool ApiDiagnosticInterceptor::isSensitiveKey(const QString& key)
+bool ApiDiagnosticInterceptor::isSensitiveKey(const QString &key)
 {
     const QString k = lowerText(trimText(key));
     static const QStringList exact{QStringLiteral("authorization"), QStringLiteral("cookie"),
-        QStringLiteral("set-cookie"), QStringLiteral("x-api-key"), QStringLiteral("api-key"),
-        QStringLiteral("token"), QStringLiteral("password")};
+                                   QStringLiteral("set-cookie"),    QStringLiteral("x-api-key"),
+                                   QStringLiteral("api-key"),       QStringLiteral("token"),
+                                   QStringLiteral("password")};
     return exact.contains(k) || k.contains(QLatin1String("token")) || k.contains(QLatin1String("secret"))
-        || k.contains(QLatin1String("password"));
+           || k.contains(QLatin1String("password"));
 }
 
-QVariant ApiDiagnosticInterceptor::redact(const QVariant& value, const QString& key)
+QVariant ApiDiagnosticInterceptor::redact(const QVariant &value, const QString &key)
 {
     if (!value.isValid() || value.isNull())
         return QVariant();
@@ -127,24 +122,20 @@ QVariant ApiDiagnosticInterceptor::redact(const QVariant& value, const QString& 
     case QMetaType::QStringList: {
         QVariantList out;
         const QVariantList in = value.toList();
-        for (const QVariant& item : in)
+        for (const QVariant &item : in)
             out.append(redact(item));
         return out;
     }
-    case QMetaType::QString:
-        return cut(value.toString());
-    case QMetaType::QByteArray:
-        return cut(QString::fromUtf8(value.toByteArray()));
+    case QMetaType::QString: return cut(value.toString());
+    case QMetaType::QByteArray: return cut(QString::fromUtf8(value.toByteArray()));
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Double:
-    case QMetaType::Float:
-        return value;
-    default:
-        break;
+    case QMetaType::Float: return value;
+    default: break;
     }
     // Any other object: a plain JSON copy when it encodes, else its text form.
     const QJsonValue json = QJsonValue::fromVariant(value);
@@ -163,18 +154,18 @@ QVariant ApiDiagnosticInterceptor::redact(const QVariant& value, const QString& 
     return cut(value.toString());
 }
 
-QString ApiDiagnosticInterceptor::title(const HttpRequest& request)
+QString ApiDiagnosticInterceptor::title(const HttpRequest &request)
 {
     return QString::fromLatin1(request.method.toUpper()) + QLatin1Char(' ') + maskCredentials(request.url);
 }
 
-void ApiDiagnosticInterceptor::emitRecord(const QString& title, const QVariantMap& record) const
+void ApiDiagnosticInterceptor::emitRecord(const QString &title, const QVariantMap &record) const
 {
     if (m_sink)
         m_sink(title, record);
 }
 
-void ApiDiagnosticInterceptor::onRequest(HttpRequest& request)
+void ApiDiagnosticInterceptor::onRequest(HttpRequest &request)
 {
     if (!m_sink)
         return;
@@ -187,7 +178,7 @@ void ApiDiagnosticInterceptor::onRequest(HttpRequest& request)
     emitRecord(title(request), record);
 }
 
-void ApiDiagnosticInterceptor::onResponse(const HttpRequest& request, const HttpResponse& response)
+void ApiDiagnosticInterceptor::onResponse(const HttpRequest &request, const HttpResponse &response)
 {
     if (!m_sink)
         return;
@@ -198,22 +189,23 @@ void ApiDiagnosticInterceptor::onResponse(const HttpRequest& request, const Http
     emitRecord(title(request), record);
 }
 
-void ApiDiagnosticInterceptor::onError(const HttpRequest& request, const HttpException& error)
+void ApiDiagnosticInterceptor::onError(const HttpRequest &request, const HttpException &error)
 {
     if (!m_sink)
         return;
     QVariantMap record;
     record.insert(QStringLiteral("type"), httpFailureKindName(error.kind()));
     record.insert(QStringLiteral("message"), maskCredentials(error.message()));
-    const auto& response = error.response();
+    const auto &response = error.response();
     record.insert(QStringLiteral("statusCode"), response ? QVariant(response->statusCode) : QVariant());
     record.insert(QStringLiteral("headers"), response ? redact(headerMap(response->headers)) : QVariant());
-    record.insert(QStringLiteral("responseBody"), response ? redact(bodyValue(response->body, response->json)) : QVariant());
+    record.insert(QStringLiteral("responseBody"),
+                  response ? redact(bodyValue(response->body, response->json)) : QVariant());
     record.insert(QStringLiteral("error"), maskCredentials(QString::fromUtf8(error.what())));
     emitRecord(title(request), record);
 }
 
-ApiClient::ApiClient(const QString& baseUrl, Clock* clock)
+ApiClient::ApiClient(const QString &baseUrl, Clock *clock)
     : m_diagnostics(std::make_shared<ApiDiagnosticInterceptor>())
 {
     HttpEngineOptions options;
@@ -231,12 +223,9 @@ ApiClient::ApiClient(const QString& baseUrl, Clock* clock)
 
 ApiClient::~ApiClient() = default;
 
-QString ApiClient::baseUrl() const
-{
-    return m_httpClient->options().baseUrl;
-}
+QString ApiClient::baseUrl() const { return m_httpClient->options().baseUrl; }
 
-void ApiClient::setBaseUrl(const QString& baseUrl)
+void ApiClient::setBaseUrl(const QString &baseUrl)
 {
     m_httpClient->setBaseUrl(stripTrailingSlashes(trimText(baseUrl)));
 }

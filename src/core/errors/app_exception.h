@@ -10,8 +10,8 @@
 class AppException : public std::exception {
 public:
     explicit AppException(QString message);
-    [[nodiscard]] const QString& message() const noexcept { return m_message; }
-    [[nodiscard]] const char* what() const noexcept override { return m_utf8.constData(); }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;
@@ -62,8 +62,8 @@ public:
 };
 
 // The text shown for any error that is not an AppException.
-inline constexpr const char* genericErrorMessage = "Something went wrong. Please try again.";
+inline constexpr const char *genericErrorMessage = "Something went wrong. Please try again.";
 
 // An AppException's own message, else the generic message. Never throws.
-[[nodiscard]] QString userMessageFor(const std::exception_ptr& error) noexcept;
-[[nodiscard]] QString userMessageFor(const std::exception& error) noexcept;
+[[nodiscard]] QString userMessageFor(const std::exception_ptr &error) noexcept;
+[[nodiscard]] QString userMessageFor(const std::exception &error) noexcept;

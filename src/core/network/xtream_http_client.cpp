@@ -8,16 +8,13 @@
 
 namespace {
 
-QString queryValueText(const QVariant& value)
+QString queryValueText(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QMetaType::Double:
-    case QMetaType::Float:
-        return jsonRealText(value.toDouble());
-    default:
-        return value.toString();
+    case QMetaType::Float: return jsonRealText(value.toDouble());
+    default: return value.toString();
     }
 }
 
@@ -28,17 +25,15 @@ bool isRetried(HttpFailureKind kind)
     case HttpFailureKind::sendTimeout:
     case HttpFailureKind::receiveTimeout:
     case HttpFailureKind::connectionError:
-    case HttpFailureKind::unknown:
-        return true;
+    case HttpFailureKind::unknown: return true;
     case HttpFailureKind::badResponse:
     case HttpFailureKind::badCertificate:
-    case HttpFailureKind::cancelled:
-        return false;
+    case HttpFailureKind::cancelled: return false;
     }
     return false;
 }
 
-std::shared_ptr<HttpClient> makeEngine(const XtreamHttpClient::Options& options)
+std::shared_ptr<HttpClient> makeEngine(const XtreamHttpClient::Options &options)
 {
     HttpEngineOptions engine;
     engine.connectTimeout = options.connectTimeout;
@@ -50,7 +45,7 @@ std::shared_ptr<HttpClient> makeEngine(const XtreamHttpClient::Options& options)
     return std::make_shared<HttpEngine>(engine, options.clock);
 }
 
-XtreamResponseBody decodeBody(const HttpResponse& response)
+XtreamResponseBody decodeBody(const HttpResponse &response)
 {
     XtreamResponseBody body;
     body.isJson = isJsonContentType(response.contentType());
@@ -65,29 +60,26 @@ XtreamResponseBody decodeBody(const HttpResponse& response)
 
 XtreamHttpClient::XtreamHttpClient()
     : XtreamHttpClient(Options{})
-{
-}
+{}
 
 XtreamHttpClient::XtreamHttpClient(Options options)
     : m_options(options)
     , m_client(makeEngine(m_options))
-{
-}
+{}
 
 XtreamHttpClient::XtreamHttpClient(std::shared_ptr<HttpClient> client, Options options)
     : m_options(options)
     , m_client(std::move(client))
-{
-}
+{}
 
 XtreamHttpClient::~XtreamHttpClient() = default;
 
-QString XtreamHttpClient::buildUrl(const QString& url, const XtreamQueryParams& params)
+QString XtreamHttpClient::buildUrl(const QString &url, const XtreamQueryParams &params)
 {
     if (params.isEmpty())
         return url;
     QString query;
-    for (const auto& [name, value] : params) {
+    for (const auto &[name, value] : params) {
         if (!query.isEmpty())
             query += QLatin1Char('&');
         query += encodeQueryComponent(name) + QLatin1Char('=') + encodeQueryComponent(queryValueText(value));
@@ -112,21 +104,22 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
         try {
             const HttpResponse response = co_await client->send(request);
             co_return decodeBody(response);
-        } catch (const HttpException& error) {
+        } catch (const HttpException &error) {
             failure = error.kind();
             status = error.statusCode();
         }
-        const bool timeout = *failure == HttpFailureKind::connectionTimeout
-            || *failure == HttpFailureKind::sendTimeout || *failure == HttpFailureKind::receiveTimeout;
+        const bool timeout = *failure == HttpFailureKind::connectionTimeout || *failure == HttpFailureKind::sendTimeout
+                             || *failure == HttpFailureKind::receiveTimeout;
         if (attempt == 1 && isRetried(*failure) && !cancel.isCancelled()) {
             logDebug(u"XtreamHttpClient", QStringLiteral("retrying once after %1: %2")
-                .arg(httpFailureKindName(*failure), request.url.toString()));
-            Clock& clock = options.clock ? *options.clock : Clock::instance();
+                                              .arg(httpFailureKindName(*failure), request.url.toString()));
+            Clock &clock = options.clock ? *options.clock : Clock::instance();
             co_await clock.delay(options.retryDelay);
             continue;
         }
-        logDebug(u"XtreamHttpClient", QStringLiteral("request failed after %1: %2")
-            .arg(httpFailureKindName(*failure), request.url.toString()));
+        logDebug(
+            u"XtreamHttpClient",
+            QStringLiteral("request failed after %1: %2").arg(httpFailureKindName(*failure), request.url.toString()));
         if (timeout)
             throw TimeoutException();
         throw NetworkException(*failure == HttpFailureKind::badResponse ? status : std::nullopt);

@@ -51,7 +51,7 @@ public:
         std::chrono::milliseconds retryDelay{2000};
         int maxRedirects = 5;
         // Timers of the retry delay and the time-outs; null means Clock::instance().
-        Clock* clock = nullptr;
+        Clock *clock = nullptr;
     };
 
     XtreamHttpClient();
@@ -66,11 +66,11 @@ public:
     [[nodiscard]] QCoro::Task<XtreamResponseBody> get(QString url, XtreamQueryParams params = {},
                                                       HttpCancelToken cancel = HttpCancelToken());
 
-    [[nodiscard]] const Options& options() const { return m_options; }
-    [[nodiscard]] const std::shared_ptr<HttpClient>& httpClient() const { return m_client; }
+    [[nodiscard]] const Options &options() const { return m_options; }
+    [[nodiscard]] const std::shared_ptr<HttpClient> &httpClient() const { return m_client; }
 
     // The URL text `get` sends.
-    [[nodiscard]] static QString buildUrl(const QString& url, const XtreamQueryParams& params);
+    [[nodiscard]] static QString buildUrl(const QString &url, const XtreamQueryParams &params);
 
 private:
     Options m_options;

@@ -21,9 +21,13 @@ public:
     class Lock {
     public:
         Lock() = default;
-        explicit Lock(std::shared_ptr<State> state) : m_state(std::move(state)) {}
-        Lock(Lock&& other) noexcept : m_state(std::move(other.m_state)) {}
-        Lock& operator=(Lock&& other) noexcept
+        explicit Lock(std::shared_ptr<State> state)
+            : m_state(std::move(state))
+        {}
+        Lock(Lock &&other) noexcept
+            : m_state(std::move(other.m_state))
+        {}
+        Lock &operator=(Lock &&other) noexcept
         {
             if (this != &other) {
                 release();
@@ -31,8 +35,8 @@ public:
             }
             return *this;
         }
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
         ~Lock() { release(); }
 
         void release()

@@ -13,25 +13,15 @@ constexpr double kInt64Bound = 9223372036854775808.0;
 // The largest moment QDateTime and the surrounding code can represent: 8.64e12 s after the epoch.
 constexpr qint64 kMaxEpochSeconds = 8640000000000LL;
 
-void appendTextForm(QString& out, const JsonValue& value)
+void appendTextForm(QString &out, const JsonValue &value)
 {
     using simdjson::dom::element_type;
     switch (value.type()) {
-    case element_type::INT64:
-        out += QString::number(int64_t(value));
-        break;
-    case element_type::UINT64:
-        out += QString::number(quint64(uint64_t(value)));
-        break;
-    case element_type::DOUBLE:
-        out += jsonRealText(double(value));
-        break;
-    case element_type::BOOL:
-        out += bool(value) ? QLatin1String("true") : QLatin1String("false");
-        break;
-    case element_type::NULL_VALUE:
-        out += QLatin1String("null");
-        break;
+    case element_type::INT64: out += QString::number(int64_t(value)); break;
+    case element_type::UINT64: out += QString::number(quint64(uint64_t(value))); break;
+    case element_type::DOUBLE: out += jsonRealText(double(value)); break;
+    case element_type::BOOL: out += bool(value) ? QLatin1String("true") : QLatin1String("false"); break;
+    case element_type::NULL_VALUE: out += QLatin1String("null"); break;
     case element_type::STRING: {
         const std::string_view s(value);
         out += QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -68,14 +58,14 @@ void appendTextForm(QString& out, const JsonValue& value)
 
 } // namespace
 
-QString jsonTextForm(const JsonValue& value)
+QString jsonTextForm(const JsonValue &value)
 {
     QString out;
     appendTextForm(out, value);
     return out;
 }
 
-std::optional<qint64> parseDecimalInteger(const QString& text)
+std::optional<qint64> parseDecimalInteger(const QString &text)
 {
     const QString t = trimText(text);
     if (t.isEmpty())
@@ -108,7 +98,7 @@ std::optional<qint64> parseDecimalInteger(const QString& text)
     return acc;
 }
 
-QString parseString(const JsonLookup& value, const QString& fallback)
+QString parseString(const JsonLookup &value, const QString &fallback)
 {
     if (value.error())
         return fallback;
@@ -118,15 +108,14 @@ QString parseString(const JsonLookup& value, const QString& fallback)
     return text;
 }
 
-qint64 parseInt(const JsonLookup& value, qint64 fallback)
+qint64 parseInt(const JsonLookup &value, qint64 fallback)
 {
     if (value.error())
         return fallback;
     const JsonValue v = value.value_unsafe();
     using simdjson::dom::element_type;
     switch (v.type()) {
-    case element_type::INT64:
-        return int64_t(v);
+    case element_type::INT64: return int64_t(v);
     case element_type::UINT64: {
         const uint64_t u(v);
         if (u > uint64_t(std::numeric_limits<qint64>::max()))
@@ -143,12 +132,11 @@ qint64 parseInt(const JsonLookup& value, qint64 fallback)
         const std::string_view s(v);
         return parseDecimalInteger(QString::fromUtf8(s.data(), qsizetype(s.size()))).value_or(fallback);
     }
-    default:
-        return fallback;
+    default: return fallback;
     }
 }
 
-bool parseBool(const JsonLookup& value)
+bool parseBool(const JsonLookup &value)
 {
     if (value.error())
         return false;
@@ -159,7 +147,7 @@ bool parseBool(const JsonLookup& value)
     return text == QLatin1String("1") || text == QLatin1String("true");
 }
 
-std::optional<QDateTime> parseUnixDate(const JsonLookup& value, const QTimeZone& zone)
+std::optional<QDateTime> parseUnixDate(const JsonLookup &value, const QTimeZone &zone)
 {
     const qint64 seconds = parseInt(value, 0);
     if (seconds < 1 || seconds > kMaxEpochSeconds)

@@ -1,13 +1,10 @@
 #include "core/utils/text_utils.h"
 
 namespace {
-bool isTrimmable(QChar c)
-{
-    return c.isSpace() || c.unicode() == 0xFEFF;
-}
+bool isTrimmable(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
 } // namespace
 
-QString trimText(const QString& text)
+QString trimText(const QString &text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -20,7 +17,4 @@ QString trimText(const QString& text)
     return text.mid(start, end - start);
 }
 
-QString lowerText(const QString& text)
-{
-    return text.toLower();
-}
+QString lowerText(const QString &text) { return text.toLower(); }

@@ -22,11 +22,11 @@ int hexValue(char c)
 
 bool isUnreserved(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
+           || c == '_' || c == '~';
 }
 
-QString percentEncode(const QString& text, const char* keep, bool spaceAsPlus)
+QString percentEncode(const QString &text, const char *keep, bool spaceAsPlus)
 {
     const QByteArray utf8 = text.toUtf8();
     QString out;
@@ -49,7 +49,7 @@ QString percentEncode(const QString& text, const char* keep, bool spaceAsPlus)
 
 } // namespace
 
-QString normalizeBaseUrl(const QString& text)
+QString normalizeBaseUrl(const QString &text)
 {
     QString value = trimText(text);
     if (value.isEmpty())
@@ -69,15 +69,9 @@ QString normalizeBaseUrl(const QString& text)
     return out;
 }
 
-QString encodePathSegment(const QString& segment)
-{
-    return percentEncode(segment, "!$&'()*+,;=:@", false);
-}
+QString encodePathSegment(const QString &segment) { return percentEncode(segment, "!$&'()*+,;=:@", false); }
 
-QString encodeQueryComponent(const QString& component)
-{
-    return percentEncode(component, nullptr, true);
-}
+QString encodeQueryComponent(const QString &component) { return percentEncode(component, nullptr, true); }
 
 int defaultPortForScheme(QStringView scheme)
 {
@@ -93,7 +87,7 @@ int defaultPortForScheme(QStringView scheme)
     return -1;
 }
 
-QString urlAuthority(const QUrl& url, DefaultPort defaultPort)
+QString urlAuthority(const QUrl &url, DefaultPort defaultPort)
 {
     QString out;
     const QString userInfo = url.userInfo(QUrl::FullyEncoded);
@@ -119,7 +113,7 @@ QString stripTrailingSlashes(QString text, qsizetype keep)
     return text;
 }
 
-QString percentDecode(const QString& text)
+QString percentDecode(const QString &text)
 {
     if (!text.contains(QLatin1Char('%')))
         return text;
@@ -147,9 +141,9 @@ QString decodeQueryComponent(QString text)
     return percentDecode(text);
 }
 
-bool isSameOrigin(const QUrl& a, const QUrl& b)
+bool isSameOrigin(const QUrl &a, const QUrl &b)
 {
-    const auto portOf = [](const QUrl& u) { return u.port(defaultPortForScheme(u.scheme())); };
+    const auto portOf = [](const QUrl &u) { return u.port(defaultPortForScheme(u.scheme())); };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
-        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && portOf(a) == portOf(b);
 }

@@ -14,7 +14,7 @@ const QString kUsernameKey = QStringLiteral("secure_username");
 const QString kPasswordKey = QStringLiteral("secure_password");
 
 // A member that is neither text, null nor absent marks the entry unreadable.
-std::optional<QString> readMember(const simdjson::dom::object& object, std::string_view key)
+std::optional<QString> readMember(const simdjson::dom::object &object, std::string_view key)
 {
     const auto member = object.at_key(key);
     if (member.error() || member.value_unsafe().is_null())
@@ -32,7 +32,7 @@ struct Decoded {
     int skipped = 0;
 };
 
-Decoded decodeAccounts(const std::optional<QString>& text)
+Decoded decodeAccounts(const std::optional<QString> &text)
 {
     Decoded result;
     if (!text || text->isEmpty())
@@ -40,7 +40,7 @@ Decoded decodeAccounts(const std::optional<QString>& text)
     JsonDocument document;
     try {
         document = JsonDocument::parse(text->toUtf8());
-    } catch (const JsonParseException&) {
+    } catch (const JsonParseException &) {
         result.kind = StoredList::unreadable;
         return result;
     }
@@ -69,11 +69,11 @@ Decoded decodeAccounts(const std::optional<QString>& text)
     return result;
 }
 
-QString encodeAccounts(const QList<AuthCredentials>& accounts)
+QString encodeAccounts(const QList<AuthCredentials> &accounts)
 {
     JsonWriter writer;
     writer.beginArray();
-    for (const AuthCredentials& account : accounts) {
+    for (const AuthCredentials &account : accounts) {
         writer.beginObject();
         writer.member(u"baseUrl", account.baseUrl);
         writer.member(u"username", account.username);
@@ -84,24 +84,24 @@ QString encodeAccounts(const QList<AuthCredentials>& accounts)
     return writer.toString();
 }
 
-void removeByKey(QList<AuthCredentials>& accounts, const QString& key)
+void removeByKey(QList<AuthCredentials> &accounts, const QString &key)
 {
-    accounts.removeIf([&](const AuthCredentials& a) { return a.accountKey() == key; });
+    accounts.removeIf([&](const AuthCredentials &a) { return a.accountKey() == key; });
 }
 
 } // namespace
 
 AuthLocalDataSourceImpl::AuthLocalDataSourceImpl(std::shared_ptr<SecureStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 QCoro::Task<QList<AuthCredentials>> AuthLocalDataSourceImpl::loadAccounts(std::shared_ptr<SecureStorage> storage)
 {
     const Decoded decoded = decodeAccounts(co_await storage->read(kAccountsKey));
     if (decoded.kind == StoredList::list) {
         if (decoded.skipped > 0)
-            logDebug(u"AuthLocalDataSource", QStringLiteral("skipped %1 unreadable saved account(s)").arg(decoded.skipped));
+            logDebug(u"AuthLocalDataSource",
+                     QStringLiteral("skipped %1 unreadable saved account(s)").arg(decoded.skipped));
         co_return decoded.accounts;
     }
     if (decoded.kind == StoredList::unreadable) {
@@ -125,7 +125,7 @@ QCoro::Task<QList<AuthCredentials>> AuthLocalDataSourceImpl::loadAccounts(std::s
 }
 
 QCoro::Task<> AuthLocalDataSourceImpl::persistAccounts(std::shared_ptr<SecureStorage> storage,
-    QList<AuthCredentials> accounts)
+                                                       QList<AuthCredentials> accounts)
 {
     co_await storage->write(kAccountsKey, encodeAccounts(accounts));
 }
@@ -136,7 +136,7 @@ QCoro::Task<> AuthLocalDataSourceImpl::setActive(std::shared_ptr<SecureStorage> 
     const QString key = normalized.accountKey();
     QList<AuthCredentials> accounts = co_await loadAccounts(storage);
     const bool known = std::any_of(accounts.cbegin(), accounts.cend(),
-        [&](const AuthCredentials& a) { return a.accountKey() == key; });
+                                   [&](const AuthCredentials &a) { return a.accountKey() == key; });
     if (!known) {
         accounts.prepend(normalized);
         co_await persistAccounts(storage, accounts);
@@ -171,7 +171,7 @@ QCoro::Task<std::optional<AuthCredentials>> AuthLocalDataSourceImpl::getSavedCre
         co_return std::nullopt;
     const std::optional<QString> active = co_await storage->read(kActiveKey);
     if (active && !active->isEmpty()) {
-        for (const AuthCredentials& account : accounts) {
+        for (const AuthCredentials &account : accounts) {
             if (account.accountKey() == *active)
                 co_return account;
         }

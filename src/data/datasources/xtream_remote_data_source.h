@@ -25,12 +25,13 @@ public:
     virtual QCoro::Task<QList<CategoryModel>> getMovieCategories(AuthCredentials credentials) = 0;
     // The trimmed query is sent to the server as "search" when it is not empty.
     virtual QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,
-        std::optional<qint64> categoryId = std::nullopt, std::optional<QString> searchQuery = std::nullopt) = 0;
+                                                     std::optional<qint64> categoryId = std::nullopt,
+                                                     std::optional<QString> searchQuery = std::nullopt) = 0;
     // The model always carries the asked id as its stream id.
     virtual QCoro::Task<MovieModel> getMovieDetail(AuthCredentials credentials, qint64 movieId) = 0;
     virtual QCoro::Task<QList<CategoryModel>> getSeriesCategories(AuthCredentials credentials) = 0;
     // No category id: every series.
     virtual QCoro::Task<QList<SeriesModel>> getSeries(AuthCredentials credentials,
-        std::optional<qint64> categoryId = std::nullopt) = 0;
+                                                      std::optional<qint64> categoryId = std::nullopt) = 0;
     virtual QCoro::Task<SeriesDetailModel> getSeriesDetail(AuthCredentials credentials, qint64 seriesId) = 0;
 };

@@ -14,8 +14,8 @@ const QString kPlayerApiPath = QStringLiteral("/player_api.php");
 
 // Every object item of a list, in the server's order. Reads only the document, so it may run
 // on any thread while the document is alive.
-template<typename Model, typename Read>
-QList<Model> readItems(const simdjson::dom::array& items, const Read& read)
+template <typename Model, typename Read>
+QList<Model> readItems(const simdjson::dom::array &items, const Read &read)
 {
     QList<Model> models;
     models.reserve(qsizetype(items.size()));
@@ -27,7 +27,7 @@ QList<Model> readItems(const simdjson::dom::array& items, const Read& read)
 }
 
 // The reply as an object, else ParsingException.
-JsonValue requireObject(const XtreamResponseBody& body)
+JsonValue requireObject(const XtreamResponseBody &body)
 {
     const std::optional<JsonValue> value = body.value();
     if (!value || !value->is_object())
@@ -39,14 +39,12 @@ JsonValue requireObject(const XtreamResponseBody& body)
 
 XtreamRemoteDataSourceImpl::XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client)
     : XtreamRemoteDataSourceImpl(std::move(client), Options{})
-{
-}
+{}
 
 XtreamRemoteDataSourceImpl::XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client, Options options)
     : m_client(std::move(client))
     , m_options(std::move(options))
-{
-}
+{}
 
 int XtreamRemoteDataSourceImpl::currentYear() const
 {
@@ -54,7 +52,7 @@ int XtreamRemoteDataSourceImpl::currentYear() const
 }
 
 QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
-    XtreamQueryParams ownParams, QString action)
+                                                                    XtreamQueryParams ownParams, QString action)
 {
     const AuthCredentials normalized = credentials.normalized();
     XtreamQueryParams params;
@@ -73,7 +71,7 @@ QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredenti
     co_return body;
 }
 
-template<typename Model, typename Read>
+template <typename Model, typename Read>
 QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBody body, Read read)
 {
     const std::optional<JsonValue> value = body.value();
@@ -98,7 +96,7 @@ QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCred
     XtreamResponseBody body;
     try {
         body = co_await request(std::move(credentials), {}, QString());
-    } catch (const NetworkException& error) {
+    } catch (const NetworkException &error) {
         // A login refused at the HTTP level is a refused login, not a network failure.
         const std::optional<int> status = error.statusCode();
         if (status && (*status == 401 || *status == 403))
@@ -118,7 +116,8 @@ QCoro::Task<QList<CategoryModel>> XtreamRemoteDataSourceImpl::getMovieCategories
 }
 
 QCoro::Task<QList<MovieModel>> XtreamRemoteDataSourceImpl::getMovies(AuthCredentials credentials,
-    std::optional<qint64> categoryId, std::optional<QString> searchQuery)
+                                                                     std::optional<qint64> categoryId,
+                                                                     std::optional<QString> searchQuery)
 {
     XtreamQueryParams params;
     if (categoryId)
@@ -131,7 +130,7 @@ QCoro::Task<QList<MovieModel>> XtreamRemoteDataSourceImpl::getMovies(AuthCredent
     const int year = currentYear();
     const QString action = QStringLiteral("get_vod_streams");
     XtreamResponseBody body = co_await request(std::move(credentials), std::move(params), action);
-    const auto read = [year](const JsonValue& item) { return MovieModel::fromJson(item, year); };
+    const auto read = [year](const JsonValue &item) { return MovieModel::fromJson(item, year); };
     co_return co_await parseList<MovieModel>(std::move(body), read);
 }
 
@@ -156,7 +155,7 @@ QCoro::Task<QList<CategoryModel>> XtreamRemoteDataSourceImpl::getSeriesCategorie
 }
 
 QCoro::Task<QList<SeriesModel>> XtreamRemoteDataSourceImpl::getSeries(AuthCredentials credentials,
-    std::optional<qint64> categoryId)
+                                                                      std::optional<qint64> categoryId)
 {
     XtreamQueryParams params;
     if (categoryId)
@@ -166,8 +165,7 @@ QCoro::Task<QList<SeriesModel>> XtreamRemoteDataSourceImpl::getSeries(AuthCreden
     co_return co_await parseList<SeriesModel>(std::move(body), &SeriesModel::fromJson);
 }
 
-QCoro::Task<SeriesDetailModel> XtreamRemoteDataSourceImpl::getSeriesDetail(AuthCredentials credentials,
-    qint64 seriesId)
+QCoro::Task<SeriesDetailModel> XtreamRemoteDataSourceImpl::getSeriesDetail(AuthCredentials credentials, qint64 seriesId)
 {
     XtreamQueryParams params;
     params.append({QStringLiteral("series_id"), QVariant::fromValue(seriesId)});

@@ -27,20 +27,20 @@ public:
 
     QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials) override;
     QCoro::Task<QList<CategoryModel>> getMovieCategories(AuthCredentials credentials) override;
-    QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials, std::optional<qint64> categoryId = std::nullopt,
-        std::optional<QString> searchQuery = std::nullopt) override;
+    QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,
+                                             std::optional<qint64> categoryId = std::nullopt,
+                                             std::optional<QString> searchQuery = std::nullopt) override;
     QCoro::Task<MovieModel> getMovieDetail(AuthCredentials credentials, qint64 movieId) override;
     QCoro::Task<QList<CategoryModel>> getSeriesCategories(AuthCredentials credentials) override;
     QCoro::Task<QList<SeriesModel>> getSeries(AuthCredentials credentials,
-        std::optional<qint64> categoryId = std::nullopt) override;
+                                              std::optional<qint64> categoryId = std::nullopt) override;
     QCoro::Task<SeriesDetailModel> getSeriesDetail(AuthCredentials credentials, qint64 seriesId) override;
 
 private:
     // Sends one player-API call; an object reply has passed the account test.
-    QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams,
-        QString action);
+    QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams, QString action);
     // A reply that is not a list gives no items; non-object items are skipped.
-    template<typename Model, typename Read>
+    template <typename Model, typename Read>
     static QCoro::Task<QList<Model>> parseList(XtreamResponseBody body, Read read);
 
     [[nodiscard]] int currentYear() const;

@@ -6,7 +6,7 @@
 namespace {
 
 // Connections: -1 when absent or unreadable; a negative count, or one beyond int, is none.
-std::optional<int> connectionsOf(const JsonLookup& value)
+std::optional<int> connectionsOf(const JsonLookup &value)
 {
     const qint64 count = parseInt(value, -1);
     if (count < 0 || count > std::numeric_limits<int>::max())
@@ -16,7 +16,7 @@ std::optional<int> connectionsOf(const JsonLookup& value)
 
 } // namespace
 
-AuthResponseModel AuthResponseModel::fromJson(const JsonValue& json, const QTimeZone& zone)
+AuthResponseModel AuthResponseModel::fromJson(const JsonValue &json, const QTimeZone &zone)
 {
     simdjson::dom::object userInfo;
     JsonValue block;
@@ -41,7 +41,7 @@ AuthResponseModel AuthResponseModel::fromJson(const JsonValue& json, const QTime
     return model;
 }
 
-AuthSession AuthResponseModel::toEntity(const AuthCredentials& credentials) const
+AuthSession AuthResponseModel::toEntity(const AuthCredentials &credentials) const
 {
     AuthSession session;
     session.credentials = credentials;

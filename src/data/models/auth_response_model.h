@@ -22,8 +22,8 @@ struct AuthResponseModel {
     // A "user_info" that is present but neither an object nor null throws std::runtime_error:
     // the login fails with a general error, outside the AppException family. `zone` is where
     // the expiry moment is shown.
-    [[nodiscard]] static AuthResponseModel fromJson(const JsonValue& json,
-        const QTimeZone& zone = QTimeZone::systemTimeZone());
+    [[nodiscard]] static AuthResponseModel fromJson(const JsonValue &json,
+                                                    const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-    [[nodiscard]] AuthSession toEntity(const AuthCredentials& credentials) const;
+    [[nodiscard]] AuthSession toEntity(const AuthCredentials &credentials) const;
 };

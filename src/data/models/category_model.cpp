@@ -1,6 +1,6 @@
 #include "data/models/category_model.h"
 
-CategoryModel CategoryModel::fromJson(const JsonValue& json)
+CategoryModel CategoryModel::fromJson(const JsonValue &json)
 {
     CategoryModel model;
     model.name = QStringLiteral("Uncategorized");

@@ -10,6 +10,6 @@ struct CategoryModel {
     qint64 id = 0;
     QString name;
 
-    [[nodiscard]] static CategoryModel fromJson(const JsonValue& json);
+    [[nodiscard]] static CategoryModel fromJson(const JsonValue &json);
     [[nodiscard]] MediaCategory toEntity() const { return MediaCategory{id, name}; }
 };

@@ -8,10 +8,7 @@ namespace MovieMetadata {
 namespace {
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool isWordChar(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
+inline bool isWordChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 inline unsigned char byteAt(std::string_view s, size_t i) { return static_cast<unsigned char>(s[i]); }
 
 // Byte length of the ECMAScript white space or line terminator that starts at s[i] (0: none).
@@ -43,8 +40,7 @@ int spaceAt(std::string_view s, size_t i, bool trimSet)
         return (d == 0x80 && e == 0x80) ? 3 : 0;
     case 0xef: // U+FEFF
         return (d == 0xbb && e == 0xbf) ? 3 : 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -106,7 +102,7 @@ double numberValue(std::string_view s, size_t begin, size_t end)
 
 // Starts of the digit runs, where each leftmost match of the number patterns can begin: a
 // start inside a run ends where the run's own start ends, so it can never match first.
-template<typename F>
+template <typename F>
 void forEachRunStart(std::string_view s, F &&f)
 {
     for (size_t i = 0; i < s.size(); ++i) {
@@ -265,10 +261,7 @@ QString YearSet::joined() const
     return QString::fromLatin1(buf, qsizetype(n));
 }
 
-std::optional<double> tenPointFromNumber(double value)
-{
-    return scale(value, false);
-}
+std::optional<double> tenPointFromNumber(double value) { return scale(value, false); }
 
 std::optional<double> tenPointFromText(std::string_view raw)
 {

@@ -41,8 +41,7 @@ namespace MovieMetadata {
 [[nodiscard]] bool isUsableCategoryName(std::string_view trimmedUtf8);
 
 // The years from 1900 to 2039 that stand as whole words in texts, kept when at most a limit.
-class YearSet
-{
+class YearSet {
 public:
     void collect(std::string_view utf8, int maxYear);
     [[nodiscard]] bool isEmpty() const { return m_years.none(); }
@@ -66,7 +65,7 @@ private:
 [[nodiscard]] std::string normalisedPiece(std::string_view utf8);
 
 // Calls `onPiece` for every piece between separators (pieces untrimmed, possibly empty).
-template<typename F>
+template <typename F>
 void forEachPiece(std::string_view utf8, F &&onPiece)
 {
     size_t start = 0;
@@ -81,8 +80,7 @@ void forEachPiece(std::string_view utf8, F &&onPiece)
 }
 
 // Normalised category pieces; a genre that only repeats them "looks like the category".
-class CategoryHints
-{
+class CategoryHints {
 public:
     // A candidate's text: split at the separators, every non-empty normalised piece a hint.
     void add(std::string_view utf8);
@@ -96,8 +94,7 @@ private:
 
 // Collects genre texts and joins their pieces: split at the separators, trimmed, empty pieces
 // and "unknown"/"null" dropped, the first of equal pieces kept, joined by ", ".
-class GenreJoiner
-{
+class GenreJoiner {
 public:
     // `utf8` must stay alive until result(); use addOwned for a temporary text.
     void add(std::string_view utf8);

@@ -61,12 +61,15 @@ enum Key : std::uint8_t {
 };
 
 constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
-    "stream_id", "name", "title", "stream_icon", "movie_image", "cover", "duration",
-    "container_extension", "category_id", "cast", "actors", "director", "category_name",
-    "category", "plot", "description", "movie_plot", "year", "release_date", "releasedate",
-    "releaseDate", "release", "rating", "rating_5based", "imdb_rating", "tmdb_rating",
-    "vote_average", "genre", "genres", "movie_genres", "genre_name", "genre_str", "genres_str",
-    "info", "movie_data",
+    "stream_id",     "name",         "title",        "stream_icon",
+    "movie_image",   "cover",        "duration",     "container_extension",
+    "category_id",   "cast",         "actors",       "director",
+    "category_name", "category",     "plot",         "description",
+    "movie_plot",    "year",         "release_date", "releasedate",
+    "releaseDate",   "release",      "rating",       "rating_5based",
+    "imdb_rating",   "tmdb_rating",  "vote_average", "genre",
+    "genres",        "movie_genres", "genre_name",   "genre_str",
+    "genres_str",    "info",         "movie_data",
 };
 
 constexpr unsigned kTableSize = 256;
@@ -172,12 +175,9 @@ std::optional<double> tenPointOf(const JsonValue *value)
     if (!value)
         return std::nullopt;
     switch (value->type()) {
-    case element_type::INT64:
-        return tenPointFromNumber(double(value->get_int64().value_unsafe()));
-    case element_type::UINT64:
-        return tenPointFromNumber(double(value->get_uint64().value_unsafe()));
-    case element_type::DOUBLE:
-        return tenPointFromNumber(value->get_double().value_unsafe());
+    case element_type::INT64: return tenPointFromNumber(double(value->get_int64().value_unsafe()));
+    case element_type::UINT64: return tenPointFromNumber(double(value->get_uint64().value_unsafe()));
+    case element_type::DOUBLE: return tenPointFromNumber(value->get_double().value_unsafe());
     default: {
         std::string storage;
         return tenPointFromText(textOf(value, storage));
@@ -215,8 +215,7 @@ void collectMemberGenres(const simdjson::dom::object &object, GenreJoiner &joine
 std::string genreTextOf(const JsonValue &value)
 {
     switch (value.type()) {
-    case element_type::NULL_VALUE:
-        return {};
+    case element_type::NULL_VALUE: return {};
     case element_type::ARRAY: {
         GenreJoiner joiner;
         simdjson::dom::array items;
@@ -277,10 +276,7 @@ const QString kNoDescription = QStringLiteral("No description available.");
 
 } // namespace
 
-MovieModel MovieModel::fromJson(const JsonValue &json)
-{
-    return fromJson(json, QDate::currentDate().year());
-}
+MovieModel MovieModel::fromJson(const JsonValue &json) { return fromJson(json, QDate::currentDate().year()); }
 
 MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
 {
@@ -295,8 +291,8 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
         rawInfo.read(*top.get(kInfo));
     static const Source empty;
     // "info" when it is not none (even when it is not an object), else "movie_data".
-    const Source &info = top.get(kInfo) ? (hasInfoObject ? rawInfo : empty)
-                                        : (top.isObject(kMovieData) ? movieData : empty);
+    const Source &info =
+        top.get(kInfo) ? (hasInfoObject ? rawInfo : empty) : (top.isObject(kMovieData) ? movieData : empty);
     const Source &md = movieData;
 
     MovieModel m;
@@ -310,9 +306,9 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
     m.poster = stringOf(firstOf({top.get(kStreamIcon), info.get(kMovieImage), info.get(kCover), top.get(kMovieImage)}),
                         QString());
     m.duration = stringOf(firstOf({top.get(kDuration), info.get(kDuration)}), kUnknownDuration);
-    m.containerExtension = stringOf(
-        firstOf({top.get(kContainerExtension), info.get(kContainerExtension), md.get(kContainerExtension)}),
-        kDefaultExtension);
+    m.containerExtension =
+        stringOf(firstOf({top.get(kContainerExtension), info.get(kContainerExtension), md.get(kContainerExtension)}),
+                 kDefaultExtension);
     {
         const JsonValue *id = firstOf({top.get(kCategoryId), info.get(kCategoryId), md.get(kCategoryId)});
         const qint64 categoryId = id ? parseInt(*id, 0) : 0;
@@ -338,7 +334,7 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
     {
         const Source &mdObject = movieData;
         const std::array<const JsonValue *, 7> candidates = {
-            top.get(kPlot),      top.get(kDescription),    mdObject.get(kPlot),  mdObject.get(kDescription),
+            top.get(kPlot),     top.get(kDescription),     mdObject.get(kPlot),     mdObject.get(kDescription),
             rawInfo.get(kPlot), rawInfo.get(kDescription), rawInfo.get(kMoviePlot),
         };
         m.description = kNoDescription;
@@ -356,10 +352,18 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
         const int maxYear = currentYear + 1;
         YearSet years;
         const std::array<const JsonValue *, 13> candidates = {
-            info.get(kYear),         md.get(kYear),           top.get(kYear),
-            info.get(kReleaseDateSnake), info.get(kReleasedate), info.get(kReleaseDateCamel),
-            md.get(kReleaseDateSnake),   md.get(kReleaseDateCamel), top.get(kReleaseDateSnake),
-            top.get(kReleaseDateCamel),  info.get(kRelease),     md.get(kRelease),
+            info.get(kYear),
+            md.get(kYear),
+            top.get(kYear),
+            info.get(kReleaseDateSnake),
+            info.get(kReleasedate),
+            info.get(kReleaseDateCamel),
+            md.get(kReleaseDateSnake),
+            md.get(kReleaseDateCamel),
+            top.get(kReleaseDateSnake),
+            top.get(kReleaseDateCamel),
+            info.get(kRelease),
+            md.get(kRelease),
             top.get(kRelease),
         };
         for (const JsonValue *candidate : candidates) {
@@ -377,10 +381,9 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
 
     {
         const std::array<const JsonValue *, 15> candidates = {
-            info.get(kRating),      top.get(kRating),      md.get(kRating),
-            info.get(kRating5Based), top.get(kRating5Based), md.get(kRating5Based),
-            info.get(kImdbRating),  top.get(kImdbRating),  md.get(kImdbRating),
-            info.get(kTmdbRating),  top.get(kTmdbRating),  md.get(kTmdbRating),
+            info.get(kRating),      top.get(kRating),      md.get(kRating),       info.get(kRating5Based),
+            top.get(kRating5Based), md.get(kRating5Based), info.get(kImdbRating), top.get(kImdbRating),
+            md.get(kImdbRating),    info.get(kTmdbRating), top.get(kTmdbRating),  md.get(kTmdbRating),
             info.get(kVoteAverage), top.get(kVoteAverage), md.get(kVoteAverage),
         };
         bool found = false;

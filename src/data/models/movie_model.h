@@ -27,8 +27,8 @@ struct MovieModel {
 
     // `currentYear` is the local calendar's year: years after the next one are dropped.
     // Reading a list passes one year for all items.
-    [[nodiscard]] static MovieModel fromJson(const JsonValue& json, int currentYear);
-    [[nodiscard]] static MovieModel fromJson(const JsonValue& json);
+    [[nodiscard]] static MovieModel fromJson(const JsonValue &json, int currentYear);
+    [[nodiscard]] static MovieModel fromJson(const JsonValue &json);
 
-    [[nodiscard]] MovieItem toEntity(const AuthCredentials& credentials) const;
+    [[nodiscard]] MovieItem toEntity(const AuthCredentials &credentials) const;
 };

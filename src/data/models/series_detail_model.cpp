@@ -12,13 +12,13 @@ namespace {
 using simdjson::dom::object;
 
 // The value of `key` when it is not none (missing or JSON null).
-bool present(const object& obj, std::string_view key, JsonValue& value)
+bool present(const object &obj, std::string_view key, JsonValue &value)
 {
     return obj.at_key(key).get(value) == simdjson::SUCCESS && !value.is_null();
 }
 
 // `first`, else `second` when `first` is none.
-JsonLookup either(const object& obj, std::string_view first, std::string_view second)
+JsonLookup either(const object &obj, std::string_view first, std::string_view second)
 {
     JsonValue value;
     if (present(obj, first, value))
@@ -27,19 +27,13 @@ JsonLookup either(const object& obj, std::string_view first, std::string_view se
 }
 
 // A season number that fits an int, 0 when unreadable.
-int seasonNumberOf(qint64 number)
-{
-    return (number < 1 || number > std::numeric_limits<int>::max()) ? 0 : int(number);
-}
+int seasonNumberOf(qint64 number) { return (number < 1 || number > std::numeric_limits<int>::max()) ? 0 : int(number); }
 
-QString defaultSeasonName(int number)
-{
-    return QStringLiteral("Season %1").arg(number);
-}
+QString defaultSeasonName(int number) { return QStringLiteral("Season %1").arg(number); }
 
 } // namespace
 
-EpisodeModel EpisodeModel::fromJson(const JsonValue& json, int seasonNumber)
+EpisodeModel EpisodeModel::fromJson(const JsonValue &json, int seasonNumber)
 {
     EpisodeModel model;
     model.seasonNumber = seasonNumber;
@@ -59,10 +53,10 @@ EpisodeModel EpisodeModel::fromJson(const JsonValue& json, int seasonNumber)
         model.title = parseString(obj["title"], QStringLiteral("Episode ") + numberText);
     }
     const qint64 episodeNumber = parseInt(obj["episode_num"], 0);
-    model.episodeNumber = (episodeNumber < std::numeric_limits<int>::min()
-                              || episodeNumber > std::numeric_limits<int>::max())
-                              ? 0
-                              : int(episodeNumber);
+    model.episodeNumber =
+        (episodeNumber < std::numeric_limits<int>::min() || episodeNumber > std::numeric_limits<int>::max())
+            ? 0
+            : int(episodeNumber);
     model.containerExtension = parseString(obj["container_extension"], QStringLiteral("mp4"));
     model.directSource = parseString(obj["direct_source"], QString());
     model.image = parseString(either(obj, "movie_image", "still_path"), QString());
@@ -82,7 +76,7 @@ EpisodeModel EpisodeModel::fromJson(const JsonValue& json, int seasonNumber)
     return model;
 }
 
-Episode EpisodeModel::toEntity(const AuthCredentials& credentials) const
+Episode EpisodeModel::toEntity(const AuthCredentials &credentials) const
 {
     Episode episode;
     episode.id = id;
@@ -98,17 +92,17 @@ Episode EpisodeModel::toEntity(const AuthCredentials& credentials) const
     return episode;
 }
 
-Season SeasonModel::toEntity(const AuthCredentials& credentials) const
+Season SeasonModel::toEntity(const AuthCredentials &credentials) const
 {
     Season season;
     season.name = name;
     season.episodes.reserve(episodes.size());
-    for (const EpisodeModel& episode : episodes)
+    for (const EpisodeModel &episode : episodes)
         season.episodes.append(episode.toEntity(credentials));
     return season;
 }
 
-SeriesDetailModel SeriesDetailModel::fromJson(const JsonValue& json, qint64 seriesId)
+SeriesDetailModel SeriesDetailModel::fromJson(const JsonValue &json, qint64 seriesId)
 {
     SeriesDetailModel model;
     model.seriesId = seriesId;
@@ -162,7 +156,7 @@ SeriesDetailModel SeriesDetailModel::fromJson(const JsonValue& json, qint64 seri
         }
     }
     std::stable_sort(model.seasons.begin(), model.seasons.end(),
-                     [](const SeasonModel& a, const SeasonModel& b) { return a.seasonNumber < b.seasonNumber; });
+                     [](const SeasonModel &a, const SeasonModel &b) { return a.seasonNumber < b.seasonNumber; });
 
     if (hasInfo) {
         model.name = parseString(info["name"], model.name);
@@ -177,7 +171,7 @@ SeriesDetailModel SeriesDetailModel::fromJson(const JsonValue& json, qint64 seri
     return model;
 }
 
-SeriesDetail SeriesDetailModel::toEntity(const AuthCredentials& credentials) const
+SeriesDetail SeriesDetailModel::toEntity(const AuthCredentials &credentials) const
 {
     SeriesDetail detail;
     detail.seriesId = seriesId;
@@ -185,7 +179,7 @@ SeriesDetail SeriesDetailModel::toEntity(const AuthCredentials& credentials) con
     detail.cover = cover;
     detail.plot = plot;
     detail.seasons.reserve(seasons.size());
-    for (const SeasonModel& season : seasons)
+    for (const SeasonModel &season : seasons)
         detail.seasons.append(season.toEntity(credentials));
     detail.rating = rating;
     detail.genre = genre;

@@ -19,10 +19,10 @@ struct EpisodeModel {
     QString plot;
     QString duration;
 
-    [[nodiscard]] static EpisodeModel fromJson(const JsonValue& json, int seasonNumber);
+    [[nodiscard]] static EpisodeModel fromJson(const JsonValue &json, int seasonNumber);
     // The stream URL is the episode's direct source when it gives one, else built from the
     // credentials.
-    [[nodiscard]] Episode toEntity(const AuthCredentials& credentials) const;
+    [[nodiscard]] Episode toEntity(const AuthCredentials &credentials) const;
 };
 
 struct SeasonModel {
@@ -30,7 +30,7 @@ struct SeasonModel {
     QString name;
     QList<EpisodeModel> episodes;
 
-    [[nodiscard]] Season toEntity(const AuthCredentials& credentials) const;
+    [[nodiscard]] Season toEntity(const AuthCredentials &credentials) const;
 };
 
 // The "get_series_info" reply, read with the series id that was asked for.
@@ -46,6 +46,6 @@ struct SeriesDetailModel {
     QString cast;
     QString director;
 
-    [[nodiscard]] static SeriesDetailModel fromJson(const JsonValue& json, qint64 seriesId);
-    [[nodiscard]] SeriesDetail toEntity(const AuthCredentials& credentials) const;
+    [[nodiscard]] static SeriesDetailModel fromJson(const JsonValue &json, qint64 seriesId);
+    [[nodiscard]] SeriesDetail toEntity(const AuthCredentials &credentials) const;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 // The value of the first key that is not none (missing or JSON null).
-JsonLookup firstPresent(const simdjson::dom::object& object, std::initializer_list<std::string_view> keys)
+JsonLookup firstPresent(const simdjson::dom::object &object, std::initializer_list<std::string_view> keys)
 {
     for (std::string_view key : keys) {
         JsonValue value;
@@ -21,7 +21,7 @@ JsonLookup firstPresent(const simdjson::dom::object& object, std::initializer_li
 
 } // namespace
 
-SeriesModel SeriesModel::fromJson(const JsonValue& json)
+SeriesModel SeriesModel::fromJson(const JsonValue &json)
 {
     SeriesModel model;
     model.title = QStringLiteral("Untitled Series");

@@ -18,6 +18,6 @@ struct SeriesModel {
     QString year;
     QString genre;
 
-    [[nodiscard]] static SeriesModel fromJson(const JsonValue& json);
+    [[nodiscard]] static SeriesModel fromJson(const JsonValue &json);
     [[nodiscard]] SeriesItem toEntity() const;
 };

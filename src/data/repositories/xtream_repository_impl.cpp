@@ -7,16 +7,15 @@
 
 namespace {
 
-bool isDeadAccountStatus(const QString& status)
+bool isDeadAccountStatus(const QString &status)
 {
     const QString lower = lowerText(status);
-    return lower == QLatin1String("expired") || lower == QLatin1String("disabled")
-        || lower == QLatin1String("banned");
+    return lower == QLatin1String("expired") || lower == QLatin1String("disabled") || lower == QLatin1String("banned");
 }
 
 // Joins a read already in flight, or starts one.
-template<typename T, typename Start>
-SharedTask<T> joinOrStart(SharedTask<T>& slot, Start&& start)
+template <typename T, typename Start>
+SharedTask<T> joinOrStart(SharedTask<T> &slot, Start &&start)
 {
     if (!slot.isValid() || slot.isFinished())
         slot = SharedTask<T>(start());
@@ -26,16 +25,14 @@ SharedTask<T> joinOrStart(SharedTask<T>& slot, Start&& start)
 } // namespace
 
 XtreamRepositoryImpl::XtreamRepositoryImpl(std::shared_ptr<XtreamRemoteDataSource> remoteDataSource,
-    std::shared_ptr<AuthLocalDataSource> localDataSource)
+                                           std::shared_ptr<AuthLocalDataSource> localDataSource)
     : m_remoteDataSource(std::move(remoteDataSource))
     , m_localDataSource(std::move(localDataSource))
-{
-}
+{}
 
 XtreamRepositoryImpl::~XtreamRepositoryImpl() = default;
 
-QString XtreamRepositoryImpl::movieCacheKey(std::optional<qint64> categoryId,
-    const std::optional<QString>& searchQuery)
+QString XtreamRepositoryImpl::movieCacheKey(std::optional<qint64> categoryId, const std::optional<QString> &searchQuery)
 {
     QString key = categoryId ? QString::number(*categoryId) : QStringLiteral("-1");
     key += QLatin1Char('|');
@@ -101,9 +98,8 @@ QCoro::Task<std::optional<AuthSession>> XtreamRepositoryImpl::restoreSession()
     std::optional<AuthResponseModel> reply;
     try {
         reply = co_await remote->authenticate(normalized);
-    } catch (const InvalidCredentialsException&) {
-    } catch (const ExpiredAccountException&) {
-    }
+    } catch (const InvalidCredentialsException &) {
+    } catch (const ExpiredAccountException &) {}
 
     if (reply && reply->auth) {
         if (alive.isAlive())
@@ -160,19 +156,19 @@ QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::getMovieCategories()
     if (m_movieCategories)
         co_return *m_movieCategories;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<QList<MediaCategory>> task = joinOrStart(m_movieCategoriesInFlight,
-        [&] { return fetchMovieCategories(credentials, m_cacheGuard.token()); });
+    SharedTask<QList<MediaCategory>> task =
+        joinOrStart(m_movieCategoriesInFlight, [&] { return fetchMovieCategories(credentials, m_cacheGuard.token()); });
     co_return co_await task;
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::fetchMovieCategories(AuthCredentials credentials,
-    LifetimeToken token)
+                                                                             LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const QList<CategoryModel> models = co_await remote->getMovieCategories(credentials);
     QList<MediaCategory> categories;
     categories.reserve(models.size());
-    for (const CategoryModel& model : models)
+    for (const CategoryModel &model : models)
         categories.append(model.toEntity());
     if (token)
         m_movieCategories = categories;
@@ -180,25 +176,28 @@ QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::fetchMovieCategories(Aut
 }
 
 QCoro::Task<QList<MovieItem>> XtreamRepositoryImpl::getMovies(std::optional<qint64> categoryId,
-    std::optional<QString> searchQuery)
+                                                              std::optional<QString> searchQuery)
 {
     const QString key = movieCacheKey(categoryId, searchQuery);
     if (const auto it = m_movies.constFind(key); it != m_movies.constEnd())
         co_return *it;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<QList<MovieItem>> task = joinOrStart(m_moviesInFlight[key],
-        [&] { return fetchMovies(credentials, categoryId, searchQuery, key, m_cacheGuard.token()); });
+    SharedTask<QList<MovieItem>> task = joinOrStart(m_moviesInFlight[key], [&] {
+        return fetchMovies(credentials, categoryId, searchQuery, key, m_cacheGuard.token());
+    });
     co_return co_await task;
 }
 
 QCoro::Task<QList<MovieItem>> XtreamRepositoryImpl::fetchMovies(AuthCredentials credentials,
-    std::optional<qint64> categoryId, std::optional<QString> searchQuery, QString key, LifetimeToken token)
+                                                                std::optional<qint64> categoryId,
+                                                                std::optional<QString> searchQuery, QString key,
+                                                                LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const QList<MovieModel> models = co_await remote->getMovies(credentials, categoryId, searchQuery);
     QList<MovieItem> movies;
     movies.reserve(models.size());
-    for (const MovieModel& model : models)
+    for (const MovieModel &model : models)
         movies.append(model.toEntity(credentials));
     if (token)
         m_movies.insert(key, movies);
@@ -210,13 +209,13 @@ QCoro::Task<MovieItem> XtreamRepositoryImpl::getMovieDetail(qint64 movieId)
     if (const auto it = m_movieDetails.constFind(movieId); it != m_movieDetails.constEnd())
         co_return *it;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<MovieItem> task = joinOrStart(m_movieDetailsInFlight[movieId],
-        [&] { return fetchMovieDetail(credentials, movieId, m_cacheGuard.token()); });
+    SharedTask<MovieItem> task = joinOrStart(
+        m_movieDetailsInFlight[movieId], [&] { return fetchMovieDetail(credentials, movieId, m_cacheGuard.token()); });
     co_return co_await task;
 }
 
 QCoro::Task<MovieItem> XtreamRepositoryImpl::fetchMovieDetail(AuthCredentials credentials, qint64 movieId,
-    LifetimeToken token)
+                                                              LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const MovieModel model = co_await remote->getMovieDetail(credentials, movieId);
@@ -231,19 +230,19 @@ QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::getSeriesCategories()
     if (m_seriesCategories)
         co_return *m_seriesCategories;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<QList<MediaCategory>> task = joinOrStart(m_seriesCategoriesInFlight,
-        [&] { return fetchSeriesCategories(credentials, m_cacheGuard.token()); });
+    SharedTask<QList<MediaCategory>> task = joinOrStart(
+        m_seriesCategoriesInFlight, [&] { return fetchSeriesCategories(credentials, m_cacheGuard.token()); });
     co_return co_await task;
 }
 
 QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::fetchSeriesCategories(AuthCredentials credentials,
-    LifetimeToken token)
+                                                                              LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const QList<CategoryModel> models = co_await remote->getSeriesCategories(credentials);
     QList<MediaCategory> categories;
     categories.reserve(models.size());
-    for (const CategoryModel& model : models)
+    for (const CategoryModel &model : models)
         categories.append(model.toEntity());
     if (token)
         m_seriesCategories = categories;
@@ -255,19 +254,19 @@ QCoro::Task<QList<SeriesItem>> XtreamRepositoryImpl::getSeries(std::optional<qin
     if (const auto it = m_series.find(categoryId); it != m_series.end())
         co_return it->second;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<QList<SeriesItem>> task = joinOrStart(m_seriesInFlight[categoryId],
-        [&] { return fetchSeries(credentials, categoryId, m_cacheGuard.token()); });
+    SharedTask<QList<SeriesItem>> task = joinOrStart(
+        m_seriesInFlight[categoryId], [&] { return fetchSeries(credentials, categoryId, m_cacheGuard.token()); });
     co_return co_await task;
 }
 
 QCoro::Task<QList<SeriesItem>> XtreamRepositoryImpl::fetchSeries(AuthCredentials credentials,
-    std::optional<qint64> categoryId, LifetimeToken token)
+                                                                 std::optional<qint64> categoryId, LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const QList<SeriesModel> models = co_await remote->getSeries(credentials, categoryId);
     QList<SeriesItem> series;
     series.reserve(models.size());
-    for (const SeriesModel& model : models)
+    for (const SeriesModel &model : models)
         series.append(model.toEntity());
     if (token)
         m_series[categoryId] = series;
@@ -279,13 +278,14 @@ QCoro::Task<SeriesDetail> XtreamRepositoryImpl::getSeriesDetail(qint64 seriesId)
     if (const auto it = m_seriesDetails.constFind(seriesId); it != m_seriesDetails.constEnd())
         co_return *it;
     const AuthCredentials credentials = requireActiveCredentials();
-    SharedTask<SeriesDetail> task = joinOrStart(m_seriesDetailsInFlight[seriesId],
-        [&] { return fetchSeriesDetail(credentials, seriesId, m_cacheGuard.token()); });
+    SharedTask<SeriesDetail> task = joinOrStart(m_seriesDetailsInFlight[seriesId], [&] {
+        return fetchSeriesDetail(credentials, seriesId, m_cacheGuard.token());
+    });
     co_return co_await task;
 }
 
 QCoro::Task<SeriesDetail> XtreamRepositoryImpl::fetchSeriesDetail(AuthCredentials credentials, qint64 seriesId,
-    LifetimeToken token)
+                                                                  LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
     const SeriesDetailModel model = co_await remote->getSeriesDetail(credentials, seriesId);

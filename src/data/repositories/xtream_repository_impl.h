@@ -17,7 +17,7 @@ class XtreamRemoteDataSource;
 class XtreamRepositoryImpl final : public XtreamRepository {
 public:
     XtreamRepositoryImpl(std::shared_ptr<XtreamRemoteDataSource> remoteDataSource,
-        std::shared_ptr<AuthLocalDataSource> localDataSource);
+                         std::shared_ptr<AuthLocalDataSource> localDataSource);
     ~XtreamRepositoryImpl() override;
 
     QCoro::Task<AuthSession> authenticate(AuthCredentials credentials) override;
@@ -28,18 +28,18 @@ public:
 
     QCoro::Task<QList<MediaCategory>> getMovieCategories() override;
     QCoro::Task<QList<MovieItem>> getMovies(std::optional<qint64> categoryId = std::nullopt,
-        std::optional<QString> searchQuery = std::nullopt) override;
+                                            std::optional<QString> searchQuery = std::nullopt) override;
     QCoro::Task<MovieItem> getMovieDetail(qint64 movieId) override;
     QCoro::Task<QList<MediaCategory>> getSeriesCategories() override;
     QCoro::Task<QList<SeriesItem>> getSeries(std::optional<qint64> categoryId = std::nullopt) override;
     QCoro::Task<SeriesDetail> getSeriesDetail(qint64 seriesId) override;
     QCoro::Task<> clearCache() override;
 
-    [[nodiscard]] const std::optional<AuthCredentials>& activeCredentials() const { return m_activeCredentials; }
+    [[nodiscard]] const std::optional<AuthCredentials> &activeCredentials() const { return m_activeCredentials; }
 
     // "<category id or -1>|<trimmed, lower-cased query>".
     [[nodiscard]] static QString movieCacheKey(std::optional<qint64> categoryId,
-        const std::optional<QString>& searchQuery);
+                                               const std::optional<QString> &searchQuery);
 
 private:
     void clearCacheNow();
@@ -47,11 +47,11 @@ private:
 
     QCoro::Task<QList<MediaCategory>> fetchMovieCategories(AuthCredentials credentials, LifetimeToken token);
     QCoro::Task<QList<MovieItem>> fetchMovies(AuthCredentials credentials, std::optional<qint64> categoryId,
-        std::optional<QString> searchQuery, QString key, LifetimeToken token);
+                                              std::optional<QString> searchQuery, QString key, LifetimeToken token);
     QCoro::Task<MovieItem> fetchMovieDetail(AuthCredentials credentials, qint64 movieId, LifetimeToken token);
     QCoro::Task<QList<MediaCategory>> fetchSeriesCategories(AuthCredentials credentials, LifetimeToken token);
     QCoro::Task<QList<SeriesItem>> fetchSeries(AuthCredentials credentials, std::optional<qint64> categoryId,
-        LifetimeToken token);
+                                               LifetimeToken token);
     QCoro::Task<SeriesDetail> fetchSeriesDetail(AuthCredentials credentials, qint64 seriesId, LifetimeToken token);
 
     std::shared_ptr<XtreamRemoteDataSource> m_remoteDataSource;

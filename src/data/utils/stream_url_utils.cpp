@@ -12,13 +12,12 @@ namespace {
 
 constexpr int kMaxSearchDepth = 6;
 
-constexpr std::array<std::string_view, 10> kUrlKeys = {"stream_url", "url", "link", "m3u8",
-    "manifest", "play_url", "playback_url", "src", "source", "file"};
-constexpr std::array<std::string_view, 6> kContainerKeys = {"data", "result", "payload",
-    "response", "stream", "video"};
+constexpr std::array<std::string_view, 10> kUrlKeys = {"stream_url", "url",          "link", "m3u8",   "manifest",
+                                                       "play_url",   "playback_url", "src",  "source", "file"};
+constexpr std::array<std::string_view, 6> kContainerKeys = {"data", "result", "payload", "response", "stream", "video"};
 
-QString buildStreamUrl(const AuthCredentials& credentials, const QString& kind, qint64 id,
-    const QString& extension, const QString& defaultExtension)
+QString buildStreamUrl(const AuthCredentials &credentials, const QString &kind, qint64 id, const QString &extension,
+                       const QString &defaultExtension)
 {
     QString ext = lowerText(trimText(extension).remove(QLatin1Char('.')));
     if (ext.isEmpty())
@@ -31,7 +30,7 @@ QString buildStreamUrl(const AuthCredentials& credentials, const QString& kind, 
     if (!base.host().isEmpty() || base.port() >= 0)
         out += QLatin1String("//") + urlAuthority(base, DefaultPort::Keep);
     const QStringList baseSegments = base.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& segment : baseSegments)
+    for (const QString &segment : baseSegments)
         out += QLatin1Char('/') + encodePathSegment(segment);
     out += QLatin1Char('/') + encodePathSegment(kind);
     out += QLatin1Char('/') + encodePathSegment(credentials.username);
@@ -40,7 +39,7 @@ QString buildStreamUrl(const AuthCredentials& credentials, const QString& kind, 
     return out;
 }
 
-bool looksLikeUrl(const QString& text)
+bool looksLikeUrl(const QString &text)
 {
     if (text.isEmpty())
         return false;
@@ -48,12 +47,11 @@ bool looksLikeUrl(const QString& text)
     if (!url.isValid())
         return false;
     const QString scheme = lowerText(url.scheme());
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https")
-        || scheme == QLatin1String("rtmp") || scheme == QLatin1String("rtsp")
-        || scheme == QLatin1String("udp");
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtmp")
+           || scheme == QLatin1String("rtsp") || scheme == QLatin1String("udp");
 }
 
-std::optional<QString> searchText(const QString& text)
+std::optional<QString> searchText(const QString &text)
 {
     const QString trimmed = trimText(text);
     if (looksLikeUrl(trimmed))
@@ -61,7 +59,7 @@ std::optional<QString> searchText(const QString& text)
     return std::nullopt;
 }
 
-std::optional<QString> searchValue(const simdjson::dom::element& value, int depth)
+std::optional<QString> searchValue(const simdjson::dom::element &value, int depth)
 {
     using simdjson::dom::element_type;
     if (depth >= kMaxSearchDepth)
@@ -79,7 +77,7 @@ std::optional<QString> searchValue(const simdjson::dom::element& value, int dept
         return std::nullopt;
     case element_type::OBJECT: {
         const simdjson::dom::object object = value.get_object().value_unsafe();
-        const auto searchKeys = [&](const auto& keys) -> std::optional<QString> {
+        const auto searchKeys = [&](const auto &keys) -> std::optional<QString> {
             for (const std::string_view key : keys) {
                 const auto member = object.at_key(key);
                 if (member.error())
@@ -93,29 +91,28 @@ std::optional<QString> searchValue(const simdjson::dom::element& value, int dept
             return found;
         return searchKeys(kContainerKeys);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
 } // namespace
 
-QString buildLiveStreamUrl(const AuthCredentials& credentials, qint64 streamId, const QString& extension)
+QString buildLiveStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension)
 {
     return buildStreamUrl(credentials, QStringLiteral("live"), streamId, extension, QStringLiteral("ts"));
 }
 
-QString buildMovieStreamUrl(const AuthCredentials& credentials, qint64 streamId, const QString& extension)
+QString buildMovieStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension)
 {
     return buildStreamUrl(credentials, QStringLiteral("movie"), streamId, extension, QStringLiteral("mp4"));
 }
 
-QString buildSeriesEpisodeUrl(const AuthCredentials& credentials, qint64 episodeId, const QString& extension)
+QString buildSeriesEpisodeUrl(const AuthCredentials &credentials, qint64 episodeId, const QString &extension)
 {
     return buildStreamUrl(credentials, QStringLiteral("series"), episodeId, extension, QStringLiteral("mp4"));
 }
 
-std::optional<QString> extractPlayableStreamUrlFromPayload(const QString& text)
+std::optional<QString> extractPlayableStreamUrlFromPayload(const QString &text)
 {
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
@@ -130,7 +127,7 @@ std::optional<QString> extractPlayableStreamUrlFromPayload(const QString& text)
     return searchText(trimmed);
 }
 
-QString resolveDirectSourceUrl(const AuthCredentials& credentials, const QString& directSource)
+QString resolveDirectSourceUrl(const AuthCredentials &credentials, const QString &directSource)
 {
     const QString source = trimText(directSource);
     if (source.isEmpty())

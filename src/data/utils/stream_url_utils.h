@@ -8,18 +8,16 @@
 // Xtream playback URLs: the base URL's path, then "live"/"movie"/"series", the user name, the
 // password and "<id>.<extension>", each written as an encoded path segment. The extension is
 // trimmed, stripped of ".", lower-cased; empty gives "ts" for live and "mp4" otherwise.
-[[nodiscard]] QString buildLiveStreamUrl(const AuthCredentials& credentials, qint64 streamId,
-    const QString& extension);
-[[nodiscard]] QString buildMovieStreamUrl(const AuthCredentials& credentials, qint64 streamId,
-    const QString& extension);
-[[nodiscard]] QString buildSeriesEpisodeUrl(const AuthCredentials& credentials, qint64 episodeId,
-    const QString& extension);
+[[nodiscard]] QString buildLiveStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension);
+[[nodiscard]] QString buildMovieStreamUrl(const AuthCredentials &credentials, qint64 streamId,
+                                          const QString &extension);
+[[nodiscard]] QString buildSeriesEpisodeUrl(const AuthCredentials &credentials, qint64 episodeId,
+                                            const QString &extension);
 
 // An episode's "direct_source" (a URL, a relative path or a JSON payload) as a playable URL, or
 // "" when it gives none. Relative references resolve under the credentials' base URL.
-[[nodiscard]] QString resolveDirectSourceUrl(const AuthCredentials& credentials,
-    const QString& directSource);
+[[nodiscard]] QString resolveDirectSourceUrl(const AuthCredentials &credentials, const QString &directSource);
 
 // The first playable URL found in a text or JSON payload (searching a fixed set of keys, at most
 // six levels deep), or none.
-[[nodiscard]] std::optional<QString> extractPlayableStreamUrlFromPayload(const QString& text);
+[[nodiscard]] std::optional<QString> extractPlayableStreamUrlFromPayload(const QString &text);

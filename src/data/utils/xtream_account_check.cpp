@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
 
-void throwIfXtreamAuthInvalid(const JsonValue& reply)
+void throwIfXtreamAuthInvalid(const JsonValue &reply)
 {
     simdjson::dom::object object;
     JsonValue userInfoValue;
@@ -17,7 +17,6 @@ void throwIfXtreamAuthInvalid(const JsonValue& reply)
         throw InvalidCredentialsException();
     // Servers pad or capitalise the status ("Expired "): compare it trimmed and in lower case.
     const QString status = lowerText(trimText(parseString(userInfo["status"])));
-    if (status == QLatin1String("expired") || status == QLatin1String("disabled")
-        || status == QLatin1String("banned"))
+    if (status == QLatin1String("expired") || status == QLatin1String("disabled") || status == QLatin1String("banned"))
         throw ExpiredAccountException();
 }

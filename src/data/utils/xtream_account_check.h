@@ -4,4 +4,4 @@
 
 // Fails with InvalidCredentialsException or ExpiredAccountException when a player-API reply's
 // "user_info" refuses the login or names a dead account; any other reply passes.
-void throwIfXtreamAuthInvalid(const JsonValue& reply);
+void throwIfXtreamAuthInvalid(const JsonValue &reply);

@@ -14,7 +14,7 @@ bool AuthCredentials::isValid() const
     return !n.baseUrl.isEmpty() && !n.username.isEmpty() && !n.password.isEmpty();
 }
 
-bool AuthCredentials::isSameAccount(const AuthCredentials& other) const
+bool AuthCredentials::isSameAccount(const AuthCredentials &other) const
 {
     const AuthCredentials a = normalized();
     const AuthCredentials b = other.normalized();

@@ -15,7 +15,7 @@ struct AuthCredentials {
     [[nodiscard]] bool isValid() const;
     // Same server (normalized base URLs equal) and same user name ignoring case; passwords play
     // no part.
-    [[nodiscard]] bool isSameAccount(const AuthCredentials& other) const;
+    [[nodiscard]] bool isSameAccount(const AuthCredentials &other) const;
     // The key the saved-accounts store files an account under: normalized base URL and the
     // lower-cased user name.
     [[nodiscard]] QString accountKey() const;

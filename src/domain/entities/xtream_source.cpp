@@ -5,7 +5,7 @@ QString xtreamSourceName(XtreamSource source)
     return source == XtreamSource::managed ? QStringLiteral("managed") : QStringLiteral("manual");
 }
 
-std::optional<XtreamSource> xtreamSourceFromName(const QString& name)
+std::optional<XtreamSource> xtreamSourceFromName(const QString &name)
 {
     if (name == QLatin1String("manual"))
         return XtreamSource::manual;

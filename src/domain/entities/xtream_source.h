@@ -8,4 +8,4 @@ enum class XtreamSource { manual, managed };
 
 [[nodiscard]] QString xtreamSourceName(XtreamSource source);
 // "manual" or "managed" (exact); anything else gives none.
-[[nodiscard]] std::optional<XtreamSource> xtreamSourceFromName(const QString& name);
+[[nodiscard]] std::optional<XtreamSource> xtreamSourceFromName(const QString &name);

@@ -25,7 +25,7 @@ public:
 
     virtual QCoro::Task<QList<MediaCategory>> getMovieCategories() = 0;
     virtual QCoro::Task<QList<MovieItem>> getMovies(std::optional<qint64> categoryId = std::nullopt,
-        std::optional<QString> searchQuery = std::nullopt) = 0;
+                                                    std::optional<QString> searchQuery = std::nullopt) = 0;
     virtual QCoro::Task<MovieItem> getMovieDetail(qint64 movieId) = 0;
     virtual QCoro::Task<QList<MediaCategory>> getSeriesCategories() = 0;
     // No category id: every series.

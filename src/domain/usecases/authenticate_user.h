@@ -8,11 +8,13 @@ class AuthenticateUserUseCase {
 public:
     explicit AuthenticateUserUseCase(std::shared_ptr<XtreamRepository> repository)
         : m_repository(std::move(repository))
-    {
-    }
+    {}
 
-    [[nodiscard]] QCoro::Task<AuthSession> call(AuthCredentials credentials) const { return m_repository->authenticate(std::move(credentials)); }
-    [[nodiscard]] const std::shared_ptr<XtreamRepository>& repository() const { return m_repository; }
+    [[nodiscard]] QCoro::Task<AuthSession> call(AuthCredentials credentials) const
+    {
+        return m_repository->authenticate(std::move(credentials));
+    }
+    [[nodiscard]] const std::shared_ptr<XtreamRepository> &repository() const { return m_repository; }
 
 private:
     std::shared_ptr<XtreamRepository> m_repository;

@@ -8,11 +8,13 @@ class RemoveAccountUseCase {
 public:
     explicit RemoveAccountUseCase(std::shared_ptr<XtreamRepository> repository)
         : m_repository(std::move(repository))
-    {
-    }
+    {}
 
-    [[nodiscard]] QCoro::Task<> call(AuthCredentials credentials) const { return m_repository->removeAccount(std::move(credentials)); }
-    [[nodiscard]] const std::shared_ptr<XtreamRepository>& repository() const { return m_repository; }
+    [[nodiscard]] QCoro::Task<> call(AuthCredentials credentials) const
+    {
+        return m_repository->removeAccount(std::move(credentials));
+    }
+    [[nodiscard]] const std::shared_ptr<XtreamRepository> &repository() const { return m_repository; }
 
 private:
     std::shared_ptr<XtreamRepository> m_repository;

@@ -5,11 +5,11 @@
 #include "platform/store/secure_storage.h"
 
 AppPrefs::AppPrefs(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStorage> secureStorage)
-    : m_preferences(std::move(preferences)), m_secureStorage(std::move(secureStorage))
-{
-}
+    : m_preferences(std::move(preferences))
+    , m_secureStorage(std::move(secureStorage))
+{}
 
-std::optional<QString> AppPrefs::normalize(const std::optional<QString>& value)
+std::optional<QString> AppPrefs::normalize(const std::optional<QString> &value)
 {
     if (!value)
         return std::nullopt;

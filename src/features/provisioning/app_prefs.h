@@ -16,13 +16,13 @@ class AppPrefs {
 public:
     AppPrefs(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStorage> secureStorage);
 
-    static constexpr const char* serverM3uUrlKey = "m3u_url_server";
-    static constexpr const char* manualM3uUrlKey = "m3u_url_manual";
-    static constexpr const char* useManualPlaylistKey = "use_manual_playlist";
-    static constexpr const char* playbackTokenKey = "playback_token";
+    static constexpr const char *serverM3uUrlKey = "m3u_url_server";
+    static constexpr const char *manualM3uUrlKey = "m3u_url_manual";
+    static constexpr const char *useManualPlaylistKey = "use_manual_playlist";
+    static constexpr const char *playbackTokenKey = "playback_token";
 
     // Trimmed; none or blank gives none. The one rule for every text read here.
-    [[nodiscard]] static std::optional<QString> normalize(const std::optional<QString>& value);
+    [[nodiscard]] static std::optional<QString> normalize(const std::optional<QString> &value);
 
     // A blank URL removes the stored one instead of storing it.
     [[nodiscard]] QCoro::Task<> saveServerM3uUrl(std::optional<QString> url);

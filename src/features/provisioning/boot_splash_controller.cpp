@@ -13,8 +13,10 @@ constexpr QStringView kTag = u"Boot";
 }
 
 BootSplashController::BootSplashController(std::shared_ptr<AppPrefs> prefs, std::shared_ptr<ApiService> apiService,
-    QObject* parent)
-    : QObject(parent), m_prefs(std::move(prefs)), m_apiService(std::move(apiService))
+                                           QObject *parent)
+    : QObject(parent)
+    , m_prefs(std::move(prefs))
+    , m_apiService(std::move(apiService))
 {
     if (!m_apiService) {
         m_apiService = std::make_shared<ApiService>();
@@ -28,7 +30,7 @@ BootSplashController::~BootSplashController()
         m_apiService->dispose();
 }
 
-bool BootSplashController::isStorablePlaylistUrl(const QString& url)
+bool BootSplashController::isStorablePlaylistUrl(const QString &url)
 {
     const QUrl parsed(trimText(url), QUrl::StrictMode);
     const QString scheme = lowerText(parsed.scheme());
@@ -40,11 +42,11 @@ void BootSplashController::start()
     if (m_started)
         return;
     m_started = true;
-    [](BootSplashController* self) -> QCoro::Task<> {
+    [](BootSplashController *self) -> QCoro::Task<> {
         try {
             auto flow = self->runBootFlow();
             co_await std::move(flow);
-        } catch (const std::exception& error) {
+        } catch (const std::exception &error) {
             // A failing preferences store: the auth gate still opens (when this object lives).
             logDebug(kTag, QStringLiteral("boot flow failed: ") + oneLineForLog(QString::fromUtf8(error.what())));
         }
@@ -84,7 +86,8 @@ QCoro::Task<BootRoute> BootSplashController::decide(std::shared_ptr<AppPrefs> pr
 {
     auto readToken = prefs->getPlaybackToken();
     const std::optional<QString> token = co_await std::move(readToken);
-    logDebug(kTag, QStringLiteral("startup state: tokenExists=") + (token ? QStringLiteral("true") : QStringLiteral("false")));
+    logDebug(kTag, QStringLiteral("startup state: tokenExists=")
+                       + (token ? QStringLiteral("true") : QStringLiteral("false")));
     if (!token)
         co_return BootRoute::fallback;
 

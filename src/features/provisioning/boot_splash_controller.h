@@ -32,7 +32,7 @@ class BootSplashController : public QObject {
 public:
     // Without an ApiService, one of its own (closed when this object goes).
     BootSplashController(std::shared_ptr<AppPrefs> prefs, std::shared_ptr<ApiService> apiService = {},
-        QObject* parent = nullptr);
+                         QObject *parent = nullptr);
     ~BootSplashController() override;
 
     // Starts the flow once; later calls do nothing.
@@ -45,7 +45,7 @@ public:
     [[nodiscard]] BootRoute route() const { return m_route; }
 
     // An http or https URL with a host: the only kind of playlist URL taken from the server.
-    [[nodiscard]] static bool isStorablePlaylistUrl(const QString& url);
+    [[nodiscard]] static bool isStorablePlaylistUrl(const QString &url);
 
 signals:
     // Once: the screen replaces itself by the server-playlist route or the auth gate.
@@ -54,7 +54,8 @@ signals:
 private:
     void navigate(BootRoute route);
     // Works on its own copies, so it does not depend on this object outliving the awaits.
-    [[nodiscard]] static QCoro::Task<BootRoute> decide(std::shared_ptr<AppPrefs> prefs, std::shared_ptr<ApiService> api);
+    [[nodiscard]] static QCoro::Task<BootRoute> decide(std::shared_ptr<AppPrefs> prefs,
+                                                       std::shared_ptr<ApiService> api);
 
     std::shared_ptr<AppPrefs> m_prefs;
     std::shared_ptr<ApiService> m_apiService;

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::optional<QString> present(const std::optional<QString>& stored)
+std::optional<QString> present(const std::optional<QString> &stored)
 {
     if (!stored)
         return std::nullopt;
@@ -42,15 +42,13 @@ QCoro::Task<QString> readOrCreate(std::shared_ptr<SecureStorage> storage, std::s
 
 } // namespace
 
-DeviceIdentityService::DeviceIdentityService(std::shared_ptr<SecureStorage> storage, std::shared_ptr<SecureRandom> random)
-    : m_storage(std::move(storage)), m_random(random ? std::move(random) : std::make_shared<SodiumSecureRandom>())
-{
-}
+DeviceIdentityService::DeviceIdentityService(std::shared_ptr<SecureStorage> storage,
+                                             std::shared_ptr<SecureRandom> random)
+    : m_storage(std::move(storage))
+    , m_random(random ? std::move(random) : std::make_shared<SodiumSecureRandom>())
+{}
 
-QCoro::Task<QString> DeviceIdentityService::getOrCreateDeviceHash()
-{
-    return readOrCreate(m_storage, m_random);
-}
+QCoro::Task<QString> DeviceIdentityService::getOrCreateDeviceHash() { return readOrCreate(m_storage, m_random); }
 
 QCoro::Task<DeviceClientInfo> DeviceIdentityService::getClientInfo()
 {
@@ -62,12 +60,13 @@ QCoro::Task<DeviceClientInfo> DeviceIdentityService::getClientInfo()
     co_return info;
 }
 
-QString DeviceIdentityService::generateUuidV4(SecureRandom& random)
+QString DeviceIdentityService::generateUuidV4(SecureRandom &random)
 {
     QByteArray bytes = random.bytes(16);
     bytes.resize(16, '\0');
     bytes[6] = char((quint8(bytes[6]) & 0x0F) | 0x40);
     bytes[8] = char((quint8(bytes[8]) & 0x3F) | 0x80);
     const QString hex = QString::fromLatin1(bytes.toHex());
-    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20, 12);
+    return hex.mid(0, 8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-'
+           + hex.mid(20, 12);
 }

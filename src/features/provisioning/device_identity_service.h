@@ -22,10 +22,10 @@ struct DeviceClientInfo {
 // in memory: every call reads the store again. Store failures reach the caller. UI thread only.
 class DeviceIdentityService {
 public:
-    static constexpr const char* deviceIdKey = "device_id_v2";
-    static constexpr const char* legacyHashKey = "device_hash_v1";
-    static constexpr const char* legacyUuidKey = "device_uuid_v1";
-    static constexpr const char* packageId = "com.orvane.androidtv";
+    static constexpr const char *deviceIdKey = "device_id_v2";
+    static constexpr const char *legacyHashKey = "device_hash_v1";
+    static constexpr const char *legacyUuidKey = "device_uuid_v1";
+    static constexpr const char *packageId = "com.orvane.androidtv";
 
     // Without a generator, libsodium's.
     explicit DeviceIdentityService(std::shared_ptr<SecureStorage> storage, std::shared_ptr<SecureRandom> random = {});
@@ -34,7 +34,7 @@ public:
     [[nodiscard]] QCoro::Task<DeviceClientInfo> getClientInfo();
 
     // A version-4 UUID (RFC 4122 variant) in lower-case hexadecimal, 36 characters.
-    [[nodiscard]] static QString generateUuidV4(SecureRandom& random);
+    [[nodiscard]] static QString generateUuidV4(SecureRandom &random);
 
 private:
     std::shared_ptr<SecureStorage> m_storage;

@@ -24,17 +24,14 @@ struct Failure {
     QString text;
 };
 
-bool isRetryable(FailureKind kind)
-{
-    return kind != FailureKind::other;
-}
+bool isRetryable(FailureKind kind) { return kind != FailureKind::other; }
 
 bool isRetryableStatus(int status)
 {
     return status == 408 || status == 425 || status == 429 || (status >= 500 && status <= 599);
 }
 
-Failure classify(const HttpException& error)
+Failure classify(const HttpException &error)
 {
     if (error.isTimeout())
         return {FailureKind::timeout, error.message()};
@@ -48,7 +45,7 @@ Failure classify(const HttpException& error)
     return {FailureKind::other, error.message()};
 }
 
-QString retryLine(const Failure& failure)
+QString retryLine(const Failure &failure)
 {
     switch (failure.kind) {
     case FailureKind::timeout: return QStringLiteral("retrying after timeout");
@@ -60,7 +57,7 @@ QString retryLine(const Failure& failure)
     return QString();
 }
 
-DevicePlaylistResponse failureRecord(const Failure& failure, std::chrono::milliseconds timeout)
+DevicePlaylistResponse failureRecord(const Failure &failure, std::chrono::milliseconds timeout)
 {
     DevicePlaylistResponse out;
     QString line;
@@ -112,7 +109,7 @@ std::optional<QByteArray> charsetOf(QByteArrayView contentType)
 
 // The body as text: by the charset its content type names; without one (or an unknown one) as
 // UTF-8 for "application/json" and Latin-1 otherwise. Bytes that are not valid text set `error`.
-QString decodeBody(const HttpResponse& response, QString& error)
+QString decodeBody(const HttpResponse &response, QString &error)
 {
     const QByteArray contentType = response.contentType();
     if (charsetOf(contentType)) {
@@ -134,7 +131,7 @@ QString decodeBody(const HttpResponse& response, QString& error)
     return QString::fromLatin1(response.body);
 }
 
-std::optional<QString> nonEmptyText(const JsonLookup& lookup)
+std::optional<QString> nonEmptyText(const JsonLookup &lookup)
 {
     if (lookup.error() != simdjson::SUCCESS)
         return std::nullopt;
@@ -147,7 +144,7 @@ std::optional<QString> nonEmptyText(const JsonLookup& lookup)
     return text;
 }
 
-std::optional<bool> lenientBool(const JsonLookup& lookup)
+std::optional<bool> lenientBool(const JsonLookup &lookup)
 {
     if (lookup.error() != simdjson::SUCCESS)
         return std::nullopt;
@@ -167,7 +164,7 @@ std::optional<bool> lenientBool(const JsonLookup& lookup)
     return std::nullopt;
 }
 
-DevicePlaylistResponse readReply(const HttpResponse& response, const QString& text)
+DevicePlaylistResponse readReply(const HttpResponse &response, const QString &text)
 {
     const int status = response.statusCode;
     std::optional<JsonDocument> document;
@@ -175,7 +172,7 @@ DevicePlaylistResponse readReply(const HttpResponse& response, const QString& te
     if (!trimmed.isEmpty()) {
         try {
             document = JsonDocument::parse(trimmed.toUtf8());
-        } catch (const JsonParseException&) {
+        } catch (const JsonParseException &) {
             document.reset();
         }
     }
@@ -187,7 +184,7 @@ DevicePlaylistResponse readReply(const HttpResponse& response, const QString& te
         if (dataValue.error() == simdjson::SUCCESS && dataValue.value_unsafe().is_object())
             data = dataValue.value_unsafe().get_object().value_unsafe();
     }
-    const auto member = [&](const std::optional<simdjson::dom::object>& object, const char* key) -> JsonLookup {
+    const auto member = [&](const std::optional<simdjson::dom::object> &object, const char *key) -> JsonLookup {
         if (!object)
             return JsonLookup(simdjson::NO_SUCH_FIELD);
         return (*object)[key];
@@ -216,14 +213,13 @@ DevicePlaylistResponse readReply(const HttpResponse& response, const QString& te
 
 } // namespace
 
-bool DevicePlaylistResponse::hasM3uUrl() const
-{
-    return m3uUrl && !trimText(*m3uUrl).isEmpty();
-}
+bool DevicePlaylistResponse::hasM3uUrl() const { return m3uUrl && !trimText(*m3uUrl).isEmpty(); }
 
 ApiService::ApiService(std::shared_ptr<HttpClient> client, std::shared_ptr<SecureRandom> random,
-    std::optional<DevicePlaylistOptions> options, Clock* clock)
-    : m_client(std::move(client)), m_random(std::move(random)), m_clock(clock)
+                       std::optional<DevicePlaylistOptions> options, Clock *clock)
+    : m_client(std::move(client))
+    , m_random(std::move(random))
+    , m_clock(clock)
 {
     if (!m_client)
         m_client = std::make_shared<HttpEngine>(HttpEngineOptions{}, clock);
@@ -239,10 +235,7 @@ ApiService::ApiService(std::shared_ptr<HttpClient> client, std::shared_ptr<Secur
     m_options.maxAttempts = qMax(1, m_options.maxAttempts);
 }
 
-ApiService::~ApiService()
-{
-    dispose();
-}
+ApiService::~ApiService() { dispose(); }
 
 void ApiService::dispose()
 {
@@ -263,7 +256,7 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
     const std::shared_ptr<HttpClient> client = m_client;
     const std::shared_ptr<SecureRandom> random = m_random;
     const DevicePlaylistOptions options = m_options;
-    Clock& clock = m_clock ? *m_clock : Clock::instance();
+    Clock &clock = m_clock ? *m_clock : Clock::instance();
     const HttpCancelToken cancel = m_cancel;
     const LifetimeToken alive = m_guard.token();
     if (!client)
@@ -278,8 +271,8 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
         HttpRequest request;
         request.method = "GET";
         request.url = url;
-        request.headers = {{"Accept", "application/json"}, {"Authorization", "Bearer " + bearer.toUtf8()},
-            {"Connection", "close"}};
+        request.headers = {
+            {"Accept", "application/json"}, {"Authorization", "Bearer " + bearer.toUtf8()}, {"Connection", "close"}};
         request.totalTimeout = options.attemptTimeout;
         request.acceptAnyStatus = true;
         request.sameOriginRedirectsOnly = true;
@@ -289,9 +282,9 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
         try {
             auto send = client->send(std::move(request));
             reply = co_await std::move(send);
-        } catch (const HttpException& error) {
+        } catch (const HttpException &error) {
             failure = classify(error);
-        } catch (const std::exception& error) {
+        } catch (const std::exception &error) {
             failure = Failure{FailureKind::other, QString::fromUtf8(error.what())};
         }
         const bool last = n + 1 >= options.maxAttempts;
@@ -304,7 +297,8 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
             reason = retryLine(*failure);
         else
             break;
-        const auto delay = options.firstRetryDelay * (qint64(1) << n) + std::chrono::milliseconds(random->uniform(options.jitterBound));
+        const auto delay = options.firstRetryDelay * (qint64(1) << n)
+                           + std::chrono::milliseconds(random->uniform(options.jitterBound));
         logDebug(kTag, oneLineForLog(QStringLiteral("%1 in %2ms (attempt %3/%4)")
                                          .arg(reason)
                                          .arg(delay.count())

@@ -48,7 +48,7 @@ public:
     // Without a client, a plain HTTP engine of its own; without a generator, libsodium's;
     // without options, the configured default address and the standard limits.
     explicit ApiService(std::shared_ptr<HttpClient> client = {}, std::shared_ptr<SecureRandom> random = {},
-        std::optional<DevicePlaylistOptions> options = std::nullopt, Clock* clock = nullptr);
+                        std::optional<DevicePlaylistOptions> options = std::nullopt, Clock *clock = nullptr);
     ~ApiService();
 
     [[nodiscard]] QCoro::Task<DevicePlaylistResponse> fetchDevicePlaylist(QString token);
@@ -61,7 +61,7 @@ private:
     std::shared_ptr<HttpClient> m_client;
     std::shared_ptr<SecureRandom> m_random;
     DevicePlaylistOptions m_options;
-    Clock* m_clock = nullptr;
+    Clock *m_clock = nullptr;
     HttpCancelToken m_cancel;
     LifetimeGuard m_guard;
 };

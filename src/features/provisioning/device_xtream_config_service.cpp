@@ -26,16 +26,16 @@ const QString kNotAssigned = QStringLiteral("No managed Xtream credentials assig
 const QString kRetryLater = QStringLiteral("Unable to load managed Xtream config right now. Please retry.");
 const QString kLoaded = QStringLiteral("Device config loaded.");
 
-const char* const kPaths[] = {"/api/v1/device/xtream", "/v1/device/xtream", "/api/v1/device/playlist",
-    "/v1/device/playlist", "/api/v1/device/config", "/v1/device/config", "/api/v1/device/xtream-config",
-    "/v1/device/xtream-config"};
+const char *const kPaths[] = {"/api/v1/device/xtream",        "/v1/device/xtream",       "/api/v1/device/playlist",
+                              "/v1/device/playlist",          "/api/v1/device/config",   "/v1/device/config",
+                              "/api/v1/device/xtream-config", "/v1/device/xtream-config"};
 
 using Object = std::optional<simdjson::dom::object>;
 
 // Parsed texts stay alive while their elements are read.
 using Keep = std::vector<JsonDocument>;
 
-Object objectFromText(const QString& text, Keep& keep)
+Object objectFromText(const QString &text, Keep &keep)
 {
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
@@ -45,13 +45,12 @@ Object objectFromText(const QString& text, Keep& keep)
         keep.push_back(document);
         if (document.root().is_object())
             return document.root().get_object().value_unsafe();
-    } catch (const JsonParseException&) {
-    }
+    } catch (const JsonParseException &) {}
     return std::nullopt;
 }
 
 // A JSON object as it is; a text holding one, decoded; anything else gives none.
-Object asMap(const JsonLookup& lookup, Keep& keep)
+Object asMap(const JsonLookup &lookup, Keep &keep)
 {
     if (lookup.error() != simdjson::SUCCESS)
         return std::nullopt;
@@ -63,7 +62,7 @@ Object asMap(const JsonLookup& lookup, Keep& keep)
     return std::nullopt;
 }
 
-Object bodyObject(const HttpResponse& response, Keep& keep)
+Object bodyObject(const HttpResponse &response, Keep &keep)
 {
     if (response.json && !response.json->isNull()) {
         keep.push_back(*response.json);
@@ -72,14 +71,14 @@ Object bodyObject(const HttpResponse& response, Keep& keep)
     return objectFromText(QString::fromUtf8(response.body), keep);
 }
 
-JsonLookup member(const Object& object, const char* key)
+JsonLookup member(const Object &object, const char *key)
 {
     if (!object)
         return JsonLookup(simdjson::NO_SUCH_FIELD);
     return (*object)[key];
 }
 
-std::optional<QString> nonEmptyText(const JsonLookup& lookup)
+std::optional<QString> nonEmptyText(const JsonLookup &lookup)
 {
     if (lookup.error() != simdjson::SUCCESS || lookup.value_unsafe().is_null())
         return std::nullopt;
@@ -89,7 +88,7 @@ std::optional<QString> nonEmptyText(const JsonLookup& lookup)
     return text;
 }
 
-std::optional<bool> toBool(const JsonLookup& lookup)
+std::optional<bool> toBool(const JsonLookup &lookup)
 {
     if (lookup.error() != simdjson::SUCCESS)
         return std::nullopt;
@@ -110,27 +109,27 @@ std::optional<bool> toBool(const JsonLookup& lookup)
 }
 
 // Looked up in the object, then in its data object.
-std::optional<QString> textIn(const Object& object, const Object& data, const char* key)
+std::optional<QString> textIn(const Object &object, const Object &data, const char *key)
 {
     if (auto text = nonEmptyText(member(object, key)))
         return text;
     return nonEmptyText(member(data, key));
 }
 
-Object mapIn(const Object& object, const Object& data, const char* key, Keep& keep)
+Object mapIn(const Object &object, const Object &data, const char *key, Keep &keep)
 {
     if (auto found = asMap(member(object, key), keep))
         return found;
     return asMap(member(data, key), keep);
 }
 
-QString codeText(const std::optional<int>& status)
+QString codeText(const std::optional<int> &status)
 {
     return status ? QString::number(*status) : QStringLiteral("none");
 }
 
 DeviceXtreamConfigResult result(DeviceXtreamConfigStatus status, QString message, std::optional<int> statusCode,
-    std::optional<AuthCredentials> credentials = std::nullopt)
+                                std::optional<AuthCredentials> credentials = std::nullopt)
 {
     DeviceXtreamConfigResult out;
     out.status = status;
@@ -140,7 +139,7 @@ DeviceXtreamConfigResult result(DeviceXtreamConfigStatus status, QString message
     return out;
 }
 
-std::optional<AuthCredentials> parseXtreamCredentials(const Object& object)
+std::optional<AuthCredentials> parseXtreamCredentials(const Object &object)
 {
     if (!object)
         return std::nullopt;
@@ -164,7 +163,7 @@ std::optional<AuthCredentials> parseXtreamCredentials(const Object& object)
 }
 
 // The decision a reply makes, or none when it is not recognised.
-std::optional<DeviceXtreamConfigResult> parseResponse(const Object& object, std::optional<int> status, Keep& keep)
+std::optional<DeviceXtreamConfigResult> parseResponse(const Object &object, std::optional<int> status, Keep &keep)
 {
     using S = DeviceXtreamConfigStatus;
     if (!object) {
@@ -223,7 +222,7 @@ std::optional<DeviceXtreamConfigResult> parseResponse(const Object& object, std:
 }
 
 // "message" of the body object, else of its data object.
-std::optional<QString> extractMessage(const std::optional<HttpResponse>& response)
+std::optional<QString> extractMessage(const std::optional<HttpResponse> &response)
 {
     if (!response)
         return std::nullopt;
@@ -236,14 +235,15 @@ std::optional<QString> extractMessage(const std::optional<HttpResponse>& respons
     return nonEmptyText(member(asMap(member(object, "data"), keep), "message"));
 }
 
-void logParsedResult(const DeviceXtreamConfigResult& decision)
+void logParsedResult(const DeviceXtreamConfigResult &decision)
 {
-    logDebug(kTag, QStringLiteral("Parsed managed config result: status=") + deviceXtreamConfigStatusName(decision.status)
-                       + QStringLiteral(", code=") + codeText(decision.statusCode) + QStringLiteral(", message=")
+    logDebug(kTag, QStringLiteral("Parsed managed config result: status=")
+                       + deviceXtreamConfigStatusName(decision.status) + QStringLiteral(", code=")
+                       + codeText(decision.statusCode) + QStringLiteral(", message=")
                        + oneLineForLog(decision.message));
 }
 
-bool isRetryable(const HttpException& error)
+bool isRetryable(const HttpException &error)
 {
     const std::optional<int> status = error.statusCode();
     if (status && *status >= 500)
@@ -267,7 +267,7 @@ struct RequestSpec {
     std::chrono::milliseconds timeout{0};
 };
 
-HttpRequest buildRequest(const RequestSpec& spec, QByteArray method)
+HttpRequest buildRequest(const RequestSpec &spec, QByteArray method)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -287,7 +287,7 @@ QCoro::Task<HttpResponse> requestManagedConfig(RequestSpec spec)
     try {
         auto get = spec.engine->send(buildRequest(spec, "GET"));
         co_return co_await std::move(get);
-    } catch (const HttpException& error) {
+    } catch (const HttpException &error) {
         if (error.statusCode() != 405)
             throw;
         notAllowed = true;
@@ -304,7 +304,7 @@ struct LastFailure {
     std::optional<HttpResponse> response;
 };
 
-DeviceXtreamConfigResult finalDecision(const std::optional<LastFailure>& last)
+DeviceXtreamConfigResult finalDecision(const std::optional<LastFailure> &last)
 {
     using S = DeviceXtreamConfigStatus;
     if (!last || !last->status)
@@ -318,7 +318,7 @@ DeviceXtreamConfigResult finalDecision(const std::optional<LastFailure>& last)
 }
 
 QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, QStringList endpoints, QString token,
-    QByteArray postBody, std::chrono::milliseconds timeout)
+                                           QByteArray postBody, std::chrono::milliseconds timeout)
 {
     using S = DeviceXtreamConfigStatus;
     std::optional<LastFailure> lastFailure;
@@ -333,11 +333,11 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
             RequestSpec spec{engine, endpoint, token.toUtf8(), postBody, timeout};
             auto request = requestManagedConfig(std::move(spec));
             response = co_await std::move(request);
-        } catch (const HttpException& error) {
+        } catch (const HttpException &error) {
             failure = error;
-        } catch (const std::exception&) {
+        } catch (const std::exception &) {
             co_return result(S::retryableError, QStringLiteral("Unexpected error while loading managed Xtream config."),
-                std::nullopt);
+                             std::nullopt);
         }
 
         Keep keep;
@@ -396,8 +396,12 @@ QString deviceXtreamConfigStatusName(DeviceXtreamConfigStatus status)
 }
 
 DeviceXtreamConfigService::DeviceXtreamConfigService(std::shared_ptr<DeviceIdentityService> identity,
-    std::shared_ptr<ApiClient> apiClient, std::shared_ptr<AppPrefs> prefs, std::optional<DeviceXtreamConfigOptions> options)
-    : m_identity(std::move(identity)), m_apiClient(std::move(apiClient)), m_prefs(std::move(prefs))
+                                                     std::shared_ptr<ApiClient> apiClient,
+                                                     std::shared_ptr<AppPrefs> prefs,
+                                                     std::optional<DeviceXtreamConfigOptions> options)
+    : m_identity(std::move(identity))
+    , m_apiClient(std::move(apiClient))
+    , m_prefs(std::move(prefs))
 {
     if (options) {
         m_options = *options;
@@ -408,11 +412,11 @@ DeviceXtreamConfigService::DeviceXtreamConfigService(std::shared_ptr<DeviceIdent
 
 DeviceXtreamConfigService::~DeviceXtreamConfigService() = default;
 
-QStringList DeviceXtreamConfigService::candidateEndpoints(const QStringList& baseUrls)
+QStringList DeviceXtreamConfigService::candidateEndpoints(const QStringList &baseUrls)
 {
     QStringList bases;
     QSet<QString> seenBases;
-    for (const QString& raw : baseUrls) {
+    for (const QString &raw : baseUrls) {
         const QString normalized = normalizeBaseUrl(raw);
         if (normalized.isEmpty())
             continue;
@@ -430,8 +434,8 @@ QStringList DeviceXtreamConfigService::candidateEndpoints(const QStringList& bas
     }
     QStringList endpoints;
     QSet<QString> seen;
-    for (const QString& base : bases) {
-        for (const char* path : kPaths) {
+    for (const QString &base : bases) {
+        for (const char *path : kPaths) {
             const QString endpoint = base + QLatin1String(path);
             if (seen.contains(lowerText(endpoint)))
                 continue;
@@ -456,10 +460,10 @@ QCoro::Task<DeviceXtreamConfigResult> DeviceXtreamConfigService::fetchForCurrent
         candidateEndpoints({info.apiBaseUrl, AppConfig::apiBaseUrlOrEmpty(), options.defaultBaseUrl});
     if (endpoints.isEmpty()) {
         co_return result(DeviceXtreamConfigStatus::retryableError,
-            QStringLiteral("Managed Xtream service URL is not configured."), std::nullopt);
+                         QStringLiteral("Managed Xtream service URL is not configured."), std::nullopt);
     }
     QStringList shown;
-    for (const QString& endpoint : endpoints)
+    for (const QString &endpoint : endpoints)
         shown.append(urlForLog(endpoint));
     logDebug(kTag, QStringLiteral("Candidate endpoints: ") + shown.join(QStringLiteral(" | ")));
 
@@ -471,10 +475,7 @@ QCoro::Task<DeviceXtreamConfigResult> DeviceXtreamConfigService::fetchForCurrent
     }
 
     JsonWriter body;
-    body.beginObject()
-        .member(u"device_hash", info.deviceHash)
-        .member(u"package_id", info.packageId)
-        .endObject();
+    body.beginObject().member(u"device_hash", info.deviceHash).member(u"package_id", info.packageId).endObject();
     auto run = walk(apiClient->httpClient(), endpoints, trimText(*token), body.toUtf8(), options.requestTimeout);
     co_return co_await std::move(run);
 }

@@ -45,15 +45,16 @@ class DeviceXtreamConfigService {
 public:
     // Without options, the configured default address and a 15 s limit per request.
     DeviceXtreamConfigService(std::shared_ptr<DeviceIdentityService> identity, std::shared_ptr<ApiClient> apiClient,
-        std::shared_ptr<AppPrefs> prefs, std::optional<DeviceXtreamConfigOptions> options = std::nullopt);
+                              std::shared_ptr<AppPrefs> prefs,
+                              std::optional<DeviceXtreamConfigOptions> options = std::nullopt);
     virtual ~DeviceXtreamConfigService();
 
     [[nodiscard]] virtual QCoro::Task<DeviceXtreamConfigResult> fetchForCurrentDevice();
 
     // The endpoints tried for these base URLs, in order (8 per distinct server).
-    [[nodiscard]] static QStringList candidateEndpoints(const QStringList& baseUrls);
+    [[nodiscard]] static QStringList candidateEndpoints(const QStringList &baseUrls);
 
-    [[nodiscard]] const std::shared_ptr<ApiClient>& apiClient() const { return m_apiClient; }
+    [[nodiscard]] const std::shared_ptr<ApiClient> &apiClient() const { return m_apiClient; }
 
 protected:
     // Test doubles that answer without a server.

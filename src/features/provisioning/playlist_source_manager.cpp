@@ -6,10 +6,7 @@
 
 namespace {
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 } // namespace
 
@@ -30,8 +27,7 @@ QString playlistSourceText(PlaylistSource source)
 
 PlaylistSourceManager::PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences)
     : m_preferences(std::move(preferences))
-{
-}
+{}
 
 QCoro::Task<PlaylistSelection> PlaylistSourceManager::resolveSelection()
 {

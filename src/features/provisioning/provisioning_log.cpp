@@ -4,7 +4,7 @@ namespace {
 constexpr qsizetype kMaxServerText = 200;
 }
 
-QString oneLineForLog(const QString& text)
+QString oneLineForLog(const QString &text)
 {
     QString line;
     line.reserve(qMin(text.size(), kMaxServerText));
@@ -18,14 +18,14 @@ QString oneLineForLog(const QString& text)
     return line;
 }
 
-QString urlForLog(const QUrl& url)
+QString urlForLog(const QUrl &url)
 {
     QUrl copy = url;
     copy.setUserInfo(QString());
     return copy.toString(QUrl::FullyEncoded);
 }
 
-QString urlForLog(const QString& url)
+QString urlForLog(const QString &url)
 {
     const QUrl parsed(url);
     if (!parsed.isValid() || parsed.userInfo().isEmpty())

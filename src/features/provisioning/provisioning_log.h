@@ -8,8 +8,8 @@
 
 // The text on one line (every line break and control character becomes a space), cut to 200
 // characters.
-[[nodiscard]] QString oneLineForLog(const QString& text);
+[[nodiscard]] QString oneLineForLog(const QString &text);
 
 // The URL without its user information.
-[[nodiscard]] QString urlForLog(const QUrl& url);
-[[nodiscard]] QString urlForLog(const QString& url);
+[[nodiscard]] QString urlForLog(const QUrl &url);
+[[nodiscard]] QString urlForLog(const QString &url);

@@ -27,6 +27,7 @@ inline const Provider<std::shared_ptr<DeviceIdentityService>> deviceIdentityServ
 inline const Provider<std::shared_ptr<DeviceXtreamConfigService>> deviceXtreamConfigServiceProvider(
     [](Ref ref) {
         return std::make_shared<DeviceXtreamConfigService>(ref.watch(deviceIdentityServiceProvider),
-            std::make_shared<ApiClient>(AppConfig::apiBaseUrlOrEmpty()), ref.watch(appPrefsProvider));
+                                                           std::make_shared<ApiClient>(AppConfig::apiBaseUrlOrEmpty()),
+                                                           ref.watch(appPrefsProvider));
     },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("deviceXtreamConfigServiceProvider")));

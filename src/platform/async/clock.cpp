@@ -45,7 +45,9 @@ struct DelayAwaiter {
 
 // ---- TimerHandle ----
 
-TimerHandle::TimerHandle(std::shared_ptr<ClockTimerState> state) : m_state(std::move(state)) {}
+TimerHandle::TimerHandle(std::shared_ptr<ClockTimerState> state)
+    : m_state(std::move(state))
+{}
 
 void TimerHandle::cancel()
 {
@@ -116,7 +118,11 @@ struct RealClock::Private {
     QElapsedTimer elapsed;
 };
 
-RealClock::RealClock() : m_d(std::make_unique<Private>()) { m_d->elapsed.start(); }
+RealClock::RealClock()
+    : m_d(std::make_unique<Private>())
+{
+    m_d->elapsed.start();
+}
 
 RealClock::~RealClock() = default;
 
@@ -173,7 +179,9 @@ void RealClock::postImpl(std::function<void()> fn)
 
 // ---- VirtualClock ----
 
-VirtualClock::VirtualClock(qint64 startMs) : m_nowMs(startMs) {}
+VirtualClock::VirtualClock(qint64 startMs)
+    : m_nowMs(startMs)
+{}
 
 VirtualClock::~VirtualClock()
 {
@@ -312,7 +320,8 @@ qint64 VirtualClock::nextDueMs() const
 
 // ---- ClockOverride ----
 
-ClockOverride::ClockOverride(Clock &clock) : m_previous(g_installedClock.load(std::memory_order_acquire))
+ClockOverride::ClockOverride(Clock &clock)
+    : m_previous(g_installedClock.load(std::memory_order_acquire))
 {
     Clock::setInstance(&clock);
 }

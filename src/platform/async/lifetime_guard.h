@@ -31,9 +31,9 @@ class LifetimeToken {
 public:
     LifetimeToken() = default;
     LifetimeToken(std::shared_ptr<const LifetimeGuardState> state, quint64 generation)
-        : m_state(std::move(state)), m_generation(generation)
-    {
-    }
+        : m_state(std::move(state))
+        , m_generation(generation)
+    {}
 
     // The owner has not been destroyed.
     [[nodiscard]] bool isAlive() const { return m_state && m_state->alive; }
@@ -49,7 +49,9 @@ private:
 
 class LifetimeGuard {
 public:
-    LifetimeGuard() : m_state(std::make_shared<LifetimeGuardState>()) {}
+    LifetimeGuard()
+        : m_state(std::make_shared<LifetimeGuardState>())
+    {}
     ~LifetimeGuard() { m_state->alive = false; }
     LifetimeGuard(const LifetimeGuard &) = delete;
     LifetimeGuard &operator=(const LifetimeGuard &) = delete;

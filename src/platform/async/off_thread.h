@@ -14,7 +14,7 @@
 #include <type_traits>
 #include <utility>
 
-template<typename F>
+template <typename F>
 QCoro::Task<std::invoke_result_t<F>> computeOffThreadIf(bool offThread, F fn)
 {
     if (!offThread)

@@ -24,7 +24,7 @@
 
 namespace async_detail {
 
-template<typename T>
+template <typename T>
 struct SharedTaskState {
     bool finished = false;
     std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
@@ -32,7 +32,7 @@ struct SharedTaskState {
     std::vector<std::coroutine_handle<>> waiters;
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<> driveSharedTask(std::shared_ptr<SharedTaskState<T>> state, QCoro::Task<T> task)
 {
     try {
@@ -54,11 +54,12 @@ QCoro::Task<> driveSharedTask(std::shared_ptr<SharedTaskState<T>> state, QCoro::
 
 } // namespace async_detail
 
-template<typename T = void>
+template <typename T = void>
 class SharedTask {
 public:
     SharedTask() = default;
-    explicit SharedTask(QCoro::Task<T> task) : m_state(std::make_shared<async_detail::SharedTaskState<T>>())
+    explicit SharedTask(QCoro::Task<T> task)
+        : m_state(std::make_shared<async_detail::SharedTaskState<T>>())
     {
         async_detail::driveSharedTask<T>(m_state, std::move(task));
     }

@@ -21,7 +21,7 @@ namespace async_detail {
 // Logs the failure held by `error`, unless it is a ProviderDisposedException.
 void logDetachedFailure(const QString &tag, const QString &what, std::exception_ptr error);
 
-template<typename T>
+template <typename T>
 QCoro::Task<> runDetached(QCoro::Task<T> task, QString tag, QString what)
 {
     try {
@@ -33,7 +33,7 @@ QCoro::Task<> runDetached(QCoro::Task<T> task, QString tag, QString what)
 } // namespace async_detail
 
 // `what` names the operation in the log line ("task" when empty).
-template<typename T>
+template <typename T>
 void startDetached(QCoro::Task<T> task, QStringView tag, QStringView what = {})
 {
     // Named first: GCC 12 destroys temporaries of a coroutine call's arguments twice.

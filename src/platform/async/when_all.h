@@ -25,7 +25,7 @@
 
 namespace async_detail {
 
-template<typename T>
+template <typename T>
 using WhenAllValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
 struct WhenAllState {
@@ -57,7 +57,7 @@ struct WhenAllAwaiter {
 };
 
 // `keep` holds the storage that `slot` points into.
-template<typename T, typename Keep>
+template <typename T, typename Keep>
 QCoro::Task<> driveWhenAllOne(std::shared_ptr<WhenAllState> state, QCoro::Task<T> task,
                               std::optional<WhenAllValue<T>> *slot, std::shared_ptr<Keep> keep)
 {
@@ -78,10 +78,10 @@ QCoro::Task<> driveWhenAllOne(std::shared_ptr<WhenAllState> state, QCoro::Task<T
 
 } // namespace async_detail
 
-template<typename T>
+template <typename T>
 using WhenAllListResult = std::conditional_t<std::is_void_v<T>, void, QList<T>>;
 
-template<typename T>
+template <typename T>
 QCoro::Task<WhenAllListResult<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
 {
     using Cells = std::vector<std::optional<async_detail::WhenAllValue<T>>>;
@@ -101,19 +101,21 @@ QCoro::Task<WhenAllListResult<T>> whenAll(std::vector<QCoro::Task<T>> tasks)
     }
 }
 
-template<typename... Ts>
-    requires(sizeof...(Ts) >= 1)
-QCoro::Task<std::tuple<async_detail::WhenAllValue<Ts>...>> whenAll(QCoro::Task<Ts>... tasks)
+template <typename... Ts>
+requires(sizeof...(Ts)
+         >= 1) QCoro::Task<std::tuple<async_detail::WhenAllValue<Ts>...>> whenAll(QCoro::Task<Ts>... tasks)
 {
     using Cells = std::tuple<std::optional<async_detail::WhenAllValue<Ts>>...>;
     auto state = std::make_shared<async_detail::WhenAllState>();
     auto cells = std::make_shared<Cells>();
     state->remaining = sizeof...(Ts);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         (async_detail::driveWhenAllOne<Ts>(state, std::move(tasks), &std::get<I>(*cells), cells), ...);
-    }(std::index_sequence_for<Ts...>{});
+    }
+    (std::index_sequence_for<Ts...>{});
     async_detail::WhenAllAwaiter awaiter{state};
     co_await awaiter;
-    co_return std::apply([](auto &...slot) { return std::tuple<async_detail::WhenAllValue<Ts>...>(std::move(*slot)...); },
-                         *cells);
+    co_return std::apply(
+        [](auto &...slot) { return std::tuple<async_detail::WhenAllValue<Ts>...>(std::move(*slot)...); }, *cells);
 }

@@ -5,5 +5,4 @@
 OperationTimeoutError::OperationTimeoutError(std::chrono::milliseconds timeout)
     : std::runtime_error("Operation timed out after " + std::to_string(timeout.count()) + " ms")
     , m_timeout(timeout)
-{
-}
+{}

@@ -36,10 +36,10 @@ private:
 
 namespace async_detail {
 
-template<typename T>
+template <typename T>
 using StoredValue = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
 
-template<typename T>
+template <typename T>
 struct TimeoutState {
     bool finished = false;
     bool timedOut = false;
@@ -49,7 +49,7 @@ struct TimeoutState {
     TimerHandle timer;
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<> driveWithTimeout(std::shared_ptr<TimeoutState<T>> state, QCoro::Task<T> task)
 {
     std::optional<StoredValue<T>> value;
@@ -76,7 +76,7 @@ QCoro::Task<> driveWithTimeout(std::shared_ptr<TimeoutState<T>> state, QCoro::Ta
 
 // Holds a plain pointer so that it stays trivially destructible: GCC 12 destroys a temporary
 // awaiter twice when await_resume throws. The state is owned by the awaiting frame.
-template<typename T>
+template <typename T>
 struct TimeoutAwaiter {
     TimeoutState<T> *state = nullptr;
     std::chrono::milliseconds timeout;
@@ -96,9 +96,9 @@ struct TimeoutAwaiter {
 
 } // namespace async_detail
 
-template<typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout,
-                           std::function<void()> onTimeout = {}, Clock &clock = Clock::instance())
+template <typename T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout, std::function<void()> onTimeout = {},
+                           Clock &clock = Clock::instance())
 {
     auto state = std::make_shared<async_detail::TimeoutState<T>>();
     async_detail::driveWithTimeout<T>(state, std::move(task));
@@ -128,7 +128,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
     }
 }
 
-template<typename T>
+template <typename T>
 QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeout, Clock &clock)
 {
     return withTimeout(std::move(task), timeout, {}, clock);

@@ -25,11 +25,26 @@ QString unescapeDoubleQuoted(QStringView inner)
         if (c == QLatin1Char('\\') && i + 1 < inner.size()) {
             const QChar next = inner[i + 1];
             switch (next.unicode()) {
-            case 'n': out += QLatin1Char('\n'); ++i; continue;
-            case 'r': out += QLatin1Char('\r'); ++i; continue;
-            case 't': out += QLatin1Char('\t'); ++i; continue;
-            case '"': out += QLatin1Char('"'); ++i; continue;
-            case '\\': out += QLatin1Char('\\'); ++i; continue;
+            case 'n':
+                out += QLatin1Char('\n');
+                ++i;
+                continue;
+            case 'r':
+                out += QLatin1Char('\r');
+                ++i;
+                continue;
+            case 't':
+                out += QLatin1Char('\t');
+                ++i;
+                continue;
+            case '"':
+                out += QLatin1Char('"');
+                ++i;
+                continue;
+            case '\\':
+                out += QLatin1Char('\\');
+                ++i;
+                continue;
             default: break;
             }
         }

@@ -14,8 +14,7 @@
 //   "\\" are unescaped; "#" inside quotes is kept; text after the closing quote is ignored.
 //   A value with an opening quote but no closing one is taken as written, unquoted rules.
 // - A later line for the same key wins.
-class EnvFile
-{
+class EnvFile {
 public:
     [[nodiscard]] static QHash<QString, QString> parse(QStringView text);
 

@@ -8,8 +8,7 @@
 // onRequest sees the request as it will be sent (absolute URL, upper-case method, the engine's
 // default headers merged in) and may change it; reply and failure hooks observe
 // (they may not throw: a throwing hook is caught and ignored).
-class HttpInterceptor
-{
+class HttpInterceptor {
 public:
     virtual ~HttpInterceptor() = default;
     virtual void onRequest(HttpRequest &request) { Q_UNUSED(request); }
@@ -27,8 +26,7 @@ public:
 
 // Sends HTTP requests. send() completes with the response or throws HttpException.
 // UI thread only.
-class HttpClient
-{
+class HttpClient {
 public:
     virtual ~HttpClient() = default;
 

@@ -14,8 +14,7 @@
 
 using namespace std::chrono_literals;
 
-struct HttpEngine::State
-{
+struct HttpEngine::State {
     HttpEngineOptions options;
     Clock *clock = nullptr;
     std::unique_ptr<QNetworkAccessManager> network;
@@ -39,15 +38,13 @@ using State = HttpEngine::State;
 
 enum class Phase { connecting, sending, receiving, done };
 
-struct Timeouts
-{
+struct Timeouts {
     std::chrono::milliseconds connect{0};
     std::chrono::milliseconds send{0};
     std::chrono::milliseconds receive{0};
 };
 
-struct HopInput
-{
+struct HopInput {
     QUrl url;
     QByteArray method;
     HttpHeaders headers;
@@ -56,8 +53,7 @@ struct HopInput
     qint64 deadlineMs = -1; // clock time at which the whole exchange times out
 };
 
-struct HopOutcome
-{
+struct HopOutcome {
     bool hasResponse = false;
     int status = 0;
     HttpHeaders headers;
@@ -69,8 +65,7 @@ struct HopOutcome
 
 // Follows one reply through its phases and owns its timers. Shared with the signal handlers and
 // timer callbacks; every timer callback holds it weakly.
-struct HopWatch : std::enable_shared_from_this<HopWatch>
-{
+struct HopWatch : std::enable_shared_from_this<HopWatch> {
     QPointer<QNetworkReply> reply;
     Clock *clock = nullptr;
     Timeouts timeouts;
@@ -219,7 +214,7 @@ bool isHttpStatusError(QNetworkReply::NetworkError error)
     const int code = int(error);
     // Qt reports a 400 reply as ProtocolInvalidOperationError.
     return (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
-        || error == QNetworkReply::ProtocolInvalidOperationError;
+           || error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 HttpFailureKind transportKind(QNetworkReply::NetworkError error, bool sawSslErrors)
@@ -234,17 +229,13 @@ HttpFailureKind transportKind(QNetworkReply::NetworkError error, bool sawSslErro
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return HttpFailureKind::connectionError;
+    case QNetworkReply::ProxyNotFoundError: return HttpFailureKind::connectionError;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return HttpFailureKind::connectionTimeout;
+    case QNetworkReply::ProxyTimeoutError: return HttpFailureKind::connectionTimeout;
     case QNetworkReply::SslHandshakeFailedError:
         return sawSslErrors ? HttpFailureKind::badCertificate : HttpFailureKind::connectionError;
-    case QNetworkReply::OperationCanceledError:
-        return HttpFailureKind::cancelled;
-    default:
-        return HttpFailureKind::unknown;
+    case QNetworkReply::OperationCanceledError: return HttpFailureKind::cancelled;
+    default: return HttpFailureKind::unknown;
     }
 }
 
@@ -291,11 +282,13 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
     // Handlers have the reply as context: they stop with it.
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [w] { w->connected(); });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [w] { w->connected(); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [w](qint64 sent, qint64 total) { w->uploaded(sent, total); });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                     [w](qint64 sent, qint64 total) { w->uploaded(sent, total); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [w] { w->received(); });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [w](qint64, qint64) { w->received(); });
     // TLS errors are recorded, never ignored: the handshake then fails.
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [w](const QList<QSslError> &) { w->sawSslErrors = true; });
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [w](const QList<QSslError> &) { w->sawSslErrors = true; });
     watch->start(in.deadlineMs);
     std::weak_ptr<HopWatch> weakWatch = watch;
     const int subscription = token.subscribe([weakWatch] {
@@ -341,7 +334,9 @@ bool isRedirectStatus(int status)
 
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    const auto defaultPort = [](const QUrl &u) { return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80); };
+    const auto defaultPort = [](const QUrl &u) {
+        return u.port(u.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
            && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
 }
@@ -414,14 +409,16 @@ QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest reque
     const QUrl origin = hop.url;
 
     if (!hop.url.isValid() || hop.url.isRelative()) {
-        raise(state, request, HttpException(HttpFailureKind::unknown, QStringLiteral("The request URL is not valid"), hop.url));
+        raise(state, request,
+              HttpException(HttpFailureKind::unknown, QStringLiteral("The request URL is not valid"), hop.url));
     }
 
     HopOutcome out;
     int redirects = 0;
     for (;;) {
         if (request.cancelToken.isCancelled()) {
-            raise(state, request, HttpException(HttpFailureKind::cancelled, failureMessage(HttpFailureKind::cancelled), hop.url));
+            raise(state, request,
+                  HttpException(HttpFailureKind::cancelled, failureMessage(HttpFailureKind::cancelled), hop.url));
         }
         out = co_await runHop(state, hop, request.cancelToken);
         if (out.failure || !options.followRedirects || !isRedirectStatus(out.status)) {
@@ -487,13 +484,16 @@ QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest reque
         try {
             response->json = co_await JsonDocument::parseAsync(response->body, declared > 0 ? declared : -1);
         } catch (const JsonParseException &) {
-            raise(state, request, HttpException(HttpFailureKind::unknown, QStringLiteral("The reply is not valid JSON"), hop.url, response));
+            raise(state, request,
+                  HttpException(HttpFailureKind::unknown, QStringLiteral("The reply is not valid JSON"), hop.url,
+                                response));
         }
     }
     if (!request.acceptAnyStatus && (response->statusCode < 200 || response->statusCode > 299)) {
         raise(state, request,
               HttpException(HttpFailureKind::badResponse,
-                            QStringLiteral("The server answered with status %1").arg(response->statusCode), hop.url, response));
+                            QStringLiteral("The server answered with status %1").arg(response->statusCode), hop.url,
+                            response));
     }
     runInterceptors(state->interceptors, [&](HttpInterceptor &i) { i.onResponse(request, *response); });
     co_return std::move(*response);
@@ -501,7 +501,8 @@ QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest reque
 
 } // namespace
 
-HttpEngine::HttpEngine(HttpEngineOptions options, Clock *clock) : m_state(std::make_shared<State>())
+HttpEngine::HttpEngine(HttpEngineOptions options, Clock *clock)
+    : m_state(std::make_shared<State>())
 {
     m_state->options = std::move(options);
     m_state->clock = clock;
@@ -518,20 +519,11 @@ HttpEngine::~HttpEngine()
     }
 }
 
-QCoro::Task<HttpResponse> HttpEngine::send(HttpRequest request)
-{
-    return sendOp(m_state, std::move(request));
-}
+QCoro::Task<HttpResponse> HttpEngine::send(HttpRequest request) { return sendOp(m_state, std::move(request)); }
 
-const HttpEngineOptions &HttpEngine::options() const
-{
-    return m_state->options;
-}
+const HttpEngineOptions &HttpEngine::options() const { return m_state->options; }
 
-void HttpEngine::setBaseUrl(const QString &baseUrl)
-{
-    m_state->options.baseUrl = baseUrl;
-}
+void HttpEngine::setBaseUrl(const QString &baseUrl) { m_state->options.baseUrl = baseUrl; }
 
 void HttpEngine::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
 {

@@ -13,8 +13,7 @@
 class Clock;
 class QNetworkAccessManager;
 
-struct HttpEngineOptions
-{
+struct HttpEngineOptions {
     // Prefix of relative request URLs; trailing "/" removed when joining.
     QString baseUrl;
     HttpHeaders defaultHeaders;
@@ -48,8 +47,7 @@ struct HttpEngineOptions
 //   accepts any status. JSON decoding happens before the status check.
 //
 // UI thread only. Destroying the engine aborts its exchanges; their awaiters then fail.
-class HttpEngine final : public HttpClient
-{
+class HttpEngine final : public HttpClient {
 public:
     explicit HttpEngine(HttpEngineOptions options = {}, Clock *clock = nullptr);
     ~HttpEngine() override;

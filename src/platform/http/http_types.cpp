@@ -106,14 +106,15 @@ DecodedHttpBody decodeHttpBody(const QByteArray &body, QByteArrayView contentTyp
     return out;
 }
 
-struct HttpCancelToken::State
-{
+struct HttpCancelToken::State {
     bool cancelled = false;
     int nextId = 1;
     std::map<int, std::function<void()>> callbacks;
 };
 
-HttpCancelToken::HttpCancelToken() : m_state(std::make_shared<State>()) {}
+HttpCancelToken::HttpCancelToken()
+    : m_state(std::make_shared<State>())
+{}
 
 void HttpCancelToken::cancel()
 {
@@ -128,10 +129,7 @@ void HttpCancelToken::cancel()
     }
 }
 
-bool HttpCancelToken::isCancelled() const
-{
-    return m_state->cancelled;
-}
+bool HttpCancelToken::isCancelled() const { return m_state->cancelled; }
 
 int HttpCancelToken::subscribe(std::function<void()> onCancel) const
 {
@@ -144,10 +142,7 @@ int HttpCancelToken::subscribe(std::function<void()> onCancel) const
     return id;
 }
 
-void HttpCancelToken::unsubscribe(int id) const
-{
-    m_state->callbacks.erase(id);
-}
+void HttpCancelToken::unsubscribe(int id) const { m_state->callbacks.erase(id); }
 
 QString httpFailureKindName(HttpFailureKind kind)
 {
@@ -165,10 +160,12 @@ QString httpFailureKindName(HttpFailureKind kind)
 }
 
 HttpException::HttpException(HttpFailureKind kind, QString message, QUrl url, std::optional<HttpResponse> response)
-    : m_kind(kind), m_message(std::move(message)), m_url(std::move(url)), m_response(std::move(response)),
-      m_what(m_message.toUtf8())
-{
-}
+    : m_kind(kind)
+    , m_message(std::move(message))
+    , m_url(std::move(url))
+    , m_response(std::move(response))
+    , m_what(m_message.toUtf8())
+{}
 
 std::optional<int> HttpException::statusCode() const
 {

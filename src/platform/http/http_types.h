@@ -27,8 +27,7 @@ void removeHttpHeader(HttpHeaders &headers, QByteArrayView name);
 // ("utf-8" when the content type names none, or names one that is not known: then
 // `unknownCharset` is set). Bytes that are not valid in that charset become U+FFFD and set
 // `hasInvalidBytes`; nothing is guessed.
-struct DecodedHttpBody
-{
+struct DecodedHttpBody {
     QString text;
     QString charset;
     bool hasInvalidBytes = false;
@@ -41,8 +40,7 @@ struct DecodedHttpBody
 [[nodiscard]] bool isJsonContentType(QByteArrayView contentType);
 
 // Cancels requests it was given to. Copies share one state; cancel() is final.
-class HttpCancelToken
-{
+class HttpCancelToken {
 public:
     HttpCancelToken();
 
@@ -59,8 +57,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-struct HttpRequest
-{
+struct HttpRequest {
     QByteArray method = "GET";
     // Absolute, or relative to the engine's base URL (then joined to it as text).
     QUrl url;
@@ -83,8 +80,7 @@ struct HttpRequest
     HttpCancelToken cancelToken;
 };
 
-struct HttpResponse
-{
+struct HttpResponse {
     int statusCode = 0;
     HttpHeaders headers;
     QByteArray body;
@@ -117,8 +113,7 @@ enum class HttpFailureKind {
 
 // A failed exchange. Keeps the reply that came with it (status, headers, body), when one did.
 // The message names no URL, header or body, so it can be logged as it is.
-class HttpException : public std::exception
-{
+class HttpException : public std::exception {
 public:
     HttpException(HttpFailureKind kind, QString message, QUrl url, std::optional<HttpResponse> response = std::nullopt);
 

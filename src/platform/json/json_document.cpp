@@ -7,12 +7,11 @@
 #include <cmath>
 
 JsonParseException::JsonParseException(QString message)
-    : m_message(std::move(message)), m_what(m_message.toUtf8())
-{
-}
+    : m_message(std::move(message))
+    , m_what(m_message.toUtf8())
+{}
 
-struct JsonDocument::Data
-{
+struct JsonDocument::Data {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
 };
@@ -21,8 +20,7 @@ namespace {
 
 // The outcome of a worker-thread parse, carried back to the caller's thread, where the
 // exception is thrown (exceptions must not cross QFuture unless they derive from QException).
-struct ParseOutcome
-{
+struct ParseOutcome {
     JsonDocument document;
     QString error;
     bool ok = false;
@@ -57,8 +55,8 @@ JsonDocument JsonDocument::parse(QByteArrayView text)
     const char *bytes = text.data() ? text.data() : kEmpty;
     const auto result = data->parser.parse(bytes, static_cast<size_t>(text.size()));
     if (result.error() != simdjson::SUCCESS) {
-        throw JsonParseException(QStringLiteral("Invalid JSON: %1")
-                                     .arg(QString::fromUtf8(simdjson::error_message(result.error()))));
+        throw JsonParseException(
+            QStringLiteral("Invalid JSON: %1").arg(QString::fromUtf8(simdjson::error_message(result.error()))));
     }
     data->root = result.value_unsafe();
     return JsonDocument(std::move(data));
@@ -127,21 +125,15 @@ QString jsonRealText(double value)
 QString jsonValueText(simdjson::dom::element value)
 {
     switch (value.type()) {
-    case simdjson::dom::element_type::STRING:
-        return jsonToQString(value.get_string().value_unsafe());
-    case simdjson::dom::element_type::INT64:
-        return QString::number(value.get_int64().value_unsafe());
-    case simdjson::dom::element_type::UINT64:
-        return QString::number(value.get_uint64().value_unsafe());
-    case simdjson::dom::element_type::DOUBLE:
-        return jsonRealText(value.get_double().value_unsafe());
+    case simdjson::dom::element_type::STRING: return jsonToQString(value.get_string().value_unsafe());
+    case simdjson::dom::element_type::INT64: return QString::number(value.get_int64().value_unsafe());
+    case simdjson::dom::element_type::UINT64: return QString::number(value.get_uint64().value_unsafe());
+    case simdjson::dom::element_type::DOUBLE: return jsonRealText(value.get_double().value_unsafe());
     case simdjson::dom::element_type::BOOL:
         return value.get_bool().value_unsafe() ? QStringLiteral("true") : QStringLiteral("false");
-    case simdjson::dom::element_type::NULL_VALUE:
-        return QStringLiteral("null");
+    case simdjson::dom::element_type::NULL_VALUE: return QStringLiteral("null");
     case simdjson::dom::element_type::ARRAY:
-    case simdjson::dom::element_type::OBJECT:
-        break;
+    case simdjson::dom::element_type::OBJECT: break;
     }
     const std::string compact = simdjson::to_string(value);
     return QString::fromUtf8(compact.data(), static_cast<qsizetype>(compact.size()));

@@ -12,8 +12,7 @@
 #include <string_view>
 
 // A JSON text that could not be parsed. `offset` is unknown (-1) unless the parser names one.
-class JsonParseException : public std::exception
-{
+class JsonParseException : public std::exception {
 public:
     explicit JsonParseException(QString message);
 
@@ -39,8 +38,7 @@ private:
 //
 // Member order and the integer/real split are those of the text: iterate objects with
 // simdjson's object iteration; element.type() tells INT64, UINT64 and DOUBLE apart.
-class JsonDocument
-{
+class JsonDocument {
 public:
     // Texts of at least this many bytes are parsed on a worker thread by parseAsync.
     static constexpr qsizetype kWorkerThreshold = 51200;
@@ -54,15 +52,16 @@ public:
     // Like parse, but a text of kWorkerThreshold bytes or more (by `declaredLength` when it is
     // not negative, otherwise by its size) is parsed on a QtConcurrent worker; the coroutine
     // resumes on the caller's thread either way. Throws JsonParseException there.
-    [[nodiscard]] static QCoro::Task<JsonDocument> parseAsync(QByteArray text,
-                                                              qint64 declaredLength = -1);
+    [[nodiscard]] static QCoro::Task<JsonDocument> parseAsync(QByteArray text, qint64 declaredLength = -1);
 
     [[nodiscard]] bool isNull() const { return !m_data; }
     [[nodiscard]] simdjson::dom::element root() const;
 
 private:
     struct Data;
-    explicit JsonDocument(std::shared_ptr<const Data> data) : m_data(std::move(data)) {}
+    explicit JsonDocument(std::shared_ptr<const Data> data)
+        : m_data(std::move(data))
+    {}
     std::shared_ptr<const Data> m_data;
 };
 

@@ -126,20 +126,15 @@ JsonWriter &JsonWriter::value(simdjson::dom::element element)
         }
         return endObject();
     }
-    case simdjson::dom::element_type::STRING:
-        return value(jsonToQString(element.get_string().value_unsafe()));
-    case simdjson::dom::element_type::INT64:
-        return value(static_cast<qint64>(element.get_int64().value_unsafe()));
+    case simdjson::dom::element_type::STRING: return value(jsonToQString(element.get_string().value_unsafe()));
+    case simdjson::dom::element_type::INT64: return value(static_cast<qint64>(element.get_int64().value_unsafe()));
     case simdjson::dom::element_type::UINT64:
         beforeValue();
         m_out += QByteArray::number(static_cast<quint64>(element.get_uint64().value_unsafe()));
         return *this;
-    case simdjson::dom::element_type::DOUBLE:
-        return value(element.get_double().value_unsafe());
-    case simdjson::dom::element_type::BOOL:
-        return value(element.get_bool().value_unsafe());
-    case simdjson::dom::element_type::NULL_VALUE:
-        return nullValue();
+    case simdjson::dom::element_type::DOUBLE: return value(element.get_double().value_unsafe());
+    case simdjson::dom::element_type::BOOL: return value(element.get_bool().value_unsafe());
+    case simdjson::dom::element_type::NULL_VALUE: return nullValue();
     }
     return nullValue();
 }

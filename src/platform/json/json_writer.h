@@ -18,8 +18,7 @@
 //   QByteArray bytes = w.toUtf8();
 //
 // Misuse (a value where a key is due, unbalanced ends) is a programming error (asserted).
-class JsonWriter
-{
+class JsonWriter {
 public:
     JsonWriter &beginObject();
     JsonWriter &endObject();
@@ -66,8 +65,7 @@ private:
     void beforeValue();
     void appendEscaped(QStringView text);
 
-    struct Level
-    {
+    struct Level {
         bool isObject = false;
         bool hasItems = false;
         bool keyPending = false;

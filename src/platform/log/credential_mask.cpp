@@ -68,8 +68,8 @@ QString maskLoose(QStringView gap)
     text = replaceMatches(text, jsonPair, [](const QRegularExpressionMatch &m) {
         return u'"' + m.captured(1) + u'"' + m.captured(2) + u'"' + kMask + u'"';
     });
-    text = replaceMatches(text, keyValue,
-                          [](const QRegularExpressionMatch &m) { return m.captured(1) + u'=' + kMask; });
+    text =
+        replaceMatches(text, keyValue, [](const QRegularExpressionMatch &m) { return m.captured(1) + u'=' + kMask; });
     text = replaceMatches(text, streamPath, [](const QRegularExpressionMatch &m) {
         QString out = u'/' + m.captured(1) + u'/' + (m.capturedLength(2) > 0 ? kMask : QString());
         if (m.capturedStart(3) >= 0)

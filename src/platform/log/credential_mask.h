@@ -21,9 +21,6 @@
 [[nodiscard]] QString maskUrlCredentials(const QUrl &url);
 
 // Only for a QUrl itself, so that text arguments (QString, literals) never meet a QUrl conversion.
-template<typename Url>
-    requires std::same_as<Url, QUrl>
-[[nodiscard]] QString maskCredentials(const Url &url)
-{
-    return maskUrlCredentials(url);
-}
+template <typename Url>
+requires std::same_as<Url, QUrl>
+[[nodiscard]] QString maskCredentials(const Url &url) { return maskUrlCredentials(url); }

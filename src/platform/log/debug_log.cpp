@@ -14,7 +14,4 @@ QString formatLogLine(QStringView tag, QStringView message)
     return line;
 }
 
-void logDebug(QStringView tag, QStringView message)
-{
-    qDebug().noquote() << formatLogLine(tag, message);
-}
+void logDebug(QStringView tag, QStringView message) { qDebug().noquote() << formatLogLine(tag, message); }

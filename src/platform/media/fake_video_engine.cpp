@@ -15,12 +15,13 @@ VideoPlayerValue FakeVideoEngine::defaultInitializedValue()
     return value;
 }
 
-FakeVideoEngine::FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject* parent)
-    : VideoPlayerEngine(parent), m_source(std::move(source)), m_behaviour(std::move(behaviour))
-{
-}
+FakeVideoEngine::FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject *parent)
+    : VideoPlayerEngine(parent)
+    , m_source(std::move(source))
+    , m_behaviour(std::move(behaviour))
+{}
 
-VideoPlayerException FakeVideoEngine::failure(const QString& message) const
+VideoPlayerException FakeVideoEngine::failure(const QString &message) const
 {
     return VideoPlayerException(m_behaviour.failureCode, message, m_source.url);
 }
@@ -33,7 +34,7 @@ QCoro::Task<> FakeVideoEngine::initialize()
     if (behaviour.initializeMode == InitializeMode::hold) {
         ++m_pendingInitializes;
         struct Held {
-            FakeVideoEngine* engine;
+            FakeVideoEngine *engine;
             bool await_ready() const noexcept { return engine->m_heldOutcome.has_value(); }
             void await_suspend(std::coroutine_handle<> handle) { engine->m_heldWaiters.push_back(handle); }
             void await_resume() const noexcept {}
@@ -73,7 +74,7 @@ void FakeVideoEngine::completeInitialize()
     resumeHeld();
 }
 
-void FakeVideoEngine::failInitialize(const QString& message)
+void FakeVideoEngine::failInitialize(const QString &message)
 {
     VideoPlayerValue v = value();
     v.errorDescription = message;
@@ -136,7 +137,7 @@ QCoro::Task<> FakeVideoEngine::dispose()
     co_return;
 }
 
-std::unique_ptr<VideoPlayerEngine> FakeVideoPlatform::createNetworkEngine(const VideoPlayerSource& source)
+std::unique_ptr<VideoPlayerEngine> FakeVideoPlatform::createNetworkEngine(const VideoPlayerSource &source)
 {
     auto engine = std::make_unique<FakeVideoEngine>(source, behaviour);
     if (onCreate)

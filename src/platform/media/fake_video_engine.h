@@ -39,7 +39,7 @@ public:
 
     [[nodiscard]] static VideoPlayerValue defaultInitializedValue();
 
-    explicit FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject* parent = nullptr);
+    explicit FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject *parent = nullptr);
 
     QCoro::Task<> initialize() override;
     QCoro::Task<> play() override;
@@ -50,14 +50,14 @@ public:
     QCoro::Task<> dispose() override;
 
     // Test controls.
-    Behaviour& behaviour() { return m_behaviour; }
-    void publish(const VideoPlayerValue& value) { setValue(value); }
+    Behaviour &behaviour() { return m_behaviour; }
+    void publish(const VideoPlayerValue &value) { setValue(value); }
     // Settles a held initialise.
     void completeInitialize();
-    void failInitialize(const QString& message);
+    void failInitialize(const QString &message);
     [[nodiscard]] bool isInitializePending() const { return m_pendingInitializes > 0; }
 
-    [[nodiscard]] const VideoPlayerSource& source() const { return m_source; }
+    [[nodiscard]] const VideoPlayerSource &source() const { return m_source; }
     [[nodiscard]] int initializeCalls() const { return m_initializeCalls; }
     [[nodiscard]] int playCalls() const { return m_playCalls; }
     [[nodiscard]] int pauseCalls() const { return m_pauseCalls; }
@@ -70,7 +70,7 @@ public:
 private:
     void resumeHeld();
 
-    [[nodiscard]] VideoPlayerException failure(const QString& message) const;
+    [[nodiscard]] VideoPlayerException failure(const QString &message) const;
 
     VideoPlayerSource m_source;
     Behaviour m_behaviour;
@@ -89,16 +89,15 @@ private:
 // A platform that makes FakeVideoEngines with the behaviour set here and remembers them.
 class FakeVideoPlatform : public VideoPlayerPlatform {
 public:
-    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) override;
+    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) override;
 
     FakeVideoEngine::Behaviour behaviour;
     // Runs on each new engine before it is handed out (per-engine behaviour by URL, for instance).
-    std::function<void(FakeVideoEngine&)> onCreate;
+    std::function<void(FakeVideoEngine &)> onCreate;
 
     // Every engine made so far, oldest first; entries become null when their owner destroys them.
-    [[nodiscard]] const QList<QPointer<FakeVideoEngine>>& engines() const { return m_engines; }
-    [[nodiscard]] FakeVideoEngine* last() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
+    [[nodiscard]] const QList<QPointer<FakeVideoEngine>> &engines() const { return m_engines; }
+    [[nodiscard]] FakeVideoEngine *last() const { return m_engines.isEmpty() ? nullptr : m_engines.last().data(); }
     [[nodiscard]] int createdCount() const { return int(m_engines.size()); }
 
 private:

@@ -25,8 +25,8 @@ constexpr quint64 kLoadfileReply = 1;
 constexpr quint64 kDurationReply = 2;
 
 struct CoreOption {
-    const char* name;
-    const char* value;
+    const char *name;
+    const char *value;
     // A core that cannot take this option is not started.
     bool required;
 };
@@ -65,15 +65,15 @@ constexpr std::array kCoreOptions{
 };
 
 // FFmpeg protocols a stream and its nested requests (HLS segments, keys) may use.
-constexpr const char* kLavfProtocols = "http,https,tls,tcp,udp,rtp,rtmp,rtmps,rtsp,crypto,httpproxy";
+constexpr const char *kLavfProtocols = "http,https,tls,tcp,udp,rtp,rtmp,rtmps,rtsp,crypto,httpproxy";
 
-bool setLavfProtocolWhitelist(mpv_handle* handle, const char* option)
+bool setLavfProtocolWhitelist(mpv_handle *handle, const char *option)
 {
     char key[] = "protocol_whitelist";
-    char* keys[] = {key};
+    char *keys[] = {key};
     mpv_node value{};
     value.format = MPV_FORMAT_STRING;
-    value.u.string = const_cast<char*>(kLavfProtocols);
+    value.u.string = const_cast<char *>(kLavfProtocols);
     mpv_node_list list{};
     list.num = 1;
     list.keys = keys;
@@ -116,20 +116,17 @@ void MpvCallbackRelay::detach()
     m_target = nullptr;
 }
 
-void MpvCallbackRelay::callback(void* ctx)
-{
-    static_cast<MpvCallbackRelay*>(ctx)->notify();
-}
+void MpvCallbackRelay::callback(void *ctx) { static_cast<MpvCallbackRelay *>(ctx)->notify(); }
 
 // ---- MpvCore -----------------------------------------------------------------------------------
 
 std::shared_ptr<MpvCore> MpvCore::create()
 {
-    mpv_handle* handle = mpv_create();
+    mpv_handle *handle = mpv_create();
     if (!handle)
         return {};
     bool ok = true;
-    for (const CoreOption& option : kCoreOptions) {
+    for (const CoreOption &option : kCoreOptions) {
         if (mpv_set_option_string(handle, option.name, option.value) < 0) {
             logDebug(u"Media", QStringLiteral("mpv option refused: ") + QString::fromUtf8(option.name));
             if (option.required)
@@ -143,8 +140,8 @@ std::shared_ptr<MpvCore> MpvCore::create()
         return {};
     }
     mpv_request_log_messages(handle, "warn");
-    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore* core) {
-        if (QThreadPool* pool = QThreadPool::globalInstance())
+    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore *core) {
+        if (QThreadPool *pool = QThreadPool::globalInstance())
             pool->start([core] { delete core; });
         else
             delete core;
@@ -161,7 +158,7 @@ MpvCore::~MpvCore()
 void MpvCore::setRenderContextAttached(bool attached)
 {
     m_renderAttached.store(attached);
-    const char* vo = attached ? "libmpv" : "null";
+    const char *vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
     if (attached) {
         // Freeing an earlier render context switched the video track off: select it again.
@@ -171,7 +168,7 @@ void MpvCore::setRenderContextAttached(bool attached)
         }
         // The restarted video chain waits for a key frame the demuxer has already passed (or
         // for a stream that cannot seek back at all): seek to where playback is, from the cache.
-        const char* argv[] = {"seek", "0", "relative+exact", nullptr};
+        const char *argv[] = {"seek", "0", "relative+exact", nullptr};
         mpv_command_async(m_handle, 0, argv);
     }
 }
@@ -185,35 +182,35 @@ void MpvCore::setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay)
 // ---- observed properties -------------------------------------------------------------------
 
 struct MpvPropertyTable {
-    using Handler = void (*)(MpvVideoEngine&, const mpv_event_property&);
+    using Handler = void (*)(MpvVideoEngine &, const mpv_event_property &);
     struct Entry {
-        const char* name;
+        const char *name;
         mpv_format format;
         Handler handler;
     };
 
-    static bool flag(const mpv_event_property& p, bool fallback)
+    static bool flag(const mpv_event_property &p, bool fallback)
     {
-        return p.format == MPV_FORMAT_FLAG ? *static_cast<int*>(p.data) != 0 : fallback;
+        return p.format == MPV_FORMAT_FLAG ? *static_cast<int *>(p.data) != 0 : fallback;
     }
-    static std::optional<double> real(const mpv_event_property& p)
+    static std::optional<double> real(const mpv_event_property &p)
     {
         if (p.format != MPV_FORMAT_DOUBLE)
             return std::nullopt;
-        return *static_cast<double*>(p.data);
+        return *static_cast<double *>(p.data);
     }
-    static std::optional<qint64> integer(const mpv_event_property& p)
+    static std::optional<qint64> integer(const mpv_event_property &p)
     {
         if (p.format != MPV_FORMAT_INT64)
             return std::nullopt;
-        return qint64(*static_cast<int64_t*>(p.data));
+        return qint64(*static_cast<int64_t *>(p.data));
     }
 
     // Observation id of "time-pos", whose changes alone are throttled.
     static quint64 timePosId()
     {
         static const quint64 id = [] {
-            const auto& table = entries();
+            const auto &table = entries();
             for (std::size_t i = 0; i < table.size(); ++i) {
                 if (qstrcmp(table[i].name, "time-pos") == 0)
                     return quint64(i + 1);
@@ -223,37 +220,37 @@ struct MpvPropertyTable {
         return id;
     }
 
-    static const std::array<Entry, 9>& entries()
+    static const std::array<Entry, 9> &entries()
     {
         static const std::array<Entry, 9> table{{
             {"pause", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pause = flag(p, e.m_pause); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_pause = flag(p, e.m_pause); }},
             {"paused-for-cache", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_pausedForCache = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_pausedForCache = flag(p, false); }},
             {"seeking", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_seeking = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_seeking = flag(p, false); }},
             {"eof-reached", MPV_FORMAT_FLAG,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_eofReached = flag(p, false); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_eofReached = flag(p, false); }},
             {"time-pos", MPV_FORMAT_DOUBLE,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = real(p))
                      e.m_timePos = *v;
              }},
             {"duration", MPV_FORMAT_DOUBLE,
-             [](MpvVideoEngine& e, const mpv_event_property& p) { e.m_duration = real(p).value_or(0); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_duration = real(p).value_or(0); }},
             {"vid", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0 && e.m_core)
                      e.m_core->rememberVideoTrack(*v);
              }},
             // Display size; kept while the video chain restarts (a new render context).
             {"dwidth", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0)
                      e.m_width = *v;
              }},
             {"dheight", MPV_FORMAT_INT64,
-             [](MpvVideoEngine& e, const mpv_event_property& p) {
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0)
                      e.m_height = *v;
              }},
@@ -264,8 +261,9 @@ struct MpvPropertyTable {
 
 // ---- MpvVideoEngine ------------------------------------------------------------------------
 
-MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject* parent)
-    : VideoPlayerEngine(parent), m_source(std::move(source))
+MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject *parent)
+    : VideoPlayerEngine(parent)
+    , m_source(std::move(source))
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
@@ -274,7 +272,7 @@ MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject* parent)
         return;
     m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
     m_core->setWakeupRelay(m_relay);
-    const auto& table = MpvPropertyTable::entries();
+    const auto &table = MpvPropertyTable::entries();
     for (std::size_t i = 0; i < table.size(); ++i)
         mpv_observe_property(m_core->handle(), i + 1, table[i].name, table[i].format);
 }
@@ -285,7 +283,7 @@ MpvVideoEngine::~MpvVideoEngine()
         shutDown();
 }
 
-const QStringList& MpvVideoEngine::allowedSchemes()
+const QStringList &MpvVideoEngine::allowedSchemes()
 {
     static const QStringList schemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
                                      QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
@@ -293,12 +291,9 @@ const QStringList& MpvVideoEngine::allowedSchemes()
     return schemes;
 }
 
-QString MpvVideoEngine::maskedUrl() const
-{
-    return maskCredentials(QStringView(m_source.url));
-}
+QString MpvVideoEngine::maskedUrl() const { return maskCredentials(QStringView(m_source.url)); }
 
-void MpvVideoEngine::setFlag(const char* name, bool on)
+void MpvVideoEngine::setFlag(const char *name, bool on)
 {
     if (!m_core)
         return;
@@ -306,11 +301,11 @@ void MpvVideoEngine::setFlag(const char* name, bool on)
     mpv_set_property_async(m_core->handle(), 0, name, MPV_FORMAT_FLAG, &value);
 }
 
-void MpvVideoEngine::command(std::initializer_list<const char*> args)
+void MpvVideoEngine::command(std::initializer_list<const char *> args)
 {
     if (!m_core)
         return;
-    std::vector<const char*> argv(args);
+    std::vector<const char *> argv(args);
     argv.push_back(nullptr);
     mpv_command_async(m_core->handle(), 0, argv.data());
 }
@@ -331,19 +326,20 @@ QCoro::Task<> MpvVideoEngine::initialize()
                 maskedUrl());
         }
         if (!m_core)
-            throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"), maskedUrl());
+            throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),
+                                       maskedUrl());
 
-        mpv_handle* handle = m_core->handle();
+        mpv_handle *handle = m_core->handle();
         // An empty header set leaves libmpv's own defaults.
         if (!m_source.headers.isEmpty()) {
             QList<QByteArray> lines;
-            for (const auto& [name, value] : m_source.headers) {
+            for (const auto &[name, value] : m_source.headers) {
                 const QString cleanName = withoutLineBreaks(name).trimmed();
                 if (cleanName.isEmpty())
                     continue;
                 if (cleanName.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0) {
                     const QByteArray agent = withoutLineBreaks(value).toUtf8();
-                    const char* agentText = agent.constData();
+                    const char *agentText = agent.constData();
                     mpv_set_property_async(handle, 0, "user-agent", MPV_FORMAT_STRING, &agentText);
                     continue;
                 }
@@ -375,7 +371,7 @@ QCoro::Task<> MpvVideoEngine::initialize()
         m_error.reset();
         m_recentErrors.clear();
         const QByteArray target = m_source.url.toUtf8();
-        const char* argv[] = {"loadfile", target.constData(), "replace", nullptr};
+        const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
         mpv_command_async(handle, kLoadfileReply, argv);
         publish(true);
     }
@@ -394,10 +390,10 @@ void MpvVideoEngine::drainEvents()
         m_relay->rearm();
     if (!m_core)
         return;
-    mpv_handle* handle = m_core->handle();
+    mpv_handle *handle = m_core->handle();
     bool positionOnly = true;
     while (true) {
-        mpv_event* event = mpv_wait_event(handle, 0);
+        mpv_event *event = mpv_wait_event(handle, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         if (!(event->event_id == MPV_EVENT_PROPERTY_CHANGE && event->reply_userdata == MpvPropertyTable::timePosId()))
@@ -409,7 +405,8 @@ void MpvVideoEngine::drainEvents()
     if (m_loadState == LoadState::loading && m_error) {
         QString details = maskedUrl();
         if (!m_recentErrors.isEmpty())
-            details += QStringLiteral(" (") + maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; ")))) + u')';
+            details +=
+                QStringLiteral(" (") + maskCredentials(QStringView(m_recentErrors.join(QStringLiteral("; ")))) + u')';
         failLoad(VideoPlayerException(kErrorCode, *m_error, details));
         if (!self)
             return;
@@ -420,26 +417,20 @@ void MpvVideoEngine::drainEvents()
     publish(!positionOnly);
 }
 
-void MpvVideoEngine::handleEvent(const mpv_event& event)
+void MpvVideoEngine::handleEvent(const mpv_event &event)
 {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
-        handlePropertyChange(event.reply_userdata, *static_cast<mpv_event_property*>(event.data));
+        handlePropertyChange(event.reply_userdata, *static_cast<mpv_event_property *>(event.data));
         break;
-    case MPV_EVENT_FILE_LOADED:
-        m_fileLoaded = true;
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        m_restarted = true;
-        break;
-    case MPV_EVENT_END_FILE:
-        handleEndFile(event);
-        break;
+    case MPV_EVENT_FILE_LOADED: m_fileLoaded = true; break;
+    case MPV_EVENT_PLAYBACK_RESTART: m_restarted = true; break;
+    case MPV_EVENT_END_FILE: handleEndFile(event); break;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if (event.reply_userdata == kDurationReply && m_loadState == LoadState::loading) {
-            const auto* property = static_cast<mpv_event_property*>(event.data);
+            const auto *property = static_cast<mpv_event_property *>(event.data);
             if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE)
-                m_duration = *static_cast<double*>(property->data);
+                m_duration = *static_cast<double *>(property->data);
             m_durationAnswered = true;
         }
         break;
@@ -448,7 +439,7 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
             m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(event.error)));
         break;
     case MPV_EVENT_LOG_MESSAGE: {
-        const auto* message = static_cast<mpv_event_log_message*>(event.data);
+        const auto *message = static_cast<mpv_event_log_message *>(event.data);
         if (message->log_level > MPV_LOG_LEVEL_WARN)
             break;
         const QString line = QStringLiteral("%1: %2").arg(QString::fromUtf8(message->prefix),
@@ -458,22 +449,21 @@ void MpvVideoEngine::handleEvent(const mpv_event& event)
             m_recentErrors.removeFirst();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
-void MpvVideoEngine::handlePropertyChange(quint64 id, const mpv_event_property& property)
+void MpvVideoEngine::handlePropertyChange(quint64 id, const mpv_event_property &property)
 {
-    const auto& table = MpvPropertyTable::entries();
+    const auto &table = MpvPropertyTable::entries();
     if (id == 0 || id > table.size())
         return;
     table[id - 1].handler(*this, property);
 }
 
-void MpvVideoEngine::handleEndFile(const mpv_event& event)
+void MpvVideoEngine::handleEndFile(const mpv_event &event)
 {
-    const auto* endFile = static_cast<mpv_event_end_file*>(event.data);
+    const auto *endFile = static_cast<mpv_event_end_file *>(event.data);
     switch (endFile->reason) {
     case MPV_END_FILE_REASON_ERROR:
         m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(endFile->error)));
@@ -484,8 +474,7 @@ void MpvVideoEngine::handleEndFile(const mpv_event& event)
         else
             m_eofReached = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -510,7 +499,7 @@ void MpvVideoEngine::completeLoadIfReady()
     emit loadSettled();
 }
 
-void MpvVideoEngine::failLoad(const VideoPlayerException& error)
+void MpvVideoEngine::failLoad(const VideoPlayerException &error)
 {
     m_loadState = LoadState::failed;
     m_loadError = std::make_exception_ptr(error);
@@ -529,14 +518,13 @@ void MpvVideoEngine::publish(bool flushPosition)
     VideoPlayerValue v = value();
     v.isInitialized = loaded || (v.isInitialized && m_loadState != LoadState::loading);
     v.isPlaying = !m_pause && !ended;
-    v.isBuffering = !ended && !m_error
-                    && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
+    v.isBuffering =
+        !ended && !m_error && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
     v.duration = secondsToDuration(m_duration);
     v.size = QSizeF(double(m_width), double(m_height));
     v.errorDescription = m_error;
     const auto position = ended ? v.duration : secondsToDuration(m_timePos);
-    if (flushPosition || !m_sincePositionPublish.isValid()
-        || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
+    if (flushPosition || !m_sincePositionPublish.isValid() || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
         v.position = position;
         m_sincePositionPublish.start();
         m_positionTimer.stop();
@@ -589,7 +577,7 @@ QCoro::Task<> MpvVideoEngine::setLooping(bool looping)
 {
     if (m_disposed || !m_core)
         co_return;
-    const char* loop = looping ? "inf" : "no";
+    const char *loop = looping ? "inf" : "no";
     mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
 }
 
@@ -617,14 +605,14 @@ QCoro::Task<> MpvVideoEngine::dispose()
     emit disposed();
     if (self && wasLoading) {
         m_loadState = LoadState::failed;
-        m_loadError = std::make_exception_ptr(
-            VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl()));
+        m_loadError =
+            std::make_exception_ptr(VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl()));
         emit loadSettled();
     }
     co_return;
 }
 
-std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const VideoPlayerSource& source)
+std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const VideoPlayerSource &source)
 {
     return std::make_unique<MpvVideoEngine>(source);
 }

@@ -21,7 +21,10 @@ struct mpv_event_property;
 // on a QObject's thread. The target is cleared (under the lock) before it is destroyed.
 class MpvCallbackRelay {
 public:
-    MpvCallbackRelay(QObject* target, const char* slot) : m_target(target), m_slot(slot) {}
+    MpvCallbackRelay(QObject *target, const char *slot)
+        : m_target(target)
+        , m_slot(slot)
+    {}
 
     // Any thread. Coalesces: one queued call at a time until the target calls rearm().
     void notify();
@@ -30,12 +33,12 @@ public:
     void detach();
 
     // For libmpv's C callbacks: `ctx` is an MpvCallbackRelay.
-    static void callback(void* ctx);
+    static void callback(void *ctx);
 
 private:
     std::mutex m_mutex;
-    QObject* m_target = nullptr;
-    const char* m_slot = nullptr;
+    QObject *m_target = nullptr;
+    const char *m_slot = nullptr;
     std::atomic<bool> m_queued{false};
 };
 
@@ -47,10 +50,10 @@ public:
     // A configured and initialised core, or null when libmpv cannot create one.
     [[nodiscard]] static std::shared_ptr<MpvCore> create();
     ~MpvCore();
-    MpvCore(const MpvCore&) = delete;
-    MpvCore& operator=(const MpvCore&) = delete;
+    MpvCore(const MpvCore &) = delete;
+    MpvCore &operator=(const MpvCore &) = delete;
 
-    [[nodiscard]] mpv_handle* handle() const { return m_handle; }
+    [[nodiscard]] mpv_handle *handle() const { return m_handle; }
 
     // Render thread: a render context now exists (or is gone). Video output follows it, because
     // libmpv's video output cannot start without one.
@@ -64,9 +67,11 @@ public:
     void setWakeupRelay(std::shared_ptr<MpvCallbackRelay> relay);
 
 private:
-    explicit MpvCore(mpv_handle* handle) : m_handle(handle) {}
+    explicit MpvCore(mpv_handle *handle)
+        : m_handle(handle)
+    {}
 
-    mpv_handle* m_handle = nullptr;
+    mpv_handle *m_handle = nullptr;
     std::shared_ptr<MpvCallbackRelay> m_wakeup;
     std::atomic<bool> m_renderAttached{false};
     std::atomic<qint64> m_videoTrack{0};
@@ -77,7 +82,7 @@ class MpvVideoEngine : public VideoPlayerEngine {
     Q_OBJECT
 
 public:
-    explicit MpvVideoEngine(VideoPlayerSource source, QObject* parent = nullptr);
+    explicit MpvVideoEngine(VideoPlayerSource source, QObject *parent = nullptr);
     ~MpvVideoEngine() override;
 
     QCoro::Task<> initialize() override;
@@ -93,7 +98,7 @@ public:
     [[nodiscard]] bool isDisposed() const { return m_disposed; }
 
     // The network schemes a stream may use; others are refused before libmpv sees them.
-    [[nodiscard]] static const QStringList& allowedSchemes();
+    [[nodiscard]] static const QStringList &allowedSchemes();
 
 signals:
     void disposed();
@@ -104,16 +109,16 @@ private:
     enum class LoadState { idle, loading, loaded, failed };
 
     Q_INVOKABLE void drainEvents();
-    void handleEvent(const mpv_event& event);
-    void handlePropertyChange(quint64 id, const mpv_event_property& property);
-    void handleEndFile(const mpv_event& event);
+    void handleEvent(const mpv_event &event);
+    void handlePropertyChange(quint64 id, const mpv_event_property &property);
+    void handleEndFile(const mpv_event &event);
     void completeLoadIfReady();
-    void failLoad(const VideoPlayerException& error);
+    void failLoad(const VideoPlayerException &error);
     void publish(bool flushPosition);
     void flushPosition();
     void shutDown();
-    void setFlag(const char* name, bool on);
-    void command(std::initializer_list<const char*> args);
+    void setFlag(const char *name, bool on);
+    void command(std::initializer_list<const char *> args);
     [[nodiscard]] QString maskedUrl() const;
 
     VideoPlayerSource m_source;
@@ -146,6 +151,5 @@ private:
 
 class MpvVideoPlatform : public VideoPlayerPlatform {
 public:
-    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) override;
+    [[nodiscard]] std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) override;
 };

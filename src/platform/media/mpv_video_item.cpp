@@ -13,10 +13,10 @@
 
 namespace {
 
-void* glProcAddress(void*, const char* name)
+void *glProcAddress(void *, const char *name)
 {
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
 }
 
 } // namespace
@@ -27,9 +27,9 @@ class MpvVideoRenderer : public QQuickFramebufferObject::Renderer {
 public:
     ~MpvVideoRenderer() override { releaseContext(); }
 
-    void synchronize(QQuickFramebufferObject* item) override
+    void synchronize(QQuickFramebufferObject *item) override
     {
-        auto* videoItem = static_cast<MpvVideoItem*>(item);
+        auto *videoItem = static_cast<MpvVideoItem *>(item);
         std::shared_ptr<MpvCore> core = videoItem->coreForRenderer();
         if (core != m_core) {
             releaseContext();
@@ -41,7 +41,7 @@ public:
         m_frameRelay = videoItem->m_frameRelay;
     }
 
-    QOpenGLFramebufferObject* createFramebufferObject(const QSize& size) override
+    QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override
     {
         QOpenGLFramebufferObjectFormat format;
         format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
@@ -50,7 +50,7 @@ public:
 
     void render() override
     {
-        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
         if (m_core && !m_context && !m_failed)
             createContext();
         if (!m_context) {
@@ -58,7 +58,7 @@ public:
             gl->glClear(GL_COLOR_BUFFER_BIT);
             return;
         }
-        QOpenGLFramebufferObject* target = framebufferObject();
+        QOpenGLFramebufferObject *target = framebufferObject();
         mpv_opengl_fbo fbo{};
         fbo.fbo = int(target->handle());
         fbo.w = target->width();
@@ -115,17 +115,16 @@ private:
     std::shared_ptr<MpvCore> m_core;
     std::shared_ptr<MpvCallbackRelay> m_updateRelay;
     std::shared_ptr<MpvCallbackRelay> m_frameRelay;
-    mpv_render_context* m_context = nullptr;
+    mpv_render_context *m_context = nullptr;
     bool m_failed = false;
     bool m_framesSignalled = false;
 };
 
-MpvVideoItem::MpvVideoItem(QQuickItem* parent)
-    : QQuickFramebufferObject(parent),
-      m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate")),
-      m_frameRelay(std::make_shared<MpvCallbackRelay>(this, "onFrameRendered"))
-{
-}
+MpvVideoItem::MpvVideoItem(QQuickItem *parent)
+    : QQuickFramebufferObject(parent)
+    , m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate"))
+    , m_frameRelay(std::make_shared<MpvCallbackRelay>(this, "onFrameRendered"))
+{}
 
 MpvVideoItem::~MpvVideoItem()
 {
@@ -133,19 +132,16 @@ MpvVideoItem::~MpvVideoItem()
     m_frameRelay->detach();
 }
 
-VideoPlayerEngine* MpvVideoItem::engine() const
-{
-    return m_anyEngine;
-}
+VideoPlayerEngine *MpvVideoItem::engine() const { return m_anyEngine; }
 
-void MpvVideoItem::setEngine(VideoPlayerEngine* engine)
+void MpvVideoItem::setEngine(VideoPlayerEngine *engine)
 {
     if (engine == m_anyEngine)
         return;
     if (m_engine)
         disconnect(m_engine, nullptr, this, nullptr);
     m_anyEngine = engine;
-    m_engine = qobject_cast<MpvVideoEngine*>(engine);
+    m_engine = qobject_cast<MpvVideoEngine *>(engine);
     if (m_engine)
         connect(m_engine, &MpvVideoEngine::disposed, this, &QQuickItem::update);
     if (m_hasFrame) {
@@ -163,10 +159,7 @@ std::shared_ptr<MpvCore> MpvVideoItem::coreForRenderer() const
     return m_engine->core();
 }
 
-QQuickFramebufferObject::Renderer* MpvVideoItem::createRenderer() const
-{
-    return new MpvVideoRenderer();
-}
+QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvVideoRenderer(); }
 
 void MpvVideoItem::onRenderUpdate()
 {

@@ -18,20 +18,20 @@ class MpvVideoEngine;
 class MpvVideoItem : public QQuickFramebufferObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(VideoPlayerEngine* engine READ engine WRITE setEngine NOTIFY engineChanged)
+    Q_PROPERTY(VideoPlayerEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
     // True once the renderer has drawn a frame of the current engine.
     Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
 
 public:
-    explicit MpvVideoItem(QQuickItem* parent = nullptr);
+    explicit MpvVideoItem(QQuickItem *parent = nullptr);
     ~MpvVideoItem() override;
 
-    [[nodiscard]] VideoPlayerEngine* engine() const;
-    void setEngine(VideoPlayerEngine* engine);
+    [[nodiscard]] VideoPlayerEngine *engine() const;
+    void setEngine(VideoPlayerEngine *engine);
 
     [[nodiscard]] bool hasFrame() const { return m_hasFrame; }
 
-    [[nodiscard]] Renderer* createRenderer() const override;
+    [[nodiscard]] Renderer *createRenderer() const override;
 
     // For the renderer, during synchronisation (the UI thread is blocked then).
     [[nodiscard]] std::shared_ptr<MpvCore> coreForRenderer() const;

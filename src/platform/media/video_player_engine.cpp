@@ -3,14 +3,16 @@
 #include "platform/media/mpv_video_engine.h"
 
 namespace {
-VideoPlayerPlatform* g_installed = nullptr;
+VideoPlayerPlatform *g_installed = nullptr;
 } // namespace
 
-VideoPlayerEngine::VideoPlayerEngine(QObject* parent) : QObject(parent) {}
+VideoPlayerEngine::VideoPlayerEngine(QObject *parent)
+    : QObject(parent)
+{}
 
 VideoPlayerEngine::~VideoPlayerEngine() = default;
 
-void VideoPlayerEngine::setValue(const VideoPlayerValue& value)
+void VideoPlayerEngine::setValue(const VideoPlayerValue &value)
 {
     if (value == m_value)
         return;
@@ -20,7 +22,7 @@ void VideoPlayerEngine::setValue(const VideoPlayerValue& value)
 
 VideoPlayerPlatform::~VideoPlayerPlatform() = default;
 
-VideoPlayerPlatform& VideoPlayerPlatform::instance()
+VideoPlayerPlatform &VideoPlayerPlatform::instance()
 {
     if (g_installed)
         return *g_installed;
@@ -28,18 +30,12 @@ VideoPlayerPlatform& VideoPlayerPlatform::instance()
     return mpv;
 }
 
-void VideoPlayerPlatform::setInstance(VideoPlayerPlatform* platform)
-{
-    g_installed = platform;
-}
+void VideoPlayerPlatform::setInstance(VideoPlayerPlatform *platform) { g_installed = platform; }
 
-VideoPlayerPlatformOverride::VideoPlayerPlatformOverride(VideoPlayerPlatform& platform)
+VideoPlayerPlatformOverride::VideoPlayerPlatformOverride(VideoPlayerPlatform &platform)
     : m_previous(g_installed)
 {
     g_installed = &platform;
 }
 
-VideoPlayerPlatformOverride::~VideoPlayerPlatformOverride()
-{
-    g_installed = m_previous;
-}
+VideoPlayerPlatformOverride::~VideoPlayerPlatformOverride() { g_installed = m_previous; }

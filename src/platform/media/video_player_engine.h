@@ -21,10 +21,10 @@ class VideoPlayerEngine : public QObject {
     QML_UNCREATABLE("Engine controllers are made by the player handles")
 
 public:
-    explicit VideoPlayerEngine(QObject* parent = nullptr);
+    explicit VideoPlayerEngine(QObject *parent = nullptr);
     ~VideoPlayerEngine() override;
 
-    [[nodiscard]] const VideoPlayerValue& value() const { return m_value; }
+    [[nodiscard]] const VideoPlayerValue &value() const { return m_value; }
 
     // Opens the stream paused; completes once its metadata is known, or throws
     // VideoPlayerException.
@@ -43,7 +43,7 @@ signals:
 
 protected:
     // Emits valueChanged() when `value` differs from the current one.
-    void setValue(const VideoPlayerValue& value);
+    void setValue(const VideoPlayerValue &value);
 
 private:
     VideoPlayerValue m_value;
@@ -62,26 +62,25 @@ class VideoPlayerPlatform {
 public:
     VideoPlayerPlatform() = default;
     virtual ~VideoPlayerPlatform();
-    VideoPlayerPlatform(const VideoPlayerPlatform&) = delete;
-    VideoPlayerPlatform& operator=(const VideoPlayerPlatform&) = delete;
+    VideoPlayerPlatform(const VideoPlayerPlatform &) = delete;
+    VideoPlayerPlatform &operator=(const VideoPlayerPlatform &) = delete;
 
-    [[nodiscard]] virtual std::unique_ptr<VideoPlayerEngine> createNetworkEngine(
-        const VideoPlayerSource& source) = 0;
+    [[nodiscard]] virtual std::unique_ptr<VideoPlayerEngine> createNetworkEngine(const VideoPlayerSource &source) = 0;
 
     // The registered platform; the libmpv backend unless another one was installed.
-    [[nodiscard]] static VideoPlayerPlatform& instance();
+    [[nodiscard]] static VideoPlayerPlatform &instance();
     // Installs `platform` (not owned); nullptr restores the libmpv backend. UI thread only.
-    static void setInstance(VideoPlayerPlatform* platform);
+    static void setInstance(VideoPlayerPlatform *platform);
 };
 
 // Installs a platform for one scope (tests).
 class VideoPlayerPlatformOverride {
 public:
-    explicit VideoPlayerPlatformOverride(VideoPlayerPlatform& platform);
+    explicit VideoPlayerPlatformOverride(VideoPlayerPlatform &platform);
     ~VideoPlayerPlatformOverride();
-    VideoPlayerPlatformOverride(const VideoPlayerPlatformOverride&) = delete;
-    VideoPlayerPlatformOverride& operator=(const VideoPlayerPlatformOverride&) = delete;
+    VideoPlayerPlatformOverride(const VideoPlayerPlatformOverride &) = delete;
+    VideoPlayerPlatformOverride &operator=(const VideoPlayerPlatformOverride &) = delete;
 
 private:
-    VideoPlayerPlatform* m_previous = nullptr;
+    VideoPlayerPlatform *m_previous = nullptr;
 };

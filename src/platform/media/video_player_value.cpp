@@ -9,7 +9,9 @@ double VideoPlayerValue::aspectRatio() const
 }
 
 VideoPlayerException::VideoPlayerException(QString code, QString message, QString details)
-    : m_code(std::move(code)), m_message(std::move(message)), m_details(std::move(details))
+    : m_code(std::move(code))
+    , m_message(std::move(message))
+    , m_details(std::move(details))
 {
     m_utf8 = toString().toUtf8();
 }

@@ -38,7 +38,7 @@ struct VideoPlayerValue {
     // Width over height when initialised with both sides non-zero and a positive ratio, else 1.0.
     [[nodiscard]] double aspectRatio() const;
 
-    friend bool operator==(const VideoPlayerValue&, const VideoPlayerValue&) = default;
+    friend bool operator==(const VideoPlayerValue &, const VideoPlayerValue &) = default;
 };
 
 // A failure reported by the media engine, as a platform error: a code, a message and details.
@@ -46,12 +46,12 @@ class VideoPlayerException : public std::exception {
 public:
     VideoPlayerException(QString code, QString message, QString details = {});
 
-    [[nodiscard]] const QString& code() const noexcept { return m_code; }
-    [[nodiscard]] const QString& message() const noexcept { return m_message; }
-    [[nodiscard]] const QString& details() const noexcept { return m_details; }
+    [[nodiscard]] const QString &code() const noexcept { return m_code; }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
+    [[nodiscard]] const QString &details() const noexcept { return m_details; }
     // "PlatformException(code, message, details)".
     [[nodiscard]] QString toString() const;
-    [[nodiscard]] const char* what() const noexcept override { return m_utf8.constData(); }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_code;

@@ -15,7 +15,7 @@
 //     if (const MoviesViewState *shown = v.value()) ...   // the value if any
 //
 // It is an immutable value; copies are cheap when T is (implicitly shared lists, records).
-template<typename T>
+template <typename T>
 class AsyncValue {
 public:
     enum class Status { Loading, Data, Error };

@@ -11,12 +11,12 @@
 // inserting and changing rows rather than resetting, so views keep their place (a search text
 // that grows one letter removes rows). A new list that reorders kept rows, or holds one key
 // twice, resets the model. Subclasses give roleNames(), data(), key() and sameContent().
-template<typename T>
+template <typename T>
 class DiffListModel : public SharedListModelBase {
 public:
     using SharedListModelBase::SharedListModelBase;
 
-    void setItems(const QList<T>& next)
+    void setItems(const QList<T> &next)
     {
         if (next.size() == m_items.size() && (next.isEmpty() || next.constData() == m_items.constData()))
             return;
@@ -30,16 +30,16 @@ public:
             emit countChanged();
     }
 
-    [[nodiscard]] const QList<T>& items() const { return m_items; }
-    [[nodiscard]] const T& itemAt(int row) const { return m_items.at(row); }
+    [[nodiscard]] const QList<T> &items() const { return m_items; }
+    [[nodiscard]] const T &itemAt(int row) const { return m_items.at(row); }
 
 protected:
     [[nodiscard]] int itemCount() const override { return int(m_items.size()); }
-    [[nodiscard]] virtual qint64 key(const T& item) const = 0;
-    [[nodiscard]] virtual bool sameContent(const T& a, const T& b) const = 0;
+    [[nodiscard]] virtual qint64 key(const T &item) const = 0;
+    [[nodiscard]] virtual bool sameContent(const T &a, const T &b) const = 0;
 
 private:
-    bool uniqueKeys(const QList<T>& list, QHash<qint64, qsizetype>& rows) const
+    bool uniqueKeys(const QList<T> &list, QHash<qint64, qsizetype> &rows) const
     {
         rows.reserve(list.size());
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -51,7 +51,7 @@ private:
     }
 
     // False when the change is not a pure removal, insertion and change of rows.
-    bool applyDiff(const QList<T>& next)
+    bool applyDiff(const QList<T> &next)
     {
         if (m_items.isEmpty() || next.isEmpty()) {
             if (m_items.isEmpty() && next.isEmpty())
@@ -73,7 +73,7 @@ private:
             return false;
         // Kept rows must stay in the same order.
         qsizetype lastOld = -1;
-        for (const T& item : next) {
+        for (const T &item : next) {
             const auto it = oldRows.constFind(key(item));
             if (it == oldRows.constEnd())
                 continue;

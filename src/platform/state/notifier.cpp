@@ -4,7 +4,8 @@
 
 #include <QJSEngine>
 
-NotifierObject::NotifierObject(QObject *parent) : QObject(parent)
+NotifierObject::NotifierObject(QObject *parent)
+    : QObject(parent)
 {
     // The container owns every controller; QML must never collect one it was handed.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
@@ -15,8 +16,8 @@ NotifierObject::~NotifierObject() = default;
 bool NotifierObject::isMounted() const
 {
     const auto element = m_element.lock();
-    return element && element->container && element->phase != state_detail::Phase::Disposed &&
-           !element->container->isShuttingDown();
+    return element && element->container && element->phase != state_detail::Phase::Disposed
+           && !element->container->isShuttingDown();
 }
 
 void NotifierObject::publishChange()

@@ -18,9 +18,9 @@
 
 namespace state_detail {
 struct NotifierAccess;
-template<typename D>
+template <typename D>
 class AsyncElement;
-template<typename D>
+template <typename D>
 QCoro::Task<D> awaitSettled(std::shared_ptr<AsyncElement<D>> element);
 } // namespace state_detail
 
@@ -84,7 +84,7 @@ private:
 //     protected:
 //         AppLanguage build(Ref ref) override { return AppLanguage::English; }
 //     };
-template<typename S>
+template <typename S>
 class Notifier : public NotifierObject {
 public:
     using StateType = S;
@@ -151,7 +151,7 @@ protected:
 //             co_return co_await load(ref);
 //         }
 //     };
-template<typename S, typename Base = AsyncNotifierObject>
+template <typename S, typename Base = AsyncNotifierObject>
 class AsyncNotifier : public Base {
     static_assert(std::is_base_of_v<AsyncNotifierObject, Base>, "Base must derive from AsyncNotifierObject");
 

@@ -28,10 +28,7 @@ bool hasLiveDependents(const state_detail::ElementBase &element)
 
 namespace state_detail {
 
-void logFailure(const char *what)
-{
-    qWarning().noquote() << "[State]" << what;
-}
+void logFailure(const char *what) { qWarning().noquote() << "[State]" << what; }
 
 void invokeGuarded(const char *what, const std::function<void()> &fn)
 {
@@ -101,14 +98,13 @@ void Ref::invalidateSelf() const
         self->container->markDirty(*self);
 }
 
-bool Ref::mounted() const
-{
-    return current() != nullptr;
-}
+bool Ref::mounted() const { return current() != nullptr; }
 
 // ---- ProviderContainer ----
 
-ProviderContainer::ProviderContainer() : m_postContext(std::make_unique<QObject>()) {}
+ProviderContainer::ProviderContainer()
+    : m_postContext(std::make_unique<QObject>())
+{}
 
 ProviderContainer::~ProviderContainer()
 {
@@ -122,22 +118,15 @@ ProviderContainer::~ProviderContainer()
     all.reserve(m_elements.size());
     for (const auto &[key, element] : m_elements)
         all.push_back(element);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const auto &a, const auto &b) { return a->buildSeq > b->buildSeq; });
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a->buildSeq > b->buildSeq; });
     for (const auto &element : all)
         disposeElement(*element);
     m_elements.clear();
 }
 
-ProviderContainer *ProviderContainer::root()
-{
-    return s_root;
-}
+ProviderContainer *ProviderContainer::root() { return s_root; }
 
-void ProviderContainer::setRoot(ProviderContainer *container)
-{
-    s_root = container;
-}
+void ProviderContainer::setRoot(ProviderContainer *container) { s_root = container; }
 
 std::shared_ptr<state_detail::ElementBase> ProviderContainer::find(const state_detail::ProviderKey &key) const
 {
@@ -292,7 +281,8 @@ void ProviderContainer::addDependency(state_detail::ElementBase &dependent, stat
     dependency.dependents.push_back(dependent.weak_from_this());
 }
 
-void ProviderContainer::addListener(state_detail::ElementBase &element, std::shared_ptr<state_detail::ListenerRecord> record)
+void ProviderContainer::addListener(state_detail::ElementBase &element,
+                                    std::shared_ptr<state_detail::ListenerRecord> record)
 {
     element.listeners.push_back(std::move(record));
 }
@@ -303,10 +293,7 @@ void ProviderContainer::removeListener(state_detail::ElementBase &element, const
     schedule(element);
 }
 
-void ProviderContainer::retain(state_detail::ElementBase &element)
-{
-    ++element.keepAlive;
-}
+void ProviderContainer::retain(state_detail::ElementBase &element) { ++element.keepAlive; }
 
 void ProviderContainer::release(state_detail::ElementBase &element)
 {

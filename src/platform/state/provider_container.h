@@ -82,18 +82,18 @@
 #include <vector>
 
 namespace state_detail {
-template<typename T>
+template <typename T>
 class ValueElement;
-template<typename T>
+template <typename T>
 class StateElement;
-template<typename T>
+template <typename T>
 class FutureElement;
-template<typename N, bool Recreate>
+template <typename N, bool Recreate>
 class NotifierElement;
-template<typename N>
+template <typename N>
 class AsyncNotifierElement;
 
-template<typename Factory>
+template <typename Factory>
 struct ProviderCore {
     std::shared_ptr<const ProviderDef> def;
     FamilyArg arg;
@@ -117,15 +117,15 @@ enum class ProviderLifetime {
 // `ProviderOptions(ProviderLifetime::KeepAlive, "name for diagnostics")`.
 struct ProviderOptions {
     ProviderOptions(ProviderLifetime lifetime = ProviderLifetime::KeepAlive, QString name = {})
-        : autoDispose(lifetime == ProviderLifetime::AutoDispose), name(std::move(name))
-    {
-    }
+        : autoDispose(lifetime == ProviderLifetime::AutoDispose)
+        , name(std::move(name))
+    {}
     bool autoDispose = false;
     QString name;
 };
 
 // Common part of every provider kind: its identity (shared by copies) and its factory.
-template<typename Element, typename R>
+template <typename Element, typename R>
 class ProviderBase {
 public:
     using Factory = std::function<R(Ref)>;
@@ -139,10 +139,13 @@ protected:
     ProviderBase(Factory factory, ProviderOptions options)
         : m_core{std::make_shared<const state_detail::ProviderDef>(
                      state_detail::ProviderDef{std::move(options.name), options.autoDispose}),
-                 {}, std::move(factory), {}}
-    {
-    }
-    explicit ProviderBase(state_detail::ProviderCore<Factory> core) : m_core(std::move(core)) {}
+                 {},
+                 std::move(factory),
+                 {}}
+    {}
+    explicit ProviderBase(state_detail::ProviderCore<Factory> core)
+        : m_core(std::move(core))
+    {}
 
 private:
     state_detail::ProviderCore<Factory> m_core;
@@ -150,19 +153,23 @@ private:
 
 // A plain value made once by its factory (services, use cases, derived values). A rebuild drops
 // the old value before the factory runs again.
-template<typename T>
+template <typename T>
 class Provider : public ProviderBase<state_detail::ValueElement<T>, T> {
     using Base = ProviderBase<state_detail::ValueElement<T>, T>;
 
 public:
     using Value = T;
     using typename Base::Factory;
-    explicit Provider(Factory factory, ProviderOptions options = {}) : Base(std::move(factory), std::move(options)) {}
-    explicit Provider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    explicit Provider(Factory factory, ProviderOptions options = {})
+        : Base(std::move(factory), std::move(options))
+    {}
+    explicit Provider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // A value computed by a coroutine; read() gives its AsyncValue, future() awaits it.
-template<typename T>
+template <typename T>
 class FutureProvider : public ProviderBase<state_detail::FutureElement<T>, QCoro::Task<T>> {
     using Base = ProviderBase<state_detail::FutureElement<T>, QCoro::Task<T>>;
 
@@ -172,14 +179,15 @@ public:
     using typename Base::Factory;
     explicit FutureProvider(Factory factory, ProviderOptions options = {})
         : Base(std::move(factory), std::move(options))
-    {
-    }
-    explicit FutureProvider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    {}
+    explicit FutureProvider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // A plain mutable value (the section index): ProviderContainer::set / update change it. Setting
 // an equal value (when T has ==) publishes nothing.
-template<typename T>
+template <typename T>
 class StateProvider : public ProviderBase<state_detail::StateElement<T>, T> {
     using Base = ProviderBase<state_detail::StateElement<T>, T>;
 
@@ -188,19 +196,20 @@ public:
     using typename Base::Factory;
     explicit StateProvider(T initial, ProviderOptions options = {})
         : Base([initial](Ref) { return initial; }, std::move(options))
-    {
-    }
-    template<typename F>
-        requires std::invocable<F, Ref>
-    explicit StateProvider(F factory, ProviderOptions options = {}) : Base(Factory(std::move(factory)), std::move(options))
-    {
-    }
-    explicit StateProvider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    {}
+    template <typename F>
+    requires std::invocable<F, Ref>
+    explicit StateProvider(F factory, ProviderOptions options = {})
+        : Base(Factory(std::move(factory)), std::move(options))
+    {}
+    explicit StateProvider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // A controller (Notifier<S> subclass) that lives as long as its provider; invalidation or a
 // change of what build() watched runs build() again on the same object. read() gives its state.
-template<typename N>
+template <typename N>
 class NotifierProvider : public ProviderBase<state_detail::NotifierElement<N, false>, std::unique_ptr<N>> {
     using Base = ProviderBase<state_detail::NotifierElement<N, false>, std::unique_ptr<N>>;
 
@@ -211,18 +220,18 @@ public:
     static_assert(std::is_base_of_v<Notifier<typename N::StateType>, N>, "N must derive from Notifier<S>");
     explicit NotifierProvider(ProviderOptions options = {})
         : Base([](Ref) { return std::make_unique<N>(); }, std::move(options))
-    {
-    }
+    {}
     explicit NotifierProvider(Factory factory, ProviderOptions options = {})
         : Base(std::move(factory), std::move(options))
-    {
-    }
-    explicit NotifierProvider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    {}
+    explicit NotifierProvider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // A controller (Notifier<S> subclass) made anew by its factory on every build: invalidation
 // disposes the old object (its onDispose hooks run, then it is deleted on the event loop).
-template<typename N>
+template <typename N>
 class StateNotifierProvider : public ProviderBase<state_detail::NotifierElement<N, true>, std::unique_ptr<N>> {
     using Base = ProviderBase<state_detail::NotifierElement<N, true>, std::unique_ptr<N>>;
 
@@ -233,18 +242,18 @@ public:
     static_assert(std::is_base_of_v<Notifier<typename N::StateType>, N>, "N must derive from Notifier<S>");
     explicit StateNotifierProvider(ProviderOptions options = {})
         : Base([](Ref) { return std::make_unique<N>(); }, std::move(options))
-    {
-    }
+    {}
     explicit StateNotifierProvider(Factory factory, ProviderOptions options = {})
         : Base(std::move(factory), std::move(options))
-    {
-    }
-    explicit StateNotifierProvider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    {}
+    explicit StateNotifierProvider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // An asynchronous controller (AsyncNotifier<S> subclass) that lives as long as its provider.
 // read() gives its AsyncValue<S>; future() awaits its next settled state.
-template<typename N>
+template <typename N>
 class AsyncNotifierProvider : public ProviderBase<state_detail::AsyncNotifierElement<N>, std::unique_ptr<N>> {
     using Base = ProviderBase<state_detail::AsyncNotifierElement<N>, std::unique_ptr<N>>;
 
@@ -256,19 +265,19 @@ public:
     static_assert(std::is_base_of_v<typename N::AsyncNotifierBase, N>, "N must derive from AsyncNotifier<S>");
     explicit AsyncNotifierProvider(ProviderOptions options = {})
         : Base([](Ref) { return std::make_unique<N>(); }, std::move(options))
-    {
-    }
+    {}
     explicit AsyncNotifierProvider(Factory factory, ProviderOptions options = {})
         : Base(std::move(factory), std::move(options))
-    {
-    }
-    explicit AsyncNotifierProvider(state_detail::ProviderCore<Factory> core) : Base(std::move(core)) {}
+    {}
+    explicit AsyncNotifierProvider(state_detail::ProviderCore<Factory> core)
+        : Base(std::move(core))
+    {}
 };
 
 // One provider per argument (an integer id, an enum or a text): family(arg) is the member's
 // provider; members with equal arguments are the same provider. ProviderContainer::invalidate
 // of the family itself invalidates every member.
-template<typename P, typename Arg>
+template <typename P, typename Arg>
 class Family {
 public:
     using Member = P;
@@ -276,10 +285,9 @@ public:
 
     explicit Family(FamilyFactory factory, ProviderOptions options = {})
         : m_def(std::make_shared<const state_detail::ProviderDef>(
-              state_detail::ProviderDef{std::move(options.name), options.autoDispose})),
-          m_factory(std::move(factory))
-    {
-    }
+            state_detail::ProviderDef{std::move(options.name), options.autoDispose}))
+        , m_factory(std::move(factory))
+    {}
 
     [[nodiscard]] P operator()(const Arg &arg) const
     {
@@ -302,9 +310,9 @@ private:
     FamilyFactory m_factory;
 };
 
-template<typename T, typename Arg>
+template <typename T, typename Arg>
 using ProviderFamily = Family<Provider<T>, Arg>;
-template<typename T, typename Arg>
+template <typename T, typename Arg>
 using FutureProviderFamily = Family<FutureProvider<T>, Arg>;
 
 // The scope that owns every provider's value. The application has one root container for its
@@ -318,55 +326,55 @@ public:
 
     // The provider's current value, building it first when needed. Throws what a plain
     // provider's factory throws (asynchronous providers turn failures into an error value).
-    template<typename P>
+    template <typename P>
     typename P::Value read(const P &provider);
 
     // Calls `callback` after each change of the provider's value, and once at once when
     // `fireImmediately`. `callback` takes (const Value &next) or
     // (const std::optional<Value> &previous, const Value &next). The subscription keeps an
     // auto-dispose provider alive.
-    template<typename P, typename F>
+    template <typename P, typename F>
     [[nodiscard]] Subscription listen(const P &provider, F &&callback, bool fireImmediately = false);
 
     // Awaits the provider's next settled value: its data, or its failure rethrown. Concurrent
     // awaiters share one computation; a computation invalidated meanwhile is replaced by the
     // fresh one. Keeps an auto-dispose provider alive while it waits.
-    template<typename P>
+    template <typename P>
     QCoro::Task<typename P::Data> future(P provider);
 
     // The controller object of a notifier provider (built if needed). Owned by the container.
     // For NotifierProvider and AsyncNotifierProvider it stays the same object for the
     // container's life (unless auto-disposed); a StateNotifierProvider makes a new one per build.
     // Guard it with QPointer where it may outlive its provider.
-    template<typename P>
+    template <typename P>
     typename P::NotifierType *notifier(const P &provider);
 
     // Tears the provider down (and, transitively, what watches it); see the rules above.
     // Nothing happens for a provider that was never built.
-    template<typename P>
+    template <typename P>
     void invalidate(const P &provider);
     // Invalidates every member of the family.
-    template<typename P, typename Arg>
+    template <typename P, typename Arg>
     void invalidate(const Family<P, Arg> &family);
 
-    template<typename T>
+    template <typename T>
     void set(const StateProvider<T> &provider, T value);
-    template<typename T, typename F>
+    template <typename T, typename F>
     void update(const StateProvider<T> &provider, F &&fn);
 
     // True when the provider has an element in this container (built, or invalidated and not
     // yet rebuilt); false before its first read and after auto-disposal.
-    template<typename P>
+    template <typename P>
     [[nodiscard]] bool exists(const P &provider) const;
 
     // Test support: replaces the provider's factory (or a whole family's) in this container.
     // Call before the provider is first read.
-    template<typename P>
+    template <typename P>
     void overrideWith(const P &provider, typename P::Factory factory);
-    template<typename P, typename Arg>
+    template <typename P, typename Arg>
     void overrideWith(const Family<P, Arg> &family, typename Family<P, Arg>::FamilyFactory factory);
     // A fixed value (or, for a future provider, a fixed result).
-    template<typename P, typename V>
+    template <typename P, typename V>
     void overrideWithValue(const P &provider, V value);
 
     // Runs the pending rebuilds and auto-disposals now instead of on the next event-loop turn.
@@ -389,7 +397,7 @@ public:
     void removeListener(state_detail::ElementBase &element, const state_detail::ListenerRecord *record);
     void retain(state_detail::ElementBase &element);
     void release(state_detail::ElementBase &element);
-    template<typename P>
+    template <typename P>
     std::shared_ptr<typename P::ElementType> obtain(const P &provider);
 
 private:
@@ -399,7 +407,7 @@ private:
     void schedule(state_detail::ElementBase &element);
     [[nodiscard]] bool isUnused(const state_detail::ElementBase &element) const;
     void addListener(state_detail::ElementBase &element, std::shared_ptr<state_detail::ListenerRecord> record);
-    template<typename P>
+    template <typename P>
     typename P::Factory resolveFactory(const P &provider) const;
 
     std::unique_ptr<QObject> m_postContext;

@@ -25,25 +25,25 @@ struct NotifierAccess {
     }
     static std::shared_ptr<ElementBase> element(const NotifierObject &object) { return object.m_element.lock(); }
 
-    template<typename N>
+    template <typename N>
     static typename N::StateType build(N &notifier, const Ref &ref)
     {
         Notifier<typename N::StateType> &base = notifier;
         return base.build(ref);
     }
-    template<typename N>
+    template <typename N>
     static void storeState(N &notifier, typename N::StateType state)
     {
         Notifier<typename N::StateType> &base = notifier;
         base.m_state.emplace(std::move(state));
     }
-    template<typename N>
+    template <typename N>
     static QCoro::Task<typename N::StateType> buildAsync(N &notifier, const Ref &ref)
     {
         typename N::AsyncNotifierBase &base = notifier;
         return base.build(ref);
     }
-    template<typename N>
+    template <typename N>
     static void storeAsyncState(N &notifier, AsyncValue<typename N::StateType> state)
     {
         typename N::AsyncNotifierBase &base = notifier;
@@ -64,14 +64,14 @@ inline void releaseNotifier(NotifierObject *object, bool now)
 }
 
 // An element that delivers values of type V to read / watch / listen.
-template<typename V>
+template <typename V>
 class TypedElement : public ElementBase {
 public:
     using ElementBase::ElementBase;
     [[nodiscard]] virtual V current() const = 0;
 };
 
-template<typename D>
+template <typename D>
 class AsyncElement : public TypedElement<AsyncValue<D>> {
 public:
     using TypedElement<AsyncValue<D>>::TypedElement;
@@ -115,14 +115,14 @@ private:
     }
 };
 
-template<typename T>
+template <typename T>
 class ValueElement final : public TypedElement<T> {
 public:
     using Factory = std::function<T(Ref)>;
     ValueElement(ProviderContainer *c, ProviderKey key, std::shared_ptr<const ProviderDef> def, Factory factory)
-        : TypedElement<T>(c, std::move(key), std::move(def)), m_factory(std::move(factory))
-    {
-    }
+        : TypedElement<T>(c, std::move(key), std::move(def))
+        , m_factory(std::move(factory))
+    {}
     void build(const Ref &ref) override
     {
         m_value.reset();
@@ -141,14 +141,14 @@ private:
     std::optional<T> m_value;
 };
 
-template<typename T>
+template <typename T>
 class StateElement final : public TypedElement<T> {
 public:
     using Factory = std::function<T(Ref)>;
     StateElement(ProviderContainer *c, ProviderKey key, std::shared_ptr<const ProviderDef> def, Factory factory)
-        : TypedElement<T>(c, std::move(key), std::move(def)), m_factory(std::move(factory))
-    {
-    }
+        : TypedElement<T>(c, std::move(key), std::move(def))
+        , m_factory(std::move(factory))
+    {}
     void build(const Ref &ref) override
     {
         m_value.reset();
@@ -177,14 +177,14 @@ private:
     std::optional<T> m_value;
 };
 
-template<typename T>
+template <typename T>
 class FutureElement final : public AsyncElement<T> {
 public:
     using Factory = std::function<QCoro::Task<T>(Ref)>;
     FutureElement(ProviderContainer *c, ProviderKey key, std::shared_ptr<const ProviderDef> def, Factory factory)
-        : AsyncElement<T>(c, std::move(key), std::move(def)), m_factory(std::move(factory))
-    {
-    }
+        : AsyncElement<T>(c, std::move(key), std::move(def))
+        , m_factory(std::move(factory))
+    {}
     void build(const Ref &ref) override
     {
         this->beginLoading();
@@ -206,15 +206,15 @@ private:
     AsyncValue<T> m_value;
 };
 
-template<typename N, bool Recreate>
+template <typename N, bool Recreate>
 class NotifierElement final : public TypedElement<typename N::StateType> {
 public:
     using S = typename N::StateType;
     using Factory = std::function<std::unique_ptr<N>(Ref)>;
     NotifierElement(ProviderContainer *c, ProviderKey key, std::shared_ptr<const ProviderDef> def, Factory factory)
-        : TypedElement<S>(c, std::move(key), std::move(def)), m_factory(std::move(factory))
-    {
-    }
+        : TypedElement<S>(c, std::move(key), std::move(def))
+        , m_factory(std::move(factory))
+    {}
     ~NotifierElement() override { release(); }
 
     void build(const Ref &ref) override
@@ -259,15 +259,15 @@ private:
     std::unique_ptr<N> m_object;
 };
 
-template<typename N>
+template <typename N>
 class AsyncNotifierElement final : public AsyncElement<typename N::StateType> {
 public:
     using S = typename N::StateType;
     using Factory = std::function<std::unique_ptr<N>(Ref)>;
     AsyncNotifierElement(ProviderContainer *c, ProviderKey key, std::shared_ptr<const ProviderDef> def, Factory factory)
-        : AsyncElement<S>(c, std::move(key), std::move(def)), m_factory(std::move(factory))
-    {
-    }
+        : AsyncElement<S>(c, std::move(key), std::move(def))
+        , m_factory(std::move(factory))
+    {}
     ~AsyncNotifierElement() override { release(); }
 
     void build(const Ref &ref) override
@@ -295,10 +295,7 @@ public:
         if (m_object)
             emit m_object->stateChanged();
     }
-    [[nodiscard]] const AsyncValue<S> &asyncValue() const override
-    {
-        return m_object ? m_object->state() : m_empty;
-    }
+    [[nodiscard]] const AsyncValue<S> &asyncValue() const override { return m_object ? m_object->state() : m_empty; }
     void storeAsync(AsyncValue<S> value) override
     {
         if (m_object)
@@ -323,7 +320,8 @@ private:
 // Keeps an element alive (against auto-dispose) while a coroutine awaits it.
 class Retain {
 public:
-    explicit Retain(ElementBase *element) : m_element(element)
+    explicit Retain(ElementBase *element)
+        : m_element(element)
     {
         if (m_element->container)
             m_element->container->retain(*m_element);
@@ -340,7 +338,7 @@ private:
     ElementBase *m_element;
 };
 
-template<typename D>
+template <typename D>
 QCoro::Task<D> awaitSettled(std::shared_ptr<AsyncElement<D>> element)
 {
     Retain retain(element.get());
@@ -358,7 +356,7 @@ QCoro::Task<D> awaitSettled(std::shared_ptr<AsyncElement<D>> element)
     }
 }
 
-template<typename V, typename F>
+template <typename V, typename F>
 void callListener(F &callback, const std::optional<V> &previous, const V &next)
 {
     if constexpr (std::is_invocable_v<F &, const std::optional<V> &, const V &>)
@@ -371,10 +369,11 @@ void callListener(F &callback, const std::optional<V> &previous, const V &next)
 
 // ---- AsyncNotifier ----
 
-template<typename S, typename Base>
+template <typename S, typename Base>
 QCoro::Task<S> AsyncNotifier<S, Base>::future() const
 {
-    auto element = std::static_pointer_cast<state_detail::AsyncElement<S>>(state_detail::NotifierAccess::element(*this));
+    auto element =
+        std::static_pointer_cast<state_detail::AsyncElement<S>>(state_detail::NotifierAccess::element(*this));
     if (!element)
         throw ProviderDisposedException();
     co_return co_await state_detail::awaitSettled<S>(std::move(element));
@@ -382,7 +381,7 @@ QCoro::Task<S> AsyncNotifier<S, Base>::future() const
 
 // ---- Ref ----
 
-template<typename P>
+template <typename P>
 typename P::Value Ref::watch(const P &provider) const
 {
     ProviderContainer &c = liveContainer();
@@ -392,13 +391,13 @@ typename P::Value Ref::watch(const P &provider) const
     return dependency->current();
 }
 
-template<typename P>
+template <typename P>
 typename P::Value Ref::read(const P &provider) const
 {
     return liveContainer().read(provider);
 }
 
-template<typename P>
+template <typename P>
 QCoro::Task<typename P::Data> Ref::watchFuture(P provider) const
 {
     const Ref ref = *this; // the caller's Ref may not outlive the wait
@@ -413,7 +412,7 @@ QCoro::Task<typename P::Data> Ref::watchFuture(P provider) const
     co_return value;
 }
 
-template<typename P>
+template <typename P>
 QCoro::Task<typename P::Data> Ref::future(P provider) const
 {
     const Ref ref = *this;
@@ -424,7 +423,7 @@ QCoro::Task<typename P::Data> Ref::future(P provider) const
     co_return value;
 }
 
-template<typename P, typename F>
+template <typename P, typename F>
 void Ref::listen(const P &provider, F &&callback, bool fireImmediately) const
 {
     auto self = current();
@@ -435,7 +434,7 @@ void Ref::listen(const P &provider, F &&callback, bool fireImmediately) const
         self->subscriptions.push_back(std::move(subscription));
 }
 
-template<typename P>
+template <typename P>
 void Ref::invalidate(const P &provider) const
 {
     liveContainer().invalidate(provider);
@@ -443,7 +442,7 @@ void Ref::invalidate(const P &provider) const
 
 // ---- ProviderContainer ----
 
-template<typename P>
+template <typename P>
 typename P::Factory ProviderContainer::resolveFactory(const P &provider) const
 {
     using Factory = typename P::Factory;
@@ -457,7 +456,7 @@ typename P::Factory ProviderContainer::resolveFactory(const P &provider) const
     return core.factory;
 }
 
-template<typename P>
+template <typename P>
 std::shared_ptr<typename P::ElementType> ProviderContainer::obtain(const P &provider)
 {
     using E = typename P::ElementType;
@@ -477,20 +476,21 @@ std::shared_ptr<typename P::ElementType> ProviderContainer::obtain(const P &prov
     return element;
 }
 
-template<typename P>
+template <typename P>
 typename P::Value ProviderContainer::read(const P &provider)
 {
     return obtain(provider)->current();
 }
 
-template<typename P, typename F>
+template <typename P, typename F>
 Subscription ProviderContainer::listen(const P &provider, F &&callback, bool fireImmediately)
 {
     using V = typename P::Value;
     using Callback = std::decay_t<F>;
-    static_assert(std::is_invocable_v<Callback &, const V &> ||
-                      std::is_invocable_v<Callback &, const std::optional<V> &, const V &>,
-                  "listen callback takes (const Value &) or (const std::optional<Value> &, const Value &)");
+    static_assert(
+        std::is_invocable_v<Callback &,
+                            const V &> || std::is_invocable_v<Callback &, const std::optional<V> &, const V &>,
+        "listen callback takes (const Value &) or (const std::optional<Value> &, const Value &)");
 
     std::shared_ptr<state_detail::TypedElement<V>> element = obtain(provider);
     auto record = std::make_shared<state_detail::ListenerRecord>();
@@ -508,34 +508,33 @@ Subscription ProviderContainer::listen(const P &provider, F &&callback, bool fir
     };
     addListener(*element, record);
     if (fireImmediately) {
-        state_detail::invokeGuarded("listener", [&] {
-            state_detail::callListener<V>(*shared, std::optional<V>(), element->current());
-        });
+        state_detail::invokeGuarded(
+            "listener", [&] { state_detail::callListener<V>(*shared, std::optional<V>(), element->current()); });
     }
     return Subscription(record);
 }
 
-template<typename P>
+template <typename P>
 QCoro::Task<typename P::Data> ProviderContainer::future(P provider)
 {
     auto element = obtain(provider);
     co_return co_await state_detail::awaitSettled<typename P::Data>(std::move(element));
 }
 
-template<typename P>
+template <typename P>
 typename P::NotifierType *ProviderContainer::notifier(const P &provider)
 {
     return obtain(provider)->object();
 }
 
-template<typename P>
+template <typename P>
 void ProviderContainer::invalidate(const P &provider)
 {
     if (auto element = find(provider.core().key()))
         markDirty(*element);
 }
 
-template<typename P, typename Arg>
+template <typename P, typename Arg>
 void ProviderContainer::invalidate(const Family<P, Arg> &family)
 {
     std::vector<std::shared_ptr<state_detail::ElementBase>> members;
@@ -547,7 +546,7 @@ void ProviderContainer::invalidate(const Family<P, Arg> &family)
         markDirty(*member);
 }
 
-template<typename T>
+template <typename T>
 void ProviderContainer::set(const StateProvider<T> &provider, T value)
 {
     auto element = obtain(provider);
@@ -555,20 +554,20 @@ void ProviderContainer::set(const StateProvider<T> &provider, T value)
         elementChanged(*element);
 }
 
-template<typename T, typename F>
+template <typename T, typename F>
 void ProviderContainer::update(const StateProvider<T> &provider, F &&fn)
 {
     set(provider, T(std::forward<F>(fn)(read(provider))));
 }
 
-template<typename P>
+template <typename P>
 bool ProviderContainer::exists(const P &provider) const
 {
     const auto element = find(provider.core().key());
     return element && element->phase != state_detail::Phase::Disposed;
 }
 
-template<typename P>
+template <typename P>
 void ProviderContainer::overrideWith(const P &provider, typename P::Factory factory)
 {
     if (exists(provider))
@@ -576,14 +575,14 @@ void ProviderContainer::overrideWith(const P &provider, typename P::Factory fact
     m_overrides[provider.core().key()] = std::any(std::move(factory));
 }
 
-template<typename P, typename Arg>
+template <typename P, typename Arg>
 void ProviderContainer::overrideWith(const Family<P, Arg> &family, typename Family<P, Arg>::FamilyFactory factory)
 {
     m_overrides[state_detail::ProviderKey{family.def(), {}}] = std::any(std::move(factory));
 }
 
 namespace state_detail {
-template<typename P>
+template <typename P>
 constexpr bool returnsTask()
 {
     if constexpr (requires { typename P::Data; })
@@ -592,14 +591,14 @@ constexpr bool returnsTask()
         return false;
 }
 
-template<typename T>
+template <typename T>
 QCoro::Task<T> readyTask(T value)
 {
     co_return value;
 }
 } // namespace state_detail
 
-template<typename P, typename V>
+template <typename P, typename V>
 void ProviderContainer::overrideWithValue(const P &provider, V value)
 {
     using Result = typename P::FactoryResult;

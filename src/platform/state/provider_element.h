@@ -22,7 +22,9 @@ class Ref;
 // was disposed while it waited). Coroutines that see it must stop without touching their owner.
 class ProviderDisposedException : public std::runtime_error {
 public:
-    ProviderDisposedException() : std::runtime_error("provider disposed") {}
+    ProviderDisposedException()
+        : std::runtime_error("provider disposed")
+    {}
 };
 
 namespace state_detail {
@@ -32,7 +34,7 @@ class ElementBase;
 // The argument of a family member. Integer-like arguments are held as qint64.
 using FamilyArg = std::variant<std::monostate, qint64, QString>;
 
-template<typename Arg>
+template <typename Arg>
 FamilyArg toFamilyArg(const Arg &arg)
 {
     if constexpr (std::is_enum_v<Arg>)
@@ -80,7 +82,11 @@ class Subscription {
 public:
     Subscription() = default;
     ~Subscription() { close(); }
-    Subscription(Subscription &&other) noexcept : m_record(std::move(other.m_record)) { other.m_record.reset(); }
+    Subscription(Subscription &&other) noexcept
+        : m_record(std::move(other.m_record))
+    {
+        other.m_record.reset();
+    }
     Subscription &operator=(Subscription &&other) noexcept
     {
         if (this != &other) {
@@ -99,7 +105,9 @@ public:
 
 private:
     friend class ProviderContainer;
-    explicit Subscription(std::shared_ptr<state_detail::ListenerRecord> record) : m_record(std::move(record)) {}
+    explicit Subscription(std::shared_ptr<state_detail::ListenerRecord> record)
+        : m_record(std::move(record))
+    {}
     std::weak_ptr<state_detail::ListenerRecord> m_record;
 };
 
@@ -112,9 +120,10 @@ enum class Phase { Unbuilt, Built, Dirty, Disposed };
 class ElementBase : public std::enable_shared_from_this<ElementBase> {
 public:
     ElementBase(ProviderContainer *container, ProviderKey key, std::shared_ptr<const ProviderDef> def)
-        : container(container), key(std::move(key)), def(std::move(def))
-    {
-    }
+        : container(container)
+        , key(std::move(key))
+        , def(std::move(def))
+    {}
     virtual ~ElementBase() = default;
     ElementBase(const ElementBase &) = delete;
     ElementBase &operator=(const ElementBase &) = delete;
@@ -144,12 +153,12 @@ public:
     quint64 generation = 0;
     int keepAlive = 0; // coroutines awaiting this element
 
-    std::vector<std::weak_ptr<ElementBase>> dependents;      // elements whose build watched this one
-    std::vector<std::shared_ptr<ElementBase>> dependencies;  // what this build watched
+    std::vector<std::weak_ptr<ElementBase>> dependents;     // elements whose build watched this one
+    std::vector<std::shared_ptr<ElementBase>> dependencies; // what this build watched
     std::vector<std::shared_ptr<ListenerRecord>> listeners;
     std::vector<std::function<void()>> disposeHooks;
-    std::vector<Subscription> subscriptions;                 // listens made through this build's Ref
-    std::vector<std::coroutine_handle<>> waiters;            // awaiting the next settled value
+    std::vector<Subscription> subscriptions;      // listens made through this build's Ref
+    std::vector<std::coroutine_handle<>> waiters; // awaiting the next settled value
 };
 
 // Suspends until the element publishes a settled value or is disposed.

@@ -22,27 +22,27 @@ public:
 
     // The provider's value; this build is torn down and rebuilt when that provider changes or is
     // invalidated.
-    template<typename P>
+    template <typename P>
     typename P::Value watch(const P &provider) const;
     // The provider's value, without a dependency.
-    template<typename P>
+    template <typename P>
     typename P::Value read(const P &provider) const;
     // Watches an asynchronous provider and awaits its settled value (throws its failure). When
     // this build is torn down while it waits, it throws ProviderDisposedException instead, so a
     // stale build stops there.
-    template<typename P>
+    template <typename P>
     QCoro::Task<typename P::Data> watchFuture(P provider) const;
     // Awaits an asynchronous provider's settled value without a dependency (same stale rule).
-    template<typename P>
+    template <typename P>
     QCoro::Task<typename P::Data> future(P provider) const;
     // Calls `callback` on each change of `provider` until this build is torn down.
     // `callback` takes (const Value &next) or (const std::optional<Value> &previous, const Value &next).
-    template<typename P, typename F>
+    template <typename P, typename F>
     void listen(const P &provider, F &&callback, bool fireImmediately = false) const;
     // Runs `hook` when this build is torn down (before a rebuild, and at disposal).
     void onDispose(std::function<void()> hook) const;
     // Same as ProviderContainer::invalidate.
-    template<typename P>
+    template <typename P>
     void invalidate(const P &provider) const;
     // Tears this build down; it is rebuilt on the next read (or soon, when watched or listened).
     void invalidateSelf() const;
@@ -56,9 +56,11 @@ private:
     friend class ProviderContainer;
     Ref(ProviderContainer *container, std::weak_ptr<const bool> alive, std::weak_ptr<state_detail::ElementBase> element,
         quint64 generation)
-        : m_container(container), m_alive(std::move(alive)), m_element(std::move(element)), m_generation(generation)
-    {
-    }
+        : m_container(container)
+        , m_alive(std::move(alive))
+        , m_element(std::move(element))
+        , m_generation(generation)
+    {}
     // The element while this build is current, else nullptr.
     [[nodiscard]] std::shared_ptr<state_detail::ElementBase> current() const;
     // The container while it lives; throws ProviderDisposedException otherwise.

@@ -35,7 +35,7 @@ protected:
 //         QVariant data(const QModelIndex &index, int role) const override { ... itemAt(index.row()) ... }
 //     };
 //     connect(controller, &NotifierObject::stateChanged, model, [=] { model->setItems(controller->state().channels); });
-template<typename T>
+template <typename T>
 class SharedListModel : public SharedListModelBase {
 public:
     using SharedListModelBase::SharedListModelBase;
@@ -72,7 +72,7 @@ private:
 
 // A SharedListModel over a Q_GADGET type: one role per property of the gadget, named like the
 // property, plus "modelData" holding the whole item.
-template<typename T>
+template <typename T>
 class GadgetListModel : public SharedListModel<T> {
 public:
     using SharedListModel<T>::SharedListModel;

@@ -27,18 +27,13 @@ constexpr size_t kKeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
 constexpr size_t kNonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 
-void log(const QString &message)
-{
-    logDebug(u"SecureStorage", message);
-}
+void log(const QString &message) { logDebug(u"SecureStorage", message); }
 
 // Runs operations one at a time in the order they asked. Holding is passed straight to the
 // next waiter, which resumes on the releasing coroutine's stack.
-class SerialGate
-{
+class SerialGate {
 public:
-    struct Awaiter
-    {
+    struct Awaiter {
         SerialGate *gate;
         bool await_ready() noexcept
         {
@@ -70,10 +65,11 @@ private:
     std::deque<std::coroutine_handle<>> m_waiters;
 };
 
-class GateHold
-{
+class GateHold {
 public:
-    explicit GateHold(SerialGate &gate) : m_gate(gate) {}
+    explicit GateHold(SerialGate &gate)
+        : m_gate(gate)
+    {}
     ~GateHold() { m_gate.leave(); }
     GateHold(const GateHold &) = delete;
     GateHold &operator=(const GateHold &) = delete;
@@ -82,10 +78,7 @@ private:
     SerialGate &m_gate;
 };
 
-QByteArray associatedData(const QString &key)
-{
-    return QByteArrayLiteral("orvane-secure-store/1/") + key.toUtf8();
-}
+QByteArray associatedData(const QString &key) { return QByteArrayLiteral("orvane-secure-store/1/") + key.toUtf8(); }
 
 QByteArray seal(const QByteArray &secretKey, const QString &key, const QString &value)
 {
@@ -116,8 +109,8 @@ std::optional<QString> open(const QByteArray &secretKey, const QString &key, con
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(
             reinterpret_cast<unsigned char *>(plain.data()), &length, nullptr, nonce + kNonceBytes,
             static_cast<unsigned long long>(sealed.size()) - kNonceBytes,
-            reinterpret_cast<const unsigned char *>(ad.constData()), static_cast<unsigned long long>(ad.size()),
-            nonce, reinterpret_cast<const unsigned char *>(secretKey.constData()))
+            reinterpret_cast<const unsigned char *>(ad.constData()), static_cast<unsigned long long>(ad.size()), nonce,
+            reinterpret_cast<const unsigned char *>(secretKey.constData()))
         != 0) {
         return std::nullopt;
     }
@@ -163,15 +156,14 @@ QFuture<QString> startSave(QString path, QByteArray bytes)
 
 } // namespace
 
-struct EncryptedFileSecureStorage::State
-{
+struct EncryptedFileSecureStorage::State {
     QString folder;
     std::shared_ptr<SecureKeyBackend> keychain;
     std::shared_ptr<SecureKeyBackend> keyFile;
 
     SerialGate gate;
     bool loaded = false;
-    bool damagedFilePending = false; // a damaged file that could not be moved aside yet
+    bool damagedFilePending = false;   // a damaged file that could not be moved aside yet
     QMap<QString, QByteArray> entries; // key -> nonce + ciphertext
     QByteArray secretKey;
 
@@ -276,10 +268,7 @@ namespace {
 
 using State = EncryptedFileSecureStorage::State;
 
-bool usableKey(const std::optional<QByteArray> &key)
-{
-    return key && key->size() == static_cast<qsizetype>(kKeyBytes);
-}
+bool usableKey(const std::optional<QByteArray> &key) { return key && key->size() == static_cast<qsizetype>(kKeyBytes); }
 
 // Finds the install's key, or makes one when no value sealed with an earlier key exists.
 QCoro::Task<> ensureKey(std::shared_ptr<State> state)
@@ -412,7 +401,8 @@ std::shared_ptr<EncryptedFileSecureStorage> EncryptedFileSecureStorage::createDe
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return std::make_shared<EncryptedFileSecureStorage>(
-        folder, std::make_shared<KeychainSecureKeyBackend>(QStringLiteral("Orvane"), QStringLiteral("secure_store_key")),
+        folder,
+        std::make_shared<KeychainSecureKeyBackend>(QStringLiteral("Orvane"), QStringLiteral("secure_store_key")),
         std::make_shared<FileSecureKeyBackend>(QDir(folder).filePath(keyFileName())));
 }
 
@@ -426,7 +416,4 @@ QCoro::Task<> EncryptedFileSecureStorage::write(QString key, QString value)
     return writeOp(m_state, std::move(key), std::move(value));
 }
 
-QCoro::Task<> EncryptedFileSecureStorage::remove(QString key)
-{
-    return removeOp(m_state, std::move(key));
-}
+QCoro::Task<> EncryptedFileSecureStorage::remove(QString key) { return removeOp(m_state, std::move(key)); }

@@ -20,8 +20,7 @@
 //
 // Operations run one at a time in the order they were started. UI thread only; the store's state
 // is shared with its running operations, so destroying the object while they wait is safe.
-class EncryptedFileSecureStorage final : public SecureStorage
-{
+class EncryptedFileSecureStorage final : public SecureStorage {
 public:
     // `keychain` may be null (no keychain is tried); `keyFile` must not be null.
     EncryptedFileSecureStorage(QString folder, std::shared_ptr<SecureKeyBackend> keychain,

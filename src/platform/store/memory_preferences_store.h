@@ -7,11 +7,12 @@
 
 // In-memory preferences for tests: values readable and settable directly, and keys whose every
 // operation fails with PreferencesStoreException.
-class MemoryPreferencesStore final : public PreferencesStore
-{
+class MemoryPreferencesStore final : public PreferencesStore {
 public:
     MemoryPreferencesStore() = default;
-    explicit MemoryPreferencesStore(QVariantMap values) : m_values(std::move(values)) {}
+    explicit MemoryPreferencesStore(QVariantMap values)
+        : m_values(std::move(values))
+    {}
 
     [[nodiscard]] QCoro::Task<std::optional<QString>> getString(QString key) override;
     [[nodiscard]] QCoro::Task<bool> getBool(QString key) override;

@@ -4,10 +4,8 @@
 
 #include <QStringList>
 
-struct MemorySecureStorage::State
-{
-    struct Failure
-    {
+struct MemorySecureStorage::State {
+    struct Failure {
         Operations operations;
         QString key;
         QString message;
@@ -41,9 +39,12 @@ QCoro::Task<> delayFor(std::chrono::milliseconds latency)
 
 } // namespace
 
-MemorySecureStorage::MemorySecureStorage() : m_state(std::make_shared<State>()) {}
+MemorySecureStorage::MemorySecureStorage()
+    : m_state(std::make_shared<State>())
+{}
 
-MemorySecureStorage::MemorySecureStorage(QMap<QString, QString> values) : MemorySecureStorage()
+MemorySecureStorage::MemorySecureStorage(QMap<QString, QString> values)
+    : MemorySecureStorage()
 {
     m_state->values = std::move(values);
 }
@@ -101,32 +102,17 @@ QCoro::Task<> MemorySecureStorage::remove(QString key)
     }
 }
 
-QMap<QString, QString> MemorySecureStorage::values() const
-{
-    return m_state->values;
-}
+QMap<QString, QString> MemorySecureStorage::values() const { return m_state->values; }
 
-void MemorySecureStorage::setValues(QMap<QString, QString> values)
-{
-    m_state->values = std::move(values);
-}
+void MemorySecureStorage::setValues(QMap<QString, QString> values) { m_state->values = std::move(values); }
 
 void MemorySecureStorage::failOn(Operations operations, const QString &key, const QString &message)
 {
     m_state->failures.append(State::Failure{operations, key, message});
 }
 
-void MemorySecureStorage::clearFailures()
-{
-    m_state->failures.clear();
-}
+void MemorySecureStorage::clearFailures() { m_state->failures.clear(); }
 
-void MemorySecureStorage::setLatency(std::chrono::milliseconds latency)
-{
-    m_state->latency = latency;
-}
+void MemorySecureStorage::setLatency(std::chrono::milliseconds latency) { m_state->latency = latency; }
 
-QStringList MemorySecureStorage::log() const
-{
-    return m_state->log;
-}
+QStringList MemorySecureStorage::log() const { return m_state->log; }

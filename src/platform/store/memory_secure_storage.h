@@ -12,8 +12,7 @@
 // In-memory secure store for tests, with failure injection: chosen operations (on one key or on
 // every key) fail with SecureStorageException, and operations can complete late, after a delay
 // on Clock::instance() (virtual time in tests). Of several writes to one key the last started wins.
-class MemorySecureStorage final : public SecureStorage
-{
+class MemorySecureStorage final : public SecureStorage {
 public:
     enum class Operation { Read = 1, Write = 2, Remove = 4 };
     Q_DECLARE_FLAGS(Operations, Operation)
@@ -31,7 +30,8 @@ public:
     void setValues(QMap<QString, QString> values);
 
     // `operations` on `key` (every key when empty) fail until clearFailures().
-    void failOn(Operations operations, const QString &key = {}, const QString &message = QStringLiteral("injected failure"));
+    void failOn(Operations operations, const QString &key = {},
+                const QString &message = QStringLiteral("injected failure"));
     void clearFailures();
     // Every operation completes this long after it is started (0 = at once).
     void setLatency(std::chrono::milliseconds latency);

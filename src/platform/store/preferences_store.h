@@ -7,13 +7,12 @@
 #include <optional>
 
 // A preferences operation that could not be carried out (file not writable, injected failure).
-class PreferencesStoreException : public std::exception
-{
+class PreferencesStoreException : public std::exception {
 public:
     explicit PreferencesStoreException(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8())
-    {
-    }
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {}
 
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
     [[nodiscard]] QString message() const { return m_message; }
@@ -26,8 +25,7 @@ private:
 // Simple typed values by key (text, boolean). A missing key reads as none (text) or false.
 // Operations are asynchronous so that a store can fail or complete late; a failure throws.
 // UI thread only.
-class PreferencesStore
-{
+class PreferencesStore {
 public:
     virtual ~PreferencesStore() = default;
 

@@ -37,7 +37,9 @@ QCoro::Task<> runJob(std::unique_ptr<QKeychain::Job> &job)
 
 } // namespace
 
-FileSecureKeyBackend::FileSecureKeyBackend(QString filePath) : m_filePath(std::move(filePath)) {}
+FileSecureKeyBackend::FileSecureKeyBackend(QString filePath)
+    : m_filePath(std::move(filePath))
+{}
 
 QCoro::Task<std::optional<QByteArray>> FileSecureKeyBackend::readKey()
 {
@@ -75,9 +77,9 @@ QCoro::Task<> FileSecureKeyBackend::writeKey(QByteArray key)
 }
 
 KeychainSecureKeyBackend::KeychainSecureKeyBackend(QString service, QString entry)
-    : m_service(std::move(service)), m_entry(std::move(entry))
-{
-}
+    : m_service(std::move(service))
+    , m_entry(std::move(entry))
+{}
 
 QCoro::Task<std::optional<QByteArray>> KeychainSecureKeyBackend::readKey()
 {

@@ -9,8 +9,7 @@
 // Where the secure store's per-install key is kept. readKey() gives none when no key is stored
 // and throws SecureStorageException when the place cannot be read (keychain locked or absent,
 // file unreadable), so a caller can tell "no key yet" from "key unavailable".
-class SecureKeyBackend
-{
+class SecureKeyBackend {
 public:
     virtual ~SecureKeyBackend() = default;
 
@@ -21,8 +20,7 @@ public:
 };
 
 // The key in a file readable and writable by the user only (0600), written atomically.
-class FileSecureKeyBackend final : public SecureKeyBackend
-{
+class FileSecureKeyBackend final : public SecureKeyBackend {
 public:
     explicit FileSecureKeyBackend(QString filePath);
 
@@ -37,8 +35,7 @@ private:
 };
 
 // The key in the operating system's keychain through QtKeychain.
-class KeychainSecureKeyBackend final : public SecureKeyBackend
-{
+class KeychainSecureKeyBackend final : public SecureKeyBackend {
 public:
     KeychainSecureKeyBackend(QString service, QString entry);
 

@@ -9,13 +9,12 @@
 
 // A failure of the secure store (key unavailable, file not writable, ...). Callers decide
 // what it means for them; the store never swallows it.
-class SecureStorageException : public std::exception
-{
+class SecureStorageException : public std::exception {
 public:
     explicit SecureStorageException(QString message)
-        : m_message(std::move(message)), m_what(m_message.toUtf8())
-    {
-    }
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {}
 
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
     [[nodiscard]] QString message() const { return m_message; }
@@ -28,8 +27,7 @@ private:
 // Text values by key, kept secret at rest. Every operation is asynchronous and may throw
 // SecureStorageException. Operations on one store complete in the order they were started, so
 // of several writes to one key the last one started wins. Use from the UI thread only.
-class SecureStorage
-{
+class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
 

@@ -1,11 +1,12 @@
 #include "platform/store/settings_preferences_store.h"
 
-SettingsPreferencesStore::SettingsPreferencesStore() : m_settings(std::make_unique<QSettings>()) {}
+SettingsPreferencesStore::SettingsPreferencesStore()
+    : m_settings(std::make_unique<QSettings>())
+{}
 
 SettingsPreferencesStore::SettingsPreferencesStore(const QString &iniFilePath)
     : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat))
-{
-}
+{}
 
 SettingsPreferencesStore::~SettingsPreferencesStore() = default;
 

@@ -9,8 +9,7 @@
 // Preferences on QSettings: the application's own settings, or an INI file given by path
 // (tests use a temporary folder). A value written as the other type reads by QVariant's
 // conversion; a text key holding no text reads as none.
-class SettingsPreferencesStore final : public PreferencesStore
-{
+class SettingsPreferencesStore final : public PreferencesStore {
 public:
     SettingsPreferencesStore();
     explicit SettingsPreferencesStore(const QString &iniFilePath);

@@ -25,7 +25,9 @@ AppLifecycleState appLifecycleStateFromQt(Qt::ApplicationState state)
     return AppLifecycleState::inactive;
 }
 
-AppLifecycleNotifier::AppLifecycleNotifier(QObject *parent) : QObject(parent) {}
+AppLifecycleNotifier::AppLifecycleNotifier(QObject *parent)
+    : QObject(parent)
+{}
 
 void AppLifecycleNotifier::bindToApplication(QGuiApplication *application)
 {

@@ -15,8 +15,7 @@ enum class AppLifecycleState { resumed, inactive, hidden, paused, detached };
 // Tells listeners about lifecycle changes. bindToApplication() feeds it from Qt's application
 // state (active = resumed, inactive, hidden, suspended = paused) and aboutToQuit (= detached);
 // tests call notify() themselves. A repeated state is not announced again. UI thread only.
-class AppLifecycleNotifier : public QObject
-{
+class AppLifecycleNotifier : public QObject {
     Q_OBJECT
 
 public:

@@ -34,10 +34,7 @@ QStringList SystemLocaleService::preferredLocales() const
     return locales;
 }
 
-Qt::KeyboardModifiers SystemModifierKeyState::modifiers() const
-{
-    return QGuiApplication::queryKeyboardModifiers();
-}
+Qt::KeyboardModifiers SystemModifierKeyState::modifiers() const { return QGuiApplication::queryKeyboardModifiers(); }
 
 void SystemApplicationCloser::closeApplication()
 {

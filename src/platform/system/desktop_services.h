@@ -7,22 +7,19 @@
 #include <optional>
 
 // The clipboard's plain text. UI thread only.
-class ClipboardService
-{
+class ClipboardService {
 public:
     virtual ~ClipboardService() = default;
     // None when the clipboard holds no text.
     [[nodiscard]] virtual QCoro::Task<std::optional<QString>> readText() = 0;
 };
 
-class SystemClipboardService final : public ClipboardService
-{
+class SystemClipboardService final : public ClipboardService {
 public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> readText() override;
 };
 
-class FakeClipboardService final : public ClipboardService
-{
+class FakeClipboardService final : public ClipboardService {
 public:
     void setText(std::optional<QString> text) { m_text = std::move(text); }
     [[nodiscard]] QCoro::Task<std::optional<QString>> readText() override;
@@ -32,23 +29,22 @@ private:
 };
 
 // The platform's preferred locales, most preferred first, as BCP 47 names ("de-DE", "en").
-class LocaleService
-{
+class LocaleService {
 public:
     virtual ~LocaleService() = default;
     [[nodiscard]] virtual QStringList preferredLocales() const = 0;
 };
 
-class SystemLocaleService final : public LocaleService
-{
+class SystemLocaleService final : public LocaleService {
 public:
     [[nodiscard]] QStringList preferredLocales() const override;
 };
 
-class FakeLocaleService final : public LocaleService
-{
+class FakeLocaleService final : public LocaleService {
 public:
-    explicit FakeLocaleService(QStringList locales = {QStringLiteral("en-US")}) : m_locales(std::move(locales)) {}
+    explicit FakeLocaleService(QStringList locales = {QStringLiteral("en-US")})
+        : m_locales(std::move(locales))
+    {}
     [[nodiscard]] QStringList preferredLocales() const override { return m_locales; }
     void setPreferredLocales(QStringList locales) { m_locales = std::move(locales); }
 
@@ -57,8 +53,7 @@ private:
 };
 
 // Which modifier keys are held now.
-class ModifierKeyState
-{
+class ModifierKeyState {
 public:
     virtual ~ModifierKeyState() = default;
     [[nodiscard]] virtual Qt::KeyboardModifiers modifiers() const = 0;
@@ -68,14 +63,12 @@ public:
     [[nodiscard]] bool isAltPressed() const { return modifiers().testFlag(Qt::AltModifier); }
 };
 
-class SystemModifierKeyState final : public ModifierKeyState
-{
+class SystemModifierKeyState final : public ModifierKeyState {
 public:
     [[nodiscard]] Qt::KeyboardModifiers modifiers() const override;
 };
 
-class FakeModifierKeyState final : public ModifierKeyState
-{
+class FakeModifierKeyState final : public ModifierKeyState {
 public:
     void setModifiers(Qt::KeyboardModifiers modifiers) { m_modifiers = modifiers; }
     [[nodiscard]] Qt::KeyboardModifiers modifiers() const override { return m_modifiers; }
@@ -85,22 +78,19 @@ private:
 };
 
 // Closes the application on the user's confirmed request.
-class ApplicationCloser
-{
+class ApplicationCloser {
 public:
     virtual ~ApplicationCloser() = default;
     virtual void closeApplication() = 0;
 };
 
 // Quits the event loop on its next turn, so the caller's stack unwinds first.
-class SystemApplicationCloser final : public ApplicationCloser
-{
+class SystemApplicationCloser final : public ApplicationCloser {
 public:
     void closeApplication() override;
 };
 
-class FakeApplicationCloser final : public ApplicationCloser
-{
+class FakeApplicationCloser final : public ApplicationCloser {
 public:
     void closeApplication() override { ++m_closeRequests; }
     [[nodiscard]] int closeRequests() const { return m_closeRequests; }

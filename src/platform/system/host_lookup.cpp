@@ -10,8 +10,7 @@
 
 namespace {
 
-struct LookupState
-{
+struct LookupState {
     bool done = false;
     QHostInfo info;
     std::coroutine_handle<> waiter;
@@ -21,8 +20,7 @@ struct LookupState
 // Resumes when QHostInfo answers (on this thread's event loop).
 QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
 {
-    struct Awaiter
-    {
+    struct Awaiter {
         std::shared_ptr<LookupState> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }

@@ -11,10 +11,12 @@
 class Clock;
 
 // A name that could not be resolved (no such host, no network).
-class HostLookupException : public std::exception
-{
+class HostLookupException : public std::exception {
 public:
-    explicit HostLookupException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit HostLookupException(QString message)
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {}
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
     [[nodiscard]] QString message() const { return m_message; }
 
@@ -25,18 +27,18 @@ private:
 
 // Resolves host names. lookup() gives the addresses (possibly none), throws HostLookupException
 // on failure and OperationTimeoutError when `timeout` passes first (the lookup is then aborted).
-class HostLookup
-{
+class HostLookup {
 public:
     virtual ~HostLookup() = default;
     [[nodiscard]] virtual QCoro::Task<QList<QHostAddress>> lookup(QString host, std::chrono::milliseconds timeout) = 0;
 };
 
 // QHostInfo, timed by the injectable clock.
-class SystemHostLookup final : public HostLookup
-{
+class SystemHostLookup final : public HostLookup {
 public:
-    explicit SystemHostLookup(Clock *clock = nullptr) : m_clock(clock) {}
+    explicit SystemHostLookup(Clock *clock = nullptr)
+        : m_clock(clock)
+    {}
     [[nodiscard]] QCoro::Task<QList<QHostAddress>> lookup(QString host, std::chrono::milliseconds timeout) override;
 
 private:
@@ -44,8 +46,7 @@ private:
 };
 
 // Answers from a table; unknown names fail; a latency (on Clock::instance()) delays answers.
-class FakeHostLookup final : public HostLookup
-{
+class FakeHostLookup final : public HostLookup {
 public:
     void setAnswer(const QString &host, QList<QHostAddress> addresses) { m_answers.insert(host, std::move(addresses)); }
     void setLatency(std::chrono::milliseconds latency) { m_latency = latency; }

@@ -21,8 +21,7 @@ constexpr int kCallTimeoutMs = 5000;
 
 } // namespace
 
-struct SystemScreenWakeLock::State
-{
+struct SystemScreenWakeLock::State {
     std::optional<QDBusConnection> bus;
     bool wanted = false;
     bool busy = false; // a call to the service is on its way
@@ -51,7 +50,8 @@ QCoro::Task<> settle(std::shared_ptr<State> state)
     state->busy = true;
     while (state->wanted != state->cookie.has_value()) {
         if (state->wanted) {
-            QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
             message << QCoreApplication::applicationName() << QStringLiteral("Playing video");
             const QDBusMessage reply = co_await call(*state->bus, message);
             if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -60,7 +60,8 @@ QCoro::Task<> settle(std::shared_ptr<State> state)
             }
             state->cookie = reply.arguments().constFirst().toUInt();
         } else {
-            QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
+            QDBusMessage message =
+                QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("UnInhibit"));
             message << *state->cookie;
             state->cookie.reset();
             const QDBusMessage reply = co_await call(*state->bus, message);
@@ -74,7 +75,8 @@ QCoro::Task<> settle(std::shared_ptr<State> state)
 
 } // namespace
 
-SystemScreenWakeLock::SystemScreenWakeLock() : m_state(std::make_shared<State>())
+SystemScreenWakeLock::SystemScreenWakeLock()
+    : m_state(std::make_shared<State>())
 {
 #ifndef Q_OS_WIN
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -84,7 +86,8 @@ SystemScreenWakeLock::SystemScreenWakeLock() : m_state(std::make_shared<State>()
 #endif
 }
 
-SystemScreenWakeLock::SystemScreenWakeLock(const QDBusConnection &bus) : m_state(std::make_shared<State>())
+SystemScreenWakeLock::SystemScreenWakeLock(const QDBusConnection &bus)
+    : m_state(std::make_shared<State>())
 {
     if (bus.isConnected()) {
         m_state->bus = bus;
@@ -124,10 +127,7 @@ QCoro::Task<> SystemScreenWakeLock::disable()
     co_await settle(m_state);
 }
 
-bool SystemScreenWakeLock::isEnabled() const
-{
-    return m_state->wanted;
-}
+bool SystemScreenWakeLock::isEnabled() const { return m_state->wanted; }
 
 QCoro::Task<> FakeScreenWakeLock::enable()
 {

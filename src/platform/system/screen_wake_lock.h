@@ -9,8 +9,7 @@
 
 // Keeps the screen on while enabled. enable() and disable() never fail: where the platform has
 // no way to keep the screen on, they do nothing. UI thread only.
-class ScreenWakeLock
-{
+class ScreenWakeLock {
 public:
     virtual ~ScreenWakeLock() = default;
     [[nodiscard]] virtual QCoro::Task<> enable() = 0;
@@ -21,8 +20,7 @@ public:
 
 // Linux: the session bus's org.freedesktop.ScreenSaver Inhibit / UnInhibit. Without a session
 // bus, or without the service, nothing happens. On Windows: SetThreadExecutionState.
-class SystemScreenWakeLock final : public ScreenWakeLock
-{
+class SystemScreenWakeLock final : public ScreenWakeLock {
 public:
     SystemScreenWakeLock();
     // Talks to the service on `bus` (tests pass a private bus).
@@ -40,8 +38,7 @@ private:
 };
 
 // Records what it was asked (tests).
-class FakeScreenWakeLock final : public ScreenWakeLock
-{
+class FakeScreenWakeLock final : public ScreenWakeLock {
 public:
     [[nodiscard]] QCoro::Task<> enable() override;
     [[nodiscard]] QCoro::Task<> disable() override;

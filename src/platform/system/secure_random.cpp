@@ -16,16 +16,12 @@ QByteArray SodiumSecureRandom::bytes(qsizetype count)
     return out;
 }
 
-quint32 SodiumSecureRandom::uniform(quint32 upperBound)
-{
-    return upperBound < 2 ? 0 : randombytes_uniform(upperBound);
-}
+quint32 SodiumSecureRandom::uniform(quint32 upperBound) { return upperBound < 2 ? 0 : randombytes_uniform(upperBound); }
 
 FakeSecureRandom::FakeSecureRandom(QByteArray pattern, QList<quint32> numbers)
-    : m_pattern(pattern.isEmpty() ? QByteArray(1, '\0') : std::move(pattern)),
-      m_numbers(numbers.isEmpty() ? QList<quint32>{0} : std::move(numbers))
-{
-}
+    : m_pattern(pattern.isEmpty() ? QByteArray(1, '\0') : std::move(pattern))
+    , m_numbers(numbers.isEmpty() ? QList<quint32>{0} : std::move(numbers))
+{}
 
 QByteArray FakeSecureRandom::bytes(qsizetype count)
 {

@@ -5,8 +5,7 @@
 #include <QtGlobal>
 
 // Cryptographically secure random numbers. Thread-safe.
-class SecureRandom
-{
+class SecureRandom {
 public:
     virtual ~SecureRandom() = default;
     [[nodiscard]] virtual QByteArray bytes(qsizetype count) = 0;
@@ -15,8 +14,7 @@ public:
 };
 
 // libsodium's randombytes.
-class SodiumSecureRandom final : public SecureRandom
-{
+class SodiumSecureRandom final : public SecureRandom {
 public:
     SodiumSecureRandom();
     [[nodiscard]] QByteArray bytes(qsizetype count) override;
@@ -24,8 +22,7 @@ public:
 };
 
 // Repeats the given bytes and numbers in turn (tests).
-class FakeSecureRandom final : public SecureRandom
-{
+class FakeSecureRandom final : public SecureRandom {
 public:
     explicit FakeSecureRandom(QByteArray pattern = QByteArray(1, '\x2a'), QList<quint32> numbers = {0});
     [[nodiscard]] QByteArray bytes(qsizetype count) override;

@@ -7,10 +7,7 @@ void WindowChannel::setHandler(const QString &method, Handler handler)
     m_handlers.insert(method, std::move(handler));
 }
 
-void WindowChannel::removeHandler(const QString &method)
-{
-    m_handlers.remove(method);
-}
+void WindowChannel::removeHandler(const QString &method) { m_handlers.remove(method); }
 
 QCoro::Task<std::optional<QVariant>> WindowChannel::invoke(QString method, QVariant argument)
 {
@@ -51,7 +48,6 @@ QCoro::Task<QVariant> setWindowFullscreen(std::function<QWindow *()> window, QVa
 
 void WindowChannel::installDesktopHandlers(std::function<QWindow *()> window)
 {
-    setHandler(QString::fromLatin1(kSetFullscreen), [window](QVariant argument) {
-        return setWindowFullscreen(window, std::move(argument));
-    });
+    setHandler(QString::fromLatin1(kSetFullscreen),
+               [window](QVariant argument) { return setWindowFullscreen(window, std::move(argument)); });
 }

@@ -12,10 +12,12 @@
 class QWindow;
 
 // An error answered by a channel's handler.
-class WindowChannelError : public std::exception
-{
+class WindowChannelError : public std::exception {
 public:
-    explicit WindowChannelError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit WindowChannelError(QString message)
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {}
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
     [[nodiscard]] QString message() const { return m_message; }
 
@@ -27,8 +29,7 @@ private:
 // The desktop window channel "orvane/window": named methods answered by the desktop host.
 // invoke() gives the handler's answer, none when no handler is registered for the method (the
 // call is then ignored), and throws WindowChannelError when the handler fails. UI thread only.
-class WindowChannel
-{
+class WindowChannel {
 public:
     using Handler = std::function<QCoro::Task<QVariant>(QVariant argument)>;
 

@@ -43,8 +43,7 @@ AppPreferencesState AppPreferencesState::copyWith(std::optional<LiveStartupMode>
 
 AppPreferencesController::AppPreferencesController(std::shared_ptr<AppPreferencesStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 AppPreferencesController::~AppPreferencesController() = default;
 

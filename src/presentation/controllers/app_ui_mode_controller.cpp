@@ -5,8 +5,7 @@
 
 AppUiModeController::AppUiModeController(std::shared_ptr<const AppUiModeStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 AppUiModeState AppUiModeController::build(Ref)
 {

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-inline const Provider<std::shared_ptr<const AppUiModeStorage>> appUiModeStorageProvider(
-    [](Ref) { return std::make_shared<const AppUiModeStorage>(); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appUiModeStorageProvider")));
+inline const Provider<std::shared_ptr<const AppUiModeStorage>>
+    appUiModeStorageProvider([](Ref) { return std::make_shared<const AppUiModeStorage>(); },
+                             ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appUiModeStorageProvider")));
 
 inline const StateNotifierProvider<AppUiModeController> appUiModeProvider(
     [](Ref ref) { return std::make_unique<AppUiModeController>(ref.watch(appUiModeStorageProvider)); },
@@ -19,5 +19,7 @@ class AppUiModeControllerHandle : public ProviderHandle<StateNotifierProvider<Ap
     QML_ELEMENT
     Q_PROPERTY(AppUiModeController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit AppUiModeControllerHandle(QObject *parent = nullptr) : ProviderHandle(appUiModeProvider, parent) {}
+    explicit AppUiModeControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(appUiModeProvider, parent)
+    {}
 };

@@ -29,5 +29,5 @@ protected:
     using AsyncNotifierObject::AsyncNotifierObject;
 };
 
-template<typename S>
+template <typename S>
 using AsyncController = AsyncNotifier<S, AsyncControllerObject>;

@@ -33,14 +33,14 @@ QCoro::Task<> deleteSource(std::shared_ptr<SecureStorage> storage)
 
 } // namespace
 
-AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSession>>& value)
+AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSession>> &value)
 {
     switch (value.status()) {
     case SessionValue::Status::Loading: return loading();
     case SessionValue::Status::Error: return login(userMessageFor(value.error()));
     case SessionValue::Status::Data: break;
     }
-    const std::optional<AuthSession>* session = value.value();
+    const std::optional<AuthSession> *session = value.value();
     if (session && *session)
         return home(**session);
     return login();
@@ -49,7 +49,9 @@ AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSessio
 AuthController::AuthController() = default;
 AuthController::~AuthController() = default;
 
-AuthControllerHandle::AuthControllerHandle(QObject* parent) : ProviderHandle(authControllerProvider, parent) {}
+AuthControllerHandle::AuthControllerHandle(QObject *parent)
+    : ProviderHandle(authControllerProvider, parent)
+{}
 
 QString AuthController::serverUrl() const
 {
@@ -63,31 +65,28 @@ QString AuthController::username() const
     return session ? session->credentials.username : QString();
 }
 
-void AuthController::submitLogin(const QString& baseUrl, const QString& username, const QString& password)
+void AuthController::submitLogin(const QString &baseUrl, const QString &username, const QString &password)
 {
     startDetached(login(baseUrl, username, password), kTag, u"login");
 }
 
-void AuthController::switchTo(const QString& baseUrl, const QString& username, const QString& password)
+void AuthController::switchTo(const QString &baseUrl, const QString &username, const QString &password)
 {
     startDetached(switchAccount(AuthCredentials{baseUrl, username, password}), kTag, u"switch account");
 }
 
-void AuthController::remove(const QString& baseUrl, const QString& username)
+void AuthController::remove(const QString &baseUrl, const QString &username)
 {
     startDetached(removeAccount(AuthCredentials{baseUrl, username, QString()}), kTag, u"remove account");
 }
 
-void AuthController::signOut()
-{
-    startDetached(logout(), kTag, u"logout");
-}
+void AuthController::signOut() { startDetached(logout(), kTag, u"logout"); }
 
 std::optional<AuthSession> AuthController::currentSession() const
 {
     if (state().isLoading() || state().hasError())
         return std::nullopt;
-    const std::optional<AuthSession>* session = state().value();
+    const std::optional<AuthSession> *session = state().value();
     return session ? *session : std::nullopt;
 }
 
@@ -119,7 +118,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
             auto record = writeSource(storage, XtreamSource::managed);
             co_await std::move(record);
             session = std::move(signedIn);
-        } catch (const AppException&) {
+        } catch (const AppException &) {
             failed = true;
             appError = true;
         } catch (...) {
@@ -129,8 +128,9 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
             co_return std::nullopt;
         if (!failed)
             co_return session;
-        logDebug(kTag, appError ? QStringLiteral("Managed credentials failed Xtream auth, falling back to manual login.")
-                                : QStringLiteral("Managed startup hit unexpected auth error, falling back to manual login."));
+        logDebug(kTag,
+                 appError ? QStringLiteral("Managed credentials failed Xtream auth, falling back to manual login.")
+                          : QStringLiteral("Managed startup hit unexpected auth error, falling back to manual login."));
         break;
     }
     case DeviceXtreamConfigStatus::manual:
@@ -150,7 +150,7 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
         const auto restore = ref.read(restoreSessionUseCaseProvider);
         auto call = restore->call();
         restored = co_await std::move(call);
-    } catch (const AppException&) {
+    } catch (const AppException &) {
         // Time-out, network or parsing trouble: nobody is signed in; the account stays saved.
         restored.reset();
     }

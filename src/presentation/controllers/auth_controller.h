@@ -27,11 +27,14 @@ struct AuthGateState {
     {
         return {AuthGateStatus::login, std::nullopt, std::move(message)};
     }
-    [[nodiscard]] static AuthGateState home(AuthSession session) { return {AuthGateStatus::home, std::move(session), std::nullopt}; }
+    [[nodiscard]] static AuthGateState home(AuthSession session)
+    {
+        return {AuthGateStatus::home, std::move(session), std::nullopt};
+    }
 
     // Loading (also while an operation runs after a previous value) gives `loading`; no session
     // gives `login`; a session `home`; a failure `login` with its user message.
-    [[nodiscard]] static AuthGateState fromValue(const AsyncValue<std::optional<AuthSession>>& value);
+    [[nodiscard]] static AuthGateState fromValue(const AsyncValue<std::optional<AuthSession>> &value);
 };
 
 // Owns the signed-in Xtream account of the whole application. Its build is the start-up
@@ -49,7 +52,7 @@ class AuthController : public AsyncController<std::optional<AuthSession>> {
     Q_PROPERTY(QString username READ username NOTIFY stateChanged)
 public:
     // The secure-store key recording where the active credentials came from.
-    static constexpr const char* xtreamSourceKey = "secure_xtream_source_v1";
+    static constexpr const char *xtreamSourceKey = "secure_xtream_source_v1";
 
     AuthController();
     ~AuthController() override;
@@ -72,9 +75,9 @@ public:
     QCoro::Task<> logout();
 
     // For the screens: the same operations started without awaiting (failures are logged).
-    Q_INVOKABLE void submitLogin(const QString& baseUrl, const QString& username, const QString& password);
-    Q_INVOKABLE void switchTo(const QString& baseUrl, const QString& username, const QString& password);
-    Q_INVOKABLE void remove(const QString& baseUrl, const QString& username);
+    Q_INVOKABLE void submitLogin(const QString &baseUrl, const QString &username, const QString &password);
+    Q_INVOKABLE void switchTo(const QString &baseUrl, const QString &username, const QString &password);
+    Q_INVOKABLE void remove(const QString &baseUrl, const QString &username);
     Q_INVOKABLE void signOut();
 
 protected:
@@ -85,7 +88,7 @@ protected:
 class AuthControllerHandle : public ProviderHandle<AsyncNotifierProvider<AuthController>> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AuthController* controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(AuthController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit AuthControllerHandle(QObject* parent = nullptr);
+    explicit AuthControllerHandle(QObject *parent = nullptr);
 };

@@ -18,8 +18,8 @@
 #include <QList>
 
 // Built the first time something reads or watches it; lives as long as the root scope.
-inline const AsyncNotifierProvider<AuthController> authControllerProvider(
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("authControllerProvider")));
+inline const AsyncNotifierProvider<AuthController>
+    authControllerProvider(ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("authControllerProvider")));
 
 // The saved accounts, newest first; recomputed whenever the controller's value changes and
 // after every login, switch, removal and logout. A store failure fails it.
@@ -32,6 +32,6 @@ inline const FutureProvider<QList<AuthCredentials>> savedAccountsProvider(
     },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("savedAccountsProvider")));
 
-inline const Provider<AuthGateState> authGateStateProvider(
-    [](Ref ref) { return AuthGateState::fromValue(ref.watch(authControllerProvider)); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("authGateStateProvider")));
+inline const Provider<AuthGateState>
+    authGateStateProvider([](Ref ref) { return AuthGateState::fromValue(ref.watch(authControllerProvider)); },
+                          ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("authGateStateProvider")));

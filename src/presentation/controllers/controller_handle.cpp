@@ -9,7 +9,9 @@
 
 ControllerHandle::ControllerHandle(ProviderContainer *container, Obtain obtain, const Subscribe &subscribe,
                                    QObject *parent)
-    : QObject(parent), m_container(container), m_obtain(std::move(obtain))
+    : QObject(parent)
+    , m_container(container)
+    , m_obtain(std::move(obtain))
 {
     if (!m_container) {
         logDebug(u"ControllerHandle", QStringLiteral("no root container: the handle stays empty"));
@@ -41,7 +43,8 @@ void ControllerHandle::follow()
         try {
             current = m_obtain(*m_container);
         } catch (const std::exception &e) {
-            logDebug(u"ControllerHandle", QStringLiteral("cannot build the controller: ") + QString::fromUtf8(e.what()));
+            logDebug(u"ControllerHandle",
+                     QStringLiteral("cannot build the controller: ") + QString::fromUtf8(e.what()));
         } catch (...) {
             logDebug(u"ControllerHandle", QStringLiteral("cannot build the controller"));
         }
@@ -55,7 +58,8 @@ void ControllerHandle::queueFollow()
         return;
     m_followQueued = true;
     // Dropped with the handle.
-    QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { follow(); }, Qt::QueuedConnection);
 }
 
 void ControllerHandle::setObject(NotifierObject *object)

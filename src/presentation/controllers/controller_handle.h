@@ -73,7 +73,7 @@ private:
 };
 
 // The typed part of a controller's handle; see the example above. `P` is the provider's type.
-template<typename P>
+template <typename P>
 class ProviderHandle : public ControllerHandle {
 public:
     using Controller = typename P::NotifierType;
@@ -85,11 +85,10 @@ protected:
     explicit ProviderHandle(const P &provider, QObject *parent = nullptr,
                             ProviderContainer *container = ProviderContainer::root())
         : ControllerHandle(
-              container, [provider](ProviderContainer &c) -> NotifierObject * { return c.notifier(provider); },
-              [provider](ProviderContainer &c, std::function<void()> changed) {
-                  return c.listen(provider, [changed = std::move(changed)](const typename P::Value &) { changed(); });
-              },
-              parent)
-    {
-    }
+            container, [provider](ProviderContainer &c) -> NotifierObject * { return c.notifier(provider); },
+            [provider](ProviderContainer &c, std::function<void()> changed) {
+                return c.listen(provider, [changed = std::move(changed)](const typename P::Value &) { changed(); });
+            },
+            parent)
+    {}
 };

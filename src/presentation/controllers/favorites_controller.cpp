@@ -8,18 +8,9 @@
 
 namespace {
 
-FavoriteMovie makeRecord(const MovieItem& movie)
-{
-    return FavoriteMovie::fromEntity(movie);
-}
-FavoriteSeries makeRecord(const SeriesItem& series)
-{
-    return FavoriteSeries::fromEntity(series);
-}
-FavoriteLiveChannel makeRecord(const LegacyLiveChannel& channel)
-{
-    return FavoriteLiveChannel::fromEntity(channel);
-}
+FavoriteMovie makeRecord(const MovieItem &movie) { return FavoriteMovie::fromEntity(movie); }
+FavoriteSeries makeRecord(const SeriesItem &series) { return FavoriteSeries::fromEntity(series); }
+FavoriteLiveChannel makeRecord(const LegacyLiveChannel &channel) { return FavoriteLiveChannel::fromEntity(channel); }
 
 } // namespace
 
@@ -29,10 +20,7 @@ const AsyncNotifierProvider<FavoritesController> favoritesControllerProvider(
 FavoritesController::FavoritesController() = default;
 FavoritesController::~FavoritesController() = default;
 
-std::shared_ptr<FavoritesStorage> FavoritesController::storage() const
-{
-    return ref().read(favoritesStorageProvider);
-}
+std::shared_ptr<FavoritesStorage> FavoritesController::storage() const { return ref().read(favoritesStorageProvider); }
 
 QCoro::Task<FavoritesViewState> FavoritesController::load(std::shared_ptr<FavoritesStorage> storage)
 {
@@ -57,7 +45,7 @@ QCoro::Task<FavoritesViewState> FavoritesController::build(Ref ref)
 
 QCoro::Task<FavoritesViewState> FavoritesController::stateOrLoad()
 {
-    if (const FavoritesViewState* current = state().value())
+    if (const FavoritesViewState *current = state().value())
         co_return *current;
     // Toggles that arrive before the first load share one read of the store.
     if (!m_loading.isValid() || m_loading.isFinished())
@@ -66,7 +54,7 @@ QCoro::Task<FavoritesViewState> FavoritesController::stateOrLoad()
     co_return co_await loading;
 }
 
-template<typename Record, typename Item>
+template <typename Record, typename Item>
 QCoro::Task<bool> FavoritesController::toggle(QList<Record> FavoritesViewState::*list, Item item)
 {
     const LifetimeToken alive = m_guard.token();
@@ -75,10 +63,10 @@ QCoro::Task<bool> FavoritesController::toggle(QList<Record> FavoritesViewState::
     if (!alive.isAlive())
         throw ProviderDisposedException();
     // Another change may have been published while this one waited for the load.
-    const FavoritesViewState* published = state().value();
+    const FavoritesViewState *published = state().value();
     FavoritesViewState next = published ? *published : loaded;
     QList<Record> entries = next.*list;
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Record& r) { return r.id == item.id; });
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Record &r) { return r.id == item.id; });
     const bool added = found == entries.end();
     if (added) {
         entries.prepend(makeRecord(item));
@@ -145,12 +133,12 @@ QCoro::Task<> FavoritesController::clearAll()
 
 bool FavoritesController::isMovieFavorite(qint64 movieId) const
 {
-    const FavoritesViewState* current = state().value();
+    const FavoritesViewState *current = state().value();
     return current && current->isMovieFavorite(movieId);
 }
 
 bool FavoritesController::isSeriesFavorite(qint64 seriesId) const
 {
-    const FavoritesViewState* current = state().value();
+    const FavoritesViewState *current = state().value();
     return current && current->isSeriesFavorite(seriesId);
 }

@@ -41,7 +41,7 @@ protected:
     QCoro::Task<FavoritesViewState> build(Ref ref) override;
 
 private:
-    template<typename Record, typename Item>
+    template <typename Record, typename Item>
     QCoro::Task<bool> toggle(QList<Record> FavoritesViewState::*list, Item item);
     QCoro::Task<FavoritesViewState> stateOrLoad();
     QCoro::Task<> persist();
@@ -58,7 +58,9 @@ extern const AsyncNotifierProvider<FavoritesController> favoritesControllerProvi
 class FavoritesControllerHandle : public ProviderHandle<AsyncNotifierProvider<FavoritesController>> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(FavoritesController* controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(FavoritesController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit FavoritesControllerHandle(QObject* parent = nullptr) : ProviderHandle(favoritesControllerProvider, parent) {}
+    explicit FavoritesControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(favoritesControllerProvider, parent)
+    {}
 };

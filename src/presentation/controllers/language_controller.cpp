@@ -7,9 +7,9 @@
 #include <QVariantMap>
 
 LanguageController::LanguageController(std::shared_ptr<SecureStorage> storage, QStringList preferredLocales)
-    : m_storage(std::move(storage)), m_preferredLocales(std::move(preferredLocales))
-{
-}
+    : m_storage(std::move(storage))
+    , m_preferredLocales(std::move(preferredLocales))
+{}
 
 QVariantList LanguageController::languages() const
 {

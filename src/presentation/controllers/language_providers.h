@@ -9,25 +9,28 @@
 #include <QStringList>
 
 // The platform's preferred locales ("fr-CA", "en-US", ...), read once.
-inline const Provider<QStringList> preferredLocalesProvider(
-    [](Ref) { return QLocale::system().uiLanguages(); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("preferredLocalesProvider")));
+inline const Provider<QStringList>
+    preferredLocalesProvider([](Ref) { return QLocale::system().uiLanguages(); },
+                             ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("preferredLocalesProvider")));
 
 inline const StateNotifierProvider<LanguageController> languageProvider(
     [](Ref ref) {
-        return std::make_unique<LanguageController>(ref.watch(secureStorageProvider), ref.read(preferredLocalesProvider));
+        return std::make_unique<LanguageController>(ref.watch(secureStorageProvider),
+                                                    ref.read(preferredLocalesProvider));
     },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("languageProvider")));
 
 // The current language's table laid over English; rebuilt whenever the language changes.
-inline const Provider<TranslationMap> translationsProvider(
-    [](Ref ref) { return buildTranslationMap(ref.watch(languageProvider)); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("translationsProvider")));
+inline const Provider<TranslationMap>
+    translationsProvider([](Ref ref) { return buildTranslationMap(ref.watch(languageProvider)); },
+                         ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("translationsProvider")));
 
 class LanguageControllerHandle : public ProviderHandle<StateNotifierProvider<LanguageController>> {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LanguageController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit LanguageControllerHandle(QObject *parent = nullptr) : ProviderHandle(languageProvider, parent) {}
+    explicit LanguageControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(languageProvider, parent)
+    {}
 };

@@ -30,20 +30,20 @@
 #include <exception>
 #include <optional>
 
-template<typename Traits>
+template <typename Traits>
 class LibraryController : public AsyncController<typename Traits::State> {
 public:
     using State = typename Traits::State;
     using Item = typename Traits::Item;
 
     // The current view state: the data, or the data a loading or error state keeps.
-    [[nodiscard]] const State* currentState() const { return this->state().value(); }
+    [[nodiscard]] const State *currentState() const { return this->state().value(); }
 
     // Shows the category's titles; an overlapping newer selection, a refresh or a change of
     // account makes this one publish nothing.
     QCoro::Task<> selectCategory(qint64 categoryId)
     {
-        const State* current = currentState();
+        const State *current = currentState();
         if (!current)
             co_return;
         const State before = *current;
@@ -93,9 +93,9 @@ public:
     }
 
     // What QML lists: the categories, the selected category's titles and the search results.
-    [[nodiscard]] MediaCategoryListModel* categoriesModel() { return &m_categoriesModel; }
-    [[nodiscard]] typename Traits::ListModel* titlesModel() { return &m_titlesModel; }
-    [[nodiscard]] typename Traits::ListModel* searchResultsModel() { return &m_searchResultsModel; }
+    [[nodiscard]] MediaCategoryListModel *categoriesModel() { return &m_categoriesModel; }
+    [[nodiscard]] typename Traits::ListModel *titlesModel() { return &m_titlesModel; }
+    [[nodiscard]] typename Traits::ListModel *searchResultsModel() { return &m_searchResultsModel; }
     [[nodiscard]] bool hasSelectedCategory() const { return currentState() && currentState()->selectedCategoryId; }
     [[nodiscard]] qint64 selectedCategoryId() const
     {
@@ -106,8 +106,8 @@ public:
 protected:
     LibraryController()
     {
-        for (QObject* model : {static_cast<QObject*>(&m_categoriesModel), static_cast<QObject*>(&m_titlesModel),
-                 static_cast<QObject*>(&m_searchResultsModel)})
+        for (QObject *model : {static_cast<QObject *>(&m_categoriesModel), static_cast<QObject *>(&m_titlesModel),
+                               static_cast<QObject *>(&m_searchResultsModel)})
             QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
         QObject::connect(this, &NotifierObject::stateChanged, this, [this] { syncModels(); });
     }
@@ -170,8 +170,9 @@ protected:
         } catch (...) {
             // Without every title the server's categories are used as they are.
         }
-        const QList<MediaCategory> categories = mergeStreamBackedCategories(serverCategories, everything,
-            [](const Item& item) { return item.categoryId; }, [](const Item& item) { return item.categoryName; });
+        const QList<MediaCategory> categories = mergeStreamBackedCategories(
+            serverCategories, everything, [](const Item &item) { return item.categoryId; },
+            [](const Item &item) { return item.categoryName; });
         if (categories.isEmpty())
             co_return State{};
         const qint64 first = categories.first().id;
@@ -189,7 +190,7 @@ protected:
 private:
     void syncModels()
     {
-        const State* s = currentState();
+        const State *s = currentState();
         m_categoriesModel.setItems(s ? s->categories : QList<MediaCategory>());
         m_titlesModel.setItems(s ? Traits::titles(*s) : QList<Item>());
         m_searchResultsModel.setItems(s ? s->searchResults : QList<Item>());
@@ -200,4 +201,3 @@ private:
     typename Traits::ListModel m_titlesModel;
     typename Traits::ListModel m_searchResultsModel;
 };
-

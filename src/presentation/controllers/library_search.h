@@ -10,7 +10,7 @@
 #include <vector>
 
 // A list of titles with its folded search texts, made once per list and shared.
-template<typename Item>
+template <typename Item>
 struct SearchableList {
     QList<Item> items;
     FoldedTextIndex titles;
@@ -19,7 +19,7 @@ struct SearchableList {
     [[nodiscard]] bool isEmpty() const { return items.isEmpty(); }
 
     // Items whose folded title contains `foldedKey`, in list order.
-    [[nodiscard]] QList<Item> matchingTitles(const QString& foldedKey) const
+    [[nodiscard]] QList<Item> matchingTitles(const QString &foldedKey) const
     {
         QList<Item> out;
         for (const qsizetype row : titles.rowsContaining(foldedKey))
@@ -27,7 +27,7 @@ struct SearchableList {
         return out;
     }
     // Items whose folded title or else plot contains `foldedKey`, in list order.
-    [[nodiscard]] QList<Item> matchingTitlesOrPlots(const QString& foldedKey) const
+    [[nodiscard]] QList<Item> matchingTitlesOrPlots(const QString &foldedKey) const
     {
         std::vector<bool> hits;
         titles.markRowsContaining(foldedKey, hits);
@@ -42,12 +42,12 @@ struct SearchableList {
 };
 
 // The results of recent queries, most recently used first; the oldest go beyond `capacity`.
-template<typename Item>
+template <typename Item>
 class SearchResultCache {
 public:
     static constexpr int capacity = 32;
 
-    [[nodiscard]] const QList<Item>* find(const QString& key)
+    [[nodiscard]] const QList<Item> *find(const QString &key)
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == key) {
@@ -58,7 +58,7 @@ public:
         }
         return nullptr;
     }
-    void insert(const QString& key, QList<Item> results)
+    void insert(const QString &key, QList<Item> results)
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == key) {

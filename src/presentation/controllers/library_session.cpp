@@ -13,5 +13,6 @@ QCoro::Task<std::optional<AuthSession>> signedInSession(Ref ref)
 }
 } // namespace
 
-const FutureProvider<std::optional<AuthSession>> librarySessionProvider(
-    signedInSession, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("librarySessionProvider")));
+const FutureProvider<std::optional<AuthSession>>
+    librarySessionProvider(signedInSession,
+                           ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("librarySessionProvider")));

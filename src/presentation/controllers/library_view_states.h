@@ -99,15 +99,15 @@ struct FavoritesViewState {
 
     [[nodiscard]] bool isMovieFavorite(qint64 movieId) const
     {
-        return std::any_of(movies.cbegin(), movies.cend(), [&](const FavoriteMovie& m) { return m.id == movieId; });
+        return std::any_of(movies.cbegin(), movies.cend(), [&](const FavoriteMovie &m) { return m.id == movieId; });
     }
     [[nodiscard]] bool isSeriesFavorite(qint64 seriesId) const
     {
-        return std::any_of(series.cbegin(), series.cend(), [&](const FavoriteSeries& s) { return s.id == seriesId; });
+        return std::any_of(series.cbegin(), series.cend(), [&](const FavoriteSeries &s) { return s.id == seriesId; });
     }
     [[nodiscard]] bool isLiveChannelFavorite(qint64 channelId) const
     {
         return std::any_of(liveChannels.cbegin(), liveChannels.cend(),
-            [&](const FavoriteLiveChannel& c) { return c.id == channelId; });
+                           [&](const FavoriteLiveChannel &c) { return c.id == channelId; });
     }
 };

@@ -11,18 +11,28 @@ namespace {
 bool isEcmaSpace(char16_t c)
 {
     switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
 bool sameSearchFields(const LiveChannel &a, const LiveChannel &b)
 {
     return a.id == b.id && a.name == b.name && a.categoryName == b.categoryName && a.epgChannelId == b.epgChannelId
-        && a.streamId == b.streamId;
+           && a.streamId == b.streamId;
 }
 
 const char *findBytes(const char *from, const char *to, const QByteArray &needle)
@@ -108,7 +118,9 @@ QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const Li
     return out;
 }
 
-LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels) : m_channels(std::move(channels)) {}
+LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels)
+    : m_channels(std::move(channels))
+{}
 
 const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
 {
@@ -145,15 +157,9 @@ const LiveChannelIndex::Pool &LiveChannelIndex::pool() const
     return *m_pool;
 }
 
-qsizetype LiveChannelIndex::positionOf(const QString &id) const
-{
-    return ids().firstPosition.value(id, -1);
-}
+qsizetype LiveChannelIndex::positionOf(const QString &id) const { return ids().firstPosition.value(id, -1); }
 
-bool LiveChannelIndex::isFirstOfId(qsizetype position) const
-{
-    return ids().firstOfId.at(size_t(position));
-}
+bool LiveChannelIndex::isFirstOfId(qsizetype position) const { return ids().firstOfId.at(size_t(position)); }
 
 QList<qsizetype> LiveChannelIndex::matchingPositions(const QList<QByteArray> &tokens) const
 {

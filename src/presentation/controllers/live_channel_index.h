@@ -42,7 +42,7 @@ private:
         std::vector<bool> firstOfId;
     };
     struct Pool {
-        QByteArray text;            // folded texts, each followed by '\n'
+        QByteArray text; // folded texts, each followed by '\n'
         std::vector<qsizetype> starts;
     };
     const Ids &ids() const;
@@ -69,5 +69,5 @@ private:
 [[nodiscard]] QList<LiveChannel> searchLiveChannels(const QList<LiveChannel> &channels,
                                                     const QList<LiveChannel> &favorites, const QString &query);
 // The same over prebuilt indexes of both lists.
-[[nodiscard]] QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels,
-                                                    const LiveChannelIndex &favorites, const QString &query);
+[[nodiscard]] QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
+                                                    const QString &query);

@@ -5,12 +5,15 @@ namespace {
 bool sameRows(const LiveChannel &a, const LiveChannel &b)
 {
     return a.name == b.name && a.logo == b.logo && a.categoryId == b.categoryId && a.categoryName == b.categoryName
-        && a.streamId == b.streamId && a.streamUrl == b.streamUrl && a.streamVariants.size() == b.streamVariants.size();
+           && a.streamId == b.streamId && a.streamUrl == b.streamUrl
+           && a.streamVariants.size() == b.streamVariants.size();
 }
 
 } // namespace
 
-LiveChannelListModel::LiveChannelListModel(QObject *parent) : QAbstractListModel(parent) {}
+LiveChannelListModel::LiveChannelListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
 
 int LiveChannelListModel::rowCount(const QModelIndex &parent) const
 {
@@ -38,9 +41,14 @@ QVariant LiveChannelListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LiveChannelListModel::roleNames() const
 {
-    return {{IdRole, "channelId"},         {NameRole, "name"},         {LogoRole, "logo"},
-            {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"}, {StreamIdRole, "streamId"},
-            {StreamUrlRole, "streamUrl"},   {VariantCountRole, "variantCount"}};
+    return {{IdRole, "channelId"},
+            {NameRole, "name"},
+            {LogoRole, "logo"},
+            {CategoryIdRole, "categoryId"},
+            {CategoryNameRole, "categoryName"},
+            {StreamIdRole, "streamId"},
+            {StreamUrlRole, "streamUrl"},
+            {VariantCountRole, "variantCount"}};
 }
 
 bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
@@ -86,5 +94,8 @@ QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LiveCategoryListModel::roleNames() const
 {
-    return {{IdRole, "categoryId"}, {NameRole, "name"}, {ChannelCountRole, "channelCount"}, {IsSyntheticRole, "isSynthetic"}};
+    return {{IdRole, "categoryId"},
+            {NameRole, "name"},
+            {ChannelCountRole, "channelCount"},
+            {IsSyntheticRole, "isSynthetic"}};
 }

@@ -56,7 +56,9 @@ class LiveCategoryListModel : public SharedListModel<LiveCategory> {
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, ChannelCountRole, IsSyntheticRole };
 
-    explicit LiveCategoryListModel(QObject *parent = nullptr) : SharedListModel<LiveCategory>(parent) {}
+    explicit LiveCategoryListModel(QObject *parent = nullptr)
+        : SharedListModel<LiveCategory>(parent)
+    {}
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 };

@@ -32,10 +32,7 @@ QString variantTextForm(const QVariant &value)
     return value.toString();
 }
 
-QString lowerOr(const std::optional<QString> &text)
-{
-    return text ? lowerText(*text) : QString();
-}
+QString lowerOr(const std::optional<QString> &text) { return text ? lowerText(*text) : QString(); }
 
 const QString &defaultPlaybackText()
 {
@@ -139,7 +136,8 @@ int liveVariantCompatibilityScore(const LiveStreamVariant &variant)
     else if (quality.contains(QLatin1String("hd")))
         score += 2;
 
-    static const QStringList codecKeys{QStringLiteral("codecs"), QStringLiteral("videoCodec"), QStringLiteral("video_codec")};
+    static const QStringList codecKeys{QStringLiteral("codecs"), QStringLiteral("videoCodec"),
+                                       QStringLiteral("video_codec")};
     const QString codec = lowerText(variant.codecLabel.value_or(QString()) + QLatin1Char(' ')
                                     + liveVariantMetadataText(variant, codecKeys).value_or(QString()));
     if (containsAny(codec, {"h.264", "h264", "avc1", "avc"}))
@@ -221,8 +219,8 @@ std::optional<VideoFormat> livePlayerFormatHint(LiveStreamFormatHint hint)
 
 QUrl parseLiveStreamUri(const QString &text)
 {
-    static const QSet<QString> networkSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
-                                              QStringLiteral("rtmps"), QStringLiteral("rtsp"), QStringLiteral("udp"),
+    static const QSet<QString> networkSchemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
+                                              QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
                                               QStringLiteral("rtp")};
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())

@@ -21,16 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString optionalText(const std::optional<QString> &value)
-{
-    return value ? *value : QStringLiteral("null");
-}
+QString optionalText(const std::optional<QString> &value) { return value ? *value : QStringLiteral("null"); }
 
 QString errorText(const std::exception_ptr &error)
 {
@@ -91,10 +84,11 @@ QCoro::Task<> valueSettles(VideoPlayerControllerPtr handle, std::chrono::millise
         });
     };
     const VideoPlayerController *raw = handle.get();
-    const QMetaObject::Connection changed = QObject::connect(handle.get(), &VideoPlayerController::valueChanged, handle.get(), [raw, settle] {
-        if (VideoPlayerController::hasUsableVideoGeometry(raw->value()) || raw->value().hasError())
-            settle();
-    });
+    const QMetaObject::Connection changed =
+        QObject::connect(handle.get(), &VideoPlayerController::valueChanged, handle.get(), [raw, settle] {
+            if (VideoPlayerController::hasUsableVideoGeometry(raw->value()) || raw->value().hasError())
+                settle();
+        });
     const QMetaObject::Connection disposed =
         QObject::connect(handle.get(), &VideoPlayerController::disposedChanged, handle.get(), settle);
     TimerHandle timer = Clock::instance().singleShot(limit, settle);
@@ -164,12 +158,12 @@ QString livePlaybackTransitionReasonName(LivePlaybackTransitionReason reason)
     return QStringLiteral("idle");
 }
 
-LiveTvController::LiveTvController() : m_visibleChannelsModel(this), m_categoriesModel(this) {}
+LiveTvController::LiveTvController()
+    : m_visibleChannelsModel(this)
+    , m_categoriesModel(this)
+{}
 
-LiveTvController::~LiveTvController()
-{
-    dispose();
-}
+LiveTvController::~LiveTvController() { dispose(); }
 
 LiveTvViewState LiveTvController::build(Ref ref)
 {
@@ -180,15 +174,9 @@ LiveTvViewState LiveTvController::build(Ref ref)
     return LiveTvViewState{};
 }
 
-void LiveTvController::log(const QString &message) const
-{
-    logDebug(u"LiveTvController", message);
-}
+void LiveTvController::log(const QString &message) const { logDebug(u"LiveTvController", message); }
 
-void LiveTvController::publish(LiveTvViewState::Changes changes)
-{
-    publishState(state().copyWith(std::move(changes)));
-}
+void LiveTvController::publish(LiveTvViewState::Changes changes) { publishState(state().copyWith(std::move(changes))); }
 
 void LiveTvController::publishState(LiveTvViewState next)
 {
@@ -227,10 +215,7 @@ void LiveTvController::setActiveVideoController(VideoPlayerControllerPtr handle)
     emit activeVideoControllerChanged();
 }
 
-std::shared_ptr<LiveTvRepository> LiveTvController::repository() const
-{
-    return ref().read(liveTvRepositoryProvider);
-}
+std::shared_ptr<LiveTvRepository> LiveTvController::repository() const { return ref().read(liveTvRepositoryProvider); }
 
 // ---- catalogue ----------------------------------------------------------------------------
 
@@ -553,9 +538,8 @@ void LiveTvController::selectCategory(const QString &categoryId)
         next = previous;
     else if (!inCategory.isEmpty())
         next = inCategory.first().id;
-    LiveTvViewState::Changes changes{.selectedCategoryId = categoryId,
-                                     .focusRegion = LiveTvFocusRegion::channels,
-                                     .clearSearchQuery = true};
+    LiveTvViewState::Changes changes{
+        .selectedCategoryId = categoryId, .focusRegion = LiveTvFocusRegion::channels, .clearSearchQuery = true};
     if (next)
         changes.selectedChannelId = next;
     else
@@ -671,10 +655,12 @@ void LiveTvController::reportSurfacePlaybackError(const QString &message)
         return;
     if (m_activeVideoController && !state().isPlayerLoading && state().isVideoVisible) {
         log(QStringLiteral("reportSurfacePlaybackError message=") + text);
-        startDetached(handlePlaybackInterruption(text, m_playSessionId, QStringLiteral("surface-error")), u"LiveTvController", u"surface-error interruption");
+        startDetached(handlePlaybackInterruption(text, m_playSessionId, QStringLiteral("surface-error")),
+                      u"LiveTvController", u"surface-error interruption");
         return;
     }
-    log(QStringLiteral("reportSurfacePlaybackError ignored message=%1 controllerPresent=%2 loading=%3 visible=%4 transition=%5")
+    log(QStringLiteral(
+            "reportSurfacePlaybackError ignored message=%1 controllerPresent=%2 loading=%3 visible=%4 transition=%5")
             .arg(text, boolText(m_activeVideoController != nullptr), boolText(state().isPlayerLoading),
                  boolText(state().isVideoVisible), livePlaybackTransitionReasonName(m_playbackTransitionReason)));
 }
@@ -734,10 +720,7 @@ void LiveTvController::setPlaybackTransitionReason(LivePlaybackTransitionReason 
     m_playbackTransitionReason = reason;
 }
 
-bool LiveTvController::isStalePlaySession(int session) const
-{
-    return m_isDisposed || m_playSessionId != session;
-}
+bool LiveTvController::isStalePlaySession(int session) const { return m_isDisposed || m_playSessionId != session; }
 
 bool LiveTvController::isStaleSwitch(int session, int token) const
 {
@@ -766,7 +749,8 @@ QCoro::Task<> LiveTvController::switchToChannel(QString channelId, LivePlaybackT
 {
     if (channelId.isEmpty() || m_isDisposed)
         co_return;
-    log(QStringLiteral("switchToChannelById request id=%1 immediate=true showLoader=true preferredVariant=%2 transition=%3")
+    log(QStringLiteral(
+            "switchToChannelById request id=%1 immediate=true showLoader=true preferredVariant=%2 transition=%3")
             .arg(channelId, optionalText(preferredVariantId), livePlaybackTransitionReasonName(reason)));
     const LiveChannel *found = findChannelById(channelId);
     if (!found) {
@@ -849,8 +833,8 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     superseded = true;
                 } else {
                     if (forceLiveEdge) {
-                        auto seek = seekToLiveEdgeIfPossible(handle, session,
-                                                             QStringLiteral("pre-play:%1:%2").arg(channel.id, variant.id));
+                        auto seek = seekToLiveEdgeIfPossible(
+                            handle, session, QStringLiteral("pre-play:%1:%2").arg(channel.id, variant.id));
                         co_await std::move(seek);
                         if (!alive.isCurrent())
                             superseded = true;
@@ -884,7 +868,8 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     superseded = true;
                 } else {
                     if (!audioAcceptable && severalVariants)
-                        throw LiveVariantException(QStringLiteral("No compatible audio track for variant ") + variant.id);
+                        throw LiveVariantException(QStringLiteral("No compatible audio track for variant ")
+                                                   + variant.id);
                     if (forceLiveEdge) {
                         auto seek = seekToLiveEdgeIfPossible(
                             handle, session, QStringLiteral("post-reveal:%1:%2").arg(channel.id, variant.id));
@@ -940,7 +925,8 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             clearPlayerErrorNotifier();
             persistLastChannelPreference(channel);
             persistLastCategoryPreference(state().selectedCategoryId);
-            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), u"LiveTvController", u"variant enrichment");
+            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), u"LiveTvController",
+                          u"variant enrichment");
             co_return;
         }
     }
@@ -950,7 +936,10 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
     const QString text = describeLivePlaybackError(lastError);
     log(QStringLiteral("_performSwitch failed channel=%1 error=%2").arg(channel.id, text));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery, QStringLiteral("performSwitch:failed"));
-    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    publish({.isPlayerLoading = false,
+             .isReconnectPending = true,
+             .isVideoVisible = false,
+             .clearPlayerErrorMessage = true});
     scheduleReconnect(session, QStringLiteral("performSwitch:") + text, false);
     // The preview shows why the channel does not play (with Retry) until the next attempt.
     setPlayerErrorNotifier(text);
@@ -1103,7 +1092,8 @@ void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerCo
     m_health.update(value, Clock::instance().nowMs());
     if (value.errorDescription)
         startDetached(handlePlaybackInterruption(describeLivePlaybackError(value.errorDescription), session,
-                                                 QStringLiteral("player-error")), u"LiveTvController", u"player-error interruption");
+                                                 QStringLiteral("player-error")),
+                      u"LiveTvController", u"player-error interruption");
 }
 
 void LiveTvController::startStallWatchdog(const VideoPlayerControllerPtr &handle, int session)
@@ -1112,8 +1102,8 @@ void LiveTvController::startStallWatchdog(const VideoPlayerControllerPtr &handle
     // stop cleared the tracking; the success path set it just before.
     m_health.reset(handle->value(), Clock::instance().nowMs());
     const VideoPlayerController *raw = handle.get();
-    m_stallWatchdogTimer = Clock::instance().repeating(watchdogPeriod, this,
-                                                       [this, session, raw] { stallWatchdogTick(session, raw); });
+    m_stallWatchdogTimer =
+        Clock::instance().repeating(watchdogPeriod, this, [this, session, raw] { stallWatchdogTick(session, raw); });
 }
 
 void LiveTvController::stopStallWatchdog(const QString &reason)
@@ -1157,7 +1147,10 @@ QCoro::Task<> LiveTvController::handlePlaybackInterruption(QString details, int 
     cancelReconnectTimer(QStringLiteral("playbackInterruption"));
     stopStallWatchdog(QStringLiteral("playbackInterruption"));
     clearPlayerErrorNotifier();
-    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    publish({.isPlayerLoading = false,
+             .isReconnectPending = true,
+             .isVideoVisible = false,
+             .clearPlayerErrorMessage = true});
     auto release = releaseCurrentVideoController();
     co_await std::move(release);
     if (!alive.isCurrent())
@@ -1173,14 +1166,19 @@ void LiveTvController::scheduleReconnect(int session, const QString &reason, boo
     if (m_isDisposed || session != m_playSessionId || !state().selectedChannelId)
         return;
     if (m_reconnect.isPending() && !immediate) {
-        log(QStringLiteral("scheduleReconnect skipped reason=%1 session=%2 existingTimer=true").arg(reason).arg(session));
+        log(QStringLiteral("scheduleReconnect skipped reason=%1 session=%2 existingTimer=true")
+                .arg(reason)
+                .arg(session));
         return;
     }
     const std::chrono::milliseconds delay = m_reconnect.takeDelay(immediate);
     cancelReconnectTimer(QStringLiteral("scheduleReconnect:replace"));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("scheduleReconnect:") + reason);
     startReachabilityProbeIfNeeded(session);
-    publish({.isPlayerLoading = false, .isReconnectPending = true, .isVideoVisible = false, .clearPlayerErrorMessage = true});
+    publish({.isPlayerLoading = false,
+             .isReconnectPending = true,
+             .isVideoVisible = false,
+             .clearPlayerErrorMessage = true});
     log(QStringLiteral("scheduleReconnect channel=%1 delayMs=%2 immediate=%3 nextBackoffIndex=%4 reason=%5 session=%6")
             .arg(state().selectedChannelId.value_or(QString()))
             .arg(delay.count())
@@ -1217,7 +1215,10 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
 {
     const bool busy = m_reconnectAttemptSession == session || state().isPlayerLoading;
     if (m_isDisposed || session != m_playSessionId || busy) {
-        log(QStringLiteral("runReconnectAttempt skipped trigger=%1 session=%2 busy=%3").arg(trigger).arg(session).arg(boolText(busy)));
+        log(QStringLiteral("runReconnectAttempt skipped trigger=%1 session=%2 busy=%3")
+                .arg(trigger)
+                .arg(session)
+                .arg(boolText(busy)));
         co_return;
     }
     const LiveChannel *selected = state().selectedChannel();
@@ -1228,13 +1229,15 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
     const LiveChannel channel = *selected;
     const LifetimeToken alive = operationToken();
     m_reconnectAttemptSession = session;
-    setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("runReconnectAttempt:") + trigger);
+    setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect,
+                                QStringLiteral("runReconnectAttempt:") + trigger);
     log(QStringLiteral("runReconnectAttempt trigger=%1 channel=%2 variant=%3 session=%4")
             .arg(trigger, channel.id, optionalText(state().selectedVariantId))
             .arg(session));
     std::exception_ptr failure;
     try {
-        auto sw = performSwitch(channel, session, state().selectedVariantId, false, LivePlaybackTransitionReason::reconnect);
+        auto sw =
+            performSwitch(channel, session, state().selectedVariantId, false, LivePlaybackTransitionReason::reconnect);
         co_await std::move(sw);
     } catch (...) {
         failure = std::current_exception();
@@ -1260,7 +1263,7 @@ void LiveTvController::startReachabilityProbeIfNeeded(int session)
         this,
         [this, session] {
             return !m_isDisposed && session == m_playSessionId && state().isReconnectPending
-                && state().selectedChannelId.has_value();
+                   && state().selectedChannelId.has_value();
         },
         [this, session] {
             // A pending attempt about to run is left to its timer.
@@ -1293,7 +1296,8 @@ QCoro::Task<> LiveTvController::handleAppBackground()
         co_return;
     const LifetimeToken alive = operationToken();
     const LiveTvViewState &s = state();
-    m_resumeOnForeground = s.selectedChannelId
+    m_resumeOnForeground =
+        s.selectedChannelId
         && (s.isVideoVisible || s.isPlayerLoading || s.isReconnectPending || m_activeVideoController != nullptr);
     invalidatePlaySession(QStringLiteral("appBackground"));
     stopReconnectFlow(QStringLiteral("appBackground"), false);
@@ -1365,14 +1369,15 @@ QCoro::Task<> LiveTvController::resumeSelectedChannelIfNeeded(QString reason)
     const QString id = *state().selectedChannelId;
     const VideoPlayerControllerPtr &handle = m_activeVideoController;
     const bool healthy = handle && handle->value().isInitialized && handle->value().isPlaying
-        && !handle->value().hasError() && state().isVideoVisible && !state().isReconnectPending;
+                         && !handle->value().hasError() && state().isVideoVisible && !state().isReconnectPending;
     if (healthy) {
         log(QStringLiteral("resumeSelectedChannelIfNeeded skipped reason=%1 channel=%2 healthy=true").arg(reason, id));
         co_return;
     }
     log(QStringLiteral("resumeSelectedChannelIfNeeded reason=%1 channel=%2 controllerPresent=%3 reconnect=%4")
             .arg(reason, id, boolText(handle != nullptr), boolText(state().isReconnectPending)));
-    const int session = beginPlaySession(QStringLiteral("resume:") + reason, LivePlaybackTransitionReason::failureRecovery);
+    const int session =
+        beginPlaySession(QStringLiteral("resume:") + reason, LivePlaybackTransitionReason::failureRecovery);
     prepareForDirectPlaybackRequest(QStringLiteral("resume:") + reason);
     scheduleReconnect(session, QStringLiteral("resume:") + reason, true);
 }

@@ -56,9 +56,10 @@ class LiveTvController : public Notifier<LiveTvViewState> {
     Q_PROPERTY(int selectedVisibleChannelIndex READ selectedVisibleChannelIndex NOTIFY stateChanged)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY stateChanged)
     Q_PROPERTY(int favoriteChannelCount READ favoriteChannelCount NOTIFY stateChanged)
-    Q_PROPERTY(LiveChannelListModel* visibleChannels READ visibleChannelsModel CONSTANT)
-    Q_PROPERTY(LiveCategoryListModel* categories READ categoriesModel CONSTANT)
-    Q_PROPERTY(VideoPlayerController* activeVideoController READ activeVideoControllerObject NOTIFY activeVideoControllerChanged)
+    Q_PROPERTY(LiveChannelListModel *visibleChannels READ visibleChannelsModel CONSTANT)
+    Q_PROPERTY(LiveCategoryListModel *categories READ categoriesModel CONSTANT)
+    Q_PROPERTY(VideoPlayerController *activeVideoController READ activeVideoControllerObject NOTIFY
+                   activeVideoControllerChanged)
     Q_PROPERTY(QString playerError READ playerErrorText NOTIFY playerErrorChanged)
 
 public:
@@ -107,7 +108,10 @@ public:
 
     // What QML calls: each starts the operation below without waiting for it.
     Q_INVOKABLE void initialize() { startDetached(initializeIfNeeded(), u"LiveTvController", u"initializeIfNeeded"); }
-    Q_INVOKABLE void reload(bool autoPlay) { startDetached(loadCatalog(autoPlay), u"LiveTvController", u"loadCatalog"); }
+    Q_INVOKABLE void reload(bool autoPlay)
+    {
+        startDetached(loadCatalog(autoPlay), u"LiveTvController", u"loadCatalog");
+    }
     Q_INVOKABLE void playChannel(const QString &channelId)
     {
         startDetached(switchToChannelById(channelId), u"LiveTvController", u"switchToChannelById");
@@ -183,7 +187,8 @@ private:
     // Catalogue and selection helpers.
     [[nodiscard]] QString pickStartupCategoryId(const QList<LiveCategory> &categories) const;
     [[nodiscard]] std::optional<LiveChannel> pickPreferredChannel(const QList<LiveChannel> &channels);
-    [[nodiscard]] static LiveChannel pickStartupChannelForCategory(const LiveChannel &channel, const QString &categoryId,
+    [[nodiscard]] static LiveChannel pickStartupChannelForCategory(const LiveChannel &channel,
+                                                                   const QString &categoryId,
                                                                    const QList<LiveChannel> &channels);
     [[nodiscard]] const LiveChannel *findChannelById(const QString &id) const;
     [[nodiscard]] QString selectedCategoryIdForChannelSwitch(const LiveChannel &channel) const;
@@ -274,5 +279,7 @@ class LiveTvControllerHandle : public ProviderHandle<StateNotifierProvider<LiveT
     QML_ELEMENT
     Q_PROPERTY(LiveTvController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit LiveTvControllerHandle(QObject *parent = nullptr) : ProviderHandle(liveTvControllerProvider, parent) {}
+    explicit LiveTvControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(liveTvControllerProvider, parent)
+    {}
 };

@@ -38,7 +38,7 @@ const Provider<std::shared_ptr<PlaylistSourceManager>> playlistSourceManagerProv
 const Provider<std::optional<AuthSession>> liveTvSignedInSessionProvider(
     [](Ref ref) -> std::optional<AuthSession> {
         const auto value = ref.watch(authControllerProvider);
-        const std::optional<AuthSession>* session = value.value();
+        const std::optional<AuthSession> *session = value.value();
         return session ? *session : std::nullopt;
     },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveTvSignedInSessionProvider")));
@@ -47,9 +47,10 @@ const Provider<std::shared_ptr<HostLookup>> liveReachabilityLookupProvider(
     [](Ref) -> std::shared_ptr<HostLookup> { return std::make_shared<SystemHostLookup>(); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveReachabilityLookupProvider")));
 
-const Provider<QString> liveReachabilityProbeHostProvider([](Ref) { return AppSettings::reachabilityProbeHost(); },
+const Provider<QString> liveReachabilityProbeHostProvider(
+    [](Ref) { return AppSettings::reachabilityProbeHost(); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveReachabilityProbeHostProvider")));
 
-const StateNotifierProvider<LiveTvController> liveTvControllerProvider(
-    [](Ref) { return std::make_unique<LiveTvController>(); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveTvControllerProvider")));
+const StateNotifierProvider<LiveTvController>
+    liveTvControllerProvider([](Ref) { return std::make_unique<LiveTvController>(); },
+                             ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveTvControllerProvider")));

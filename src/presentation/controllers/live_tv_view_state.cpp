@@ -41,11 +41,10 @@ const LiveChannel *findLiveChannel(const QList<LiveChannel> &list, const QString
 }
 
 LiveTvViewState::LiveTvViewState()
-    : m_channels(std::make_shared<const LiveChannelIndex>(QList<LiveChannel>{})),
-      m_favorites(m_channels),
-      m_memo(std::make_shared<Memo>())
-{
-}
+    : m_channels(std::make_shared<const LiveChannelIndex>(QList<LiveChannel>{}))
+    , m_favorites(m_channels)
+    , m_memo(std::make_shared<Memo>())
+{}
 
 LiveTvViewState LiveTvViewState::copyWith(Changes c) const
 {
@@ -96,7 +95,7 @@ LiveTvViewState LiveTvViewState::copyWith(Changes c) const
     out.playerErrorMessage.reset();
 
     const bool visibleKept = out.m_channels == m_channels && out.m_favorites == m_favorites
-        && out.selectedCategoryId == selectedCategoryId && out.searchQuery == searchQuery;
+                             && out.selectedCategoryId == selectedCategoryId && out.searchQuery == searchQuery;
     if (!visibleKept) {
         out.m_memo = std::make_shared<Memo>();
     } else if (out.selectedChannelId != selectedChannelId) {
@@ -108,10 +107,7 @@ LiveTvViewState LiveTvViewState::copyWith(Changes c) const
     return out;
 }
 
-bool LiveTvViewState::isSearching() const
-{
-    return !trimText(searchQuery).isEmpty();
-}
+bool LiveTvViewState::isSearching() const { return !trimText(searchQuery).isEmpty(); }
 
 const LiveChannel *LiveTvViewState::selectedChannel() const
 {

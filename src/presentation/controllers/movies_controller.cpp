@@ -15,28 +15,19 @@ namespace {
 
 const QString kTag = QStringLiteral("MoviesController");
 
-bool isWeakText(const QString& text)
+bool isWeakText(const QString &text)
 {
     const QString lower = lowerText(trimText(text));
     return lower == u"unknown" || lower == u"null" || lower == u"n/a" || lower == u"-";
 }
 
-bool isBlankText(const QString& text)
-{
-    return trimText(text).isEmpty();
-}
+bool isBlankText(const QString &text) { return trimText(text).isEmpty(); }
 
-bool isUsefulText(const QString& text)
-{
-    return !isBlankText(text) && !isWeakText(text);
-}
+bool isUsefulText(const QString &text) { return !isBlankText(text) && !isWeakText(text); }
 
-qsizetype trimmedLength(const QString& text)
-{
-    return trimText(text).size();
-}
+qsizetype trimmedLength(const QString &text) { return trimText(text).size(); }
 
-QString pickPreferredRequiredString(const QString& held, const QString& other)
+QString pickPreferredRequiredString(const QString &held, const QString &other)
 {
     if (isBlankText(held))
         return isBlankText(other) ? held : other;
@@ -51,7 +42,8 @@ QString pickPreferredRequiredString(const QString& held, const QString& other)
     return held;
 }
 
-std::optional<QString> pickPreferredOptionalString(const std::optional<QString>& held, const std::optional<QString>& other)
+std::optional<QString> pickPreferredOptionalString(const std::optional<QString> &held,
+                                                   const std::optional<QString> &other)
 {
     const QString h = held.value_or(QString());
     const QString o = other.value_or(QString());
@@ -66,13 +58,13 @@ std::optional<QString> pickPreferredOptionalString(const std::optional<QString>&
     return std::nullopt;
 }
 
-bool isWeakDescription(const QString& text)
+bool isWeakDescription(const QString &text)
 {
     const QString lower = lowerText(trimText(text));
     return lower == u"no description available." || lower == u"no description" || lower == u"unknown";
 }
 
-QString pickPreferredDescription(const QString& held, const QString& other)
+QString pickPreferredDescription(const QString &held, const QString &other)
 {
     if (isBlankText(other))
         return held;
@@ -81,10 +73,10 @@ QString pickPreferredDescription(const QString& held, const QString& other)
     return other;
 }
 
-int distinctCategoryIds(const QList<MovieItem>& movies)
+int distinctCategoryIds(const QList<MovieItem> &movies)
 {
     QSet<qint64> ids;
-    for (const MovieItem& movie : movies) {
+    for (const MovieItem &movie : movies) {
         if (movie.categoryId) {
             ids.insert(*movie.categoryId);
             if (ids.size() >= 2)
@@ -104,24 +96,24 @@ QCoro::Task<QList<MovieItem>> fetchCategoryOrEmpty(std::shared_ptr<GetMoviesUseC
     }
 }
 
-std::shared_ptr<const SearchableList<MovieItem>> makeSearchable(const QList<MovieItem>& movies)
+std::shared_ptr<const SearchableList<MovieItem>> makeSearchable(const QList<MovieItem> &movies)
 {
     auto list = std::make_shared<SearchableList<MovieItem>>();
     list->items = movies;
-    list->titles = FoldedTextIndex::build(movies, [](const MovieItem& m) -> const QString& { return m.title; });
+    list->titles = FoldedTextIndex::build(movies, [](const MovieItem &m) -> const QString & { return m.title; });
     return list;
 }
 
 } // namespace
 
-const AsyncNotifierProvider<MoviesController> moviesControllerProvider(
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("moviesControllerProvider")));
-const FutureProvider<QList<MovieItem>> allMoviesProvider(
-    loadAllMovies, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allMoviesProvider")));
+const AsyncNotifierProvider<MoviesController>
+    moviesControllerProvider(ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("moviesControllerProvider")));
+const FutureProvider<QList<MovieItem>>
+    allMoviesProvider(loadAllMovies, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allMoviesProvider")));
 
 // ---- merging ----
 
-MovieItem movie_merge::mergeMovieItems(const MovieItem& held, const MovieItem& other)
+MovieItem movie_merge::mergeMovieItems(const MovieItem &held, const MovieItem &other)
 {
     MovieItem merged;
     merged.id = held.id;
@@ -140,13 +132,13 @@ MovieItem movie_merge::mergeMovieItems(const MovieItem& held, const MovieItem& o
     return merged;
 }
 
-QList<MovieItem> movie_merge::dedupeMovieItems(const QList<MovieItem>& movies)
+QList<MovieItem> movie_merge::dedupeMovieItems(const QList<MovieItem> &movies)
 {
     QHash<qint64, qsizetype> rowOf;
     rowOf.reserve(movies.size());
     QList<MovieItem> out;
     out.reserve(movies.size());
-    for (const MovieItem& movie : movies) {
+    for (const MovieItem &movie : movies) {
         const auto it = rowOf.constFind(movie.id);
         if (it == rowOf.constEnd()) {
             rowOf.insert(movie.id, out.size());
@@ -177,8 +169,9 @@ QCoro::Task<QList<MovieItem>> loadAllMovies(Ref ref)
 
     const bool perCategory = categories.size() >= 2 && (movies.isEmpty() || distinctCategoryIds(movies) < 2);
     if (!perCategory) {
-        QCoro::Task<QList<MovieItem>> deduping = computeOffThreadIf(movies.size() >= FoldedTextIndex::kWorkerThreshold,
-            [movies] { return movie_merge::dedupeMovieItems(movies); });
+        QCoro::Task<QList<MovieItem>> deduping =
+            computeOffThreadIf(movies.size() >= FoldedTextIndex::kWorkerThreshold,
+                               [movies] { return movie_merge::dedupeMovieItems(movies); });
         co_return co_await deduping;
     }
 
@@ -186,7 +179,7 @@ QCoro::Task<QList<MovieItem>> loadAllMovies(Ref ref)
     // category, at most five requests at a time.
     QHash<qint64, qsizetype> rowOf;
     QList<MovieItem> byId;
-    for (const MovieItem& movie : movies) {
+    for (const MovieItem &movie : movies) {
         if (const auto it = rowOf.constFind(movie.id); it != rowOf.constEnd()) {
             byId[*it] = movie;
         } else {
@@ -204,8 +197,8 @@ QCoro::Task<QList<MovieItem>> loadAllMovies(Ref ref)
         const QList<QList<MovieItem>> replies = co_await batch;
         if (!ref.mounted())
             throw ProviderDisposedException();
-        for (const QList<MovieItem>& reply : replies) {
-            for (const MovieItem& movie : reply) {
+        for (const QList<MovieItem> &reply : replies) {
+            for (const MovieItem &movie : reply) {
                 if (const auto it = rowOf.constFind(movie.id); it != rowOf.constEnd()) {
                     byId[*it] = movie_merge::mergeMovieItems(byId.at(*it), movie);
                 } else {
@@ -243,29 +236,28 @@ MoviesViewState MoviesLibraryTraits::loaded(QList<MediaCategory> categories, qin
     return state;
 }
 
-MoviesViewState MoviesLibraryTraits::selecting(const MoviesViewState& state, qint64 categoryId)
-{
-    return state.copyWith(
-        {.selectedCategoryId = categoryId, .searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false});
-}
-
-MoviesViewState MoviesLibraryTraits::selected(const MoviesViewState& state, qint64 categoryId, QList<MovieItem> movies)
+MoviesViewState MoviesLibraryTraits::selecting(const MoviesViewState &state, qint64 categoryId)
 {
     return state.copyWith({.selectedCategoryId = categoryId,
-        .movies = std::move(movies),
-        .searchResults = QList<MovieItem>(),
-        .isSearching = false,
-        .isSearchLoading = false});
+                           .searchResults = QList<MovieItem>(),
+                           .isSearching = false,
+                           .isSearchLoading = false});
+}
+
+MoviesViewState MoviesLibraryTraits::selected(const MoviesViewState &state, qint64 categoryId, QList<MovieItem> movies)
+{
+    return state.copyWith({.selectedCategoryId = categoryId,
+                           .movies = std::move(movies),
+                           .searchResults = QList<MovieItem>(),
+                           .isSearching = false,
+                           .isSearchLoading = false});
 }
 
 // ---- controller ----
 
 MoviesController::MoviesController() = default;
 
-MoviesController::~MoviesController()
-{
-    m_searchDebounce.cancel();
-}
+MoviesController::~MoviesController() { m_searchDebounce.cancel(); }
 
 void MoviesController::cancelPendingSearch()
 {
@@ -322,13 +314,14 @@ QCoro::Task<> MoviesController::fetchAndFoldCompleteCatalogue(Ref ref)
     m_allMovies = std::move(held);
 }
 
-QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState& state, const QString& key)
+QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state, const QString &key)
 {
     const bool sameList = m_foldedCategory.size() == state.movies.size()
-        && (state.movies.isEmpty() || m_foldedCategory.constData() == state.movies.constData());
+                          && (state.movies.isEmpty() || m_foldedCategory.constData() == state.movies.constData());
     if (!sameList) {
         m_foldedCategory = state.movies;
-        m_foldedCategoryIndex = FoldedTextIndex::build(state.movies, [](const MovieItem& m) -> const QString& { return m.title; });
+        m_foldedCategoryIndex =
+            FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> const QString & { return m.title; });
     }
     QList<MovieItem> out;
     for (const qsizetype row : m_foldedCategoryIndex.rowsContaining(key))
@@ -338,19 +331,20 @@ QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState& state,
 
 QCoro::Task<> MoviesController::search(QString query)
 {
-    const MoviesViewState* current = currentState();
+    const MoviesViewState *current = currentState();
     if (!current)
         co_return;
     m_searchDebounce.cancel();
     const QString trimmed = trimText(query);
     if (trimmed.isEmpty()) {
         m_searchGuard.invalidate();
-        publishView(current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
+        publishView(
+            current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
         co_return;
     }
     const LifetimeToken token = m_searchGuard.renew();
     const QString key = foldForSearch(trimmed);
-    if (const QList<MovieItem>* cached = m_searchCache.find(key)) {
+    if (const QList<MovieItem> *cached = m_searchCache.find(key)) {
         publishView(current->copyWith({.searchResults = *cached, .isSearching = true, .isSearchLoading = false}));
         co_return;
     }
@@ -363,10 +357,11 @@ QCoro::Task<> MoviesController::search(QString query)
         if (complete)
             co_return;
     } else {
-        publishView(current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
+        publishView(
+            current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
     }
-    m_searchDebounce = Clock::instance().singleShot(searchDebounce, this,
-        [this, trimmed, token] { startDetached(runSearch(trimmed, token), kTag, u"search"); });
+    m_searchDebounce = Clock::instance().singleShot(
+        searchDebounce, this, [this, trimmed, token] { startDetached(runSearch(trimmed, token), kTag, u"search"); });
 }
 
 QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
@@ -374,7 +369,7 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
     if (!token)
         co_return;
     const QString key = foldForSearch(query);
-    if (const QList<MovieItem>* cached = m_searchCache.find(key)) {
+    if (const QList<MovieItem> *cached = m_searchCache.find(key)) {
         publishSearchResults(token, *cached);
         co_return;
     }
@@ -402,7 +397,7 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
         if (!token.isAlive())
             co_return;
         QList<MovieItem> found;
-        for (const MovieItem& movie : movie_merge::dedupeMovieItems(reply)) {
+        for (const MovieItem &movie : movie_merge::dedupeMovieItems(reply)) {
             if (foldForSearch(movie.title).contains(key))
                 found.append(movie);
         }
@@ -413,31 +408,34 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
         const std::exception_ptr failure = std::current_exception();
         if (!token)
             co_return;
-        const MoviesViewState* current = currentState();
+        const MoviesViewState *current = currentState();
         if (!current)
             co_return;
         // The query is not cached: typing it again retries.
-        setState(AsyncValue<MoviesViewState>::data(
-            current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = false}))
-                     .toError(failure));
+        setState(
+            AsyncValue<MoviesViewState>::data(
+                current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = false}))
+                .toError(failure));
     }
 }
 
-void MoviesController::publishSearchResults(const LifetimeToken& token, QList<MovieItem> results)
+void MoviesController::publishSearchResults(const LifetimeToken &token, QList<MovieItem> results)
 {
     if (!token)
         return;
-    const MoviesViewState* current = currentState();
+    const MoviesViewState *current = currentState();
     if (!current)
         return;
-    publishView(current->copyWith({.searchResults = std::move(results), .isSearching = true, .isSearchLoading = false}));
+    publishView(
+        current->copyWith({.searchResults = std::move(results), .isSearching = true, .isSearchLoading = false}));
 }
 
 void MoviesController::clearSearchResults()
 {
-    const MoviesViewState* current = currentState();
+    const MoviesViewState *current = currentState();
     if (!current)
         return;
     cancelPendingSearch();
-    publishView(current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
+    publishView(
+        current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
 }

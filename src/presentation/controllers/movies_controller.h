@@ -17,12 +17,12 @@ struct MoviesLibraryTraits {
     using Item = MovieItem;
     using State = MoviesViewState;
     using ListModel = MovieListModel;
-    static const QList<MovieItem>& titles(const MoviesViewState& state) { return state.movies; }
+    static const QList<MovieItem> &titles(const MoviesViewState &state) { return state.movies; }
     static QCoro::Task<QList<MediaCategory>> fetchCategories(Ref ref);
     static QCoro::Task<QList<MovieItem>> fetchList(Ref ref, std::optional<qint64> categoryId);
     static MoviesViewState loaded(QList<MediaCategory> categories, qint64 first, QList<MovieItem> movies);
-    static MoviesViewState selecting(const MoviesViewState& state, qint64 categoryId);
-    static MoviesViewState selected(const MoviesViewState& state, qint64 categoryId, QList<MovieItem> movies);
+    static MoviesViewState selecting(const MoviesViewState &state, qint64 categoryId);
+    static MoviesViewState selected(const MoviesViewState &state, qint64 categoryId, QList<MovieItem> movies);
 };
 
 // The movie library: categories, the selected category's movies and the title search. Search
@@ -33,9 +33,9 @@ class MoviesController : public LibraryController<MoviesLibraryTraits> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Reached through MoviesControllerHandle")
-    Q_PROPERTY(MediaCategoryListModel* categories READ categoriesModel CONSTANT)
-    Q_PROPERTY(MovieListModel* movies READ titlesModel CONSTANT)
-    Q_PROPERTY(MovieListModel* searchResults READ searchResultsModel CONSTANT)
+    Q_PROPERTY(MediaCategoryListModel *categories READ categoriesModel CONSTANT)
+    Q_PROPERTY(MovieListModel *movies READ titlesModel CONSTANT)
+    Q_PROPERTY(MovieListModel *searchResults READ searchResultsModel CONSTANT)
     Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)
@@ -50,8 +50,11 @@ public:
     Q_INVOKABLE void clearSearchResults();
 
     // QML's side of the operations; failures never reach QML, they are published as state.
-    Q_INVOKABLE void showCategory(qint64 categoryId) { startDetached(selectCategory(categoryId), u"MoviesController", u"select"); }
-    Q_INVOKABLE void searchFor(const QString& query) { startDetached(search(query), u"MoviesController", u"search"); }
+    Q_INVOKABLE void showCategory(qint64 categoryId)
+    {
+        startDetached(selectCategory(categoryId), u"MoviesController", u"select");
+    }
+    Q_INVOKABLE void searchFor(const QString &query) { startDetached(search(query), u"MoviesController", u"search"); }
     Q_INVOKABLE void reload() { startDetached(refresh(), u"MoviesController", u"refresh"); }
 
     [[nodiscard]] bool isSearchLoading() const { return currentState() && currentState()->isSearchLoading; }
@@ -69,8 +72,8 @@ private:
     QCoro::Task<> fillCompleteCatalogue(Ref ref);
     QCoro::Task<> holdCompleteCatalogue(Ref ref);
     QCoro::Task<> fetchAndFoldCompleteCatalogue(Ref ref);
-    [[nodiscard]] QList<MovieItem> categoryMatches(const MoviesViewState& state, const QString& key);
-    void publishSearchResults(const LifetimeToken& token, QList<MovieItem> results);
+    [[nodiscard]] QList<MovieItem> categoryMatches(const MoviesViewState &state, const QString &key);
+    void publishSearchResults(const LifetimeToken &token, QList<MovieItem> results);
 
     std::shared_ptr<const SearchableList<MovieItem>> m_allMovies;
     SharedTask<> m_holding;
@@ -90,17 +93,19 @@ extern const FutureProvider<QList<MovieItem>> allMoviesProvider;
 class MoviesControllerHandle : public ProviderHandle<AsyncNotifierProvider<MoviesController>> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(MoviesController* controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(MoviesController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit MoviesControllerHandle(QObject* parent = nullptr) : ProviderHandle(moviesControllerProvider, parent) {}
+    explicit MoviesControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(moviesControllerProvider, parent)
+    {}
 };
 
 // Merging of duplicate movies in the complete catalogue.
 namespace movie_merge {
 // One movie from two with the same id: the held one's fields unless the other's are better.
-[[nodiscard]] MovieItem mergeMovieItems(const MovieItem& held, const MovieItem& other);
+[[nodiscard]] MovieItem mergeMovieItems(const MovieItem &held, const MovieItem &other);
 // One entry per id, in order of first appearance; later duplicates merged into it.
-[[nodiscard]] QList<MovieItem> dedupeMovieItems(const QList<MovieItem>& movies);
+[[nodiscard]] QList<MovieItem> dedupeMovieItems(const QList<MovieItem> &movies);
 } // namespace movie_merge
 
 // The complete movie catalogue as one de-duplicated list (empty when nobody is signed in).

@@ -30,7 +30,7 @@ ProviderOptions keepAlive(const char *name)
     return ProviderOptions(ProviderLifetime::KeepAlive, QString::fromLatin1(name));
 }
 
-template<typename UseCase>
+template <typename UseCase>
 Provider<std::shared_ptr<UseCase>> useCaseProvider(const char *name)
 {
     return Provider<std::shared_ptr<UseCase>>(
@@ -42,8 +42,9 @@ const Provider<std::shared_ptr<SecureStorage>> secureStorageProvider(
     [](Ref) -> std::shared_ptr<SecureStorage> { return EncryptedFileSecureStorage::createDefault(); },
     keepAlive("secureStorageProvider"));
 
-const Provider<std::shared_ptr<XtreamHttpClient>> xtreamHttpClientProvider(
-    [](Ref) { return std::make_shared<XtreamHttpClient>(); }, keepAlive("xtreamHttpClientProvider"));
+const Provider<std::shared_ptr<XtreamHttpClient>>
+    xtreamHttpClientProvider([](Ref) { return std::make_shared<XtreamHttpClient>(); },
+                             keepAlive("xtreamHttpClientProvider"));
 
 const Provider<std::shared_ptr<XtreamRemoteDataSource>> xtreamRemoteDataSourceProvider(
     [](Ref ref) -> std::shared_ptr<XtreamRemoteDataSource> {

@@ -17,7 +17,9 @@ QCoro::Task<QList<RecentSeriesWatch>> loadRecentSeries(Ref ref)
     co_return co_await reading;
 }
 
-const FutureProvider<QList<RecentMovieWatch>> recentMoviesProvider(
-    loadRecentMovies, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentMoviesProvider")));
-const FutureProvider<QList<RecentSeriesWatch>> recentSeriesProvider(
-    loadRecentSeries, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentSeriesProvider")));
+const FutureProvider<QList<RecentMovieWatch>>
+    recentMoviesProvider(loadRecentMovies,
+                         ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentMoviesProvider")));
+const FutureProvider<QList<RecentSeriesWatch>>
+    recentSeriesProvider(loadRecentSeries,
+                         ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("recentSeriesProvider")));

@@ -10,23 +10,24 @@
 
 namespace {
 
-std::shared_ptr<const SearchableList<SeriesItem>> makeSearchable(const QList<SeriesItem>& series)
+std::shared_ptr<const SearchableList<SeriesItem>> makeSearchable(const QList<SeriesItem> &series)
 {
     auto list = std::make_shared<SearchableList<SeriesItem>>();
     list->items = series;
-    list->titles = FoldedTextIndex::build(series, [](const SeriesItem& s) -> const QString& { return s.title; });
-    list->plots = FoldedTextIndex::build(series, [](const SeriesItem& s) -> const QString& { return s.plot; });
+    list->titles = FoldedTextIndex::build(series, [](const SeriesItem &s) -> const QString & { return s.title; });
+    list->plots = FoldedTextIndex::build(series, [](const SeriesItem &s) -> const QString & { return s.plot; });
     return list;
 }
 
 } // namespace
 
-const AsyncNotifierProvider<SeriesController> seriesControllerProvider(
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesControllerProvider")));
-const FutureProvider<QList<SeriesItem>> allSeriesProvider(
-    loadAllSeries, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allSeriesProvider")));
-const FutureProviderFamily<SeriesDetail, qint64> seriesDetailProvider(
-    loadSeriesDetail, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesDetailProvider")));
+const AsyncNotifierProvider<SeriesController>
+    seriesControllerProvider(ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesControllerProvider")));
+const FutureProvider<QList<SeriesItem>>
+    allSeriesProvider(loadAllSeries, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("allSeriesProvider")));
+const FutureProviderFamily<SeriesDetail, qint64>
+    seriesDetailProvider(loadSeriesDetail,
+                         ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("seriesDetailProvider")));
 
 QCoro::Task<QList<SeriesItem>> loadAllSeries(Ref ref)
 {
@@ -75,15 +76,18 @@ SeriesViewState SeriesLibraryTraits::loaded(QList<MediaCategory> categories, qin
     return state;
 }
 
-SeriesViewState SeriesLibraryTraits::selecting(const SeriesViewState& state, qint64 categoryId)
-{
-    return state.copyWith({.selectedCategoryId = categoryId, .searchResults = QList<SeriesItem>(), .isSearching = false});
-}
-
-SeriesViewState SeriesLibraryTraits::selected(const SeriesViewState& state, qint64 categoryId, QList<SeriesItem> series)
+SeriesViewState SeriesLibraryTraits::selecting(const SeriesViewState &state, qint64 categoryId)
 {
     return state.copyWith(
-        {.selectedCategoryId = categoryId, .series = std::move(series), .searchResults = QList<SeriesItem>(), .isSearching = false});
+        {.selectedCategoryId = categoryId, .searchResults = QList<SeriesItem>(), .isSearching = false});
+}
+
+SeriesViewState SeriesLibraryTraits::selected(const SeriesViewState &state, qint64 categoryId, QList<SeriesItem> series)
+{
+    return state.copyWith({.selectedCategoryId = categoryId,
+                           .series = std::move(series),
+                           .searchResults = QList<SeriesItem>(),
+                           .isSearching = false});
 }
 
 // ---- controller ----
@@ -91,10 +95,7 @@ SeriesViewState SeriesLibraryTraits::selected(const SeriesViewState& state, qint
 SeriesController::SeriesController() = default;
 SeriesController::~SeriesController() = default;
 
-void SeriesController::cancelPendingSearch()
-{
-    m_searchGuard.invalidate();
-}
+void SeriesController::cancelPendingSearch() { m_searchGuard.invalidate(); }
 
 void SeriesController::clearCaches()
 {
@@ -129,7 +130,7 @@ QCoro::Task<> SeriesController::fetchAndFoldEverySeries(Ref ref)
 
 QCoro::Task<> SeriesController::search(QString query)
 {
-    const SeriesViewState* current = currentState();
+    const SeriesViewState *current = currentState();
     if (!current)
         co_return;
     const QString trimmed = trimText(query);
@@ -153,23 +154,24 @@ QCoro::Task<> SeriesController::search(QString query)
         if (!m_allSeries)
             co_return; // the account changed while every series was fetched
         QList<SeriesItem> results = m_allSeries->matchingTitlesOrPlots(key);
-        if (const SeriesViewState* now = currentState())
+        if (const SeriesViewState *now = currentState())
             publishView(now->copyWith({.searchResults = std::move(results), .isSearching = true}));
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!token)
             co_return;
-        const SeriesViewState* now = currentState();
+        const SeriesViewState *now = currentState();
         if (!now)
             co_return;
-        setState(AsyncValue<SeriesViewState>::data(now->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = true}))
+        setState(AsyncValue<SeriesViewState>::data(
+                     now->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = true}))
                      .toError(failure));
     }
 }
 
 void SeriesController::clearSearchResults()
 {
-    const SeriesViewState* current = currentState();
+    const SeriesViewState *current = currentState();
     if (!current)
         return;
     m_searchGuard.invalidate();

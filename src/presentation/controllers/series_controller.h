@@ -17,12 +17,12 @@ struct SeriesLibraryTraits {
     using Item = SeriesItem;
     using State = SeriesViewState;
     using ListModel = SeriesListModel;
-    static const QList<SeriesItem>& titles(const SeriesViewState& state) { return state.series; }
+    static const QList<SeriesItem> &titles(const SeriesViewState &state) { return state.series; }
     static QCoro::Task<QList<MediaCategory>> fetchCategories(Ref ref);
     static QCoro::Task<QList<SeriesItem>> fetchList(Ref ref, std::optional<qint64> categoryId);
     static SeriesViewState loaded(QList<MediaCategory> categories, qint64 first, QList<SeriesItem> series);
-    static SeriesViewState selecting(const SeriesViewState& state, qint64 categoryId);
-    static SeriesViewState selected(const SeriesViewState& state, qint64 categoryId, QList<SeriesItem> series);
+    static SeriesViewState selecting(const SeriesViewState &state, qint64 categoryId);
+    static SeriesViewState selected(const SeriesViewState &state, qint64 categoryId, QList<SeriesItem> series);
 };
 
 // The series library: categories, the selected category's series and the search over every
@@ -32,9 +32,9 @@ class SeriesController : public LibraryController<SeriesLibraryTraits> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Reached through SeriesControllerHandle")
-    Q_PROPERTY(MediaCategoryListModel* categories READ categoriesModel CONSTANT)
-    Q_PROPERTY(SeriesListModel* series READ titlesModel CONSTANT)
-    Q_PROPERTY(SeriesListModel* searchResults READ searchResultsModel CONSTANT)
+    Q_PROPERTY(MediaCategoryListModel *categories READ categoriesModel CONSTANT)
+    Q_PROPERTY(SeriesListModel *series READ titlesModel CONSTANT)
+    Q_PROPERTY(SeriesListModel *searchResults READ searchResultsModel CONSTANT)
     Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)
@@ -46,8 +46,11 @@ public:
     Q_INVOKABLE void clearSearchResults();
 
     // QML's side of the operations; failures never reach QML, they are published as state.
-    Q_INVOKABLE void showCategory(qint64 categoryId) { startDetached(selectCategory(categoryId), u"SeriesController", u"select"); }
-    Q_INVOKABLE void searchFor(const QString& query) { startDetached(search(query), u"SeriesController", u"search"); }
+    Q_INVOKABLE void showCategory(qint64 categoryId)
+    {
+        startDetached(selectCategory(categoryId), u"SeriesController", u"select");
+    }
+    Q_INVOKABLE void searchFor(const QString &query) { startDetached(search(query), u"SeriesController", u"search"); }
     Q_INVOKABLE void reload() { startDetached(refresh(), u"SeriesController", u"refresh"); }
 
     [[nodiscard]] bool holdsEverySeries() const { return m_allSeries != nullptr; }
@@ -75,15 +78,19 @@ extern const FutureProviderFamily<SeriesDetail, qint64> seriesDetailProvider;
 class SeriesControllerHandle : public ProviderHandle<AsyncNotifierProvider<SeriesController>> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SeriesController* controller READ controller NOTIFY controllerChanged)
+    Q_PROPERTY(SeriesController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit SeriesControllerHandle(QObject* parent = nullptr) : ProviderHandle(seriesControllerProvider, parent) {}
+    explicit SeriesControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(seriesControllerProvider, parent)
+    {}
 };
 
 // The failure of a series' details while nobody is signed in.
 class NotSignedInError : public std::runtime_error {
 public:
-    NotSignedInError() : std::runtime_error("You need to log in first.") {}
+    NotSignedInError()
+        : std::runtime_error("You need to log in first.")
+    {}
 };
 
 // Every series as the server lists it (empty when nobody is signed in).

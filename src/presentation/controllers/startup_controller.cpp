@@ -27,10 +27,8 @@ struct LoadStep {
 };
 
 const LoadStep kLoadSteps[] = {
-    {nullptr, "Loading startup preferences..."},
-    {"startup_refresh_movies", "Refreshing Movies..."},
-    {"loading_all_movies", "Loading all movies..."},
-    {"startup_refresh_series", "Refreshing Series..."},
+    {nullptr, "Loading startup preferences..."},     {"startup_refresh_movies", "Refreshing Movies..."},
+    {"loading_all_movies", "Loading all movies..."}, {"startup_refresh_series", "Refreshing Series..."},
     {"loading_all_series", "Loading all series..."},
 };
 constexpr int kLoadStepCount = int(std::size(kLoadSteps));
@@ -48,8 +46,8 @@ public:
 
 bool hasCategory(const StartupLibrarySnapshot &snapshot)
 {
-    return snapshot.categoryIds.isEmpty() || !snapshot.selectedCategoryId ||
-           snapshot.categoryIds.contains(*snapshot.selectedCategoryId);
+    return snapshot.categoryIds.isEmpty() || !snapshot.selectedCategoryId
+           || snapshot.categoryIds.contains(*snapshot.selectedCategoryId);
 }
 
 enum class FailureKind { app, platformTimeout, socketNetwork, other };
@@ -77,12 +75,11 @@ FailureKind kindOf(const std::exception_ptr &error)
 
 } // namespace
 
-StartupController::StartupController(StartupDependencies dependencies) : m_deps(std::move(dependencies)) {}
+StartupController::StartupController(StartupDependencies dependencies)
+    : m_deps(std::move(dependencies))
+{}
 
-StartupController::~StartupController()
-{
-    m_autoRetryTimer.cancel();
-}
+StartupController::~StartupController() { m_autoRetryTimer.cancel(); }
 
 StartupState StartupController::build(Ref ref)
 {
@@ -115,7 +112,8 @@ QString StartupController::describeStartupError(const std::exception_ptr &error)
 {
     switch (kindOf(error)) {
     case FailureKind::app: return userMessageFor(error);
-    case FailureKind::platformTimeout: return QStringLiteral("Loading took too long. Checking connection and retrying.");
+    case FailureKind::platformTimeout:
+        return QStringLiteral("Loading took too long. Checking connection and retrying.");
     case FailureKind::socketNetwork: return QStringLiteral("Network error. Check your internet connection.");
     case FailureKind::other: break;
     }
@@ -134,11 +132,11 @@ bool StartupController::shouldAutoRetry(const std::exception_ptr &error, const Q
             return true;
         } catch (const NetworkException &) {
             return true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     const QString lower = lowerText(description);
-    for (const char *word : {"network", "internet", "connection", "timed out", "timeout", "server is taking too long"}) {
+    for (const char *word :
+         {"network", "internet", "connection", "timed out", "timeout", "server is taking too long"}) {
         if (lower.contains(QLatin1String(word)))
             return true;
     }
@@ -171,15 +169,9 @@ QCoro::Task<> StartupController::retry()
     co_await run;
 }
 
-void StartupController::startSync()
-{
-    startDetached(start(), u"StartupController", u"start");
-}
+void StartupController::startSync() { startDetached(start(), u"StartupController", u"start"); }
 
-void StartupController::retrySync()
-{
-    startDetached(retry(), u"StartupController", u"retry");
-}
+void StartupController::retrySync() { startDetached(retry(), u"StartupController", u"retry"); }
 
 QCoro::Task<> StartupController::start()
 {
@@ -225,16 +217,17 @@ QCoro::Task<> StartupController::runSteps(quint64 run, LifetimeToken alive, Tran
 
     for (int i = 0; i < kLoadStepCount; ++i) {
         const LoadStep &step = kLoadSteps[i];
-        const QString label = step.labelKey ? text(translations, step.labelKey, step.label) : QString::fromUtf8(step.label);
+        const QString label =
+            step.labelKey ? text(translations, step.labelKey, step.label) : QString::fromUtf8(step.label);
         publishRunning(run, 0.12 + 0.76 * i / kLoadStepCount, label);
         if (i == 0) {
             auto wait = waitForPreferencesLoaded(run, alive);
             co_await wait;
         } else {
             const std::function<QCoro::Task<>()> &load = i == 1   ? m_deps.awaitMovies
-                                                          : i == 2 ? m_deps.awaitAllMovies
-                                                          : i == 3 ? m_deps.awaitSeries
-                                                                   : m_deps.awaitAllSeries;
+                                                         : i == 2 ? m_deps.awaitAllMovies
+                                                         : i == 3 ? m_deps.awaitSeries
+                                                                  : m_deps.awaitAllSeries;
             // The load behind a step that times out is not cancelled.
             auto bounded = withTimeout(load(), stepTimeout);
             co_await bounded;
@@ -295,9 +288,9 @@ void StartupController::handleFailure(quint64 run, const std::exception_ptr &err
         const std::chrono::milliseconds delay = autoRetryDelay(m_autoRetryAttempt);
         ++m_autoRetryAttempt;
         const double progress = std::clamp(state().progress, 0.04, 0.94);
-        const QString detail = description + QStringLiteral("\nRetrying automatically in ") +
-                               QString::number(std::chrono::duration_cast<std::chrono::seconds>(delay).count()) +
-                               QStringLiteral("s...");
+        const QString detail = description + QStringLiteral("\nRetrying automatically in ")
+                               + QString::number(std::chrono::duration_cast<std::chrono::seconds>(delay).count())
+                               + QStringLiteral("s...");
         if (run == m_runCounter)
             setState(StartupState{StartupStatus::Running, progress,
                                   text(translations, "updating_xtream_data", "Updating Xtream data..."), detail});
@@ -335,14 +328,14 @@ QCoro::Task<> allSeriesSettled(Ref ref)
     (void)co_await std::move(settling);
 }
 
-template<typename State>
-std::optional<StartupLibrarySnapshot> snapshotOf(const State* state)
+template <typename State>
+std::optional<StartupLibrarySnapshot> snapshotOf(const State *state)
 {
     if (!state)
         return std::nullopt;
     StartupLibrarySnapshot snapshot;
     snapshot.categoryIds.reserve(state->categories.size());
-    for (const MediaCategory& category : state->categories)
+    for (const MediaCategory &category : state->categories)
         snapshot.categoryIds.append(category.id);
     snapshot.selectedCategoryId = state->selectedCategoryId;
     return snapshot;
@@ -352,7 +345,7 @@ std::optional<StartupLibrarySnapshot> snapshotOf(const State* state)
 const Provider<StartupLibraryAccess> startupLibraryAccessProvider(
     [](Ref) {
         StartupLibraryAccess access;
-        access.invalidate = [](const Ref& ref) {
+        access.invalidate = [](const Ref &ref) {
             ref.invalidate(moviesControllerProvider);
             ref.invalidate(seriesControllerProvider);
             ref.invalidate(allMoviesProvider);
@@ -363,11 +356,11 @@ const Provider<StartupLibraryAccess> startupLibraryAccessProvider(
         access.awaitAllMovies = allMoviesSettled;
         access.awaitSeries = seriesSettled;
         access.awaitAllSeries = allSeriesSettled;
-        access.moviesSnapshot = [](const Ref& ref) {
+        access.moviesSnapshot = [](const Ref &ref) {
             const auto value = ref.read(moviesControllerProvider);
             return snapshotOf(value.value());
         };
-        access.seriesSnapshot = [](const Ref& ref) {
+        access.seriesSnapshot = [](const Ref &ref) {
             const auto value = ref.read(seriesControllerProvider);
             return snapshotOf(value.value());
         };

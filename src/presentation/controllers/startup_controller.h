@@ -32,7 +32,10 @@ struct StartupState {
     QString message;     // the headline
     std::optional<QString> errorDetail;
 
-    [[nodiscard]] static StartupState initial(QString message) { return {StartupStatus::Idle, 0, std::move(message), {}}; }
+    [[nodiscard]] static StartupState initial(QString message)
+    {
+        return {StartupStatus::Idle, 0, std::move(message), {}};
+    }
 };
 
 // What a library controller loaded, as far as the consistency check needs it.
@@ -154,5 +157,7 @@ class StartupControllerHandle : public ProviderHandle<NotifierProvider<StartupCo
     QML_ELEMENT
     Q_PROPERTY(StartupController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit StartupControllerHandle(QObject *parent = nullptr) : ProviderHandle(startupControllerProvider, parent) {}
+    explicit StartupControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(startupControllerProvider, parent)
+    {}
 };

@@ -37,10 +37,7 @@ QString appLanguageLabel(AppLanguage language)
     return QStringLiteral("Portugues");
 }
 
-bool isRightToLeft(AppLanguage language)
-{
-    return language == AppLanguage::ar;
-}
+bool isRightToLeft(AppLanguage language) { return language == AppLanguage::ar; }
 
 std::optional<AppLanguage> appLanguageFromCode(const std::optional<QString> &text)
 {

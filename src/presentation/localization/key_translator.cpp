@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QMutexLocker>
 
-KeyTranslator::KeyTranslator(QObject *parent) : QTranslator(parent) {}
+KeyTranslator::KeyTranslator(QObject *parent)
+    : QTranslator(parent)
+{}
 
 void KeyTranslator::setTranslations(TranslationMap map)
 {
@@ -25,7 +27,4 @@ QString KeyTranslator::translate(const char *context, const char *sourceText, co
     return lookupTranslation(translations(), QString::fromUtf8(context), fallback);
 }
 
-QString trKey(const char *key, const char *fallback)
-{
-    return QCoreApplication::translate(key, fallback);
-}
+QString trKey(const char *key, const char *fallback) { return QCoreApplication::translate(key, fallback); }

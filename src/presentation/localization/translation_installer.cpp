@@ -7,7 +7,8 @@
 #include <QQmlEngine>
 
 TranslationInstaller::TranslationInstaller(ProviderContainer &container, QObject *parent)
-    : QObject(parent), m_container(container)
+    : QObject(parent)
+    , m_container(container)
 {
     // The map is rebuilt after the language changes, so following the map sees both at once.
     m_subscription = m_container.listen(

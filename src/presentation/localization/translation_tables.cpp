@@ -3,7 +3,6 @@
 
 #include "presentation/localization/translation_tables.h"
 
-
 namespace {
 
 struct Entry {
@@ -77,7 +76,8 @@ const Entry kEnglish[] = {
     {"end_at", "End At"},
     {"active", "Active"},
     {"inactive", "Inactive"},
-    {"m3u_parse_hint", "The app extracts credentials only from Xtream-compatible M3U/get.php links that include username and password."},
+    {"m3u_parse_hint",
+     "The app extracts credentials only from Xtream-compatible M3U/get.php links that include username and password."},
     {"invalid_m3u_url", "Invalid M3U URL."},
     {"server_url_autofill_hint", "Server URL was filled automatically. Enter username and password."},
     {"fill_all_account_fields", "Please fill all account fields."},
@@ -375,7 +375,8 @@ const Entry kArabic[] = {
     {"end_at", "تاريخ الانتهاء"},
     {"active", "نشط"},
     {"inactive", "غير نشط"},
-    {"m3u_parse_hint", "يستخرج التطبيق بيانات الدخول فقط من روابط M3U/get.php المتوافقة مع Xtream التي تتضمن اسم المستخدم وكلمة المرور."},
+    {"m3u_parse_hint",
+     "يستخرج التطبيق بيانات الدخول فقط من روابط M3U/get.php المتوافقة مع Xtream التي تتضمن اسم المستخدم وكلمة المرور."},
     {"invalid_m3u_url", "رابط M3U غير صالح."},
     {"server_url_autofill_hint", "تم ملء رابط الخادم تلقائيًا. أدخل اسم المستخدم وكلمة المرور."},
     {"fill_all_account_fields", "يرجى ملء جميع حقول الحساب."},
@@ -411,7 +412,8 @@ const Entry kArabic[] = {
     {"expiry", "الصلاحية"},
     {"connections", "الاتصالات"},
     {"data", "البيانات"},
-    {"data_hint", "استخدم إعادة التحميل بعد تغيير قائمة التشغيل، واستخدم مسح ذاكرة التخزين المؤقت عندما يصبح التطبيق بطيئًا أو تبدو بياناته قديمة."},
+    {"data_hint", "استخدم إعادة التحميل بعد تغيير قائمة التشغيل، واستخدم مسح ذاكرة التخزين المؤقت عندما يصبح التطبيق "
+                  "بطيئًا أو تبدو بياناته قديمة."},
     {"no_saved_accounts_yet", "لا توجد حسابات محفوظة بعد."},
     {"add_xtream_account", "إضافة حساب Xtream"},
     {"add_and_switch", "إضافة وتبديل"},
@@ -673,7 +675,7 @@ const Entry kPortuguese[] = {
     {"live_startup_favorites_last", "Pasta de favoritos + ultimo canal assistido primeiro"},
 };
 
-template<std::size_t N>
+template <std::size_t N>
 TranslationTable makeTable(const Entry (&entries)[N])
 {
     TranslationTable table;

@@ -5,10 +5,10 @@
 
 using namespace StoredRecordJson;
 
-FavoriteMovie FavoriteMovie::fromEntity(const MovieItem& movie, qint64 nowMs)
+FavoriteMovie FavoriteMovie::fromEntity(const MovieItem &movie, qint64 nowMs)
 {
-    return FavoriteMovie{movie.id, movie.title, movie.poster, movie.description, movie.duration,
-        movie.streamUrl, movie.rating, movie.year, movie.genre, movie.cast, movie.director, nowMs};
+    return FavoriteMovie{movie.id,     movie.title, movie.poster, movie.description, movie.duration, movie.streamUrl,
+                         movie.rating, movie.year,  movie.genre,  movie.cast,        movie.director, nowMs};
 }
 
 MovieItem FavoriteMovie::toEntity() const
@@ -28,7 +28,7 @@ MovieItem FavoriteMovie::toEntity() const
     return movie;
 }
 
-std::optional<FavoriteMovie> FavoriteMovie::fromJson(const simdjson::dom::object& o)
+std::optional<FavoriteMovie> FavoriteMovie::fromJson(const simdjson::dom::object &o)
 {
     const auto id = readInteger(o, "id");
     const auto title = readText(o, "title");
@@ -39,12 +39,21 @@ std::optional<FavoriteMovie> FavoriteMovie::fromJson(const simdjson::dom::object
     const auto updatedAtMs = readInteger(o, "updatedAtMs");
     if (!id || !title || !poster || !description || !duration || !streamUrl || !updatedAtMs)
         return std::nullopt;
-    return FavoriteMovie{*id, *title, *poster, *description, *duration, *streamUrl,
-        readOptionalText(o, "rating"), readOptionalText(o, "year"), readOptionalText(o, "genre"),
-        readOptionalText(o, "cast"), readOptionalText(o, "director"), *updatedAtMs};
+    return FavoriteMovie{*id,
+                         *title,
+                         *poster,
+                         *description,
+                         *duration,
+                         *streamUrl,
+                         readOptionalText(o, "rating"),
+                         readOptionalText(o, "year"),
+                         readOptionalText(o, "genre"),
+                         readOptionalText(o, "cast"),
+                         readOptionalText(o, "director"),
+                         *updatedAtMs};
 }
 
-void FavoriteMovie::toJson(JsonWriter& w) const
+void FavoriteMovie::toJson(JsonWriter &w) const
 {
     w.beginObject();
     w.member(u"id", id).member(u"title", title).member(u"poster", poster);
@@ -58,10 +67,10 @@ void FavoriteMovie::toJson(JsonWriter& w) const
     w.endObject();
 }
 
-FavoriteSeries FavoriteSeries::fromEntity(const SeriesItem& series, qint64 nowMs)
+FavoriteSeries FavoriteSeries::fromEntity(const SeriesItem &series, qint64 nowMs)
 {
-    return FavoriteSeries{series.id, series.title, series.poster, series.plot, series.rating,
-        series.year, series.genre, nowMs};
+    return FavoriteSeries{series.id,     series.title, series.poster, series.plot,
+                          series.rating, series.year,  series.genre,  nowMs};
 }
 
 SeriesItem FavoriteSeries::toEntity() const
@@ -77,7 +86,7 @@ SeriesItem FavoriteSeries::toEntity() const
     return series;
 }
 
-std::optional<FavoriteSeries> FavoriteSeries::fromJson(const simdjson::dom::object& o)
+std::optional<FavoriteSeries> FavoriteSeries::fromJson(const simdjson::dom::object &o)
 {
     const auto id = readInteger(o, "id");
     const auto title = readText(o, "title");
@@ -86,11 +95,17 @@ std::optional<FavoriteSeries> FavoriteSeries::fromJson(const simdjson::dom::obje
     const auto updatedAtMs = readInteger(o, "updatedAtMs");
     if (!id || !title || !poster || !plot || !updatedAtMs)
         return std::nullopt;
-    return FavoriteSeries{*id, *title, *poster, *plot, readOptionalText(o, "rating"),
-        readOptionalText(o, "year"), readOptionalText(o, "genre"), *updatedAtMs};
+    return FavoriteSeries{*id,
+                          *title,
+                          *poster,
+                          *plot,
+                          readOptionalText(o, "rating"),
+                          readOptionalText(o, "year"),
+                          readOptionalText(o, "genre"),
+                          *updatedAtMs};
 }
 
-void FavoriteSeries::toJson(JsonWriter& w) const
+void FavoriteSeries::toJson(JsonWriter &w) const
 {
     w.beginObject();
     w.member(u"id", id).member(u"title", title).member(u"poster", poster).member(u"plot", plot);
@@ -101,13 +116,12 @@ void FavoriteSeries::toJson(JsonWriter& w) const
     w.endObject();
 }
 
-FavoriteLiveChannel FavoriteLiveChannel::fromEntity(const LegacyLiveChannel& channel, qint64 nowMs)
+FavoriteLiveChannel FavoriteLiveChannel::fromEntity(const LegacyLiveChannel &channel, qint64 nowMs)
 {
-    return FavoriteLiveChannel{channel.id, channel.name, channel.logo, channel.streamUrl,
-        channel.epgChannelId, nowMs};
+    return FavoriteLiveChannel{channel.id, channel.name, channel.logo, channel.streamUrl, channel.epgChannelId, nowMs};
 }
 
-std::optional<FavoriteLiveChannel> FavoriteLiveChannel::fromJson(const simdjson::dom::object& o)
+std::optional<FavoriteLiveChannel> FavoriteLiveChannel::fromJson(const simdjson::dom::object &o)
 {
     const auto id = readInteger(o, "id");
     const auto name = readText(o, "name");
@@ -116,11 +130,10 @@ std::optional<FavoriteLiveChannel> FavoriteLiveChannel::fromJson(const simdjson:
     const auto updatedAtMs = readInteger(o, "updatedAtMs");
     if (!id || !name || !logo || !streamUrl || !updatedAtMs)
         return std::nullopt;
-    return FavoriteLiveChannel{*id, *name, *logo, *streamUrl, readOptionalText(o, "epgChannelId"),
-        *updatedAtMs};
+    return FavoriteLiveChannel{*id, *name, *logo, *streamUrl, readOptionalText(o, "epgChannelId"), *updatedAtMs};
 }
 
-void FavoriteLiveChannel::toJson(JsonWriter& w) const
+void FavoriteLiveChannel::toJson(JsonWriter &w) const
 {
     w.beginObject();
     w.member(u"id", id).member(u"name", name).member(u"logo", logo).member(u"streamUrl", streamUrl);

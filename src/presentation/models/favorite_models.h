@@ -27,12 +27,12 @@ struct FavoriteMovie {
     std::optional<QString> director;
     qint64 updatedAtMs = 0;
 
-    [[nodiscard]] static FavoriteMovie fromEntity(const MovieItem& movie,
-        qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    [[nodiscard]] static FavoriteMovie fromEntity(const MovieItem &movie,
+                                                  qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
     [[nodiscard]] MovieItem toEntity() const;
     // None when a member holds a value of the wrong kind.
-    [[nodiscard]] static std::optional<FavoriteMovie> fromJson(const simdjson::dom::object& object);
-    void toJson(JsonWriter& writer) const;
+    [[nodiscard]] static std::optional<FavoriteMovie> fromJson(const simdjson::dom::object &object);
+    void toJson(JsonWriter &writer) const;
 };
 
 struct FavoriteSeries {
@@ -45,11 +45,11 @@ struct FavoriteSeries {
     std::optional<QString> genre;
     qint64 updatedAtMs = 0;
 
-    [[nodiscard]] static FavoriteSeries fromEntity(const SeriesItem& series,
-        qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    [[nodiscard]] static FavoriteSeries fromEntity(const SeriesItem &series,
+                                                   qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
     [[nodiscard]] SeriesItem toEntity() const;
-    [[nodiscard]] static std::optional<FavoriteSeries> fromJson(const simdjson::dom::object& object);
-    void toJson(JsonWriter& writer) const;
+    [[nodiscard]] static std::optional<FavoriteSeries> fromJson(const simdjson::dom::object &object);
+    void toJson(JsonWriter &writer) const;
 };
 
 // Used as the record itself: there is no conversion back to an entity.
@@ -61,8 +61,8 @@ struct FavoriteLiveChannel {
     std::optional<QString> epgChannelId;
     qint64 updatedAtMs = 0;
 
-    [[nodiscard]] static FavoriteLiveChannel fromEntity(const LegacyLiveChannel& channel,
-        qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
-    [[nodiscard]] static std::optional<FavoriteLiveChannel> fromJson(const simdjson::dom::object& object);
-    void toJson(JsonWriter& writer) const;
+    [[nodiscard]] static FavoriteLiveChannel fromEntity(const LegacyLiveChannel &channel,
+                                                        qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
+    [[nodiscard]] static std::optional<FavoriteLiveChannel> fromJson(const simdjson::dom::object &object);
+    void toJson(JsonWriter &writer) const;
 };

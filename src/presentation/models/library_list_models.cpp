@@ -2,148 +2,137 @@
 
 namespace {
 
-QVariant optionalText(const std::optional<QString>& text)
-{
-    return text ? QVariant(*text) : QVariant();
-}
+QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
-QVariant optionalId(const std::optional<qint64>& id)
-{
-    return id ? QVariant(*id) : QVariant();
-}
+QVariant optionalId(const std::optional<qint64> &id) { return id ? QVariant(*id) : QVariant(); }
 
-bool validRow(const QModelIndex& index, int count)
+bool validRow(const QModelIndex &index, int count)
 {
     return index.isValid() && !index.parent().isValid() && index.row() >= 0 && index.row() < count;
 }
 
 } // namespace
 
-MediaCategoryListModel::MediaCategoryListModel(QObject* parent) : DiffListModel<MediaCategory>(parent) {}
+MediaCategoryListModel::MediaCategoryListModel(QObject *parent)
+    : DiffListModel<MediaCategory>(parent)
+{}
 
 QHash<int, QByteArray> MediaCategoryListModel::roleNames() const
 {
     return {{IdRole, "categoryId"}, {NameRole, "name"}};
 }
 
-QVariant MediaCategoryListModel::data(const QModelIndex& index, int role) const
+QVariant MediaCategoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!validRow(index, itemCount()))
         return {};
-    const MediaCategory& category = itemAt(index.row());
+    const MediaCategory &category = itemAt(index.row());
     switch (role) {
-    case IdRole:
-        return category.id;
+    case IdRole: return category.id;
     case NameRole:
-    case Qt::DisplayRole:
-        return category.name;
-    default:
-        return {};
+    case Qt::DisplayRole: return category.name;
+    default: return {};
     }
 }
 
-bool MediaCategoryListModel::sameContent(const MediaCategory& a, const MediaCategory& b) const
+bool MediaCategoryListModel::sameContent(const MediaCategory &a, const MediaCategory &b) const
 {
     return a.id == b.id && a.name == b.name;
 }
 
-MovieListModel::MovieListModel(QObject* parent) : DiffListModel<MovieItem>(parent) {}
+MovieListModel::MovieListModel(QObject *parent)
+    : DiffListModel<MovieItem>(parent)
+{}
 
 QHash<int, QByteArray> MovieListModel::roleNames() const
 {
-    return {{IdRole, "movieId"}, {TitleRole, "title"}, {PosterRole, "poster"}, {DescriptionRole, "description"},
-        {DurationRole, "duration"}, {StreamUrlRole, "streamUrl"}, {CategoryIdRole, "categoryId"},
-        {CategoryNameRole, "categoryName"}, {RatingRole, "rating"}, {YearRole, "year"}, {GenreRole, "genre"},
-        {CastRole, "cast"}, {DirectorRole, "director"}};
+    return {{IdRole, "movieId"},
+            {TitleRole, "title"},
+            {PosterRole, "poster"},
+            {DescriptionRole, "description"},
+            {DurationRole, "duration"},
+            {StreamUrlRole, "streamUrl"},
+            {CategoryIdRole, "categoryId"},
+            {CategoryNameRole, "categoryName"},
+            {RatingRole, "rating"},
+            {YearRole, "year"},
+            {GenreRole, "genre"},
+            {CastRole, "cast"},
+            {DirectorRole, "director"}};
 }
 
-QVariant MovieListModel::data(const QModelIndex& index, int role) const
+QVariant MovieListModel::data(const QModelIndex &index, int role) const
 {
     if (!validRow(index, itemCount()))
         return {};
-    const MovieItem& m = itemAt(index.row());
+    const MovieItem &m = itemAt(index.row());
     switch (role) {
-    case IdRole:
-        return m.id;
+    case IdRole: return m.id;
     case TitleRole:
-    case Qt::DisplayRole:
-        return m.title;
-    case PosterRole:
-        return m.poster;
-    case DescriptionRole:
-        return m.description;
-    case DurationRole:
-        return m.duration;
-    case StreamUrlRole:
-        return m.streamUrl;
-    case CategoryIdRole:
-        return optionalId(m.categoryId);
-    case CategoryNameRole:
-        return optionalText(m.categoryName);
-    case RatingRole:
-        return optionalText(m.rating);
-    case YearRole:
-        return optionalText(m.year);
-    case GenreRole:
-        return optionalText(m.genre);
-    case CastRole:
-        return optionalText(m.cast);
-    case DirectorRole:
-        return optionalText(m.director);
-    default:
-        return {};
+    case Qt::DisplayRole: return m.title;
+    case PosterRole: return m.poster;
+    case DescriptionRole: return m.description;
+    case DurationRole: return m.duration;
+    case StreamUrlRole: return m.streamUrl;
+    case CategoryIdRole: return optionalId(m.categoryId);
+    case CategoryNameRole: return optionalText(m.categoryName);
+    case RatingRole: return optionalText(m.rating);
+    case YearRole: return optionalText(m.year);
+    case GenreRole: return optionalText(m.genre);
+    case CastRole: return optionalText(m.cast);
+    case DirectorRole: return optionalText(m.director);
+    default: return {};
     }
 }
 
-bool MovieListModel::sameContent(const MovieItem& a, const MovieItem& b) const
+bool MovieListModel::sameContent(const MovieItem &a, const MovieItem &b) const
 {
     return a.id == b.id && a.title == b.title && a.poster == b.poster && a.description == b.description
-        && a.duration == b.duration && a.streamUrl == b.streamUrl && a.categoryId == b.categoryId
-        && a.categoryName == b.categoryName && a.rating == b.rating && a.year == b.year && a.genre == b.genre
-        && a.cast == b.cast && a.director == b.director;
+           && a.duration == b.duration && a.streamUrl == b.streamUrl && a.categoryId == b.categoryId
+           && a.categoryName == b.categoryName && a.rating == b.rating && a.year == b.year && a.genre == b.genre
+           && a.cast == b.cast && a.director == b.director;
 }
 
-SeriesListModel::SeriesListModel(QObject* parent) : DiffListModel<SeriesItem>(parent) {}
+SeriesListModel::SeriesListModel(QObject *parent)
+    : DiffListModel<SeriesItem>(parent)
+{}
 
 QHash<int, QByteArray> SeriesListModel::roleNames() const
 {
-    return {{IdRole, "seriesId"}, {TitleRole, "title"}, {PosterRole, "poster"}, {PlotRole, "plot"},
-        {CategoryIdRole, "categoryId"}, {CategoryNameRole, "categoryName"}, {RatingRole, "rating"}, {YearRole, "year"},
-        {GenreRole, "genre"}};
+    return {{IdRole, "seriesId"},
+            {TitleRole, "title"},
+            {PosterRole, "poster"},
+            {PlotRole, "plot"},
+            {CategoryIdRole, "categoryId"},
+            {CategoryNameRole, "categoryName"},
+            {RatingRole, "rating"},
+            {YearRole, "year"},
+            {GenreRole, "genre"}};
 }
 
-QVariant SeriesListModel::data(const QModelIndex& index, int role) const
+QVariant SeriesListModel::data(const QModelIndex &index, int role) const
 {
     if (!validRow(index, itemCount()))
         return {};
-    const SeriesItem& s = itemAt(index.row());
+    const SeriesItem &s = itemAt(index.row());
     switch (role) {
-    case IdRole:
-        return s.id;
+    case IdRole: return s.id;
     case TitleRole:
-    case Qt::DisplayRole:
-        return s.title;
-    case PosterRole:
-        return s.poster;
-    case PlotRole:
-        return s.plot;
-    case CategoryIdRole:
-        return optionalId(s.categoryId);
-    case CategoryNameRole:
-        return optionalText(s.categoryName);
-    case RatingRole:
-        return optionalText(s.rating);
-    case YearRole:
-        return optionalText(s.year);
-    case GenreRole:
-        return optionalText(s.genre);
-    default:
-        return {};
+    case Qt::DisplayRole: return s.title;
+    case PosterRole: return s.poster;
+    case PlotRole: return s.plot;
+    case CategoryIdRole: return optionalId(s.categoryId);
+    case CategoryNameRole: return optionalText(s.categoryName);
+    case RatingRole: return optionalText(s.rating);
+    case YearRole: return optionalText(s.year);
+    case GenreRole: return optionalText(s.genre);
+    default: return {};
     }
 }
 
-bool SeriesListModel::sameContent(const SeriesItem& a, const SeriesItem& b) const
+bool SeriesListModel::sameContent(const SeriesItem &a, const SeriesItem &b) const
 {
-    return a.id == b.id && a.title == b.title && a.poster == b.poster && a.plot == b.plot && a.categoryId == b.categoryId
-        && a.categoryName == b.categoryName && a.rating == b.rating && a.year == b.year && a.genre == b.genre;
+    return a.id == b.id && a.title == b.title && a.poster == b.poster && a.plot == b.plot
+           && a.categoryId == b.categoryId && a.categoryName == b.categoryName && a.rating == b.rating
+           && a.year == b.year && a.genre == b.genre;
 }

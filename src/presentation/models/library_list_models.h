@@ -19,13 +19,13 @@ class MediaCategoryListModel : public DiffListModel<MediaCategory> {
     QML_UNCREATABLE("Owned by the library controllers")
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole };
-    explicit MediaCategoryListModel(QObject* parent = nullptr);
+    explicit MediaCategoryListModel(QObject *parent = nullptr);
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
 
 protected:
-    [[nodiscard]] qint64 key(const MediaCategory& item) const override { return item.id; }
-    [[nodiscard]] bool sameContent(const MediaCategory& a, const MediaCategory& b) const override;
+    [[nodiscard]] qint64 key(const MediaCategory &item) const override { return item.id; }
+    [[nodiscard]] bool sameContent(const MediaCategory &a, const MediaCategory &b) const override;
 };
 
 class MovieListModel : public DiffListModel<MovieItem> {
@@ -48,13 +48,13 @@ public:
         CastRole,
         DirectorRole,
     };
-    explicit MovieListModel(QObject* parent = nullptr);
+    explicit MovieListModel(QObject *parent = nullptr);
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
 
 protected:
-    [[nodiscard]] qint64 key(const MovieItem& item) const override { return item.id; }
-    [[nodiscard]] bool sameContent(const MovieItem& a, const MovieItem& b) const override;
+    [[nodiscard]] qint64 key(const MovieItem &item) const override { return item.id; }
+    [[nodiscard]] bool sameContent(const MovieItem &a, const MovieItem &b) const override;
 };
 
 class SeriesListModel : public DiffListModel<SeriesItem> {
@@ -73,11 +73,11 @@ public:
         YearRole,
         GenreRole,
     };
-    explicit SeriesListModel(QObject* parent = nullptr);
+    explicit SeriesListModel(QObject *parent = nullptr);
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
 
 protected:
-    [[nodiscard]] qint64 key(const SeriesItem& item) const override { return item.id; }
-    [[nodiscard]] bool sameContent(const SeriesItem& a, const SeriesItem& b) const override;
+    [[nodiscard]] qint64 key(const SeriesItem &item) const override { return item.id; }
+    [[nodiscard]] bool sameContent(const SeriesItem &a, const SeriesItem &b) const override;
 };

@@ -20,7 +20,7 @@ MovieItem RecentMovieWatch::toMovieItem() const
     return movie;
 }
 
-std::optional<RecentMovieWatch> RecentMovieWatch::fromJson(const simdjson::dom::object& o)
+std::optional<RecentMovieWatch> RecentMovieWatch::fromJson(const simdjson::dom::object &o)
 {
     const auto movieId = readInteger(o, "movieId");
     const auto title = readText(o, "title");
@@ -31,15 +31,24 @@ std::optional<RecentMovieWatch> RecentMovieWatch::fromJson(const simdjson::dom::
     const auto positionMs = readInteger(o, "positionMs");
     const auto durationMs = readInteger(o, "durationMs");
     const auto updatedAtMs = readInteger(o, "updatedAtMs");
-    if (!movieId || !title || !poster || !streamUrl || !description || !durationLabel || !positionMs
-        || !durationMs || !updatedAtMs)
+    if (!movieId || !title || !poster || !streamUrl || !description || !durationLabel || !positionMs || !durationMs
+        || !updatedAtMs)
         return std::nullopt;
-    return RecentMovieWatch{*movieId, *title, *poster, *streamUrl, *description, *durationLabel,
-        *positionMs, *durationMs, *updatedAtMs, readOptionalText(o, "rating"),
-        readOptionalText(o, "year"), readOptionalText(o, "genre")};
+    return RecentMovieWatch{*movieId,
+                            *title,
+                            *poster,
+                            *streamUrl,
+                            *description,
+                            *durationLabel,
+                            *positionMs,
+                            *durationMs,
+                            *updatedAtMs,
+                            readOptionalText(o, "rating"),
+                            readOptionalText(o, "year"),
+                            readOptionalText(o, "genre")};
 }
 
-void RecentMovieWatch::toJson(JsonWriter& w) const
+void RecentMovieWatch::toJson(JsonWriter &w) const
 {
     w.beginObject();
     w.member(u"movieId", movieId).member(u"title", title).member(u"poster", poster);
@@ -65,7 +74,7 @@ SeriesItem RecentSeriesWatch::toSeriesItem() const
     return series;
 }
 
-std::optional<RecentSeriesWatch> RecentSeriesWatch::fromJson(const simdjson::dom::object& o)
+std::optional<RecentSeriesWatch> RecentSeriesWatch::fromJson(const simdjson::dom::object &o)
 {
     const auto seriesId = readInteger(o, "seriesId");
     const auto seriesTitle = readText(o, "seriesTitle");
@@ -79,17 +88,27 @@ std::optional<RecentSeriesWatch> RecentSeriesWatch::fromJson(const simdjson::dom
     const auto positionMs = readInteger(o, "positionMs");
     const auto durationMs = readInteger(o, "durationMs");
     const auto updatedAtMs = readInteger(o, "updatedAtMs");
-    if (!seriesId || !seriesTitle || !seriesPoster || !seriesPlot || !episodeId || !episodeTitle
-        || !episodeStreamUrl || !seasonNumber || !episodeNumber || !positionMs || !durationMs
-        || !updatedAtMs)
+    if (!seriesId || !seriesTitle || !seriesPoster || !seriesPlot || !episodeId || !episodeTitle || !episodeStreamUrl
+        || !seasonNumber || !episodeNumber || !positionMs || !durationMs || !updatedAtMs)
         return std::nullopt;
-    return RecentSeriesWatch{*seriesId, *seriesTitle, *seriesPoster, *seriesPlot, *episodeId,
-        *episodeTitle, *episodeStreamUrl, *seasonNumber, *episodeNumber, *positionMs, *durationMs,
-        *updatedAtMs, readOptionalText(o, "rating"), readOptionalText(o, "year"),
-        readOptionalText(o, "genre")};
+    return RecentSeriesWatch{*seriesId,
+                             *seriesTitle,
+                             *seriesPoster,
+                             *seriesPlot,
+                             *episodeId,
+                             *episodeTitle,
+                             *episodeStreamUrl,
+                             *seasonNumber,
+                             *episodeNumber,
+                             *positionMs,
+                             *durationMs,
+                             *updatedAtMs,
+                             readOptionalText(o, "rating"),
+                             readOptionalText(o, "year"),
+                             readOptionalText(o, "genre")};
 }
 
-void RecentSeriesWatch::toJson(JsonWriter& w) const
+void RecentSeriesWatch::toJson(JsonWriter &w) const
 {
     w.beginObject();
     w.member(u"seriesId", seriesId).member(u"seriesTitle", seriesTitle);

@@ -27,8 +27,8 @@ struct RecentMovieWatch {
 
     [[nodiscard]] MovieItem toMovieItem() const;
     // None when a member holds a value of the wrong kind.
-    [[nodiscard]] static std::optional<RecentMovieWatch> fromJson(const simdjson::dom::object& object);
-    void toJson(JsonWriter& writer) const;
+    [[nodiscard]] static std::optional<RecentMovieWatch> fromJson(const simdjson::dom::object &object);
+    void toJson(JsonWriter &writer) const;
 };
 
 struct RecentSeriesWatch {
@@ -49,6 +49,6 @@ struct RecentSeriesWatch {
     std::optional<QString> genre;
 
     [[nodiscard]] SeriesItem toSeriesItem() const;
-    [[nodiscard]] static std::optional<RecentSeriesWatch> fromJson(const simdjson::dom::object& object);
-    void toJson(JsonWriter& writer) const;
+    [[nodiscard]] static std::optional<RecentSeriesWatch> fromJson(const simdjson::dom::object &object);
+    void toJson(JsonWriter &writer) const;
 };

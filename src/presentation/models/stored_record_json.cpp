@@ -8,15 +8,14 @@
 
 namespace StoredRecordJson {
 
-std::optional<qint64> readInteger(const simdjson::dom::object& object, std::string_view key)
+std::optional<qint64> readInteger(const simdjson::dom::object &object, std::string_view key)
 {
     const auto member = object.at_key(key);
     if (member.error() || member.value_unsafe().is_null())
         return qint64(0);
     const simdjson::dom::element value = member.value_unsafe();
     switch (value.type()) {
-    case simdjson::dom::element_type::INT64:
-        return qint64(value.get_int64().value_unsafe());
+    case simdjson::dom::element_type::INT64: return qint64(value.get_int64().value_unsafe());
     case simdjson::dom::element_type::UINT64:
     case simdjson::dom::element_type::DOUBLE: {
         // Same bounds as the server readers: nothing outside 64 bits is a usable stored value.
@@ -25,12 +24,11 @@ std::optional<qint64> readInteger(const simdjson::dom::object& object, std::stri
             return std::nullopt;
         return qint64(d);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
-std::optional<QString> readText(const simdjson::dom::object& object, std::string_view key)
+std::optional<QString> readText(const simdjson::dom::object &object, std::string_view key)
 {
     const auto member = object.at_key(key);
     if (member.error() || member.value_unsafe().is_null())
@@ -41,7 +39,7 @@ std::optional<QString> readText(const simdjson::dom::object& object, std::string
     return jsonToQString(value.get_string().value_unsafe());
 }
 
-std::optional<QString> readOptionalText(const simdjson::dom::object& object, std::string_view key)
+std::optional<QString> readOptionalText(const simdjson::dom::object &object, std::string_view key)
 {
     const auto member = object.at_key(key);
     if (member.error() || member.value_unsafe().is_null())
@@ -49,7 +47,7 @@ std::optional<QString> readOptionalText(const simdjson::dom::object& object, std
     return jsonTextForm(member.value_unsafe());
 }
 
-void writeOptionalText(JsonWriter& writer, QStringView key, const std::optional<QString>& value)
+void writeOptionalText(JsonWriter &writer, QStringView key, const std::optional<QString> &value)
 {
     writer.key(key);
     if (value)

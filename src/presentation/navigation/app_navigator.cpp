@@ -9,12 +9,12 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-AppRoute::AppRoute(QString name, QObject *parent) : QObject(parent), m_name(std::move(name)) {}
+AppRoute::AppRoute(QString name, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name))
+{}
 
-AppRoute::~AppRoute()
-{
-    finish(QVariant());
-}
+AppRoute::~AppRoute() { finish(QVariant()); }
 
 void AppRoute::finish(const QVariant &result)
 {
@@ -36,7 +36,9 @@ QCoro::Task<QVariant> awaitRoute(QPointer<AppRoute> route)
     co_return result;
 }
 
-AppNavigatorAttached::AppNavigatorAttached(QObject *owner) : QObject(owner) {}
+AppNavigatorAttached::AppNavigatorAttached(QObject *owner)
+    : QObject(owner)
+{}
 
 void AppNavigatorAttached::setCanPop(bool canPop)
 {
@@ -71,7 +73,9 @@ void AppNavigatorAttached::bind(AppNavigator *navigator, AppRoute *route)
     emit navigatorChanged();
 }
 
-AppRoutePage::AppRoutePage(AppRoute *route, QQuickItem *parent) : QQuickItem(parent), m_route(route)
+AppRoutePage::AppRoutePage(AppRoute *route, QQuickItem *parent)
+    : QQuickItem(parent)
+    , m_route(route)
 {
     setFlag(ItemIsFocusScope);
 }
@@ -90,7 +94,8 @@ void AppRoutePage::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
         m_content->setSize(newGeometry.size());
 }
 
-AppNavigator::AppNavigator(QQuickItem *parent) : QQuickItem(parent)
+AppNavigator::AppNavigator(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemIsFocusScope);
 }
@@ -110,10 +115,7 @@ AppNavigator::~AppNavigator()
     }
 }
 
-AppNavigatorAttached *AppNavigator::qmlAttachedProperties(QObject *owner)
-{
-    return new AppNavigatorAttached(owner);
-}
+AppNavigatorAttached *AppNavigator::qmlAttachedProperties(QObject *owner) { return new AppNavigatorAttached(owner); }
 
 AppNavigator *AppNavigator::of(const QQuickItem *item)
 {
@@ -154,15 +156,9 @@ void AppNavigator::setObserver(AppRouteObserver *observer)
     emit observerChanged();
 }
 
-AppRoute *AppNavigator::currentRoute() const
-{
-    return m_pages.isEmpty() ? nullptr : m_pages.last()->route();
-}
+AppRoute *AppNavigator::currentRoute() const { return m_pages.isEmpty() ? nullptr : m_pages.last()->route(); }
 
-QQuickItem *AppNavigator::currentPage() const
-{
-    return m_pages.isEmpty() ? nullptr : m_pages.last()->content();
-}
+QQuickItem *AppNavigator::currentPage() const { return m_pages.isEmpty() ? nullptr : m_pages.last()->content(); }
 
 QList<AppRoute *> AppNavigator::routeStack() const
 {
@@ -212,8 +208,8 @@ AppRoutePage *AppNavigator::createPage(QQmlComponent *component, const QVariantM
             component->completeCreate();
             delete object;
         }
-        logDebug(u"AppNavigator", QStringLiteral("page failed to load: ") + name + QStringLiteral(" ")
-                     + component->errorString());
+        logDebug(u"AppNavigator",
+                 QStringLiteral("page failed to load: ") + name + QStringLiteral(" ") + component->errorString());
         delete page;
         delete route;
         return nullptr;
@@ -301,9 +297,9 @@ bool AppNavigator::maybePop(const QVariant &result)
     if (m_pages.isEmpty())
         return false;
     QQuickItem *content = m_pages.last()->content();
-    auto *attached = content ? qobject_cast<AppNavigatorAttached *>(
-                                   qmlAttachedPropertiesObject<AppNavigator>(content, false))
-                             : nullptr;
+    auto *attached =
+        content ? qobject_cast<AppNavigatorAttached *>(qmlAttachedPropertiesObject<AppNavigator>(content, false))
+                : nullptr;
     if (attached && !attached->canPop()) {
         emit attached->popInvoked(false);
         return true;
@@ -317,10 +313,7 @@ bool AppNavigator::maybePop(const QVariant &result)
     return true;
 }
 
-bool AppNavigator::canPop() const
-{
-    return m_pages.size() > 1;
-}
+bool AppNavigator::canPop() const { return m_pages.size() > 1; }
 
 void AppNavigator::showTop()
 {

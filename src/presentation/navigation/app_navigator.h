@@ -154,8 +154,7 @@ public:
 
     // Null when the name has no route (and no unknown route stands in) or the page fails to load.
     Q_INVOKABLE AppRoute *pushNamed(const QString &name, const QVariantMap &properties = {});
-    Q_INVOKABLE AppRoute *push(QQmlComponent *component, const QVariantMap &properties = {},
-                               const QString &name = {});
+    Q_INVOKABLE AppRoute *push(QQmlComponent *component, const QVariantMap &properties = {}, const QString &name = {});
     // The new page takes the top page's place; the old one ends with `result`.
     Q_INVOKABLE AppRoute *replaceNamed(const QString &name, const QVariantMap &properties = {},
                                        const QVariant &result = {});

@@ -3,12 +3,11 @@
 #include "platform/log/debug_log.h"
 #include "presentation/navigation/app_navigator.h"
 
-AppRouteAware::AppRouteAware(QQuickItem *parent) : QQuickItem(parent) {}
+AppRouteAware::AppRouteAware(QQuickItem *parent)
+    : QQuickItem(parent)
+{}
 
-AppRouteAware::~AppRouteAware()
-{
-    unsubscribe();
-}
+AppRouteAware::~AppRouteAware() { unsubscribe(); }
 
 void AppRouteAware::setName(const QString &name)
 {
@@ -18,10 +17,7 @@ void AppRouteAware::setName(const QString &name)
     emit nameChanged();
 }
 
-AppRouteObserver *AppRouteAware::observer() const
-{
-    return m_customObserver ? m_observer.data() : &appRouteObserver();
-}
+AppRouteObserver *AppRouteAware::observer() const { return m_customObserver ? m_observer.data() : &appRouteObserver(); }
 
 void AppRouteAware::setObserver(AppRouteObserver *observer)
 {
@@ -99,7 +95,4 @@ void AppRouteAware::didPushNext()
     emit routeCovered();
 }
 
-void AppRouteAware::didPop()
-{
-    log("didPop");
-}
+void AppRouteAware::didPop() { log("didPop"); }

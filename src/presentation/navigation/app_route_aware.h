@@ -15,7 +15,9 @@
 
 class AppRoute;
 
-class AppRouteAware : public QQuickItem, public RouteAware {
+class AppRouteAware
+    : public QQuickItem
+    , public RouteAware {
     Q_OBJECT
     QML_ELEMENT
 

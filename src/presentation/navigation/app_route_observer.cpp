@@ -5,7 +5,9 @@
 #include <QJSEngine>
 #include <QQmlEngine>
 
-AppRouteObserver::AppRouteObserver(QObject *parent) : QObject(parent) {}
+AppRouteObserver::AppRouteObserver(QObject *parent)
+    : QObject(parent)
+{}
 
 AppRouteObserver::~AppRouteObserver() = default;
 
@@ -35,15 +37,9 @@ void AppRouteObserver::unsubscribe(RouteAware *subscriber)
         it->removeAll(subscriber);
 }
 
-int AppRouteObserver::subscriberCount(const AppRoute *route) const
-{
-    return int(m_subscribers.value(route).size());
-}
+int AppRouteObserver::subscriberCount(const AppRoute *route) const { return int(m_subscribers.value(route).size()); }
 
-QList<RouteAware *> AppRouteObserver::subscribersOf(const AppRoute *route) const
-{
-    return m_subscribers.value(route);
-}
+QList<RouteAware *> AppRouteObserver::subscribersOf(const AppRoute *route) const { return m_subscribers.value(route); }
 
 void AppRouteObserver::routePushed(AppRoute *route, AppRoute *previous)
 {
@@ -67,10 +63,7 @@ void AppRouteObserver::routePopped(AppRoute *route, AppRoute *previous)
     }
 }
 
-void AppRouteObserver::forget(QObject *route)
-{
-    m_subscribers.remove(route);
-}
+void AppRouteObserver::forget(QObject *route) { m_subscribers.remove(route); }
 
 AppRouteObserver &appRouteObserver()
 {

@@ -9,27 +9,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString wholeSeconds(qint64 elapsedMs)
-{
-    return QString::number(elapsedMs / 1000) + QLatin1Char('s');
-}
+QString wholeSeconds(qint64 elapsedMs) { return QString::number(elapsedMs / 1000) + QLatin1Char('s'); }
 
 // The address's raw bytes: 4 for IPv4, 16 for IPv6, none for a null address.
-bool hasRawBytes(const QHostAddress& address)
+bool hasRawBytes(const QHostAddress &address)
 {
     return address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
 } // namespace
 
-void PlaybackHealthTracker::reset(const VideoPlayerValue& value, qint64 nowMs)
+void PlaybackHealthTracker::reset(const VideoPlayerValue &value, qint64 nowMs)
 {
     m_lastPosition = value.position;
     m_lastProgressAtMs = nowMs;
     m_bufferingSinceMs = value.isBuffering ? std::optional<qint64>(nowMs) : std::nullopt;
 }
 
-bool PlaybackHealthTracker::update(const VideoPlayerValue& value, qint64 nowMs)
+bool PlaybackHealthTracker::update(const VideoPlayerValue &value, qint64 nowMs)
 {
     bool moved = false;
     if (value.position != m_lastPosition) {
@@ -66,7 +63,7 @@ void PlaybackHealthTracker::clear()
     m_lastPosition = 0us;
 }
 
-std::optional<PlaybackStall> PlaybackHealthTracker::detectStall(const VideoPlayerValue& value, qint64 nowMs) const
+std::optional<PlaybackStall> PlaybackHealthTracker::detectStall(const VideoPlayerValue &value, qint64 nowMs) const
 {
     if (value.hasError() || !value.isInitialized)
         return std::nullopt;
@@ -78,8 +75,8 @@ std::optional<PlaybackStall> PlaybackHealthTracker::detectStall(const VideoPlaye
     const qint64 stalledMs = nowMs - *m_lastProgressAtMs;
     const bool overLimit = stalledMs >= PlaybackRecovery::positionStallLimit.count();
     if (value.isPlaying)
-        return overLimit ? std::optional<PlaybackStall>(PlaybackStall{QStringLiteral("position-stall"),
-                                                                      QStringLiteral("stalledFor=") + wholeSeconds(stalledMs)})
+        return overLimit ? std::optional<PlaybackStall>(PlaybackStall{
+                   QStringLiteral("position-stall"), QStringLiteral("stalledFor=") + wholeSeconds(stalledMs)})
                          : std::nullopt;
     if (value.isBuffering || !overLimit)
         return std::nullopt;
@@ -96,10 +93,10 @@ std::chrono::milliseconds ReconnectSchedule::takeDelay(bool immediate)
     return delay;
 }
 
-void ReconnectSchedule::arm(std::chrono::milliseconds delay, QObject* context, std::function<void()> onDue)
+void ReconnectSchedule::arm(std::chrono::milliseconds delay, QObject *context, std::function<void()> onDue)
 {
     m_timer.cancel();
-    Clock& clock = Clock::instance();
+    Clock &clock = Clock::instance();
     m_dueAtMs = clock.nowMs() + delay.count();
     m_timer = clock.singleShot(delay, context, [this, onDue = std::move(onDue)] {
         m_timer = TimerHandle();
@@ -122,9 +119,12 @@ bool ReconnectSchedule::isDueSoon(qint64 nowMs) const
     return m_dueAtMs && *m_dueAtMs - nowMs <= PlaybackRecovery::expediteMargin.count();
 }
 
-ReachabilityProbe::ReachabilityProbe(HostLookup& lookup, QString host) : m_lookup(lookup), m_host(std::move(host)) {}
+ReachabilityProbe::ReachabilityProbe(HostLookup &lookup, QString host)
+    : m_lookup(lookup)
+    , m_host(std::move(host))
+{}
 
-bool ReachabilityProbe::start(QObject* context, std::function<bool()> shouldProbe, std::function<void()> onRestored)
+bool ReachabilityProbe::start(QObject *context, std::function<bool()> shouldProbe, std::function<void()> onRestored)
 {
     if (m_timer.isActive())
         return false;
@@ -174,7 +174,7 @@ QCoro::Task<> ReachabilityProbe::probeOnce(LifetimeToken token)
         m_onRestored();
 }
 
-QCoro::Task<bool> ReachabilityProbe::hasInternetConnection(HostLookup* lookup, QString host)
+QCoro::Task<bool> ReachabilityProbe::hasInternetConnection(HostLookup *lookup, QString host)
 {
     try {
         QCoro::Task<QList<QHostAddress>> resolving = lookup->lookup(host, PlaybackRecovery::probeLookupTimeout);

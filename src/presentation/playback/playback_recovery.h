@@ -67,9 +67,9 @@ struct PlaybackStall {
 class PlaybackHealthTracker {
 public:
     // A new handle became active.
-    void reset(const VideoPlayerValue& value, qint64 nowMs);
+    void reset(const VideoPlayerValue &value, qint64 nowMs);
     // Answers true when the position moved.
-    bool update(const VideoPlayerValue& value, qint64 nowMs);
+    bool update(const VideoPlayerValue &value, qint64 nowMs);
     // A seek landed: progress now, at `position`.
     void markProgress(std::chrono::microseconds position, qint64 nowMs);
     // Forgets the progress and buffering times (the watchdog stopped); keeps the last position.
@@ -80,7 +80,7 @@ public:
     // For an initialised value without error: buffering for 12 s or more, playing without
     // progress for 15 s or more, or neither playing nor buffering for 15 s or more since the
     // last progress. Values with an error or not initialised never count as stalled.
-    [[nodiscard]] std::optional<PlaybackStall> detectStall(const VideoPlayerValue& value, qint64 nowMs) const;
+    [[nodiscard]] std::optional<PlaybackStall> detectStall(const VideoPlayerValue &value, qint64 nowMs) const;
 
     [[nodiscard]] std::chrono::microseconds lastPosition() const { return m_lastPosition; }
     [[nodiscard]] std::optional<qint64> lastProgressAtMs() const { return m_lastProgressAtMs; }
@@ -97,14 +97,14 @@ class ReconnectSchedule {
 public:
     ReconnectSchedule() = default;
     ~ReconnectSchedule() { cancel(); }
-    ReconnectSchedule(const ReconnectSchedule&) = delete;
-    ReconnectSchedule& operator=(const ReconnectSchedule&) = delete;
+    ReconnectSchedule(const ReconnectSchedule &) = delete;
+    ReconnectSchedule &operator=(const ReconnectSchedule &) = delete;
 
     // 0 when immediate; otherwise the back-off delay, and the back-off moves on (up to its last).
     [[nodiscard]] std::chrono::milliseconds takeDelay(bool immediate);
     // Replaces a pending attempt. `onDue` runs after the timer and the due time are cleared; not
     // at all once `context` is destroyed.
-    void arm(std::chrono::milliseconds delay, QObject* context, std::function<void()> onDue);
+    void arm(std::chrono::milliseconds delay, QObject *context, std::function<void()> onDue);
     // Answers whether an attempt was pending.
     bool cancel();
     void resetBackoff() { m_backoffIndex = 0; }
@@ -126,16 +126,16 @@ private:
 // host that resolves all along says nothing about the stream, and the back-off applies.
 class ReachabilityProbe {
 public:
-    ReachabilityProbe(HostLookup& lookup, QString host);
+    ReachabilityProbe(HostLookup &lookup, QString host);
     ~ReachabilityProbe() { stop(); }
-    ReachabilityProbe(const ReachabilityProbe&) = delete;
-    ReachabilityProbe& operator=(const ReachabilityProbe&) = delete;
+    ReachabilityProbe(const ReachabilityProbe &) = delete;
+    ReachabilityProbe &operator=(const ReachabilityProbe &) = delete;
 
     // Starts the periodic lookups (first one a period later) unless they run; answers whether it
     // started. A tick looks up only when `shouldProbe` answers true and no lookup is in flight;
     // `onRestored` runs when the network is back and `shouldProbe` still answers true. Neither
     // runs once `context` is destroyed.
-    bool start(QObject* context, std::function<bool()> shouldProbe, std::function<void()> onRestored);
+    bool start(QObject *context, std::function<bool()> shouldProbe, std::function<void()> onRestored);
     // Answers whether it was running. A lookup in flight is dropped; the outage is forgotten.
     bool stop();
 
@@ -143,17 +143,17 @@ public:
     [[nodiscard]] bool isLookupInFlight() const { return m_inFlight; }
     // The host failed to resolve since start().
     [[nodiscard]] bool hasSeenOutage() const { return m_sawOutage; }
-    [[nodiscard]] const QString& host() const { return m_host; }
+    [[nodiscard]] const QString &host() const { return m_host; }
 
     // One lookup limited to 2 s: at least one address, the first with non-empty raw bytes.
     // Failures and the time-out answer false.
-    [[nodiscard]] static QCoro::Task<bool> hasInternetConnection(HostLookup* lookup, QString host);
+    [[nodiscard]] static QCoro::Task<bool> hasInternetConnection(HostLookup *lookup, QString host);
 
 private:
     void tick();
     QCoro::Task<> probeOnce(LifetimeToken token);
 
-    HostLookup& m_lookup;
+    HostLookup &m_lookup;
     QString m_host;
     TimerHandle m_timer;
     QPointer<QObject> m_context;

@@ -9,14 +9,15 @@
 // "Bad state: " followed by the message.
 class StateError : public std::exception {
 public:
-    explicit StateError(QString message) : m_message(std::move(message))
+    explicit StateError(QString message)
+        : m_message(std::move(message))
     {
         m_utf8 = toString().toUtf8();
     }
 
-    [[nodiscard]] const QString& message() const noexcept { return m_message; }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
     [[nodiscard]] QString toString() const { return QStringLiteral("Bad state: ") + m_message; }
-    [[nodiscard]] const char* what() const noexcept override { return m_utf8.constData(); }
+    [[nodiscard]] const char *what() const noexcept override { return m_utf8.constData(); }
 
 private:
     QString m_message;

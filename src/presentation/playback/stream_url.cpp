@@ -1,6 +1,6 @@
 #include "presentation/playback/stream_url.h"
 
-QUrl parseStreamUrl(const QString& text)
+QUrl parseStreamUrl(const QString &text)
 {
     const QUrl direct(text, QUrl::StrictMode);
     if (direct.isValid() && !direct.scheme().isEmpty())

@@ -9,10 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<> completedTask()
-{
-    co_return;
-}
+QCoro::Task<> completedTask() { co_return; }
 
 } // namespace
 
@@ -45,22 +42,19 @@ VideoSwitchResult VideoSwitchResult::failed(std::exception_ptr error)
     return result;
 }
 
-VideoControllerManager::VideoControllerManager(QObject* parent)
+VideoControllerManager::VideoControllerManager(QObject *parent)
     : VideoControllerManager(PlaybackRegistry::instance(), parent)
-{
-}
+{}
 
-VideoControllerManager::VideoControllerManager(PlaybackRegistry& registry, QObject* parent)
-    : QObject(parent), m_registry(registry), m_preloadChain(completedTask())
-{
-}
+VideoControllerManager::VideoControllerManager(PlaybackRegistry &registry, QObject *parent)
+    : QObject(parent)
+    , m_registry(registry)
+    , m_preloadChain(completedTask())
+{}
 
-VideoControllerManager::~VideoControllerManager()
-{
-    dispose();
-}
+VideoControllerManager::~VideoControllerManager() { dispose(); }
 
-VideoPlayerControllerPtr VideoControllerManager::preloadedController(const QString& key) const
+VideoPlayerControllerPtr VideoControllerManager::preloadedController(const QString &key) const
 {
     return m_preloaded.value(key);
 }
@@ -124,7 +118,7 @@ QCoro::Task<VideoSwitchResult> VideoControllerManager::runSwitch(bool autoplay, 
     if (generation != m_generation)
         co_return VideoSwitchResult::wasSuperseded();
 
-    Clock& clock = Clock::instance();
+    Clock &clock = Clock::instance();
     if (m_active && m_activeKey == key && clock.nowMs() - m_activeSinceMs <= reuseWindow.count()) {
         const VideoPlayerControllerPtr current = m_active;
         if (autoplay && !current->value().isPlaying)
@@ -233,14 +227,14 @@ QCoro::Task<> VideoControllerManager::runPreloadStep(SharedTask<> previous, Fact
         co_await safeDispose(handle);
 }
 
-VideoPlayerControllerPtr VideoControllerManager::takePreloadedController(const QString& key)
+VideoPlayerControllerPtr VideoControllerManager::takePreloadedController(const QString &key)
 {
     VideoPlayerControllerPtr handle = m_preloaded.take(key);
     m_preloadOrder.removeAll(key);
     return handle;
 }
 
-void VideoControllerManager::storePreloadedController(const QString& key, VideoPlayerControllerPtr handle)
+void VideoControllerManager::storePreloadedController(const QString &key, VideoPlayerControllerPtr handle)
 {
     if (VideoPlayerControllerPtr old = m_preloaded.take(key)) {
         m_preloadOrder.removeAll(key);
@@ -294,7 +288,7 @@ void VideoControllerManager::dispose()
     }
     const auto preloaded = std::exchange(m_preloaded, {});
     m_preloadOrder.clear();
-    for (const VideoPlayerControllerPtr& handle : preloaded)
+    for (const VideoPlayerControllerPtr &handle : preloaded)
         disposeDetached(handle);
     m_activeKey.reset();
     disconnect(this, &VideoControllerManager::activeChanged, nullptr, nullptr);

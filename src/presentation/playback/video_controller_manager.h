@@ -40,7 +40,7 @@ struct VideoSwitchResult {
 // UI thread only.
 class VideoControllerManager : public QObject {
     Q_OBJECT
-    Q_PROPERTY(VideoPlayerController* active READ activeController NOTIFY activeChanged)
+    Q_PROPERTY(VideoPlayerController *active READ activeController NOTIFY activeChanged)
 
 public:
     // Makes a new, uninitialised handle; may fail.
@@ -51,19 +51,19 @@ public:
     static constexpr std::chrono::milliseconds switchInitializeTimeout{20000};
     static constexpr std::chrono::milliseconds preloadInitializeTimeout{12000};
 
-    explicit VideoControllerManager(QObject* parent = nullptr);
-    explicit VideoControllerManager(PlaybackRegistry& registry, QObject* parent = nullptr);
+    explicit VideoControllerManager(QObject *parent = nullptr);
+    explicit VideoControllerManager(PlaybackRegistry &registry, QObject *parent = nullptr);
     ~VideoControllerManager() override;
 
     // The active handle, or null.
-    [[nodiscard]] const VideoPlayerControllerPtr& active() const { return m_active; }
-    [[nodiscard]] VideoPlayerController* activeController() const { return m_active.get(); }
-    [[nodiscard]] const std::optional<QString>& activeKey() const { return m_activeKey; }
+    [[nodiscard]] const VideoPlayerControllerPtr &active() const { return m_active; }
+    [[nodiscard]] VideoPlayerController *activeController() const { return m_active.get(); }
+    [[nodiscard]] const std::optional<QString> &activeKey() const { return m_activeKey; }
     [[nodiscard]] quint64 generation() const { return m_generation; }
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
     // Keys of the pre-warmed handles, oldest first.
-    [[nodiscard]] const QStringList& preloadOrder() const { return m_preloadOrder; }
-    [[nodiscard]] VideoPlayerControllerPtr preloadedController(const QString& key) const;
+    [[nodiscard]] const QStringList &preloadOrder() const { return m_preloadOrder; }
+    [[nodiscard]] VideoPlayerControllerPtr preloadedController(const QString &key) const;
 
     // Never fails.
     QCoro::Task<VideoSwitchResult> switchTo(bool autoplay, Factory factory, QString key,
@@ -81,8 +81,8 @@ private:
     QCoro::Task<VideoSwitchResult> runSwitch(bool autoplay, Factory factory, QString key,
                                              std::chrono::microseconds startPosition, quint64 generation);
     QCoro::Task<> runPreloadStep(SharedTask<> previous, Factory factory, QString key, quint64 generation);
-    VideoPlayerControllerPtr takePreloadedController(const QString& key);
-    void storePreloadedController(const QString& key, VideoPlayerControllerPtr handle);
+    VideoPlayerControllerPtr takePreloadedController(const QString &key);
+    void storePreloadedController(const QString &key, VideoPlayerControllerPtr handle);
     void trimPreloadedControllers();
     void setActive(VideoPlayerControllerPtr handle);
 
@@ -91,7 +91,7 @@ private:
     // Starts a disposal that nobody waits for.
     static void disposeDetached(VideoPlayerControllerPtr handle);
 
-    PlaybackRegistry& m_registry;
+    PlaybackRegistry &m_registry;
     VideoPlayerControllerPtr m_active;
     QHash<QString, VideoPlayerControllerPtr> m_preloaded;
     QStringList m_preloadOrder;

@@ -50,14 +50,14 @@ struct VideoPlayerController::FirstFrameWait {
     };
 };
 
-VideoPlayerControllerPtr VideoPlayerController::networkUrl(const QUrl& url, const VideoHttpHeaders& headers,
+VideoPlayerControllerPtr VideoPlayerController::networkUrl(const QUrl &url, const VideoHttpHeaders &headers,
                                                            VideoViewType viewType,
                                                            std::optional<VideoFormat> formatHint,
                                                            std::optional<QString> debugLabel)
 {
     // Deleted later, never inside one of its own signals or a coroutine step that uses it.
     VideoPlayerControllerPtr handle(new VideoPlayerController(url, viewType, std::move(debugLabel)),
-                                    [](VideoPlayerController* h) { h->deleteLater(); });
+                                    [](VideoPlayerController *h) { h->deleteLater(); });
     handle->m_httpHeaders = VideoHttpHeaders(headers.cbegin(), headers.cend());
     VideoPlayerSource source;
     source.url = url.toString(QUrl::FullyEncoded);
@@ -66,7 +66,7 @@ VideoPlayerControllerPtr VideoPlayerController::networkUrl(const QUrl& url, cons
     source.viewType = viewType;
     handle->m_engine = VideoPlayerPlatform::instance().createNetworkEngine(source);
     handle->m_value = handle->m_engine->value();
-    VideoPlayerController* raw = handle.get();
+    VideoPlayerController *raw = handle.get();
     handle->m_delegateListener = connect(raw->m_engine.get(), &VideoPlayerEngine::valueChanged, raw,
                                          [raw] { raw->handleDelegateValueChanged(); });
     handle->syncFromDelegate();
@@ -74,7 +74,9 @@ VideoPlayerControllerPtr VideoPlayerController::networkUrl(const QUrl& url, cons
 }
 
 VideoPlayerController::VideoPlayerController(QUrl url, VideoViewType viewType, std::optional<QString> debugLabel)
-    : m_dataSource(std::move(url)), m_viewType(viewType), m_debugLabel(std::move(debugLabel))
+    : m_dataSource(std::move(url))
+    , m_viewType(viewType)
+    , m_debugLabel(std::move(debugLabel))
 {
     QQmlEngine::setObjectOwnership(this, QQmlEngine::CppOwnership);
 }
@@ -95,12 +97,12 @@ qint64 VideoPlayerController::durationMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(m_value.duration).count();
 }
 
-bool VideoPlayerController::isReadyForReveal(const VideoPlayerValue& value)
+bool VideoPlayerController::isReadyForReveal(const VideoPlayerValue &value)
 {
     return value.isInitialized && (value.hasError() || value.isPlaying || !value.isBuffering);
 }
 
-bool VideoPlayerController::hasUsableVideoGeometry(const VideoPlayerValue& value)
+bool VideoPlayerController::hasUsableVideoGeometry(const VideoPlayerValue &value)
 {
     if (!value.isInitialized)
         return false;
@@ -112,7 +114,7 @@ bool VideoPlayerController::hasUsableVideoGeometry(const VideoPlayerValue& value
     return ratio > 0 && std::isfinite(ratio);
 }
 
-QString VideoPlayerController::preview(const QUrl& url)
+QString VideoPlayerController::preview(const QUrl &url)
 {
     QString text = maskCredentials(url).trimmed();
     if (text.size() > kPreviewLength)
@@ -120,7 +122,7 @@ QString VideoPlayerController::preview(const QUrl& url)
     return text;
 }
 
-void VideoPlayerController::debugLog(const QString& message) const
+void VideoPlayerController::debugLog(const QString &message) const
 {
     if (!m_debugLabel)
         return;
@@ -311,7 +313,7 @@ QCoro::Task<> VideoPlayerController::waitUntilVideoGeometryAvailable()
         throw StateError(QStringLiteral("Controller disposed"));
     if (hasUsableVideoGeometry(m_value))
         co_return;
-    Clock& clock = Clock::instance();
+    Clock &clock = Clock::instance();
     const qint64 deadline = clock.nowMs() + kGeometryLimit.count();
     QPointer<VideoPlayerController> self(this);
     while (clock.nowMs() < deadline) {
@@ -328,25 +330,25 @@ QCoro::Task<> VideoPlayerController::waitUntilVideoGeometryAvailable()
     throw StateError(QStringLiteral("No video frames detected"));
 }
 
-std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString& url)
+std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString &url)
 {
     struct Rule {
         QLatin1String text;
         VideoFormat format;
     };
     static const Rule rules[] = {
-        {QLatin1String(".m3u8"), VideoFormat::hls},   {QLatin1String(".mpd"), VideoFormat::dash},
-        {QLatin1String(".ism"), VideoFormat::ss},     {QLatin1String("manifest"), VideoFormat::ss},
-        {QLatin1String(".mp4"), VideoFormat::other},  {QLatin1String(".mkv"), VideoFormat::other},
-        {QLatin1String(".ts"), VideoFormat::other},   {QLatin1String(".mov"), VideoFormat::other},
+        {QLatin1String(".m3u8"), VideoFormat::hls},  {QLatin1String(".mpd"), VideoFormat::dash},
+        {QLatin1String(".ism"), VideoFormat::ss},    {QLatin1String("manifest"), VideoFormat::ss},
+        {QLatin1String(".mp4"), VideoFormat::other}, {QLatin1String(".mkv"), VideoFormat::other},
+        {QLatin1String(".ts"), VideoFormat::other},  {QLatin1String(".mov"), VideoFormat::other},
     };
     // Locale-free lower case: only ASCII letters matter here.
     QString lower = url;
-    for (QChar& c : lower) {
+    for (QChar &c : lower) {
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     }
-    for (const Rule& rule : rules) {
+    for (const Rule &rule : rules) {
         if (lower.contains(rule.text))
             return rule.format;
     }

@@ -42,22 +42,22 @@ class VideoPlayerController : public QObject {
     Q_PROPERTY(bool hasError READ hasError NOTIFY valueChanged)
     Q_PROPERTY(QString errorDescription READ errorDescription NOTIFY valueChanged)
     Q_PROPERTY(bool isDisposed READ isDisposed NOTIFY disposedChanged)
-    Q_PROPERTY(VideoPlayerEngine* engine READ engine CONSTANT)
+    Q_PROPERTY(VideoPlayerEngine *engine READ engine CONSTANT)
 
 public:
     // A handle for a network stream; its engine controller comes from the registered platform.
-    [[nodiscard]] static VideoPlayerControllerPtr networkUrl(const QUrl& url, const VideoHttpHeaders& headers,
+    [[nodiscard]] static VideoPlayerControllerPtr networkUrl(const QUrl &url, const VideoHttpHeaders &headers,
                                                              VideoViewType viewType,
                                                              std::optional<VideoFormat> formatHint = std::nullopt,
                                                              std::optional<QString> debugLabel = std::nullopt);
     ~VideoPlayerController() override;
 
-    [[nodiscard]] const VideoPlayerValue& value() const { return m_value; }
-    [[nodiscard]] const QUrl& dataSource() const { return m_dataSource; }
-    [[nodiscard]] const VideoHttpHeaders& httpHeaders() const { return m_httpHeaders; }
+    [[nodiscard]] const VideoPlayerValue &value() const { return m_value; }
+    [[nodiscard]] const QUrl &dataSource() const { return m_dataSource; }
+    [[nodiscard]] const VideoHttpHeaders &httpHeaders() const { return m_httpHeaders; }
     [[nodiscard]] VideoViewType viewType() const { return m_viewType; }
-    [[nodiscard]] const std::optional<QString>& debugLabel() const { return m_debugLabel; }
-    [[nodiscard]] VideoPlayerEngine* engine() const { return m_engine.get(); }
+    [[nodiscard]] const std::optional<QString> &debugLabel() const { return m_debugLabel; }
+    [[nodiscard]] VideoPlayerEngine *engine() const { return m_engine.get(); }
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
     // An initialisation is running.
     [[nodiscard]] bool isInitializing() const { return m_initializeInFlight.has_value(); }
@@ -95,11 +95,11 @@ public:
     [[nodiscard]] QString errorDescription() const { return m_value.errorDescription.value_or(QString()); }
 
     // Readiness for reveal: initialised and (an error, or playing, or not buffering).
-    [[nodiscard]] static bool isReadyForReveal(const VideoPlayerValue& value);
+    [[nodiscard]] static bool isReadyForReveal(const VideoPlayerValue &value);
     // Initialised, and either a real frame size or a positive finite aspect ratio.
-    [[nodiscard]] static bool hasUsableVideoGeometry(const VideoPlayerValue& value);
+    [[nodiscard]] static bool hasUsableVideoGeometry(const VideoPlayerValue &value);
     // The URL as the debug line shows it: credentials masked, trimmed, cut after 220 characters.
-    [[nodiscard]] static QString preview(const QUrl& url);
+    [[nodiscard]] static QString preview(const QUrl &url);
 
 signals:
     void valueChanged();
@@ -115,7 +115,7 @@ private:
     void handleDelegateValueChanged();
     void syncFromDelegate();
     void armFirstFrameFallback();
-    void debugLog(const QString& message) const;
+    void debugLog(const QString &message) const;
 
     QUrl m_dataSource;
     VideoHttpHeaders m_httpHeaders;
@@ -134,7 +134,7 @@ private:
 // The movie and series players' guess of a stream's format from its URL text (path, query and
 // all, in lower case): ".m3u8" HLS, ".mpd" DASH, ".ism" or "manifest" Smooth Streaming, ".mp4",
 // ".mkv", ".ts" or ".mov" other, tested in that order; none of them: no hint.
-[[nodiscard]] std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString& url);
+[[nodiscard]] std::optional<VideoFormat> inferMoviePlayerFormatHint(const QString &url);
 
 // "texture" or "platform".
 [[nodiscard]] QString videoViewTypeKey(VideoViewType viewType);

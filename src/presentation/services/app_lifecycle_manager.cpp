@@ -6,10 +6,7 @@
 #include <QGuiApplication>
 
 namespace {
-QString sourceFor(AppLifecycleState state)
-{
-    return QStringLiteral("appLifecycle:") + appLifecycleStateName(state);
-}
+QString sourceFor(AppLifecycleState state) { return QStringLiteral("appLifecycle:") + appLifecycleStateName(state); }
 } // namespace
 
 AppLifecycleManager &AppLifecycleManager::instance()
@@ -19,14 +16,11 @@ AppLifecycleManager &AppLifecycleManager::instance()
 }
 
 AppLifecycleManager::AppLifecycleManager(PlaybackRegistry &registry, QObject *parent)
-    : QObject(parent), m_registry(registry)
-{
-}
+    : QObject(parent)
+    , m_registry(registry)
+{}
 
-AppLifecycleManager::~AppLifecycleManager()
-{
-    m_pendingStop.cancel();
-}
+AppLifecycleManager::~AppLifecycleManager() { m_pendingStop.cancel(); }
 
 void AppLifecycleManager::attach()
 {
@@ -59,21 +53,18 @@ void AppLifecycleManager::didChangeAppLifecycleState(AppLifecycleState state)
         Q_UNUSED(resumed);
         break;
     }
-    case AppLifecycleState::paused:
-        scheduleBackgroundStop(state);
-        break;
+    case AppLifecycleState::paused: scheduleBackgroundStop(state); break;
     case AppLifecycleState::inactive:
-    case AppLifecycleState::hidden:
-        break;
+    case AppLifecycleState::hidden: break;
     }
 }
 
 void AppLifecycleManager::scheduleBackgroundStop(AppLifecycleState state)
 {
     m_pendingStop.cancel();
-    logDebug(u"Lifecycle", QStringLiteral("schedule stop state=") + appLifecycleStateName(state) +
-                               QStringLiteral(" delay=") + QString::number(backgroundStopDelay.count()) +
-                               QStringLiteral("ms"));
+    logDebug(u"Lifecycle", QStringLiteral("schedule stop state=") + appLifecycleStateName(state)
+                               + QStringLiteral(" delay=") + QString::number(backgroundStopDelay.count())
+                               + QStringLiteral("ms"));
     m_pendingStop = Clock::instance().singleShot(backgroundStopDelay, this, [this, state] {
         m_pendingStop = TimerHandle();
         logDebug(u"Lifecycle", QStringLiteral("run scheduled stop state=") + appLifecycleStateName(state));

@@ -8,12 +8,11 @@ namespace {
 const QString kCategoryKey = QStringLiteral("last_live_category_id_v1");
 const QString kChannelKey = QStringLiteral("last_live_channel_id_v1");
 const QString kStartupModeKey = QStringLiteral("live_startup_mode_v1");
-}
+} // namespace
 
 AppPreferencesStorage::AppPreferencesStorage(std::shared_ptr<SecureStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> AppPreferencesStorage::getLastLiveCategoryId()
 {

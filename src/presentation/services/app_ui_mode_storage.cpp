@@ -9,13 +9,11 @@ const QString kModeKey = QStringLiteral("app_ui_mode_v1");
 
 AppUiModeStorage::AppUiModeStorage()
     : m_source([] { return std::make_shared<SettingsPreferencesStore>(); })
-{
-}
+{}
 
 AppUiModeStorage::AppUiModeStorage(StoreSource source)
     : m_source(std::move(source))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> AppUiModeStorage::getModeCode() const
 {

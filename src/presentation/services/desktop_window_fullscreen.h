@@ -10,8 +10,8 @@ class WindowChannel;
 class DesktopWindowFullscreen {
 public:
     // The channel the application's composition root set up (not owned); nullptr for none.
-    static void setChannel(WindowChannel* channel);
-    [[nodiscard]] static WindowChannel* channel();
+    static void setChannel(WindowChannel *channel);
+    [[nodiscard]] static WindowChannel *channel();
 
     static QCoro::Task<> setFullscreen(bool fullscreen);
 };

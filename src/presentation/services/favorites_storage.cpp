@@ -8,14 +8,13 @@ namespace {
 const QString kMoviesKey = QStringLiteral("favorite_movies_v1");
 const QString kSeriesKey = QStringLiteral("favorite_series_v1");
 const QString kLiveKey = QStringLiteral("favorite_live_v1");
-}
+} // namespace
 
 FavoritesStorage::FavoritesStorage(std::shared_ptr<SecureStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
-template<typename Record>
+template <typename Record>
 QCoro::Task<QList<Record>> FavoritesStorage::readList(QString key)
 {
     auto storage = m_storage;
@@ -23,7 +22,7 @@ QCoro::Task<QList<Record>> FavoritesStorage::readList(QString key)
     co_return StoredList::decode<Record>(text, u"FavoritesStorage", key);
 }
 
-template<typename Record>
+template <typename Record>
 QCoro::Task<> FavoritesStorage::writeList(QString key, QList<Record> list)
 {
     // The secure store completes writes to one key in the order they were started.
@@ -31,10 +30,7 @@ QCoro::Task<> FavoritesStorage::writeList(QString key, QList<Record> list)
     co_await storage->write(key, StoredList::encode(list));
 }
 
-QCoro::Task<QList<FavoriteMovie>> FavoritesStorage::getFavoriteMovies()
-{
-    return readList<FavoriteMovie>(kMoviesKey);
-}
+QCoro::Task<QList<FavoriteMovie>> FavoritesStorage::getFavoriteMovies() { return readList<FavoriteMovie>(kMoviesKey); }
 
 QCoro::Task<QList<FavoriteSeries>> FavoritesStorage::getFavoriteSeries()
 {

@@ -24,9 +24,9 @@ public:
     [[nodiscard]] QCoro::Task<> clearAll();
 
 private:
-    template<typename Record>
+    template <typename Record>
     QCoro::Task<QList<Record>> readList(QString key);
-    template<typename Record>
+    template <typename Record>
     QCoro::Task<> writeList(QString key, QList<Record> list);
 
     std::shared_ptr<SecureStorage> m_storage;

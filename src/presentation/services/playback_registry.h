@@ -26,16 +26,16 @@ public:
     PlaybackRegistry();
     ~PlaybackRegistry() override;
 
-    [[nodiscard]] static PlaybackRegistry& instance();
+    [[nodiscard]] static PlaybackRegistry &instance();
 
-    void registerVideoPlayerController(const VideoPlayerControllerPtr& handle);
-    void unregisterVideoPlayerController(const VideoPlayerController* handle);
+    void registerVideoPlayerController(const VideoPlayerControllerPtr &handle);
+    void unregisterVideoPlayerController(const VideoPlayerController *handle);
     // Removes `previous` (when given), then adds `next` (when given).
-    void replaceActiveVideoPlayerController(const VideoPlayerControllerPtr& next,
-                                            const VideoPlayerController* previous);
+    void replaceActiveVideoPlayerController(const VideoPlayerControllerPtr &next,
+                                            const VideoPlayerController *previous);
     // One pair per owner; registering again replaces the pair and keeps the owner's place.
-    void registerLifecycleHooks(QObject* owner, LifecycleHook onBackground, LifecycleHook onForeground);
-    void unregisterLifecycleHooks(const QObject* owner);
+    void registerLifecycleHooks(QObject *owner, LifecycleHook onBackground, LifecycleHook onForeground);
+    void unregisterLifecycleHooks(const QObject *owner);
 
     // Runs every owner's background hook in turn, then pauses each registered handle that plays.
     // Never fails.
@@ -45,17 +45,17 @@ public:
 
     // The active set in insertion order (handles still alive).
     [[nodiscard]] QList<VideoPlayerControllerPtr> activeVideoPlayers() const;
-    [[nodiscard]] bool isRegistered(const VideoPlayerController* handle) const;
+    [[nodiscard]] bool isRegistered(const VideoPlayerController *handle) const;
     [[nodiscard]] int lifecycleHookCount() const { return int(m_lifecycleHooks.size()); }
 
 private:
     struct ActiveEntry {
-        const VideoPlayerController* key = nullptr;
+        const VideoPlayerController *key = nullptr;
         std::weak_ptr<VideoPlayerController> handle;
         QMetaObject::Connection disposedConnection;
     };
     struct LifecycleHooks {
-        const QObject* key = nullptr;
+        const QObject *key = nullptr;
         LifecycleHook onBackground;
         LifecycleHook onForeground;
         QMetaObject::Connection destroyedConnection;

@@ -9,19 +9,19 @@ namespace {
 const QString kMoviesKey = QStringLiteral("recent_movies_v1");
 const QString kSeriesKey = QStringLiteral("recent_series_v1");
 
-template<typename Record>
+template <typename Record>
 QCoro::Task<QList<Record>> readList(std::shared_ptr<SecureStorage> storage, QString key)
 {
     const std::optional<QString> text = co_await storage->read(key);
     co_return StoredList::decode<Record>(text, u"RecentWatchStorage", key);
 }
 
-template<typename Record, typename Id>
+template <typename Record, typename Id>
 QCoro::Task<> saveEntry(std::shared_ptr<SecureStorage> storage, QString key, Record entry, Id idOf)
 {
     QList<Record> list = co_await readList<Record>(storage, key);
     const qint64 id = idOf(entry);
-    list.removeIf([&](const Record& r) { return idOf(r) == id; });
+    list.removeIf([&](const Record &r) { return idOf(r) == id; });
     list.prepend(std::move(entry));
     if (list.size() > RecentWatchStorage::maxEntries)
         list.resize(RecentWatchStorage::maxEntries);
@@ -32,8 +32,7 @@ QCoro::Task<> saveEntry(std::shared_ptr<SecureStorage> storage, QString key, Rec
 
 RecentWatchStorage::RecentWatchStorage(std::shared_ptr<SecureStorage> storage)
     : m_storage(std::move(storage))
-{
-}
+{}
 
 QCoro::Task<> RecentWatchStorage::saveMovieWatch(RecentMovieWatch watch)
 {
@@ -41,7 +40,7 @@ QCoro::Task<> RecentWatchStorage::saveMovieWatch(RecentMovieWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kMoviesKey, std::move(watch), [](const RecentMovieWatch& w) { return w.movieId; });
+    co_await saveEntry(storage, kMoviesKey, std::move(watch), [](const RecentMovieWatch &w) { return w.movieId; });
 }
 
 QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
@@ -50,7 +49,7 @@ QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kSeriesKey, std::move(watch), [](const RecentSeriesWatch& w) { return w.seriesId; });
+    co_await saveEntry(storage, kSeriesKey, std::move(watch), [](const RecentSeriesWatch &w) { return w.seriesId; });
 }
 
 QCoro::Task<QList<RecentMovieWatch>> RecentWatchStorage::getRecentMovies()
@@ -70,7 +69,7 @@ QCoro::Task<QList<RecentSeriesWatch>> RecentWatchStorage::getRecentSeries()
 QCoro::Task<std::optional<RecentMovieWatch>> RecentWatchStorage::getMovieWatch(qint64 movieId)
 {
     const QList<RecentMovieWatch> list = co_await getRecentMovies();
-    for (const RecentMovieWatch& w : list)
+    for (const RecentMovieWatch &w : list)
         if (w.movieId == movieId)
             co_return w;
     co_return std::nullopt;
@@ -79,7 +78,7 @@ QCoro::Task<std::optional<RecentMovieWatch>> RecentWatchStorage::getMovieWatch(q
 QCoro::Task<std::optional<RecentSeriesWatch>> RecentWatchStorage::getSeriesWatch(qint64 seriesId)
 {
     const QList<RecentSeriesWatch> list = co_await getRecentSeries();
-    for (const RecentSeriesWatch& w : list)
+    for (const RecentSeriesWatch &w : list)
         if (w.seriesId == seriesId)
             co_return w;
     co_return std::nullopt;

@@ -14,8 +14,8 @@ namespace StoredList {
 
 // Missing, blank, non-JSON and non-array values read as empty; items that are not objects, and
 // objects that fromJson cannot read, are skipped so that the readable rest survives the next save.
-template<typename Record>
-QList<Record> decode(const std::optional<QString>& text, QStringView tag, QStringView key)
+template <typename Record>
+QList<Record> decode(const std::optional<QString> &text, QStringView tag, QStringView key)
 {
     QList<Record> records;
     if (!text || trimText(*text).isEmpty())
@@ -23,7 +23,7 @@ QList<Record> decode(const std::optional<QString>& text, QStringView tag, QStrin
     JsonDocument document;
     try {
         document = JsonDocument::parse(text->toUtf8());
-    } catch (const JsonParseException&) {
+    } catch (const JsonParseException &) {
         logDebug(tag, QStringLiteral("unreadable list under ") + key.toString());
         return records;
     }
@@ -44,12 +44,12 @@ QList<Record> decode(const std::optional<QString>& text, QStringView tag, QStrin
     return records;
 }
 
-template<typename Record>
-QString encode(const QList<Record>& records)
+template <typename Record>
+QString encode(const QList<Record> &records)
 {
     JsonWriter writer;
     writer.beginArray();
-    for (const Record& record : records)
+    for (const Record &record : records)
         record.toJson(writer);
     writer.endArray();
     return writer.toString();

@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-ThemeSingleton::ThemeSingleton(QObject *parent) : QObject(parent) {}
+ThemeSingleton::ThemeSingleton(QObject *parent)
+    : QObject(parent)
+{}
 
 ThemeSingleton &ThemeSingleton::instance()
 {

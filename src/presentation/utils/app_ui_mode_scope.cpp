@@ -32,7 +32,9 @@ const QObject *parentInTree(const QObject *object)
 
 } // namespace
 
-AppUiModeScope::AppUiModeScope(QObject *attachee) : QObject(attachee), m_attachee(attachee)
+AppUiModeScope::AppUiModeScope(QObject *attachee)
+    : QObject(attachee)
+    , m_attachee(attachee)
 {
     connect(&ScopeHub::instance(), &ScopeHub::scopesChanged, this, &AppUiModeScope::refresh);
     if (auto *item = qobject_cast<QQuickItem *>(attachee)) {
@@ -42,10 +44,7 @@ AppUiModeScope::AppUiModeScope(QObject *attachee) : QObject(attachee), m_attache
     m_current = currentAppUiMode(attachee);
 }
 
-AppUiModeScope *AppUiModeScope::qmlAttachedProperties(QObject *object)
-{
-    return new AppUiModeScope(object);
-}
+AppUiModeScope *AppUiModeScope::qmlAttachedProperties(QObject *object) { return new AppUiModeScope(object); }
 
 void AppUiModeScope::setMode(AppUiMode mode)
 {
@@ -82,9 +81,6 @@ AppUiMode currentAppUiMode(const QObject *object)
     return AppUiModeScope::maybeOf(object).value_or(AppUiMode::Mobile);
 }
 
-bool isTvUiMode(const QObject *object)
-{
-    return currentAppUiMode(object) == AppUiMode::Tv;
-}
+bool isTvUiMode(const QObject *object) { return currentAppUiMode(object) == AppUiMode::Tv; }
 
 #include "app_ui_mode_scope.moc"

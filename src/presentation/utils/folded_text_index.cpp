@@ -5,20 +5,17 @@
 
 #include <algorithm>
 
-QString foldForSearch(const QString& text)
-{
-    return lowerText(text);
-}
+QString foldForSearch(const QString &text) { return lowerText(text); }
 
-void FoldedTextIndex::append(const QString& text)
+void FoldedTextIndex::append(const QString &text)
 {
     m_rowStarts.push_back(quint32(m_pool.size()));
     m_pool.append(foldForSearch(text).toUtf8());
     m_pool.append('\n');
 }
 
-template<typename F>
-void FoldedTextIndex::forEachHit(const QByteArray& needle, F&& onRow) const
+template <typename F>
+void FoldedTextIndex::forEachHit(const QByteArray &needle, F &&onRow) const
 {
     const qsizetype rows = rowCount();
     if (rows == 0)
@@ -44,14 +41,14 @@ void FoldedTextIndex::forEachHit(const QByteArray& needle, F&& onRow) const
     }
 }
 
-std::vector<qsizetype> FoldedTextIndex::rowsContaining(const QString& foldedNeedle) const
+std::vector<qsizetype> FoldedTextIndex::rowsContaining(const QString &foldedNeedle) const
 {
     std::vector<qsizetype> rows;
     forEachHit(foldedNeedle.toUtf8(), [&](qsizetype row) { rows.push_back(row); });
     return rows;
 }
 
-void FoldedTextIndex::markRowsContaining(const QString& foldedNeedle, std::vector<bool>& hits) const
+void FoldedTextIndex::markRowsContaining(const QString &foldedNeedle, std::vector<bool> &hits) const
 {
     hits.resize(size_t(rowCount()), false);
     forEachHit(foldedNeedle.toUtf8(), [&](qsizetype row) { hits[size_t(row)] = true; });

@@ -15,37 +15,22 @@ bool isEcmaSpace(char16_t c)
     if (c == u' ' || (c >= u'\t' && c <= u'\r'))
         return true;
     return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
-        || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+           || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-bool isAsciiDigit(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool isAsciiLetter(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
+bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 // A word character of \b outside Unicode mode.
-bool isAsciiWordChar(char16_t c)
-{
-    return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_';
-}
+bool isAsciiWordChar(char16_t c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == u'_'; }
 
 // Characters a filter token keeps at its ends: ASCII letters and digits and the Arabic block.
-bool isTokenEdgeChar(char16_t c)
-{
-    return isAsciiLetter(c) || isAsciiDigit(c) || (c >= 0x0600 && c <= 0x06FF);
-}
+bool isTokenEdgeChar(char16_t c) { return isAsciiLetter(c) || isAsciiDigit(c) || (c >= 0x0600 && c <= 0x06FF); }
 
-bool isBlank(const std::optional<QString>& text)
-{
-    return !text || trimText(*text).isEmpty();
-}
+bool isBlank(const std::optional<QString> &text) { return !text || trimText(*text).isEmpty(); }
 
-void addUnique(QStringList& set, const QString& value)
+void addUnique(QStringList &set, const QString &value)
 {
     if (!set.contains(value))
         set.append(value);
@@ -53,7 +38,7 @@ void addUnique(QStringList& set, const QString& value)
 
 // Trims, drops leading and trailing runs of characters that are not letters or digits, and
 // folds inner white space to single blanks.
-QString cleanFilterToken(const QString& raw)
+QString cleanFilterToken(const QString &raw)
 {
     const QString text = trimText(raw);
     qsizetype start = 0;
@@ -79,7 +64,7 @@ QString cleanFilterToken(const QString& raw)
     return trimText(out);
 }
 
-bool isMeaningfulFilterToken(const QString& token)
+bool isMeaningfulFilterToken(const QString &token)
 {
     if (token.isEmpty())
         return false;
@@ -93,7 +78,7 @@ bool isMeaningfulFilterToken(const QString& token)
     return false;
 }
 
-void addIfMeaningful(QStringList& set, const QString& raw)
+void addIfMeaningful(QStringList &set, const QString &raw)
 {
     const QString token = cleanFilterToken(raw);
     if (isMeaningfulFilterToken(token))
@@ -101,7 +86,7 @@ void addIfMeaningful(QStringList& set, const QString& raw)
 }
 
 // Values of every "name": "..." pair, in order.
-void addNamePairValues(const QString& text, QStringList& out)
+void addNamePairValues(const QString &text, QStringList &out)
 {
     static const QString key = QStringLiteral("\"name\"");
     const qsizetype n = text.size();
@@ -134,7 +119,7 @@ void addNamePairValues(const QString& text, QStringList& out)
 }
 
 // Length of the separator alternative that starts exactly at p, or 0.
-qsizetype separatorAlternativeAt(const QString& s, qsizetype p)
+qsizetype separatorAlternativeAt(const QString &s, qsizetype p)
 {
     const qsizetype n = s.size();
     if (p >= n)
@@ -147,10 +132,8 @@ qsizetype separatorAlternativeAt(const QString& s, qsizetype p)
     case u';':
     case u'&':
     case u'+':
-    case 0x060C:
-        return 1;
-    default:
-        break;
+    case 0x060C: return 1;
+    default: break;
     }
     const auto lowerAscii = [&](qsizetype i) {
         const char16_t ch = s.at(i).unicode();
@@ -166,7 +149,7 @@ qsizetype separatorAlternativeAt(const QString& s, qsizetype p)
 
 // Length of a separator match (with the white space around it) starting at i, or 0. The
 // leading white space gives characters back one by one, as a backtracking matcher would.
-qsizetype separatorMatchAt(const QString& s, qsizetype i)
+qsizetype separatorMatchAt(const QString &s, qsizetype i)
 {
     const qsizetype n = s.size();
     qsizetype k = i;
@@ -184,7 +167,7 @@ qsizetype separatorMatchAt(const QString& s, qsizetype i)
     return 0;
 }
 
-QStringList splitGenreText(const QString& s)
+QStringList splitGenreText(const QString &s)
 {
     QStringList pieces;
     qsizetype last = 0;
@@ -203,12 +186,12 @@ QStringList splitGenreText(const QString& s)
     return pieces;
 }
 
-const QHash<QString, QString>& languageAliases()
+const QHash<QString, QString> &languageAliases()
 {
     static const QHash<QString, QString> table = [] {
         struct Row {
-            const char* code;
-            std::initializer_list<const char*> aliases;
+            const char *code;
+            std::initializer_list<const char *> aliases;
         };
         const std::array rows{
             Row{"AR", {"ar", "ara", "arabic", "arab"}},
@@ -242,8 +225,8 @@ const QHash<QString, QString>& languageAliases()
             Row{"VI", {"vi", "vie"}},
         };
         QHash<QString, QString> map;
-        for (const Row& row : rows) {
-            for (const char* alias : row.aliases)
+        for (const Row &row : rows) {
+            for (const char *alias : row.aliases)
                 map.insert(QString::fromLatin1(alias), QString::fromLatin1(row.code));
         }
         return map;
@@ -268,14 +251,12 @@ bool isLanguageWordBreak(char16_t c)
     case u'\\':
     case u'_':
     case u'-':
-    case u'.':
-        return true;
-    default:
-        return isEcmaSpace(c);
+    case u'.': return true;
+    default: return isEcmaSpace(c);
     }
 }
 
-int languagePriority(const QString& code)
+int languagePriority(const QString &code)
 {
     if (code == u"AR")
         return 0;
@@ -288,12 +269,12 @@ int languagePriority(const QString& code)
 
 } // namespace
 
-QStringList extractYearTokens(const std::optional<QString>& text)
+QStringList extractYearTokens(const std::optional<QString> &text)
 {
     QStringList years;
     if (isBlank(text))
         return years;
-    const QString& s = *text;
+    const QString &s = *text;
     const qsizetype n = s.size();
     for (qsizetype i = 0; i + 4 <= n; ++i) {
         if (i > 0 && isAsciiWordChar(s.at(i - 1).unicode()))
@@ -316,7 +297,7 @@ QStringList extractYearTokens(const std::optional<QString>& text)
     return years;
 }
 
-QStringList extractGenreTokens(const std::optional<QString>& text)
+QStringList extractGenreTokens(const std::optional<QString> &text)
 {
     QStringList genres;
     if (isBlank(text))
@@ -325,7 +306,7 @@ QStringList extractGenreTokens(const std::optional<QString>& text)
     addNamePairValues(trimmed, genres);
 
     QString flattened = trimmed;
-    for (QChar& c : flattened) {
+    for (QChar &c : flattened) {
         switch (c.unicode()) {
         case u'[':
         case u']':
@@ -335,23 +316,20 @@ QStringList extractGenreTokens(const std::optional<QString>& text)
         case u'}':
         case u'"':
         case u'\'':
-        case u'`':
-            c = u' ';
-            break;
-        default:
-            break;
+        case u'`': c = u' '; break;
+        default: break;
         }
     }
-    for (const QString& piece : splitGenreText(flattened))
+    for (const QString &piece : splitGenreText(flattened))
         addIfMeaningful(genres, piece);
     return genres;
 }
 
-QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>>& values)
+QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values)
 {
     QStringList codes;
-    const auto& aliases = languageAliases();
-    for (const std::optional<QString>& value : values) {
+    const auto &aliases = languageAliases();
+    for (const std::optional<QString> &value : values) {
         if (isBlank(value))
             continue;
         const QString lower = lowerText(*value);
@@ -375,7 +353,7 @@ QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>>& 
     return codes;
 }
 
-int compareLanguageCodes(const QString& a, const QString& b)
+int compareLanguageCodes(const QString &a, const QString &b)
 {
     const int pa = languagePriority(a);
     const int pb = languagePriority(b);

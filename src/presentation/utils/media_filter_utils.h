@@ -9,10 +9,10 @@
 // results are insertion-ordered sets (first occurrence keeps its place).
 
 // Whole four-digit years from 1900 to 2039, in order of appearance.
-[[nodiscard]] QStringList extractYearTokens(const std::optional<QString>& text);
+[[nodiscard]] QStringList extractYearTokens(const std::optional<QString> &text);
 // Genre names from JSON-like "name" pairs and from the pieces between separators.
-[[nodiscard]] QStringList extractGenreTokens(const std::optional<QString>& text);
+[[nodiscard]] QStringList extractGenreTokens(const std::optional<QString> &text);
 // Upper-case two-letter language codes of the words that are known language aliases.
-[[nodiscard]] QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>>& values);
+[[nodiscard]] QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values);
 // Sort order of language codes: AR, FR, EN first, then the rest by UTF-16 code units.
-[[nodiscard]] int compareLanguageCodes(const QString& a, const QString& b);
+[[nodiscard]] int compareLanguageCodes(const QString &a, const QString &b);

@@ -40,10 +40,7 @@ bool useMediaWideSidebarLayout(AppUiMode mode, QSizeF size)
     return isLikelyTvViewport(mode, size) && size.width() >= 640 && size.height() >= 360;
 }
 
-bool useMediaSmallPhoneLayout(AppUiMode mode, QSizeF size)
-{
-    return mode != AppUiMode::Tv && shorterSide(size) < 500;
-}
+bool useMediaSmallPhoneLayout(AppUiMode mode, QSizeF size) { return mode != AppUiMode::Tv && shorterSide(size) < 500; }
 
 bool useLiveTvThreeColumnBreakpoint(AppUiMode mode, QSizeF size)
 {
@@ -62,7 +59,4 @@ double scaleFromReference(double value, double maximum, double minimum, double s
     return clampTo(value * scale, minimum, maximum);
 }
 
-double standardizedTvTextScale(double screenHeight)
-{
-    return clampTo(screenHeight / 600.0, 0.92, 1.08);
-}
+double standardizedTvTextScale(double screenHeight) { return clampTo(screenHeight / 600.0, 0.92, 1.08); }

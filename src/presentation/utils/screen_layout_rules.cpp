@@ -7,7 +7,9 @@
 
 #include <cmath>
 
-ScreenLayoutRules::ScreenLayoutRules(QObject *parent) : QObject(parent) {}
+ScreenLayoutRules::ScreenLayoutRules(QObject *parent)
+    : QObject(parent)
+{}
 
 bool ScreenLayoutRules::isLikelyTvViewport(QQuickItem *view, double width, double height) const
 {

@@ -2,7 +2,7 @@
 
 #include "core/utils/text_utils.h"
 
-std::optional<QString> normalizeCategoryName(const std::optional<QString>& name)
+std::optional<QString> normalizeCategoryName(const std::optional<QString> &name)
 {
     if (!name)
         return std::nullopt;

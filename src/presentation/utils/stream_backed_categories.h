@@ -10,20 +10,21 @@
 #include <utility>
 
 // A usable category name: trimmed; none for empty, "null", "unknown", "n/a" and digits only.
-[[nodiscard]] std::optional<QString> normalizeCategoryName(const std::optional<QString>& name);
+[[nodiscard]] std::optional<QString> normalizeCategoryName(const std::optional<QString> &name);
 
 // The server's categories reconciled with the categories the titles refer to: server rows whose
 // id no title carries are dropped, a title's category name wins over the server's, ids known only
 // from titles follow at the end in first-seen order. A server id listed twice is one row, at its
 // first place. When no title carries a category id (>= 1), the server list is kept as it is
 // (apart from repeated ids).
-template<typename Item, typename IdOf, typename NameOf>
-[[nodiscard]] QList<MediaCategory> mergeStreamBackedCategories(const QList<MediaCategory>& serverCategories,
-    const QList<Item>& items, IdOf categoryIdOf, NameOf categoryNameOf)
+template <typename Item, typename IdOf, typename NameOf>
+[[nodiscard]] QList<MediaCategory> mergeStreamBackedCategories(const QList<MediaCategory> &serverCategories,
+                                                               const QList<Item> &items, IdOf categoryIdOf,
+                                                               NameOf categoryNameOf)
 {
     QList<qint64> itemIds;
     QHash<qint64, QString> itemNames;
-    for (const Item& item : items) {
+    for (const Item &item : items) {
         const std::optional<qint64> id = categoryIdOf(item);
         if (!id || *id < 1)
             continue;
@@ -43,7 +44,7 @@ template<typename Item, typename IdOf, typename NameOf>
     QHash<qint64, qsizetype> rowOfServerId;
     QSet<qint64> namedByFallback;
     if (itemIds.isEmpty()) {
-        for (const MediaCategory& category : serverCategories) {
+        for (const MediaCategory &category : serverCategories) {
             if (rowOfServerId.contains(category.id))
                 continue;
             rowOfServerId.insert(category.id, result.size());
@@ -54,7 +55,7 @@ template<typename Item, typename IdOf, typename NameOf>
         return result;
     }
 
-    for (const MediaCategory& category : serverCategories) {
+    for (const MediaCategory &category : serverCategories) {
         const auto known = itemNames.constFind(category.id);
         if (known == itemNames.constEnd()) {
             rowOfServerId.insert(category.id, -1);
@@ -79,7 +80,7 @@ template<typename Item, typename IdOf, typename NameOf>
     for (const qint64 id : std::as_const(itemIds)) {
         if (rowOfServerId.contains(id))
             continue;
-        const QString& name = itemNames.value(id);
+        const QString &name = itemNames.value(id);
         result.append(MediaCategory{id, name.isEmpty() ? fallbackName(id) : name});
     }
     return result;

@@ -15,39 +15,26 @@ bool liesInDirection(const QRectF &from, const QRectF &c, TvDirection direction)
 {
     const QPointF centre = c.center();
     switch (direction) {
-    case TvDirection::Up:
-        return centre.y() < from.top() + kEdgeTolerance && c.top() < from.top();
-    case TvDirection::Down:
-        return centre.y() > from.bottom() - kEdgeTolerance && c.bottom() > from.bottom();
-    case TvDirection::Left:
-        return centre.x() < from.left() + kEdgeTolerance && c.left() < from.left();
-    case TvDirection::Right:
-        return centre.x() > from.right() - kEdgeTolerance && c.right() > from.right();
-    case TvDirection::None:
-        break;
+    case TvDirection::Up: return centre.y() < from.top() + kEdgeTolerance && c.top() < from.top();
+    case TvDirection::Down: return centre.y() > from.bottom() - kEdgeTolerance && c.bottom() > from.bottom();
+    case TvDirection::Left: return centre.x() < from.left() + kEdgeTolerance && c.left() < from.left();
+    case TvDirection::Right: return centre.x() > from.right() - kEdgeTolerance && c.right() > from.right();
+    case TvDirection::None: break;
     }
     return false;
 }
 
-bool vertical(TvDirection direction)
-{
-    return direction == TvDirection::Up || direction == TvDirection::Down;
-}
+bool vertical(TvDirection direction) { return direction == TvDirection::Up || direction == TvDirection::Down; }
 
 // Gap between the facing edges along the direction (0 when they overlap).
 qreal edgeGap(const QRectF &from, const QRectF &c, TvDirection direction)
 {
     switch (direction) {
-    case TvDirection::Up:
-        return std::max<qreal>(0, from.top() - c.bottom());
-    case TvDirection::Down:
-        return std::max<qreal>(0, c.top() - from.bottom());
-    case TvDirection::Left:
-        return std::max<qreal>(0, from.left() - c.right());
-    case TvDirection::Right:
-        return std::max<qreal>(0, c.left() - from.right());
-    case TvDirection::None:
-        break;
+    case TvDirection::Up: return std::max<qreal>(0, from.top() - c.bottom());
+    case TvDirection::Down: return std::max<qreal>(0, c.top() - from.bottom());
+    case TvDirection::Left: return std::max<qreal>(0, from.left() - c.right());
+    case TvDirection::Right: return std::max<qreal>(0, c.left() - from.right());
+    case TvDirection::None: break;
     }
     return 0;
 }
@@ -92,8 +79,8 @@ int nearestInDirection(const QRectF &from, const QList<QRectF> &candidates, TvDi
             secondary = across;
         }
         const bool better = (inBand && !bestInBand)
-            || (inBand == bestInBand
-                && (primary < bestPrimary || (primary == bestPrimary && secondary < bestSecondary)));
+                            || (inBand == bestInBand
+                                && (primary < bestPrimary || (primary == bestPrimary && secondary < bestSecondary)));
         if (best < 0 || better) {
             best = i;
             bestInBand = inBand;
@@ -116,20 +103,13 @@ int firstInDirection(const QList<QRectF> &candidates, TvDirection direction)
         const QRectF &b = candidates[best];
         bool better = false;
         switch (direction) {
-        case TvDirection::Down:
-            better = c.top() < b.top() || (c.top() == b.top() && c.left() < b.left());
-            break;
+        case TvDirection::Down: better = c.top() < b.top() || (c.top() == b.top() && c.left() < b.left()); break;
         case TvDirection::Up:
             better = c.bottom() > b.bottom() || (c.bottom() == b.bottom() && c.left() < b.left());
             break;
-        case TvDirection::Right:
-            better = c.left() < b.left() || (c.left() == b.left() && c.top() < b.top());
-            break;
-        case TvDirection::Left:
-            better = c.right() > b.right() || (c.right() == b.right() && c.top() < b.top());
-            break;
-        case TvDirection::None:
-            return -1;
+        case TvDirection::Right: better = c.left() < b.left() || (c.left() == b.left() && c.top() < b.top()); break;
+        case TvDirection::Left: better = c.right() > b.right() || (c.right() == b.right() && c.top() < b.top()); break;
+        case TvDirection::None: return -1;
         }
         if (better)
             best = i;
@@ -140,8 +120,7 @@ int firstInDirection(const QList<QRectF> &candidates, TvDirection direction)
 QQuickItem *focusBoundary(QQuickItem *item, QQuickItem *fallback)
 {
     for (QQuickItem *it = item; it; it = it->parentItem()) {
-        if (it->inherits("AppRoutePage") || it->inherits("QQuickPopupItem")
-            || it->property("tvFocusBoundary").toBool())
+        if (it->inherits("AppRoutePage") || it->inherits("QQuickPopupItem") || it->property("tvFocusBoundary").toBool())
             return it;
     }
     return fallback;
@@ -224,7 +203,7 @@ bool moveFocus(QQuickItem *boundary, QQuickItem *focused, TvDirection direction,
     if (!target)
         return false;
     target->forceActiveFocus(direction == TvDirection::Up || direction == TvDirection::Left ? Qt::BacktabFocusReason
-                                                                                             : Qt::TabFocusReason);
+                                                                                            : Qt::TabFocusReason);
     return true;
 }
 

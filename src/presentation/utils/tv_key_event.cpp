@@ -39,10 +39,7 @@ const KeyRow *rowFor(int qtKey)
     return nullptr;
 }
 
-bool isPrintableKey(int qtKey)
-{
-    return qtKey > 0x20 && qtKey < 0x01000000;
-}
+bool isPrintableKey(int qtKey) { return qtKey > 0x20 && qtKey < 0x01000000; }
 
 } // namespace
 
@@ -72,9 +69,8 @@ quint32 hidUsageForQtKey(int qtKey, Qt::KeyboardModifiers /*modifiers*/)
     return 0;
 }
 
-std::optional<TvKeyEvent> TvKeyEvent::fromQt(bool pressed, int key, Qt::KeyboardModifiers modifiers,
-                                             bool autoRepeat, quint32 nativeScanCode, const QString &text,
-                                             ScanCodeSet scanCodes)
+std::optional<TvKeyEvent> TvKeyEvent::fromQt(bool pressed, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat,
+                                             quint32 nativeScanCode, const QString &text, ScanCodeSet scanCodes)
 {
     if (!pressed && autoRepeat)
         return std::nullopt;
@@ -87,7 +83,8 @@ std::optional<TvKeyEvent> TvKeyEvent::fromQt(bool pressed, int key, Qt::Keyboard
     if (event.physicalUsage == 0)
         event.physicalUsage = hidUsageForQtKey(key, modifiers);
     event.character = text;
-    event.modifierHeld = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    event.modifierHeld =
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
     return event;
 }
 

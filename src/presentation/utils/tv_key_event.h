@@ -51,8 +51,7 @@ struct TvKeyEvent {
     // is held) gives no event.
     [[nodiscard]] static std::optional<TvKeyEvent> fromQt(const QKeyEvent &event);
     [[nodiscard]] static std::optional<TvKeyEvent> fromQt(bool pressed, int key, Qt::KeyboardModifiers modifiers,
-                                                          bool autoRepeat, quint32 nativeScanCode,
-                                                          const QString &text,
+                                                          bool autoRepeat, quint32 nativeScanCode, const QString &text,
                                                           ScanCodeSet scanCodes = currentScanCodeSet());
 };
 

@@ -101,8 +101,8 @@ bool isActivateEvent(const TvKeyEvent &event)
         return true;
     if (oneOf(event.physicalUsage, {0x00070077, 0x00070028, 0x00070058, 0x0007002C}))
         return true;
-    static const QStringList labels{u"select"_qs, u"ok"_qs, u"confirm"_qs, u"dpad center"_qs,
-                                    u"d-pad center"_qs, u"center"_qs, u"enter"_qs, u"accept"_qs};
+    static const QStringList labels{u"select"_qs,       u"ok"_qs,     u"confirm"_qs, u"dpad center"_qs,
+                                    u"d-pad center"_qs, u"center"_qs, u"enter"_qs,   u"accept"_qs};
     return containsAny(normalizedKeyText(event.label), labels);
 }
 
@@ -114,7 +114,7 @@ bool isBackEvent(const TvKeyEvent &event)
     if (oneOf(event.physicalUsage, {0x00070029, 0x000C0224, 0x0007002A}))
         return true;
     static const QStringList labels{u"go back"_qs, u"browser back"_qs, u"backspace"_qs,
-                                    u"escape"_qs, u"esc"_qs, u" back "_qs};
+                                    u"escape"_qs,  u"esc"_qs,          u" back "_qs};
     return containsAny(normalizedKeyText(event.label), labels);
 }
 

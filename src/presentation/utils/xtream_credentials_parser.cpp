@@ -11,25 +11,25 @@
 
 namespace {
 
-const QString& emptyMessage()
+const QString &emptyMessage()
 {
     static const QString s = QStringLiteral("Please enter M3U URL.");
     return s;
 }
-const QString& invalidMessage()
+const QString &invalidMessage()
 {
     static const QString s = QStringLiteral("Invalid M3U URL format.");
     return s;
 }
-const QString& missingCredentialsMessage()
+const QString &missingCredentialsMessage()
 {
-    static const QString s = QStringLiteral(
-        "This M3U link does not include Xtream username/password. Use Xtream fields or an "
-        "M3U/get.php URL with username and password.");
+    static const QString s =
+        QStringLiteral("This M3U link does not include Xtream username/password. Use Xtream fields or an "
+                       "M3U/get.php URL with username and password.");
     return s;
 }
 
-QString ensureScheme(const QString& text)
+QString ensureScheme(const QString &text)
 {
     const QString lower = lowerText(text);
     if (lower.startsWith(QLatin1String("http://")) || lower.startsWith(QLatin1String("https://")))
@@ -37,7 +37,7 @@ QString ensureScheme(const QString& text)
     return QStringLiteral("http://") + text;
 }
 
-std::optional<QUrl> parseWithAuthority(const QString& text)
+std::optional<QUrl> parseWithAuthority(const QString &text)
 {
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
@@ -49,21 +49,21 @@ std::optional<QUrl> parseWithAuthority(const QString& text)
 // in order. A key compared without case takes the values of its last spelling.
 using QueryParameters = QList<std::pair<QString, QStringList>>;
 
-QueryParameters queryParameters(const QUrl& url)
+QueryParameters queryParameters(const QUrl &url)
 {
     QueryParameters bySpelling;
     const QString query = url.query(QUrl::FullyEncoded);
     if (query.isEmpty())
         return bySpelling;
     const QStringList pieces = query.split(QLatin1Char('&'));
-    for (const QString& piece : pieces) {
+    for (const QString &piece : pieces) {
         if (piece.isEmpty())
             continue;
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
         const QString key = decodeQueryComponent(eq >= 0 ? piece.left(eq) : piece);
         const QString value = eq >= 0 ? decodeQueryComponent(piece.mid(eq + 1)) : QString();
         bool found = false;
-        for (auto& entry : bySpelling) {
+        for (auto &entry : bySpelling) {
             if (entry.first == key) {
                 entry.second.append(value);
                 found = true;
@@ -74,10 +74,10 @@ QueryParameters queryParameters(const QUrl& url)
             bySpelling.append({key, QStringList{value}});
     }
     QueryParameters byKey;
-    for (const auto& entry : bySpelling) {
+    for (const auto &entry : bySpelling) {
         const QString lowered = lowerText(entry.first);
         bool replaced = false;
-        for (auto& existing : byKey) {
+        for (auto &existing : byKey) {
             if (existing.first == lowered) {
                 existing.second = entry.second;
                 replaced = true;
@@ -90,14 +90,14 @@ QueryParameters queryParameters(const QUrl& url)
     return byKey;
 }
 
-std::optional<QString> queryValue(const QueryParameters& params, std::initializer_list<const char*> keys)
+std::optional<QString> queryValue(const QueryParameters &params, std::initializer_list<const char *> keys)
 {
-    for (const char* key : keys) {
+    for (const char *key : keys) {
         const QString wanted = QString::fromLatin1(key);
-        for (const auto& entry : params) {
+        for (const auto &entry : params) {
             if (entry.first != wanted)
                 continue;
-            for (const QString& value : entry.second) {
+            for (const QString &value : entry.second) {
                 const QString trimmed = trimText(value);
                 if (!trimmed.isEmpty())
                     return trimmed;
@@ -107,11 +107,11 @@ std::optional<QString> queryValue(const QueryParameters& params, std::initialize
     return std::nullopt;
 }
 
-QStringList decodedPathSegments(const QUrl& url)
+QStringList decodedPathSegments(const QUrl &url)
 {
     QStringList out;
     const QStringList raw = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
-    for (const QString& segment : raw) {
+    for (const QString &segment : raw) {
         if (segment.isEmpty())
             continue;
         const QString decoded = percentDecode(segment);
@@ -121,7 +121,7 @@ QStringList decodedPathSegments(const QUrl& url)
     return out;
 }
 
-QString buildBaseUri(const QUrl& url, const QStringList& segments)
+QString buildBaseUri(const QUrl &url, const QStringList &segments)
 {
     QString out = url.scheme() + QStringLiteral("://") + urlAuthority(url, DefaultPort::Keep);
     if (!segments.isEmpty())
@@ -129,14 +129,14 @@ QString buildBaseUri(const QUrl& url, const QStringList& segments)
     return QUrl(out, QUrl::TolerantMode).toString(QUrl::FullyEncoded);
 }
 
-bool looksLikePlaylistEndpoint(const QString& segment)
+bool looksLikePlaylistEndpoint(const QString &segment)
 {
     const QString lower = lowerText(segment);
     return lower.endsWith(QLatin1String(".php")) || lower.endsWith(QLatin1String(".m3u"))
-        || lower.endsWith(QLatin1String(".m3u8"));
+           || lower.endsWith(QLatin1String(".m3u8"));
 }
 
-QString deriveBaseUri(const QUrl& url)
+QString deriveBaseUri(const QUrl &url)
 {
     QStringList segments = decodedPathSegments(url);
     if (!segments.isEmpty() && looksLikePlaylistEndpoint(segments.last()))
@@ -144,7 +144,7 @@ QString deriveBaseUri(const QUrl& url)
     return buildBaseUri(url, segments);
 }
 
-std::optional<AuthCredentials> validOrNone(const AuthCredentials& credentials)
+std::optional<AuthCredentials> validOrNone(const AuthCredentials &credentials)
 {
     const AuthCredentials normalized = credentials.normalized();
     if (!normalized.isValid())
@@ -152,7 +152,7 @@ std::optional<AuthCredentials> validOrNone(const AuthCredentials& credentials)
     return normalized;
 }
 
-std::optional<AuthCredentials> extractFromQuery(const QUrl& url, const QueryParameters& params)
+std::optional<AuthCredentials> extractFromQuery(const QUrl &url, const QueryParameters &params)
 {
     const auto username = queryValue(params, {"username", "user", "usr", "login"});
     const auto password = queryValue(params, {"password", "pass", "pwd"});
@@ -161,7 +161,7 @@ std::optional<AuthCredentials> extractFromQuery(const QUrl& url, const QueryPara
     return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), *username, *password});
 }
 
-std::optional<AuthCredentials> extractFromUserInfo(const QUrl& url)
+std::optional<AuthCredentials> extractFromUserInfo(const QUrl &url)
 {
     const QString userInfo = url.userInfo(QUrl::FullyEncoded);
     if (userInfo.isEmpty())
@@ -176,7 +176,7 @@ std::optional<AuthCredentials> extractFromUserInfo(const QUrl& url)
     return validOrNone(AuthCredentials{normalizeBaseUrl(deriveBaseUri(url)), username, password});
 }
 
-std::optional<AuthCredentials> extractFromPath(const QUrl& url)
+std::optional<AuthCredentials> extractFromPath(const QUrl &url)
 {
     const QStringList segments = decodedPathSegments(url);
     for (qsizetype i = 0; i + 2 < segments.size(); ++i) {
@@ -190,11 +190,11 @@ std::optional<AuthCredentials> extractFromPath(const QUrl& url)
     return std::nullopt;
 }
 
-std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth);
+std::optional<AuthCredentials> extractCredentials(const QUrl &url, int depth);
 
-std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters& params, int depth)
+std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters &params, int depth)
 {
-    for (const char* key : {"url", "m3u", "playlist", "link"}) {
+    for (const char *key : {"url", "m3u", "playlist", "link"}) {
         const auto value = queryValue(params, {key});
         if (!value)
             continue;
@@ -207,7 +207,7 @@ std::optional<AuthCredentials> extractFromNestedUrlQuery(const QueryParameters& 
     return std::nullopt;
 }
 
-std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth)
+std::optional<AuthCredentials> extractCredentials(const QUrl &url, int depth)
 {
     const QueryParameters params = queryParameters(url);
     if (depth > 0) {
@@ -223,7 +223,7 @@ std::optional<AuthCredentials> extractCredentials(const QUrl& url, int depth)
 
 } // namespace
 
-XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCredentials& credentials)
+XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCredentials &credentials)
 {
     XtreamCredentialsParseResult result;
     result.credentials = credentials.normalized();
@@ -231,7 +231,7 @@ XtreamCredentialsParseResult XtreamCredentialsParseResult::success(const AuthCre
     return result;
 }
 
-XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString& message,
+XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString &message,
                                                                  std::optional<QString> detectedBaseUrl)
 {
     XtreamCredentialsParseResult result;
@@ -240,7 +240,7 @@ XtreamCredentialsParseResult XtreamCredentialsParseResult::error(const QString& 
     return result;
 }
 
-XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString& text)
+XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString &text)
 {
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())

@@ -15,16 +15,13 @@ struct XtreamCredentialsParseResult {
     // The credentials' server URL on success; on failure the server URL recognised in the link.
     std::optional<QString> detectedBaseUrl;
 
-    [[nodiscard]] bool hasDetectedBaseUrl() const
-    {
-        return detectedBaseUrl.has_value() && !detectedBaseUrl->isEmpty();
-    }
+    [[nodiscard]] bool hasDetectedBaseUrl() const { return detectedBaseUrl.has_value() && !detectedBaseUrl->isEmpty(); }
 
-    [[nodiscard]] static XtreamCredentialsParseResult success(const AuthCredentials& credentials);
-    [[nodiscard]] static XtreamCredentialsParseResult error(
-        const QString& message, std::optional<QString> detectedBaseUrl = std::nullopt);
+    [[nodiscard]] static XtreamCredentialsParseResult success(const AuthCredentials &credentials);
+    [[nodiscard]] static XtreamCredentialsParseResult error(const QString &message,
+                                                            std::optional<QString> detectedBaseUrl = std::nullopt);
 };
 
 // Reads Xtream credentials from a link: a playlist link nested in its query, its query
 // parameters, its user info or its path, in this order. Pure; never throws.
-[[nodiscard]] XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString& text);
+[[nodiscard]] XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString &text);

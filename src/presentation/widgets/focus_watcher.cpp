@@ -2,7 +2,8 @@
 
 #include <QQuickWindow>
 
-FocusWatcher::FocusWatcher(QQuickItem *parent) : QQuickItem(parent)
+FocusWatcher::FocusWatcher(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setActiveFocusOnTab(false);
 }

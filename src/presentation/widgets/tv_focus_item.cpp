@@ -5,7 +5,8 @@
 #include <QKeyEvent>
 #include <QQuickWindow>
 
-TvFocusItem::TvFocusItem(QQuickItem *parent) : QQuickItem(parent)
+TvFocusItem::TvFocusItem(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setActiveFocusOnTab(true);
     setAcceptedMouseButtons(Qt::NoButton);
@@ -61,8 +62,8 @@ void TvFocusItem::takeAutofocusIfFree()
     if (!w || !m_autofocus || !isEnabled() || !isVisible())
         return;
     QQuickItem *focused = w->activeFocusItem();
-    const bool taken = focused && focused != w->contentItem()
-        && (focused->activeFocusOnTab() || qobject_cast<TvFocusItem *>(focused));
+    const bool taken =
+        focused && focused != w->contentItem() && (focused->activeFocusOnTab() || qobject_cast<TvFocusItem *>(focused));
     if (!taken)
         forceActiveFocus(Qt::OtherFocusReason);
 }
@@ -119,7 +120,4 @@ void TvFocusItem::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void TvFocusItem::keyReleaseEvent(QKeyEvent *event)
-{
-    event->ignore();
-}
+void TvFocusItem::keyReleaseEvent(QKeyEvent *event) { event->ignore(); }

@@ -14,18 +14,13 @@ TvKeyboardKeySpec special(TvKeyboardKeyKind kind)
     switch (kind) {
     case TvKeyboardKeyKind::Language:
     case TvKeyboardKeyKind::Shift:
-    case TvKeyboardKeyKind::ToggleSymbols:
-        return {kind, {}, 16};
+    case TvKeyboardKeyKind::ToggleSymbols: return {kind, {}, 16};
     case TvKeyboardKeyKind::Clear:
-    case TvKeyboardKeyKind::Paste:
-        return {kind, {}, 18};
+    case TvKeyboardKeyKind::Paste: return {kind, {}, 18};
     case TvKeyboardKeyKind::Backspace:
-    case TvKeyboardKeyKind::Done:
-        return {kind, {}, 20};
-    case TvKeyboardKeyKind::Space:
-        return {kind, {}, 42};
-    case TvKeyboardKeyKind::Character:
-        break;
+    case TvKeyboardKeyKind::Done: return {kind, {}, 20};
+    case TvKeyboardKeyKind::Space: return {kind, {}, 42};
+    case TvKeyboardKeyKind::Character: break;
     }
     return {kind, {}, 10};
 }
@@ -70,10 +65,11 @@ QList<TvKeyboardRow> arabicRows()
     TvKeyboardRow row4{special(K::Language)};
     row4 += codePoints({0x0626, 0x0621, 0x0624, 0x0631, 0x0649, 0x0629, 0x0648, 0x0632, 0x0638});
     row4.append(special(K::Backspace));
-    return {digits(),
-            codePoints({0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x062E, 0x062D, 0x062C, 0x062F}),
-            codePoints({0x0634, 0x0633, 0x064A, 0x0628, 0x0644, 0x0627, 0x062A, 0x0646, 0x0645, 0x0643, 0x0637}), row4,
-            letterBottomRow()};
+    return {
+        digits(),
+        codePoints({0x0636, 0x0635, 0x062B, 0x0642, 0x0641, 0x063A, 0x0639, 0x0647, 0x062E, 0x062D, 0x062C, 0x062F}),
+        codePoints({0x0634, 0x0633, 0x064A, 0x0628, 0x0644, 0x0627, 0x062A, 0x0646, 0x0645, 0x0643, 0x0637}), row4,
+        letterBottomRow()};
 }
 
 QList<TvKeyboardRow> symbolRows()
@@ -81,7 +77,10 @@ QList<TvKeyboardRow> symbolRows()
     using K = TvKeyboardKeyKind;
     TvKeyboardRow row4 = characters(QStringLiteral("[]{}<>|~`.,"));
     row4 += codePoints({0x060C, 0x061B, 0x061F});
-    return {digits(), characters(QStringLiteral("@#$%&*()-+")), characters(QStringLiteral("=_\"':;/\\?!")), row4,
+    return {digits(),
+            characters(QStringLiteral("@#$%&*()-+")),
+            characters(QStringLiteral("=_\"':;/\\?!")),
+            row4,
             {special(K::Language), special(K::ToggleSymbols), special(K::Clear), special(K::Paste), special(K::Space),
              special(K::Backspace), special(K::Done)}};
 }
@@ -119,23 +118,19 @@ KeyFace faceOf(const TvKeyboardKeySpec &key, bool caps, TvKeyboardLanguage langu
     case K::Shift:
         return caps ? KeyFace{QStringLiteral("ABC"), QStringLiteral("caps_lock")}
                     : KeyFace{QStringLiteral("abc"), QStringLiteral("arrow_upward")};
-    case K::Language:
-        return {QStringLiteral("EN/AR"), QStringLiteral("translate")};
+    case K::Language: return {QStringLiteral("EN/AR"), QStringLiteral("translate")};
     case K::ToggleSymbols:
         if (!symbolMode)
             return {QStringLiteral("#+="), QStringLiteral("numbers")};
-        return {language == TvKeyboardLanguage::Arabic ? QStringLiteral("\u062D\u0631\u0648\u0641") : QStringLiteral("ABC"),
+        return {language == TvKeyboardLanguage::Arabic ? QStringLiteral("\u062D\u0631\u0648\u0641")
+                                                       : QStringLiteral("ABC"),
                 QStringLiteral("keyboard")};
     case K::Backspace:
         return {compact ? QStringLiteral("Back") : QStringLiteral("Backspace"), QStringLiteral("backspace")};
-    case K::Clear:
-        return {compact ? QStringLiteral("Clr") : QStringLiteral("Clear"), QStringLiteral("clear_all")};
-    case K::Paste:
-        return {QStringLiteral("Paste"), QStringLiteral("content_paste")};
-    case K::Space:
-        return {QStringLiteral("Space"), QStringLiteral("space_bar")};
-    case K::Done:
-        return {doneLabel, QStringLiteral("check")};
+    case K::Clear: return {compact ? QStringLiteral("Clr") : QStringLiteral("Clear"), QStringLiteral("clear_all")};
+    case K::Paste: return {QStringLiteral("Paste"), QStringLiteral("content_paste")};
+    case K::Space: return {QStringLiteral("Space"), QStringLiteral("space_bar")};
+    case K::Done: return {doneLabel, QStringLiteral("check")};
     }
     return {};
 }
@@ -207,14 +202,19 @@ DialogMetrics dialogMetricsFor(QSizeF screen)
 
 } // namespace tv_keyboard
 
-TvKeyboardController::TvKeyboardController(QObject *parent) : TvKeyboardController(Options{}, nullptr, parent) {}
+TvKeyboardController::TvKeyboardController(QObject *parent)
+    : TvKeyboardController(Options{}, nullptr, parent)
+{}
 
 TvKeyboardController::TvKeyboardController(Options options, std::shared_ptr<ClipboardService> clipboard,
                                            QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_clipboard(std::move(clipboard)), m_text(m_options.initialText),
-      m_caps(m_options.startUppercase), m_language(m_options.language)
-{
-}
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_clipboard(std::move(clipboard))
+    , m_text(m_options.initialText)
+    , m_caps(m_options.startUppercase)
+    , m_language(m_options.language)
+{}
 
 TvKeyboardController::~TvKeyboardController() { *m_alive = false; }
 
@@ -230,10 +230,10 @@ QList<TvKeyboardKey> TvKeyboardController::keys() const
     for (int r = 0; r < layout.size(); ++r) {
         for (int c = 0; c < layout[r].size(); ++c) {
             const auto &spec = layout[r][c];
-            out.append(TvKeyboardKey(spec,
-                                     tv_keyboard::faceOf(spec, m_caps, m_language, m_symbolMode, m_options.compact,
-                                                         m_options.doneLabel),
-                                     r, c));
+            out.append(TvKeyboardKey(
+                spec,
+                tv_keyboard::faceOf(spec, m_caps, m_language, m_symbolMode, m_options.compact, m_options.doneLabel), r,
+                c));
         }
     }
     return out;
@@ -249,9 +249,7 @@ void TvKeyboardController::pressKey(int row, int column)
     const TvKeyboardKeySpec key = layout[row][column];
     using K = TvKeyboardKeyKind;
     switch (key.kind) {
-    case K::Character:
-        insertCharacter(key.character);
-        break;
+    case K::Character: insertCharacter(key.character); break;
     case K::Shift:
         // A caps lock, English only.
         if (m_language == TvKeyboardLanguage::English) {
@@ -274,21 +272,11 @@ void TvKeyboardController::pressKey(int row, int column)
         emit layoutChanged();
         emit focusFirstKeyRequested();
         break;
-    case K::Backspace:
-        removeLastCharacter();
-        break;
-    case K::Clear:
-        clearText();
-        break;
-    case K::Paste:
-        pasteFromClipboard();
-        break;
-    case K::Space:
-        appendCharacter(QStringLiteral(" "));
-        break;
-    case K::Done:
-        submit();
-        break;
+    case K::Backspace: removeLastCharacter(); break;
+    case K::Clear: clearText(); break;
+    case K::Paste: pasteFromClipboard(); break;
+    case K::Space: appendCharacter(QStringLiteral(" ")); break;
+    case K::Done: submit(); break;
     }
 }
 
@@ -306,22 +294,18 @@ TvKeyboardKeyAction TvKeyboardController::handleKeyEvent(const TvKeyboardKeyEven
         cancel();
         return TvKeyboardKeyAction::Consumed;
     }
-    const bool commandHeld = event.modifiers.testFlag(Qt::ControlModifier) || event.modifiers.testFlag(Qt::MetaModifier);
+    const bool commandHeld =
+        event.modifiers.testFlag(Qt::ControlModifier) || event.modifiers.testFlag(Qt::MetaModifier);
     if (event.key == Qt::Key_Paste || (event.key == Qt::Key_V && commandHeld)) {
         pasteFromClipboard();
         return TvKeyboardKeyAction::Consumed;
     }
     switch (event.direction) {
-    case 1:
-        return TvKeyboardKeyAction::MoveLeft;
-    case 2:
-        return TvKeyboardKeyAction::MoveRight;
-    case 3:
-        return TvKeyboardKeyAction::MoveUp;
-    case 4:
-        return TvKeyboardKeyAction::MoveDown;
-    default:
-        break;
+    case 1: return TvKeyboardKeyAction::MoveLeft;
+    case 2: return TvKeyboardKeyAction::MoveRight;
+    case 3: return TvKeyboardKeyAction::MoveUp;
+    case 4: return TvKeyboardKeyAction::MoveDown;
+    default: break;
     }
     if (tv_keyboard::isSupportedDirectCharacter(event.text)) {
         insertCharacter(event.text);

@@ -103,10 +103,13 @@ class TvKeyboardKey {
 public:
     TvKeyboardKey() = default;
     TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column)
-        : m_kind(static_cast<int>(spec.kind)), m_label(std::move(face.label)), m_icon(std::move(face.icon)),
-          m_flex(spec.flex), m_row(row), m_column(column)
-    {
-    }
+        : m_kind(static_cast<int>(spec.kind))
+        , m_label(std::move(face.label))
+        , m_icon(std::move(face.icon))
+        , m_flex(spec.flex)
+        , m_row(row)
+        , m_column(column)
+    {}
     [[nodiscard]] int kind() const { return m_kind; }
     [[nodiscard]] QString label() const { return m_label; }
     [[nodiscard]] QString icon() const { return m_icon; }
@@ -126,8 +129,8 @@ private:
 // What the dialog does with a key event the focused on-screen key did not take.
 enum class TvKeyboardKeyAction {
     Ignored,
-    Consumed,          // handled here (edit, paste, cancel)
-    LeftToPlatform,    // a platform back: the page's back request cancels
+    Consumed,       // handled here (edit, paste, cancel)
+    LeftToPlatform, // a platform back: the page's back request cancels
     MoveLeft,
     MoveRight,
     MoveUp,
@@ -136,13 +139,13 @@ enum class TvKeyboardKeyAction {
 
 // The classification of a key event that the remote-key rules make (arrows, back keys).
 struct TvKeyboardKeyEvent {
-    int key = 0;                        // Qt::Key
-    QString text;                       // the text the key produces
-    Qt::KeyboardModifiers modifiers;    // held modifiers
-    bool isBackspace = false;           // logical Backspace or its physical key
-    bool isBack = false;                // a back key by the remote rules (not Backspace)
-    bool isPlatformBack = false;        // a back that the platform turns into a page pop
-    int direction = 0;                  // 0 none, 1 left, 2 right, 3 up, 4 down
+    int key = 0;                     // Qt::Key
+    QString text;                    // the text the key produces
+    Qt::KeyboardModifiers modifiers; // held modifiers
+    bool isBackspace = false;        // logical Backspace or its physical key
+    bool isBack = false;             // a back key by the remote rules (not Backspace)
+    bool isPlatformBack = false;     // a back that the platform turns into a page pop
+    int direction = 0;               // 0 none, 1 left, 2 right, 3 up, 4 down
 };
 
 // State of one open keyboard dialog: the edited text, caps, language and symbol mode. The text is

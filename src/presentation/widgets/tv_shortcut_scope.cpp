@@ -9,7 +9,8 @@
 #include <QMetaObject>
 #include <QQuickWindow>
 
-TvShortcutScope::TvShortcutScope(QQuickItem *parent) : QQuickItem(parent)
+TvShortcutScope::TvShortcutScope(QQuickItem *parent)
+    : QQuickItem(parent)
 {
     setFlag(ItemIsFocusScope);
 }
@@ -109,8 +110,7 @@ bool TvShortcutScope::eventFilter(QObject *watched, QEvent *event)
 bool TvShortcutScope::isTextInputFocused(const QQuickItem *focused)
 {
     for (const QQuickItem *it = focused; it; it = it->parentItem()) {
-        if ((it->inherits("QQuickTextInput") || it->inherits("QQuickTextEdit"))
-            && !it->property("readOnly").toBool())
+        if ((it->inherits("QQuickTextInput") || it->inherits("QQuickTextEdit")) && !it->property("readOnly").toBool())
             return true;
     }
     return false;

@@ -84,16 +84,20 @@ void TestApiClient::redaction()
     QCOMPARE(ApiDiagnosticInterceptor::redact(QVariantList{1, 2}, "refresh_token"), QVariant("<redacted>"));
     QCOMPARE(ApiDiagnosticInterceptor::redact(QString(4000, 'b')).toString().size(), 4000);
     // Other objects become plain JSON copies.
-    QCOMPARE(ApiDiagnosticInterceptor::redact(QVariant::fromValue(QUrl("http://x"))).toString(), QStringLiteral("http://x"));
+    QCOMPARE(ApiDiagnosticInterceptor::redact(QVariant::fromValue(QUrl("http://x"))).toString(),
+             QStringLiteral("http://x"));
 }
 
 void TestApiClient::baseUrlNormalisation_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("trailing slashes") << " https://prov.example/api/// " << "https://prov.example/api";
-    QTest::newRow("plain") << "http://prov.example" << "http://prov.example";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("trailing slashes") << " https://prov.example/api/// "
+                                      << "https://prov.example/api";
+    QTest::newRow("plain") << "http://prov.example"
+                           << "http://prov.example";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestApiClient::baseUrlNormalisation()
@@ -110,11 +114,13 @@ void TestApiClient::sendsJsonHeadersAndRecordsRedactedTraffic()
 {
     ScriptedHttpServer server;
     server.on("GET", "/api/v1/device/xtream",
-        ScriptedResponse::json("{\"username\":\"u\",\"password\":\"p\",\"server\":\"http://s\"}")
-            .withHeader("Set-Cookie", "sid=1"));
+              ScriptedResponse::json("{\"username\":\"u\",\"password\":\"p\",\"server\":\"http://s\"}")
+                  .withHeader("Set-Cookie", "sid=1"));
     ApiClient client(server.baseUrl() + "/");
     QList<Record> records;
-    client.diagnostics()->setSink([&](const QString& title, const QVariantMap& fields) { records.append({title, fields}); });
+    client.diagnostics()->setSink([&](const QString &title, const QVariantMap &fields) {
+        records.append({title, fields});
+    });
 
     HttpRequest request;
     request.url = QUrl("/api/v1/device/xtream?device_token=abc&mode=full");
@@ -140,7 +146,7 @@ void TestApiClient::sendsJsonHeadersAndRecordsRedactedTraffic()
     QCOMPARE(body.value("username"), QVariant("u"));
     QCOMPARE(body.value("password"), QVariant("<redacted>"));
     QCOMPARE(records[1].fields.value("headers").toMap().value("Set-Cookie"), QVariant("<redacted>"));
-    for (const Record& r : records) {
+    for (const Record &r : records) {
         QVERIFY(!r.title.contains("secret-token"));
         QVERIFY(!QJsonDocument::fromVariant(r.fields).toJson().contains("secret-token"));
     }
@@ -152,7 +158,9 @@ void TestApiClient::failuresReachCallerUnchanged()
     server.on("GET", "/x", ScriptedResponse::json("{\"error\":\"no\",\"token\":\"t\"}", 405));
     ApiClient client(server.baseUrl());
     QList<Record> records;
-    client.diagnostics()->setSink([&](const QString& title, const QVariantMap& fields) { records.append({title, fields}); });
+    client.diagnostics()->setSink([&](const QString &title, const QVariantMap &fields) {
+        records.append({title, fields});
+    });
     HttpRequest request;
     request.url = server.url("/x?password=pw");
     bool done = false;
@@ -161,7 +169,7 @@ void TestApiClient::failuresReachCallerUnchanged()
     auto run = [&]() -> QCoro::Task<> {
         try {
             co_await client.httpClient()->send(request);
-        } catch (const HttpException& e) {
+        } catch (const HttpException &e) {
             kind = e.kind();
             status = e.statusCode();
         }
@@ -183,15 +191,24 @@ void TestApiClient::apiBaseUrl_data()
 {
     QTest::addColumn<QString>("envText");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain") << "API_BASE_URL=https://prov.example" << "https://prov.example";
-    QTest::newRow("trailing slashes") << "API_BASE_URL=\"https://prov.example/api//\"" << "https://prov.example/api";
-    QTest::newRow("export and comment") << "export API_BASE_URL=http://10.0.0.2:8080/ # lab" << "http://10.0.0.2:8080";
-    QTest::newRow("upper-case scheme") << "API_BASE_URL=HTTPS://prov.example" << "HTTPS://prov.example";
-    QTest::newRow("no scheme") << "API_BASE_URL=prov.example" << "";
-    QTest::newRow("ftp") << "API_BASE_URL=ftp://prov.example" << "";
-    QTest::newRow("no host") << "API_BASE_URL=http://" << "";
-    QTest::newRow("empty value") << "API_BASE_URL=" << "";
-    QTest::newRow("other keys only") << "OTHER=http://x" << "";
+    QTest::newRow("plain") << "API_BASE_URL=https://prov.example"
+                           << "https://prov.example";
+    QTest::newRow("trailing slashes") << "API_BASE_URL=\"https://prov.example/api//\""
+                                      << "https://prov.example/api";
+    QTest::newRow("export and comment") << "export API_BASE_URL=http://10.0.0.2:8080/ # lab"
+                                        << "http://10.0.0.2:8080";
+    QTest::newRow("upper-case scheme") << "API_BASE_URL=HTTPS://prov.example"
+                                       << "HTTPS://prov.example";
+    QTest::newRow("no scheme") << "API_BASE_URL=prov.example"
+                               << "";
+    QTest::newRow("ftp") << "API_BASE_URL=ftp://prov.example"
+                         << "";
+    QTest::newRow("no host") << "API_BASE_URL=http://"
+                             << "";
+    QTest::newRow("empty value") << "API_BASE_URL="
+                                 << "";
+    QTest::newRow("other keys only") << "OTHER=http://x"
+                                     << "";
 }
 
 void TestApiClient::apiBaseUrl()

@@ -16,7 +16,7 @@ struct Outcome {
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<XtreamResponseBody> task, std::shared_ptr<Outcome> out, Clock* clock)
+QCoro::Task<> capture(QCoro::Task<XtreamResponseBody> task, std::shared_ptr<Outcome> out, Clock *clock)
 {
     try {
         out->body = co_await task;
@@ -46,8 +46,8 @@ private slots:
 private:
     // Runs the request. Real sockets get a moment to deliver; when nothing arrives, virtual time
     // jumps to the next due timer (a retry delay or a time-out).
-    std::shared_ptr<Outcome> run(XtreamHttpClient& client, const QString& url, XtreamQueryParams params = {},
-        bool moveTime = true)
+    std::shared_ptr<Outcome> run(XtreamHttpClient &client, const QString &url, XtreamQueryParams params = {},
+                                 bool moveTime = true)
     {
         auto out = std::make_shared<Outcome>();
         capture(client.get(url, std::move(params)), out, m_clock.get());
@@ -100,13 +100,16 @@ void TestXtreamHttpClient::sendsQueryInOrderEncodedByHand()
     m_server->on("GET", "/player_api.php", ScriptedResponse::json("[]"));
     XtreamHttpClient client;
     const auto out = run(client, m_server->baseUrl() + "/player_api.php",
-        {{"username", "user name"}, {"password", password}, {"category_id", qint64(9000000000LL)},
-            {"flag", true}, {"action", "get_series"}});
+                         {{"username", "user name"},
+                          {"password", password},
+                          {"category_id", qint64(9000000000LL)},
+                          {"flag", true},
+                          {"action", "get_series"}});
     QVERIFY(out->done);
     QVERIFY(!out->error);
     QCOMPARE(m_server->requestCount(), 1);
-    QCOMPARE(m_server->requests().first().target,
-        "/player_api.php?username=user+name&password=" + encoded + "&category_id=9000000000&flag=true&action=get_series");
+    QCOMPARE(m_server->requests().first().target, "/player_api.php?username=user+name&password=" + encoded
+                                                      + "&category_id=9000000000&flag=true&action=get_series");
     QCOMPARE(m_server->requests().first().method, QByteArray("GET"));
 }
 
@@ -117,13 +120,26 @@ void TestXtreamHttpClient::decodesByContentType_data()
     QTest::addColumn<bool>("isJson");
     QTest::addColumn<QString>("kind"); // object, array, scalar, none
     QTest::addColumn<QString>("text");
-    QTest::newRow("application/json object") << QByteArray("application/json; charset=utf-8") << QByteArray("{\"a\":1}") << true << "object" << "";
-    QTest::newRow("text/json list") << QByteArray("text/json") << QByteArray("[1,2]") << true << "array" << "";
-    QTest::newRow("+json scalar") << QByteArray("application/vnd.api+json") << QByteArray("42") << true << "scalar" << "";
-    QTest::newRow("empty JSON body") << QByteArray("application/json") << QByteArray() << true << "none" << "";
-    QTest::newRow("html holding JSON stays text") << QByteArray("text/html") << QByteArray("{\"a\":1}") << false << "none" << "{\"a\":1}";
-    QTest::newRow("no content type") << QByteArray() << QByteArray("hello") << false << "none" << "hello";
-    QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/plain") << QByteArray("a\xff" "b") << false << "none" << QString::fromUtf8("a\xEF\xBF\xBD" "b");
+    QTest::newRow("application/json object")
+        << QByteArray("application/json; charset=utf-8") << QByteArray("{\"a\":1}") << true << "object"
+        << "";
+    QTest::newRow("text/json list") << QByteArray("text/json") << QByteArray("[1,2]") << true << "array"
+                                    << "";
+    QTest::newRow("+json scalar") << QByteArray("application/vnd.api+json") << QByteArray("42") << true << "scalar"
+                                  << "";
+    QTest::newRow("empty JSON body") << QByteArray("application/json") << QByteArray() << true << "none"
+                                     << "";
+    QTest::newRow("html holding JSON stays text")
+        << QByteArray("text/html") << QByteArray("{\"a\":1}") << false << "none"
+        << "{\"a\":1}";
+    QTest::newRow("no content type") << QByteArray() << QByteArray("hello") << false << "none"
+                                     << "hello";
+    QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/plain")
+                                              << QByteArray("a\xff"
+                                                            "b")
+                                              << false << "none"
+                                              << QString::fromUtf8("a\xEF\xBF\xBD"
+                                                                   "b");
 }
 
 void TestXtreamHttpClient::decodesByContentType()
@@ -159,14 +175,23 @@ void TestXtreamHttpClient::failures_data()
     QTest::addColumn<int>("status"); // -1: none kept
     QTest::addColumn<qint64>("minMs");
     QTest::addColumn<qint64>("maxMs");
-    QTest::newRow("401 at once") << QList{ScriptedResponse::json("{}", 401)} << "network" << 1 << 401 << qint64(0) << qint64(1999);
-    QTest::newRow("500 at once") << QList{ScriptedResponse::text("oops", 500)} << "network" << 1 << 500 << qint64(0) << qint64(1999);
-    QTest::newRow("404 at once") << QList{ScriptedResponse::statusOnly(404)} << "network" << 1 << 404 << qint64(0) << qint64(1999);
-    QTest::newRow("connection cut twice") << QList{ScriptedResponse::resetMidBody(QByteArray(4096, 'x'), 10)} << "network" << 2 << -1 << qint64(2000) << qint64(3999);
-    QTest::newRow("invalid JSON twice") << QList{ScriptedResponse::json("{broken")} << "network" << 2 << -1 << qint64(2000) << qint64(3999);
-    QTest::newRow("server never answers") << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
-    QTest::newRow("reply stalls mid-way") << QList{ScriptedResponse::text("late").withDelayBeforeBody(200s)} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
-    QTest::newRow("cut, then 500") << QList{ScriptedResponse::resetMidBody(QByteArray(100, 'x'), 5), ScriptedResponse::statusOnly(500)} << "network" << 2 << 500 << qint64(2000) << qint64(3999);
+    QTest::newRow("401 at once") << QList{ScriptedResponse::json("{}", 401)} << "network" << 1 << 401 << qint64(0)
+                                 << qint64(1999);
+    QTest::newRow("500 at once") << QList{ScriptedResponse::text("oops", 500)} << "network" << 1 << 500 << qint64(0)
+                                 << qint64(1999);
+    QTest::newRow("404 at once") << QList{ScriptedResponse::statusOnly(404)} << "network" << 1 << 404 << qint64(0)
+                                 << qint64(1999);
+    QTest::newRow("connection cut twice") << QList{ScriptedResponse::resetMidBody(QByteArray(4096, 'x'), 10)}
+                                          << "network" << 2 << -1 << qint64(2000) << qint64(3999);
+    QTest::newRow("invalid JSON twice") << QList{ScriptedResponse::json("{broken")} << "network" << 2 << -1
+                                        << qint64(2000) << qint64(3999);
+    QTest::newRow("server never answers")
+        << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
+    QTest::newRow("reply stalls mid-way") << QList{ScriptedResponse::text("late").withDelayBeforeBody(200s)}
+                                          << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
+    QTest::newRow("cut, then 500") << QList{ScriptedResponse::resetMidBody(QByteArray(100, 'x'), 5),
+                                            ScriptedResponse::statusOnly(500)}
+                                   << "network" << 2 << 500 << qint64(2000) << qint64(3999);
 }
 
 void TestXtreamHttpClient::failures()
@@ -186,9 +211,9 @@ void TestXtreamHttpClient::failures()
     QVERIFY(out->error);
     try {
         std::rethrow_exception(out->error);
-    } catch (const TimeoutException&) {
+    } catch (const TimeoutException &) {
         QCOMPARE(expected, QStringLiteral("timeout"));
-    } catch (const NetworkException& e) {
+    } catch (const NetworkException &e) {
         QCOMPARE(expected, QStringLiteral("network"));
         QCOMPARE(e.statusCode().value_or(-1), status);
         QCOMPARE(e.message(), QStringLiteral("Network error. Check your internet connection."));
@@ -197,7 +222,8 @@ void TestXtreamHttpClient::failures()
 
 void TestXtreamHttpClient::retriesOnceThenSucceeds()
 {
-    m_server->onSequence("GET", "/a", {ScriptedResponse::resetMidBody(QByteArray(50, 'x'), 3), ScriptedResponse::json("[1]")});
+    m_server->onSequence("GET", "/a",
+                         {ScriptedResponse::resetMidBody(QByteArray(50, 'x'), 3), ScriptedResponse::json("[1]")});
     XtreamHttpClient client;
     const auto out = run(client, m_server->baseUrl() + "/a", {{"password", "p+1"}});
     QVERIFY(out->done);
@@ -212,7 +238,8 @@ void TestXtreamHttpClient::largeReplyDecodes()
 {
     QByteArray body = "[";
     for (int i = 0; i < 5000; ++i)
-        body += (i ? ",{\"stream_id\":" : "{\"stream_id\":") + QByteArray::number(i) + ",\"name\":\"Movie title number\"}";
+        body +=
+            (i ? ",{\"stream_id\":" : "{\"stream_id\":") + QByteArray::number(i) + ",\"name\":\"Movie title number\"}";
     body += "]";
     QVERIFY(body.size() >= 51200);
     m_server->on("GET", "/big", ScriptedResponse::json(body));

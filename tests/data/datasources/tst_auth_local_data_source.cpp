@@ -9,10 +9,10 @@ namespace {
 const QString kList = QStringLiteral("secure_accounts_v1");
 const QString kActive = QStringLiteral("secure_active_account_v1");
 
-QString names(const QList<AuthCredentials>& accounts)
+QString names(const QList<AuthCredentials> &accounts)
 {
     QStringList out;
-    for (const auto& a : accounts)
+    for (const auto &a : accounts)
         out << a.username;
     return out.join(',');
 }
@@ -37,10 +37,13 @@ private slots:
     void overlappingSavesKeepEveryChange();
 
 private:
-    template<typename T>
-    T wait(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
-    void put(const QString& key, const QString& value) { wait(m_storage->write(key, value)); }
-    std::optional<QString> get(const QString& key) { return wait(m_storage->read(key)); }
+    template <typename T>
+    T wait(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    void put(const QString &key, const QString &value) { wait(m_storage->write(key, value)); }
+    std::optional<QString> get(const QString &key) { return wait(m_storage->read(key)); }
 
     std::unique_ptr<TestSupport::TempFolder> m_folder;
     std::shared_ptr<SecureStorage> m_storage;
@@ -51,8 +54,8 @@ void TestAuthLocalDataSource::init()
 {
     m_folder = std::make_unique<TestSupport::TempFolder>();
     QVERIFY(m_folder->isValid());
-    m_storage = std::make_shared<EncryptedFileSecureStorage>(m_folder->path(), nullptr,
-        std::make_shared<FileSecureKeyBackend>(m_folder->filePath("key")));
+    m_storage = std::make_shared<EncryptedFileSecureStorage>(
+        m_folder->path(), nullptr, std::make_shared<FileSecureKeyBackend>(m_folder->filePath("key")));
     m_store = std::make_unique<AuthLocalDataSourceImpl>(m_storage);
 }
 
@@ -66,7 +69,8 @@ void TestAuthLocalDataSource::cleanup()
 void TestAuthLocalDataSource::storedFormatIsExact()
 {
     wait(m_store->saveCredentials({" Host.TV:8080/ ", " Bob ", " p\"w "}));
-    QCOMPARE(get(kList), QStringLiteral("[{\"baseUrl\":\"http://host.tv:8080\",\"username\":\"Bob\",\"password\":\"p\\\"w\"}]"));
+    QCOMPARE(get(kList),
+             QStringLiteral("[{\"baseUrl\":\"http://host.tv:8080\",\"username\":\"Bob\",\"password\":\"p\\\"w\"}]"));
     QCOMPARE(get(kActive), QStringLiteral("http://host.tv:8080|bob"));
     QCOMPARE(get("secure_base_url"), QStringLiteral("http://host.tv:8080"));
     QCOMPARE(get("secure_username"), QStringLiteral("Bob"));
@@ -106,7 +110,8 @@ void TestAuthLocalDataSource::migratesFromSingleKeys()
     QCOMPARE(accounts.size(), 1);
     QCOMPARE(accounts.first().baseUrl, QStringLiteral("http://host.tv"));
     QCOMPARE(accounts.first().username, QStringLiteral("u"));
-    const QString expected1 = QString::fromUtf8("[{\"baseUrl\":\"http://host.tv\",\"username\":\"u\",\"password\":\"p\"}]");
+    const QString expected1 =
+        QString::fromUtf8("[{\"baseUrl\":\"http://host.tv\",\"username\":\"u\",\"password\":\"p\"}]");
     QCOMPARE(get(kList), expected1);
     QCOMPARE(get(kActive), QStringLiteral("http://host.tv|u"));
     // The single keys are never deleted by loading.
@@ -115,7 +120,8 @@ void TestAuthLocalDataSource::migratesFromSingleKeys()
 
 void TestAuthLocalDataSource::unreadableEntryIsSkipped()
 {
-    put(kList, "[{\"baseUrl\":\"http://a\",\"username\":7,\"password\":\"p\"},5,\"x\",{\"baseUrl\":\"http://b\",\"username\":\"bee\",\"password\":\"q\"}]");
+    put(kList, "[{\"baseUrl\":\"http://a\",\"username\":7,\"password\":\"p\"},5,\"x\",{\"baseUrl\":\"http://"
+               "b\",\"username\":\"bee\",\"password\":\"q\"}]");
     put("secure_base_url", "http://single");
     put("secure_username", "single");
     put("secure_password", "p");
@@ -126,10 +132,14 @@ void TestAuthLocalDataSource::unreadableEntryIsSkipped()
 
 void TestAuthLocalDataSource::entryWithoutPasswordDisappearsOnNextWrite()
 {
-    put(kList, "[{\"baseUrl\":\"http://a\",\"username\":\"nopw\"},{\"baseUrl\":\"http://b\",\"username\":\"bee\",\"password\":null},{\"baseUrl\":\"http://c\",\"username\":\"cee\",\"password\":\"p\"}]");
+    put(kList, "[{\"baseUrl\":\"http://a\",\"username\":\"nopw\"},{\"baseUrl\":\"http://"
+               "b\",\"username\":\"bee\",\"password\":null},{\"baseUrl\":\"http://"
+               "c\",\"username\":\"cee\",\"password\":\"p\"}]");
     QCOMPARE(names(wait(m_store->getSavedAccounts())), QStringLiteral("cee"));
     wait(m_store->saveCredentials({"http://d", "dee", "p"}));
-    const QString expected2 = QString::fromUtf8("[{\"baseUrl\":\"http://d\",\"username\":\"dee\",\"password\":\"p\"},{\"baseUrl\":\"http://c\",\"username\":\"cee\",\"password\":\"p\"}]");
+    const QString expected2 =
+        QString::fromUtf8("[{\"baseUrl\":\"http://d\",\"username\":\"dee\",\"password\":\"p\"},{\"baseUrl\":\"http://"
+                          "c\",\"username\":\"cee\",\"password\":\"p\"}]");
     QCOMPARE(get(kList), expected2);
 }
 
@@ -178,7 +188,7 @@ void TestAuthLocalDataSource::removingActiveAccount()
     wait(m_store->removeCredentials({"http://h", "b", ""}));
     wait(m_store->removeCredentials({"http://h", "c", ""}));
     QCOMPARE(get(kList), QStringLiteral("[]"));
-    for (const char* key : {"secure_active_account_v1", "secure_base_url", "secure_username", "secure_password"})
+    for (const char *key : {"secure_active_account_v1", "secure_base_url", "secure_username", "secure_password"})
         QVERIFY2(!get(QString::fromLatin1(key)).has_value(), key);
     QVERIFY(!wait(m_store->getSavedCredentials()).has_value());
 }

@@ -47,9 +47,9 @@ QString kindOf(const std::exception_ptr &error)
     }
 }
 
-template<typename T>
+template <typename T>
 QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> value,
-    std::shared_ptr<std::exception_ptr> error, std::shared_ptr<bool> done)
+                      std::shared_ptr<std::exception_ptr> error, std::shared_ptr<bool> done)
 {
     try {
         *value = co_await task;
@@ -61,7 +61,7 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> val
 
 // Runs the call on the event loop (the server answers on the same thread) and returns its
 // value, or throws its failure.
-template<typename T>
+template <typename T>
 T await(QCoro::Task<T> task)
 {
     auto value = std::make_shared<std::optional<T>>();
@@ -75,7 +75,7 @@ T await(QCoro::Task<T> task)
     return std::move(**value);
 }
 
-template<typename T>
+template <typename T>
 QString outcomeOf(QCoro::Task<T> task)
 {
     try {
@@ -88,8 +88,7 @@ QString outcomeOf(QCoro::Task<T> task)
 
 } // namespace
 
-class TestXtreamRemoteDataSource : public QObject
-{
+class TestXtreamRemoteDataSource : public QObject {
     Q_OBJECT
 
 private slots:
@@ -187,9 +186,8 @@ void TestXtreamRemoteDataSource::loginFailures_data()
     QTest::newRow("auth 0") << 200 << js << QByteArray(R"j({"user_info":{"auth":0,"status":"Active"}})j") << "invalid";
     QTest::newRow("auth missing") << 200 << js << QByteArray(R"j({"user_info":{"status":"Active"}})j") << "invalid";
     QTest::newRow("auth as boolean") << 200 << js << QByteArray(R"j({"user_info":{"auth":true}})j") << "invalid";
-    QTest::newRow("auth text 1, status Expired") << 200 << js
-                                                 << QByteArray(R"j({"user_info":{"auth":"1","status":"Expired"}})j")
-                                                 << "expired";
+    QTest::newRow("auth text 1, status Expired")
+        << 200 << js << QByteArray(R"j({"user_info":{"auth":"1","status":"Expired"}})j") << "expired";
     QTest::newRow("status with blanks") << 200 << js << QByteArray(R"j({"user_info":{"auth":1,"status":" Expired "}})j")
                                         << "expired";
     QTest::newRow("disabled") << 200 << js << QByteArray(R"j({"user_info":{"auth":1,"status":"DISABLED"}})j")
@@ -257,8 +255,7 @@ void TestXtreamRemoteDataSource::accountTestOnListReplies()
 
 void TestXtreamRemoteDataSource::categoriesWithMessyItems()
 {
-    answer(QStringLiteral("get_vod_categories"),
-           json(R"j([{"category_id":"3","category_name":"Action","parent_id":0},
+    answer(QStringLiteral("get_vod_categories"), json(R"j([{"category_id":"3","category_name":"Action","parent_id":0},
                    {"category_id":7.9,"category_name":null},
                    "junk", 5, null, [],
                    {"category_id":"x","category_name":"null"},
@@ -286,8 +283,8 @@ void TestXtreamRemoteDataSource::listReplyThatIsNoList_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("object without account block") << QByteArray("application/json")
-                                                  << QByteArray(R"j({"1":{"stream_id":1}})j");
+    QTest::newRow("object without account block")
+        << QByteArray("application/json") << QByteArray(R"j({"1":{"stream_id":1}})j");
     QTest::newRow("accepted account block") << QByteArray("application/json") << kAccepted;
     QTest::newRow("HTML page") << QByteArray("text/html; charset=UTF-8") << QByteArray(kHtmlPage);
     QTest::newRow("error text") << QByteArray("text/plain") << QByteArray("Invalid action");
@@ -316,8 +313,7 @@ void TestXtreamRemoteDataSource::moviesRequestAndMessyItems()
         "not a movie", 42, null,
         {"name":"Arrival","stream_id":313,"rating_5based":4.1,"year":"2016","category_name":"5"}
     ])j"));
-    const QList<MovieModel> movies =
-        await(m_source->getMovies(credentials(), qint64(5), QStringLiteral("  heat  ")));
+    const QList<MovieModel> movies = await(m_source->getMovies(credentials(), qint64(5), QStringLiteral("  heat  ")));
 
     const RecordedRequest request = m_server->requests().constLast();
     QCOMPARE(request.target, QByteArray("/player_api.php?username=viewer&password=pa+ss&category_id=5&search=heat"
@@ -374,8 +370,7 @@ void TestXtreamRemoteDataSource::longMovieListKeepsOrder()
     for (int i = 0; i < count; ++i) {
         if (i)
             body += ',';
-        body += i % 100 == 7 ? QByteArray("\"skip\",")
-                             : QByteArray();
+        body += i % 100 == 7 ? QByteArray("\"skip\",") : QByteArray();
         body += "{\"stream_id\":" + QByteArray::number(i + 1) + ",\"name\":\"Movie_" + QByteArray::number(i + 1)
                 + " (2001)\",\"plot\":\"" + QByteArray(30, 'x') + "\"}";
     }
@@ -398,19 +393,30 @@ void TestXtreamRemoteDataSource::movieDetailVariants_data()
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("director");
 
-    QTest::newRow("info and movie_data")
-        << QByteArray(R"j({"info":{"name":"Heat","movie_image":"http://i/h.jpg","director":"Mann"},
+    QTest::newRow("info and movie_data") << QByteArray(
+        R"j({"info":{"name":"Heat","movie_image":"http://i/h.jpg","director":"Mann"},
                           "movie_data":{"stream_id":999,"container_extension":"mkv"}})j")
-        << "Heat" << "http://i/h.jpg" << "mkv" << "Mann";
+                                         << "Heat"
+                                         << "http://i/h.jpg"
+                                         << "mkv"
+                                         << "Mann";
     QTest::newRow("info as a list, movie_data object")
         << QByteArray(R"j({"info":[],"movie_data":{"stream_id":5,"name":"Other","container_extension":"avi",
                           "director":"Villeneuve"}})j")
-        << "Untitled Movie" << "" << "avi" << "Villeneuve";
-    QTest::newRow("movie_data only")
-        << QByteArray(R"j({"movie_data":{"name":"Arrival","cover":"http://i/a.jpg"}})j")
-        << "Arrival" << "http://i/a.jpg" << "mp4" << "";
+        << "Untitled Movie"
+        << ""
+        << "avi"
+        << "Villeneuve";
+    QTest::newRow("movie_data only") << QByteArray(R"j({"movie_data":{"name":"Arrival","cover":"http://i/a.jpg"}})j")
+                                     << "Arrival"
+                                     << "http://i/a.jpg"
+                                     << "mp4"
+                                     << "";
     QTest::newRow("info null, movie_data object")
-        << QByteArray(R"j({"info":null,"movie_data":{"title":"Dune"}})j") << "Dune" << "" << "mp4" << "";
+        << QByteArray(R"j({"info":null,"movie_data":{"title":"Dune"}})j") << "Dune"
+        << ""
+        << "mp4"
+        << "";
 }
 
 void TestXtreamRemoteDataSource::movieDetailVariants()
@@ -527,7 +533,8 @@ void TestXtreamRemoteDataSource::seriesDetailSeasonsAndEpisodes()
     QCOMPARE(ghosts.seasonNumber, 2);
     QCOMPARE(ghosts.plot, QStringLiteral("Info plot"));
     QCOMPARE(ghosts.duration, QStringLiteral("00:45:00"));
-    QCOMPARE(ghosts.streamUrl, QStringLiteral("http://127.0.0.1:%1/series/viewer/pa%20ss/201.mkv").arg(m_server->port()));
+    QCOMPARE(ghosts.streamUrl,
+             QStringLiteral("http://127.0.0.1:%1/series/viewer/pa%20ss/201.mkv").arg(m_server->port()));
 }
 
 void TestXtreamRemoteDataSource::seriesDetailInfoVariants_data()
@@ -540,13 +547,20 @@ void TestXtreamRemoteDataSource::seriesDetailInfoVariants_data()
 
     QTest::newRow("movie_data instead of info")
         << QByteArray(R"j({"movie_data":{"name":"Md","stream_icon":"http://i/m.jpg"},"episodes":{"1":[{"id":1}]}})j")
-        << "Md" << "http://i/m.jpg" << "No description available." << 1;
-    QTest::newRow("info as a list")
-        << QByteArray(R"j({"info":[],"movie_data":{"name":"Md"},"episodes":{}})j") << "Series #8" << ""
-        << "No description available." << 0;
-    QTest::newRow("episodes as a list")
-        << QByteArray(R"j({"info":{"name":"L","plot":"P"},"episodes":[[{"id":1}]]})j") << "L" << "" << "P" << 0;
-    QTest::newRow("nothing") << QByteArray("{}") << "Series #8" << "" << "No description available." << 0;
+        << "Md"
+        << "http://i/m.jpg"
+        << "No description available." << 1;
+    QTest::newRow("info as a list") << QByteArray(R"j({"info":[],"movie_data":{"name":"Md"},"episodes":{}})j")
+                                    << "Series #8"
+                                    << ""
+                                    << "No description available." << 0;
+    QTest::newRow("episodes as a list") << QByteArray(R"j({"info":{"name":"L","plot":"P"},"episodes":[[{"id":1}]]})j")
+                                        << "L"
+                                        << ""
+                                        << "P" << 0;
+    QTest::newRow("nothing") << QByteArray("{}") << "Series #8"
+                             << ""
+                             << "No description available." << 0;
 }
 
 void TestXtreamRemoteDataSource::seriesDetailInfoVariants()

@@ -47,8 +47,7 @@ MovieModel modelOf(const QByteArray &json)
 
 } // namespace
 
-class TestMovieModel : public QObject
-{
+class TestMovieModel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,8 +75,7 @@ void TestMovieModel::fields_data()
 
     // Sources: top, info (or movie_data), movie data.
     row("list item: title from top", R"({"name":"Heat","stream_icon":"http://i/p.jpg"})", "title", "Heat");
-    row("list item: poster from top", R"({"name":"Heat","stream_icon":"http://i/p.jpg"})", "poster",
-        "http://i/p.jpg");
+    row("list item: poster from top", R"({"name":"Heat","stream_icon":"http://i/p.jpg"})", "poster", "http://i/p.jpg");
     row("detail: title from info", R"({"info":{"name":"Heat","movie_image":"http://i/m.jpg"}})", "title", "Heat");
     row("detail: poster from info", R"({"info":{"name":"Heat","movie_image":"http://i/m.jpg"}})", "poster",
         "http://i/m.jpg");
@@ -85,10 +83,8 @@ void TestMovieModel::fields_data()
         R"({"info":[],"movie_data":{"name":"Other","year":"2001","director":"Mann"}})", "title", "Untitled Movie");
     row("info as empty list: movie data still read",
         R"({"info":[],"movie_data":{"name":"Other","year":"2001","director":"Mann"}})", "director", "Mann");
-    row("info as empty list: movie data year read",
-        R"({"info":[],"movie_data":{"year":"2001"}})", "year", "2001");
-    row("no info: movie_data stands in for it", R"({"movie_data":{"name":"Heat","cast":"Pacino"}})", "cast",
-        "Pacino");
+    row("info as empty list: movie data year read", R"({"info":[],"movie_data":{"year":"2001"}})", "year", "2001");
+    row("no info: movie_data stands in for it", R"({"movie_data":{"name":"Heat","cast":"Pacino"}})", "cast", "Pacino");
     row("title null falls through to info title", R"({"name":null,"info":{"title":"T"}})", "title", "T");
     row("title empty text is kept", R"({"name":"","info":{"title":"T"}})", "title", "");
     row("title text null gives the fallback", R"({"name":"null"})", "title", "Untitled Movie");
@@ -97,8 +93,7 @@ void TestMovieModel::fields_data()
     row("stream id beyond 2^31", R"({"stream_id":5000000000})", "id", "5000000000");
     row("stream id from movie data", R"({"movie_data":{"stream_id":7}})", "id", "7");
     row("duration fallback", R"({})", "duration", "Unknown duration");
-    row("extension from movie data", R"({"info":{},"movie_data":{"container_extension":"mkv"}})", "extension",
-        "mkv");
+    row("extension from movie data", R"({"info":{},"movie_data":{"container_extension":"mkv"}})", "extension", "mkv");
     row("extension fallback", R"({})", "extension", "mp4");
     row("category id 0 gives none", R"({"category_id":"0"})", "categoryId", "<none>");
     row("category id as text", R"({"category_id":"12"})", "categoryId", "12");
@@ -115,16 +110,14 @@ void TestMovieModel::fields_data()
         "categoryName", "Kids");
 
     // Description.
-    row("description: blank plot skipped", R"({"plot":"   ","info":{"plot":"A heist."}})", "description",
-        "A heist.");
+    row("description: blank plot skipped", R"({"plot":"   ","info":{"plot":"A heist."}})", "description", "A heist.");
     row("description: NULL text gives the fallback", R"({"description":"NULL"})", "description",
         "No description available.");
     row("description trimmed", "{\"plot\":\"\\ufeff Story \\u00a0\"}", "description", "Story");
-    row("description: movie_data before info", R"({"info":{"plot":"I"},"movie_data":{"plot":"M"}})",
-        "description", "M");
+    row("description: movie_data before info", R"({"info":{"plot":"I"},"movie_data":{"plot":"M"}})", "description",
+        "M");
     row("description: info movie_plot", R"({"info":{"movie_plot":"P"}})", "description", "P");
-    row("description: info list is not read", R"({"info":[{"plot":"x"}]})", "description",
-        "No description available.");
+    row("description: info list is not read", R"({"info":[{"plot":"x"}]})", "description", "No description available.");
 
     // Year.
     row("year: title and releaseDate", R"j({"name":"Matrix (1999)","releaseDate":"2001-05-01"})j", "year",
@@ -177,13 +170,12 @@ void TestMovieModel::fields_data()
     row("genre: differs from the category", R"({"genre":"Horror","category_name":"Kids"})", "genre", "Horror");
     row("genre: category only in info is a hint too", R"({"genre":"Kids","info":{},"movie_data":{"category":"kids"}})",
         "genre", "");
-    row("genre: pieces all in the category", R"({"genre":"Action & Drama","category_name":"Drama | Action"})",
-        "genre", "");
+    row("genre: pieces all in the category", R"({"genre":"Action & Drama","category_name":"Drama | Action"})", "genre",
+        "");
     row("genre: normalised whole text", R"({"genre":"Sci-Fi","category_name":"SCI FI"})", "genre", "");
     row("genre: one piece outside the category", R"({"genre":"Action/War","category_name":"Action"})", "genre",
         "Action, War");
-    row("genre: info genre unknown falls through", R"({"info":{"genre":"Unknown"},"genre":"Crime"})", "genre",
-        "Crime");
+    row("genre: info genre unknown falls through", R"({"info":{"genre":"Unknown"},"genre":"Crime"})", "genre", "Crime");
     row("genre: info genre not checked against the category", R"({"info":{"genre":"Kids"},"category_name":"Kids"})",
         "genre", "Kids");
     row("genre: movie data before top", R"({"genre":"Top","info":[],"movie_data":{"genre":"Md"}})", "genre", "Md");
@@ -196,8 +188,9 @@ void TestMovieModel::fields_data()
     row("genre: list item object without label", R"({"genres":[{"id":3,"x":"Family"}]})", "genre", "3, Family");
     row("genre: list item label split", R"({"genres":[{"label":"Crime/Drama"}]})", "genre", "Crime, Drama");
     row("genre: null label is not none", R"({"genres":[{"name":"null","genre":"War"}]})", "genre", "War");
-    row("genre: Arabic kept in comparisons", "{\"genre\":\"\\u062f\\u0631\\u0627\\u0645\\u0627\","
-                                             "\"category_name\":\"\\u062f\\u0631\\u0627\\u0645\\u0627\"}",
+    row("genre: Arabic kept in comparisons",
+        "{\"genre\":\"\\u062f\\u0631\\u0627\\u0645\\u0627\","
+        "\"category_name\":\"\\u062f\\u0631\\u0627\\u0645\\u0627\"}",
         "genre", "");
     row("genre: later candidate genres_str", R"({"genres_str":"Western","genre":"Kids","category":"Kids"})", "genre",
         "Western");
@@ -215,13 +208,19 @@ void TestMovieModel::yearScanner_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("brackets") << "Heat (1995)" << "1995";
-    QTest::newRow("hyphens") << "a-2001-b" << "2001";
-    QTest::newRow("letter before") << "x1999" << "";
-    QTest::newRow("digit after") << "19999" << "";
+    QTest::newRow("brackets") << "Heat (1995)"
+                              << "1995";
+    QTest::newRow("hyphens") << "a-2001-b"
+                             << "2001";
+    QTest::newRow("letter before") << "x1999"
+                                   << "";
+    QTest::newRow("digit after") << "19999"
+                                 << "";
     QTest::newRow("non-ASCII letter is a boundary") << QString::fromUtf8("\u00e91999\u00e9") << "1999";
-    QTest::newRow("first of run of years") << "1999 2000 1999" << "2000 / 1999";
-    QTest::newRow("beyond next year") << "2039 2027 2028" << "2027";
+    QTest::newRow("first of run of years") << "1999 2000 1999"
+                                           << "2000 / 1999";
+    QTest::newRow("beyond next year") << "2039 2027 2028"
+                                      << "2027";
 }
 
 void TestMovieModel::yearScanner()
@@ -278,15 +277,20 @@ void TestMovieModel::trimAndCategoryName_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("plain") << " Action\t" << "Action" << true;
+    QTest::newRow("plain") << " Action\t"
+                           << "Action" << true;
     QTest::newRow("BOM and NEL") << QString::fromUtf8("\ufeff\u0085Kids\u3000") << "Kids" << true;
     QTest::newRow("only spaces") << QString::fromUtf8("\u2002 \u00a0") << "" << false;
-    QTest::newRow("digits") << "0042" << "0042" << false;
-    QTest::newRow("digits and letter") << "4K" << "4K" << true;
-    QTest::newRow("Null") << "Null" << "Null" << false;
-    QTest::newRow("N/A") << "N/A" << "N/A" << false;
-    QTest::newRow("non-ASCII space inside kept") << QString::fromUtf8("a\u2009b") << QString::fromUtf8("a\u2009b")
-                                                 << true;
+    QTest::newRow("digits") << "0042"
+                            << "0042" << false;
+    QTest::newRow("digits and letter") << "4K"
+                                       << "4K" << true;
+    QTest::newRow("Null") << "Null"
+                          << "Null" << false;
+    QTest::newRow("N/A") << "N/A"
+                         << "N/A" << false;
+    QTest::newRow("non-ASCII space inside kept")
+        << QString::fromUtf8("a\u2009b") << QString::fromUtf8("a\u2009b") << true;
 }
 
 void TestMovieModel::trimAndCategoryName()
@@ -327,8 +331,8 @@ void TestMovieModel::detailFromVodInfo()
 void TestMovieModel::entityCarriesStreamUrl()
 {
     const MovieModel m = modelOf(R"({"stream_id":42,"name":"X","container_extension":".MKV","rating":7})");
-    const MovieItem item = m.toEntity(AuthCredentials{QStringLiteral("http://host:8080/iptv/"),
-                                                      QStringLiteral("user"), QStringLiteral("p w")});
+    const MovieItem item = m.toEntity(
+        AuthCredentials{QStringLiteral("http://host:8080/iptv/"), QStringLiteral("user"), QStringLiteral("p w")});
     QCOMPARE(item.id, 42);
     QCOMPARE(item.streamUrl, QStringLiteral("http://host:8080/iptv/movie/user/p%20w/42.mkv"));
     QCOMPARE(item.rating, std::optional<QString>(QStringLiteral("7")));

@@ -14,20 +14,20 @@ using namespace std::chrono_literals;
 namespace {
 
 // Outcome of a task run to completion in virtual time.
-template<typename T>
+template <typename T>
 struct Outcome {
     bool done = false;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
 
-    template<typename E>
+    template <typename E>
     [[nodiscard]] bool failedWith() const
     {
         if (!error)
             return false;
         try {
             std::rethrow_exception(error);
-        } catch (const E&) {
+        } catch (const E &) {
             return true;
         } catch (...) {
             return false;
@@ -35,7 +35,7 @@ struct Outcome {
     }
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
 {
     try {
@@ -51,7 +51,7 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
     out->done = true;
 }
 
-template<typename T>
+template <typename T>
 std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Outcome<T>>();
@@ -93,7 +93,7 @@ public:
         co_return QList<CategoryModel>{{1, "Action"}, {2, "Drama"}};
     }
     QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials, std::optional<qint64> categoryId,
-        std::optional<QString> searchQuery) override
+                                             std::optional<QString> searchQuery) override
     {
         ++calls["vod"];
         lastSearch = searchQuery;
@@ -151,7 +151,7 @@ public:
     QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override { co_return accounts; }
     QCoro::Task<std::optional<AuthCredentials>> getSavedCredentials() override
     {
-        for (const auto& a : accounts)
+        for (const auto &a : accounts)
             if (activeKey && a.accountKey() == *activeKey)
                 co_return a;
         if (accounts.isEmpty())
@@ -161,7 +161,7 @@ public:
     QCoro::Task<> saveCredentials(AuthCredentials c) override
     {
         log << "save:" + c.username;
-        accounts.removeIf([&](const AuthCredentials& a) { return a.accountKey() == c.accountKey(); });
+        accounts.removeIf([&](const AuthCredentials &a) { return a.accountKey() == c.accountKey(); });
         accounts.prepend(c);
         activeKey = c.accountKey();
         co_return;
@@ -181,7 +181,7 @@ public:
     QCoro::Task<> removeCredentials(AuthCredentials c) override
     {
         log << "remove:" + c.username;
-        accounts.removeIf([&](const AuthCredentials& a) { return a.accountKey() == c.accountKey(); });
+        accounts.removeIf([&](const AuthCredentials &a) { return a.accountKey() == c.accountKey(); });
         co_return;
     }
 };
@@ -215,7 +215,7 @@ private slots:
     void useCasesShareTheRepository();
 
 private:
-    template<typename T>
+    template <typename T>
     T run(QCoro::Task<T> task)
     {
         auto out = start(std::move(task));
@@ -283,11 +283,16 @@ void TestXtreamRepositoryImpl::refusedOrDeadLoginKeepsPreviousAccount_data()
 {
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("login flag not set") << "refused" << "invalid";
-    QTest::newRow("status expired in reply") << "expired-reply" << "expired";
-    QTest::newRow("account test refused") << "refused-exception" << "invalid";
-    QTest::newRow("account test expired") << "expired" << "expired";
-    QTest::newRow("network") << "network" << "network";
+    QTest::newRow("login flag not set") << "refused"
+                                        << "invalid";
+    QTest::newRow("status expired in reply") << "expired-reply"
+                                             << "expired";
+    QTest::newRow("account test refused") << "refused-exception"
+                                          << "invalid";
+    QTest::newRow("account test expired") << "expired"
+                                          << "expired";
+    QTest::newRow("network") << "network"
+                             << "network";
 }
 
 void TestXtreamRepositoryImpl::refusedOrDeadLoginKeepsPreviousAccount()
@@ -357,8 +362,8 @@ void TestXtreamRepositoryImpl::catalogueCachedUntilCleared()
         run(m_repo->getSeries(std::nullopt));
         run(m_repo->getSeriesDetail(9));
     }
-    const QMap<QString, int> once{{"login", 1}, {"vodcat", 1}, {"vod", 1}, {"vodinfo", 1},
-        {"seriescat", 1}, {"series", 2}, {"seriesinfo", 1}};
+    const QMap<QString, int> once{{"login", 1},     {"vodcat", 1}, {"vod", 1},       {"vodinfo", 1},
+                                  {"seriescat", 1}, {"series", 2}, {"seriesinfo", 1}};
     QCOMPARE(m_remote->calls, once);
 
     run(ClearCacheUseCase(m_repo).call());
@@ -498,7 +503,7 @@ void TestXtreamRepositoryImpl::identicalReadsShareOneRequest()
     auto f = start(m_repo->getSeriesDetail(3));
     auto g = start(m_repo->getSeriesDetail(3));
     m_clock->advance(1s);
-    for (const auto& o : {a, b, c})
+    for (const auto &o : {a, b, c})
         QVERIFY(o->done && !o->error);
     QVERIFY(d->done && e->done && f->done && g->done);
     QCOMPARE(m_remote->calls["series"], 2);

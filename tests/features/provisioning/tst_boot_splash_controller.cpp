@@ -26,7 +26,7 @@ struct Outcome {
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<BootRoute> task, std::shared_ptr<Outcome> out, Clock* clock)
+QCoro::Task<> capture(QCoro::Task<BootRoute> task, std::shared_ptr<Outcome> out, Clock *clock)
 {
     try {
         out->route = co_await std::move(task);
@@ -37,10 +37,7 @@ QCoro::Task<> capture(QCoro::Task<BootRoute> task, std::shared_ptr<Outcome> out,
     out->done = true;
 }
 
-ScriptedResponse jsonReply(int status, const QByteArray& body)
-{
-    return ScriptedResponse::json(body, status);
-}
+ScriptedResponse jsonReply(int status, const QByteArray &body) { return ScriptedResponse::json(body, status); }
 
 } // namespace
 
@@ -84,10 +81,10 @@ private slots:
         QTest::newRow("200 with a URL inside data")
             << jsonReply(200, "{\"data\":{\"m3u_url\":\" https://p.example.test/get.php?type=m3u \"}}")
             << BootRoute::serverPlaylist << "https://p.example.test/get.php?type=m3u" << 1;
-        QTest::newRow("200 with a top-level URL")
-            << jsonReply(200, "{\"m3u_url\":\"http://p.example.test/a.m3u\"}") << BootRoute::serverPlaylist
-            << "http://p.example.test/a.m3u" << 1;
-        QTest::newRow("200 with a blank URL") << jsonReply(200, "{\"m3u_url\":\"  \"}") << BootRoute::fallback << QString() << 1;
+        QTest::newRow("200 with a top-level URL") << jsonReply(200, "{\"m3u_url\":\"http://p.example.test/a.m3u\"}")
+                                                  << BootRoute::serverPlaylist << "http://p.example.test/a.m3u" << 1;
+        QTest::newRow("200 with a blank URL")
+            << jsonReply(200, "{\"m3u_url\":\"  \"}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("200 without a URL") << jsonReply(200, "{\"ok\":true}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("200 with a file URL counts as none")
             << jsonReply(200, "{\"m3u_url\":\"file:///etc/passwd\"}") << BootRoute::fallback << QString() << 1;
@@ -102,7 +99,8 @@ private slots:
             << jsonReply(404, "{\"m3u_url\":\"http://p.example.test/a\"}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("500 with a URL keeps the stored one")
             << jsonReply(500, "{\"m3u_url\":\"http://p.example.test/new\"}") << BootRoute::fallback << kOld << 3;
-        QTest::newRow("500 without a URL removes") << ScriptedResponse::statusOnly(500) << BootRoute::fallback << QString() << 3;
+        QTest::newRow("500 without a URL removes")
+            << ScriptedResponse::statusOnly(500) << BootRoute::fallback << QString() << 3;
         QTest::newRow("400 with a file URL removes")
             << jsonReply(400, "{\"m3u_url\":\"file:///x\"}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("three time-outs remove") << ScriptedResponse::hang() << BootRoute::fallback << QString() << 3;
@@ -174,8 +172,10 @@ private slots:
     // A flow that ends after the screen has gone does nothing.
     void screenGoneBeforeTheReply()
     {
-        m_server->on("GET", ApiService::requestPath(), jsonReply(200, "{\"m3u_url\":\"http://p.example.test/a\"}").withDelayBeforeHeaders(2s));
-        auto controller = std::make_unique<BootSplashController>(std::make_shared<AppPrefs>(m_prefs, m_secure), apiService());
+        m_server->on("GET", ApiService::requestPath(),
+                     jsonReply(200, "{\"m3u_url\":\"http://p.example.test/a\"}").withDelayBeforeHeaders(2s));
+        auto controller =
+            std::make_unique<BootSplashController>(std::make_shared<AppPrefs>(m_prefs, m_secure), apiService());
         QSignalSpy chosen(controller.get(), &BootSplashController::routeChosen);
         controller->start();
         QTRY_COMPARE(m_server->requestCount(), 1);
@@ -190,10 +190,11 @@ private:
     {
         DevicePlaylistOptions options;
         options.baseUrl = m_server->baseUrl();
-        return std::make_shared<ApiService>(nullptr,
-            std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options, m_clock.get());
+        return std::make_shared<ApiService>(
+            nullptr, std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options,
+            m_clock.get());
     }
-    std::shared_ptr<Outcome> run(BootSplashController& controller)
+    std::shared_ptr<Outcome> run(BootSplashController &controller)
     {
         auto out = std::make_shared<Outcome>();
         capture(controller.runBootFlow(), out, m_clock.get());

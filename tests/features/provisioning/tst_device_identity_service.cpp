@@ -26,20 +26,26 @@ private slots:
     void storedIdentifiers_data()
     {
         QTest::addColumn<Values>("stored");
-        QTest::addColumn<QString>("expected"); // "<new>": a generated one
+        QTest::addColumn<QString>("expected");     // "<new>": a generated one
         QTest::addColumn<QString>("currentAfter"); // what device_id_v2 holds afterwards
-        QTest::newRow("clean device") << Values{} << "<new>" << "<new>";
+        QTest::newRow("clean device") << Values{} << "<new>"
+                                      << "<new>";
         QTest::newRow("current kept, blanks around it stay stored")
-            << Values{{"device_id_v2", "  id-2 \n"}, {"device_hash_v1", "h"}} << "id-2" << "  id-2 \n";
-        QTest::newRow("only the older hash: copied, trimmed")
-            << Values{{"device_hash_v1", " hash-1 "}} << "hash-1" << "hash-1";
+            << Values{{"device_id_v2", "  id-2 \n"}, {"device_hash_v1", "h"}} << "id-2"
+            << "  id-2 \n";
+        QTest::newRow("only the older hash: copied, trimmed") << Values{{"device_hash_v1", " hash-1 "}} << "hash-1"
+                                                              << "hash-1";
         QTest::newRow("both older keys: the hash wins")
-            << Values{{"device_hash_v1", "hash-1"}, {"device_uuid_v1", "uuid-1"}} << "hash-1" << "hash-1";
-        QTest::newRow("only the older uuid") << Values{{"device_uuid_v1", "uuid-1"}} << "uuid-1" << "uuid-1";
+            << Values{{"device_hash_v1", "hash-1"}, {"device_uuid_v1", "uuid-1"}} << "hash-1"
+            << "hash-1";
+        QTest::newRow("only the older uuid") << Values{{"device_uuid_v1", "uuid-1"}} << "uuid-1"
+                                             << "uuid-1";
         QTest::newRow("blank current counts as missing")
-            << Values{{"device_id_v2", "   "}, {"device_uuid_v1", "uuid-1"}} << "uuid-1" << "uuid-1";
+            << Values{{"device_id_v2", "   "}, {"device_uuid_v1", "uuid-1"}} << "uuid-1"
+            << "uuid-1";
         QTest::newRow("all blank: generated")
-            << Values{{"device_id_v2", " "}, {"device_hash_v1", "\t"}, {"device_uuid_v1", ""}} << "<new>" << "<new>";
+            << Values{{"device_id_v2", " "}, {"device_hash_v1", "\t"}, {"device_uuid_v1", ""}} << "<new>"
+            << "<new>";
     }
     void storedIdentifiers()
     {
@@ -68,7 +74,8 @@ private slots:
     {
         TestSupport::TempFolder folder;
         const auto open = [&] {
-            return std::make_shared<EncryptedFileSecureStorage>(folder.filePath("secure"), nullptr,
+            return std::make_shared<EncryptedFileSecureStorage>(
+                folder.filePath("secure"), nullptr,
                 std::make_shared<FileSecureKeyBackend>(folder.filePath("secure.key")));
         };
         QString first;
@@ -116,8 +123,10 @@ private slots:
         QTest::addColumn<QString>("env"); // API_BASE_URL in the .env values; null: none
         QTest::addColumn<QString>("apiBaseUrl");
         QTest::newRow("none configured") << QString() << "";
-        QTest::newRow("configured, trailing slashes dropped") << "https://api.example.test//" << "https://api.example.test";
-        QTest::newRow("not a web URL is ignored") << "ftp://files.example.test" << "";
+        QTest::newRow("configured, trailing slashes dropped") << "https://api.example.test//"
+                                                              << "https://api.example.test";
+        QTest::newRow("not a web URL is ignored") << "ftp://files.example.test"
+                                                  << "";
     }
     void clientInfo()
     {

@@ -20,19 +20,22 @@ struct Outcome {
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<DevicePlaylistResponse> task, std::shared_ptr<Outcome> out, Clock* clock)
+QCoro::Task<> capture(QCoro::Task<DevicePlaylistResponse> task, std::shared_ptr<Outcome> out, Clock *clock)
 {
     out->response = co_await std::move(task);
     out->finishedAtMs = clock->nowMs();
     out->done = true;
 }
 
-QString attemptLine(const QString& reason, qint64 delayMs, int attempt)
+QString attemptLine(const QString &reason, qint64 delayMs, int attempt)
 {
-    return QStringLiteral("[ApiService.fetchDevicePlaylist] %1 in %2ms (attempt %3/3)").arg(reason).arg(delayMs).arg(attempt);
+    return QStringLiteral("[ApiService.fetchDevicePlaylist] %1 in %2ms (attempt %3/3)")
+        .arg(reason)
+        .arg(delayMs)
+        .arg(attempt);
 }
 
-ScriptedResponse reply(int status, const QByteArray& contentType, const QByteArray& body)
+ScriptedResponse reply(int status, const QByteArray &contentType, const QByteArray &body)
 {
     return ScriptedResponse::bytes(body, contentType, status);
 }
@@ -100,7 +103,8 @@ private slots:
         const qint64 delays[] = {600 + 17, 1200 + 203};
         for (int n = 0; n + 1 < requests; ++n)
             QTest::ignoreMessage(QtDebugMsg,
-                qPrintable(attemptLine(QStringLiteral("retrying after HTTP %1").arg(statuses.at(n)), delays[n], n + 2)));
+                                 qPrintable(attemptLine(QStringLiteral("retrying after HTTP %1").arg(statuses.at(n)),
+                                                        delays[n], n + 2)));
 
         const auto out = run(service(), QStringLiteral("  ") + kToken + QStringLiteral("\n"));
         QVERIFY(out->done);
@@ -111,7 +115,7 @@ private slots:
         for (int n = 0; n + 1 < requests; ++n)
             waited += delays[n];
         QCOMPARE(out->finishedAtMs, waited);
-        for (const RecordedRequest& request : m_server->requests()) {
+        for (const RecordedRequest &request : m_server->requests()) {
             QCOMPARE(request.method, QByteArray("GET"));
             QCOMPARE(request.path, QStringLiteral("/api/v1/device/playlist"));
             QCOMPARE(request.header("authorization"), "Bearer " + kToken.toUtf8());
@@ -130,19 +134,22 @@ private slots:
         closed.close();
         DevicePlaylistOptions options;
         options.baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
-        ApiService api(nullptr, std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options,
-            m_clock.get());
+        ApiService api(nullptr, std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}),
+                       options, m_clock.get());
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^\\[ApiService\\.fetchDevicePlaylist\\] retrying after "
+                                                               "socket error \".+\" in 617ms \\(attempt 2/3\\)$")));
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression(QStringLiteral("^\\[ApiService\\.fetchDevicePlaylist\\] retrying after "
+                                                               "socket error \".+\" in 1403ms \\(attempt 3/3\\)$")));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-            "^\\[ApiService\\.fetchDevicePlaylist\\] retrying after socket error \".+\" in 617ms \\(attempt 2/3\\)$")));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
-            "^\\[ApiService\\.fetchDevicePlaylist\\] retrying after socket error \".+\" in 1403ms \\(attempt 3/3\\)$")));
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^\\[ApiService\\.fetchDevicePlaylist\\] socket error: .+$")));
+                                             "^\\[ApiService\\.fetchDevicePlaylist\\] socket error: .+$")));
         const auto out = run(api, kToken);
         QVERIFY(out->done);
         QVERIFY(!out->response.ok);
         QVERIFY(!out->response.statusCode);
         QVERIFY2(out->response.message.startsWith(QStringLiteral("Network error while fetching playlist: ")),
-            qPrintable(out->response.message));
+                 qPrintable(out->response.message));
         QCOMPARE(out->finishedAtMs, 617 + 1403);
     }
 
@@ -153,7 +160,8 @@ private slots:
         QTest::addColumn<int>("requests");
         QTest::addColumn<bool>("timedOut");
         QTest::addColumn<qint64>("finishedAtMs");
-        QTest::newRow("three time-outs") << Replies{ScriptedResponse::hang()} << 3 << true << qint64(45000 + 617 + 1403);
+        QTest::newRow("three time-outs") << Replies{ScriptedResponse::hang()} << 3 << true
+                                         << qint64(45000 + 617 + 1403);
         QTest::newRow("time-out then a reply")
             << Replies{ScriptedResponse::hang(), ScriptedResponse::json("{\"m3u_url\":\"http://p.test/a.m3u\"}")} << 2
             << false << qint64(15000 + 617);
@@ -192,33 +200,45 @@ private slots:
         QTest::addColumn<QString>("epgUrl");
         QTest::addColumn<QString>("requestId");
         const QByteArray json = "application/json";
-        QTest::newRow("full reply")
-            << reply(200, json, "{\"ok\":true,\"message\":\" Assigned \",\"data\":{\"m3u_url\":\" http://p.test/get.php?u=1 \",\"epg_url\":\"http://p.test/epg.xml\"},\"request_id\":\"r-1\"}")
-            << true << "Assigned" << "http://p.test/get.php?u=1" << "http://p.test/epg.xml" << "r-1";
-        QTest::newRow("404 without a body") << ScriptedResponse::statusOnly(404) << false
-                                            << "No playlist assigned for this device" << QString() << QString() << QString();
-        QTest::newRow("ok yes with 500 (after the retries)") << reply(500, json, "{\"ok\":\"yes\"}") << true
-                                                              << "Playlist response received." << QString() << QString() << QString();
-        QTest::newRow("ok maybe falls back to the status") << reply(200, json, "{\"ok\":\"maybe\"}") << true
-                                                           << "Playlist response received." << QString() << QString() << QString();
+        QTest::newRow("full reply") << reply(
+            200, json,
+            "{\"ok\":true,\"message\":\" Assigned \",\"data\":{\"m3u_url\":\" http://p.test/get.php?u=1 "
+            "\",\"epg_url\":\"http://p.test/epg.xml\"},\"request_id\":\"r-1\"}")
+                                    << true << "Assigned"
+                                    << "http://p.test/get.php?u=1"
+                                    << "http://p.test/epg.xml"
+                                    << "r-1";
+        QTest::newRow("404 without a body")
+            << ScriptedResponse::statusOnly(404) << false << "No playlist assigned for this device" << QString()
+            << QString() << QString();
+        QTest::newRow("ok yes with 500 (after the retries)")
+            << reply(500, json, "{\"ok\":\"yes\"}") << true << "Playlist response received." << QString() << QString()
+            << QString();
+        QTest::newRow("ok maybe falls back to the status")
+            << reply(200, json, "{\"ok\":\"maybe\"}") << true << "Playlist response received." << QString() << QString()
+            << QString();
         QTest::newRow("ok 0 is false") << reply(200, json, "{\"ok\":0}") << false << "Playlist response received."
                                        << QString() << QString() << QString();
         QTest::newRow("ok No is false") << reply(200, json, "{\"ok\":\"No\"}") << false << "Playlist response received."
                                         << QString() << QString() << QString();
         QTest::newRow("data wins over the top level")
-            << reply(200, json, "{\"m3u_url\":\"http://top.test/a\",\"data\":{\"m3u_url\":\"http://data.test/a\"}}") << true
-            << "Playlist response received." << "http://data.test/a" << QString() << QString();
+            << reply(200, json, "{\"m3u_url\":\"http://top.test/a\",\"data\":{\"m3u_url\":\"http://data.test/a\"}}")
+            << true << "Playlist response received."
+            << "http://data.test/a" << QString() << QString();
         QTest::newRow("blank in data falls back to the top level")
             << reply(200, json, "{\"m3u_url\":\"http://top.test/a\",\"data\":{\"m3u_url\":\"  \"}}") << true
-            << "Playlist response received." << "http://top.test/a" << QString() << QString();
-        QTest::newRow("data not an object") << reply(200, json, "{\"data\":\"http://x.test/a\",\"m3u_url\":\"http://top.test/b\"}")
-                                            << true << "Playlist response received." << "http://top.test/b" << QString() << QString();
+            << "Playlist response received."
+            << "http://top.test/a" << QString() << QString();
+        QTest::newRow("data not an object")
+            << reply(200, json, "{\"data\":\"http://x.test/a\",\"m3u_url\":\"http://top.test/b\"}") << true
+            << "Playlist response received."
+            << "http://top.test/b" << QString() << QString();
         QTest::newRow("a JSON list") << reply(200, json, "[{\"m3u_url\":\"http://x.test/a\"}]") << true
                                      << "Playlist response received." << QString() << QString() << QString();
         QTest::newRow("an HTML page") << reply(200, "text/html", "<html><body>Welcome</body></html>") << true
                                       << "Playlist response received." << QString() << QString() << QString();
-        QTest::newRow("a number as message") << reply(200, json, "{\"message\":42}") << true << "42" << QString()
-                                             << QString() << QString();
+        QTest::newRow("a number as message")
+            << reply(200, json, "{\"message\":42}") << true << "42" << QString() << QString() << QString();
         QTest::newRow("request id from the header")
             << reply(200, json, "{\"request_id\":\"  \"}").withHeader("X-Request-Id", " hdr-7 ") << true
             << "Playlist response received." << QString() << QString() << "hdr-7";
@@ -226,20 +246,21 @@ private slots:
             << reply(200, json, "{\"request_id\":\"body-1\"}").withHeader("x-request-id", "hdr-7") << true
             << "Playlist response received." << QString() << QString() << "body-1";
         QTest::newRow("UTF-8 for application/json without a charset")
-            << reply(200, json, "{\"message\":\"caf\xc3\xa9\"}") << true << QString::fromUtf8("caf\xc3\xa9") << QString()
-            << QString() << QString();
+            << reply(200, json, "{\"message\":\"caf\xc3\xa9\"}") << true << QString::fromUtf8("caf\xc3\xa9")
+            << QString() << QString() << QString();
         QTest::newRow("Latin-1 for other types without a charset")
             << reply(200, "text/plain", "{\"message\":\"caf\xc3\xa9\"}") << true << QString::fromLatin1("caf\xc3\xa9")
             << QString() << QString() << QString();
         QTest::newRow("Latin-1 without a content type")
-            << reply(200, QByteArray(), "{\"message\":\"caf\xe9\"}") << true << QString::fromLatin1("caf\xe9") << QString()
-            << QString() << QString();
+            << reply(200, QByteArray(), "{\"message\":\"caf\xe9\"}") << true << QString::fromLatin1("caf\xe9")
+            << QString() << QString() << QString();
         QTest::newRow("the named charset")
             << reply(200, "application/json; charset=iso-8859-1", "{\"message\":\"caf\xe9\"}") << true
             << QString::fromLatin1("caf\xe9") << QString() << QString() << QString();
         QTest::newRow("JSON served as text/html with utf-8")
             << reply(200, "text/html; charset=utf-8", "{\"m3u_url\":\"http://h.test/a\"}") << true
-            << "Playlist response received." << "http://h.test/a" << QString() << QString();
+            << "Playlist response received."
+            << "http://h.test/a" << QString() << QString();
     }
     void readsReply()
     {
@@ -255,7 +276,9 @@ private slots:
         QCOMPARE(out->response.statusCode, std::optional<int>(response.status));
         QCOMPARE(out->response.ok, ok);
         QCOMPARE(out->response.message, message);
-        const auto opt = [](const QString& s) { return s.isNull() ? std::optional<QString>() : std::optional<QString>(s); };
+        const auto opt = [](const QString &s) {
+            return s.isNull() ? std::optional<QString>() : std::optional<QString>(s);
+        };
         QCOMPARE(out->response.m3uUrl, opt(m3uUrl));
         QCOMPARE(out->response.hasM3uUrl(), !m3uUrl.isNull());
         QCOMPARE(out->response.epgUrl, opt(epgUrl));
@@ -297,14 +320,14 @@ private slots:
         ScriptedHttpServer elsewhere;
         elsewhere.on("GET", "/api/v1/device/playlist", ScriptedResponse::json("{\"m3u_url\":\"http://evil.test/a\"}"));
         m_server->on("GET", "/api/v1/device/playlist",
-            ScriptedResponse::redirect(elsewhere.url("/api/v1/device/playlist").toEncoded()));
+                     ScriptedResponse::redirect(elsewhere.url("/api/v1/device/playlist").toEncoded()));
         const auto away = run(service(), kToken);
         QVERIFY(away->done);
         QCOMPARE(elsewhere.requestCount(), 0);
         QVERIFY(!away->response.ok);
         QVERIFY(!away->response.m3uUrl);
         QVERIFY2(away->response.message.startsWith(QStringLiteral("HTTP error while fetching playlist: ")),
-            qPrintable(away->response.message));
+                 qPrintable(away->response.message));
 
         m_server->on("GET", "/api/v1/device/playlist", ScriptedResponse::redirect("/moved"));
         m_server->on("GET", "/moved", ScriptedResponse::json("{\"m3u_url\":\"http://p.test/a\"}"));
@@ -318,7 +341,8 @@ private slots:
     void disposeStopsRetries()
     {
         m_server->on("GET", "/api/v1/device/playlist", ScriptedResponse::statusOnly(503));
-        auto api = std::make_unique<ApiService>(nullptr, std::make_shared<FakeSecureRandom>(), options(), m_clock.get());
+        auto api =
+            std::make_unique<ApiService>(nullptr, std::make_shared<FakeSecureRandom>(), options(), m_clock.get());
         auto out = std::make_shared<Outcome>();
         capture(api->fetchDevicePlaylist(kToken), out, m_clock.get());
         QTRY_COMPARE(m_server->requestCount(), 1);
@@ -338,15 +362,16 @@ private:
         o.baseUrl = m_server->baseUrl() + QStringLiteral("/");
         return o;
     }
-    ApiService& service()
+    ApiService &service()
     {
-        m_service = std::make_unique<ApiService>(nullptr,
-            std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options(), m_clock.get());
+        m_service = std::make_unique<ApiService>(
+            nullptr, std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options(),
+            m_clock.get());
         return *m_service;
     }
     // Real sockets get a moment to deliver; when nothing arrives, virtual time jumps to the next
     // due timer (a retry delay or a time-out).
-    std::shared_ptr<Outcome> run(ApiService& api, const QString& token)
+    std::shared_ptr<Outcome> run(ApiService &api, const QString &token)
     {
         auto out = std::make_shared<Outcome>();
         capture(api.fetchDevicePlaylist(token), out, m_clock.get());

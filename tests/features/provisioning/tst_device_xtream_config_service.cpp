@@ -23,8 +23,9 @@ namespace {
 const QString kToken = QStringLiteral("mgd-Tq-8830-vYw2");
 const QString kPassword = QStringLiteral("Pz-4471-pass");
 
-const QStringList kPaths{"/api/v1/device/xtream", "/v1/device/xtream", "/api/v1/device/playlist", "/v1/device/playlist",
-    "/api/v1/device/config", "/v1/device/config", "/api/v1/device/xtream-config", "/v1/device/xtream-config"};
+const QStringList kPaths{"/api/v1/device/xtream",        "/v1/device/xtream",       "/api/v1/device/playlist",
+                         "/v1/device/playlist",          "/api/v1/device/config",   "/v1/device/config",
+                         "/api/v1/device/xtream-config", "/v1/device/xtream-config"};
 
 const QString kNotAssigned = QStringLiteral("No managed Xtream credentials assigned for this device.");
 const QString kRetryLater = QStringLiteral("Unable to load managed Xtream config right now. Please retry.");
@@ -36,7 +37,7 @@ struct Outcome {
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_ptr<Outcome> out, Clock* clock)
+QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_ptr<Outcome> out, Clock *clock)
 {
     try {
         out->result = co_await std::move(task);
@@ -47,19 +48,17 @@ QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_pt
     out->done = true;
 }
 
-ScriptedResponse jsonReply(int status, const QByteArray& body)
-{
-    return ScriptedResponse::json(body, status);
-}
+ScriptedResponse jsonReply(int status, const QByteArray &body) { return ScriptedResponse::json(body, status); }
 ScriptedResponse htmlReply(int status)
 {
     return ScriptedResponse::bytes("<html><body>Not here</body></html>", "text/html", status);
 }
 
-QByteArray managedBody(const QByteArray& extra = {})
+QByteArray managedBody(const QByteArray &extra = {})
 {
-    return "{\"xtream_mode\":\"managed\",\"xtream\":{\"server_url\":\"panel.example.test:8080/ \",\"username\":\" u1 \",\"password\":\" "
-        + kPassword.toUtf8() + " \"}" + extra + "}";
+    return "{\"xtream_mode\":\"managed\",\"xtream\":{\"server_url\":\"panel.example.test:8080/ \",\"username\":\" u1 "
+           "\",\"password\":\" "
+           + kPassword.toUtf8() + " \"}" + extra + "}";
 }
 
 } // namespace
@@ -87,7 +86,8 @@ private slots:
         QVERIFY(m_server->isListening());
         AppConfig::setEnvironment({});
         m_secure = std::make_shared<MemorySecureStorage>(QMap<QString, QString>{{"device_id_v2", "dev-1"}});
-        m_prefs = std::make_shared<MemoryPreferencesStore>(QVariantMap{{"playback_token", QString(" " + kToken + " ")}});
+        m_prefs =
+            std::make_shared<MemoryPreferencesStore>(QVariantMap{{"playback_token", QString(" " + kToken + " ")}});
     }
     void cleanup()
     {
@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<ScriptedResponse>("rest");
         QTest::addColumn<DeviceXtreamConfigStatus>("status");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("code"); // -1: none
+        QTest::addColumn<int>("code");                // -1: none
         QTest::addColumn<QStringList>("credentials"); // empty: none
         QTest::addColumn<int>("requests");
         using S = DeviceXtreamConfigStatus;
@@ -113,65 +113,66 @@ private slots:
         const QStringList hostCreds{"http://h.example.test", "u", "p"};
         const ScriptedResponse html404 = htmlReply(404);
 
-        QTest::newRow("managed with an xtream object")
-            << jsonReply(200, managedBody()) << html404 << S::managed << "Device config loaded." << 200 << managedCreds << 1;
+        QTest::newRow("managed with an xtream object") << jsonReply(200, managedBody()) << html404 << S::managed
+                                                       << "Device config loaded." << 200 << managedCreds << 1;
         QTest::newRow("inside data, mode in capitals, other key spellings")
-            << jsonReply(200, "{\"data\":{\"mode\":\"MANAGED\",\"credentials\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}}")
+            << jsonReply(200, "{\"data\":{\"mode\":\"MANAGED\",\"credentials\":{\"host\":\"h.example.test\",\"user\":"
+                              "\"u\",\"pass\":\"p\"}}}")
             << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("base_url spelling, numeric password, message in data")
-            << jsonReply(200, "{\"data\":{\"message\":\"Assigned\"},\"xtream\":{\"base_url\":\"h.example.test\",\"username\":\"u\",\"password\":12345}}")
+            << jsonReply(200, "{\"data\":{\"message\":\"Assigned\"},\"xtream\":{\"base_url\":\"h.example.test\","
+                              "\"username\":\"u\",\"password\":12345}}")
             << html404 << S::managed << "Assigned" << 200 << QStringList{"http://h.example.test", "u", "12345"} << 1;
-        QTest::newRow("credentials as JSON text")
-            << jsonReply(200, "{\"credentials\":\"{\\\"host\\\":\\\"h.example.test\\\",\\\"user\\\":\\\"u\\\",\\\"pass\\\":\\\"p\\\"}\"}")
-            << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
+        QTest::newRow("credentials as JSON text") << jsonReply(
+            200,
+            "{\"credentials\":\"{\\\"host\\\":\\\"h.example.test\\\",\\\"user\\\":\\\"u\\\",\\\"pass\\\":\\\"p\\\"}\"}")
+                                                  << html404 << S::managed << "Device config loaded." << 200
+                                                  << hostCreds << 1;
         QTest::newRow("JSON served as text/html")
-            << ScriptedResponse::bytes("{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}", "text/html")
+            << ScriptedResponse::bytes("{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}",
+                                       "text/html")
             << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("credentials and no mode")
-            << jsonReply(200, "{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}") << html404 << S::managed
-            << "Device config loaded." << 200 << hostCreds << 1;
-        QTest::newRow("mode manual drops credentials")
-            << jsonReply(200, "{\"mode\":\"manual\",\"message\":\"Use your own\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"p\"}}")
-            << html404 << S::manual << "Use your own" << 200 << QStringList() << 1;
-        QTest::newRow("ok as text no")
-            << jsonReply(200, managedBody(",\"ok\":\"no\"")) << html404 << S::manual << "Device config loaded." << 200
-            << QStringList() << 1;
-        QTest::newRow("ok as number 0")
-            << jsonReply(200, managedBody(",\"ok\":0")) << html404 << S::manual << "Device config loaded." << 200
-            << QStringList() << 1;
-        QTest::newRow("ok as text yes")
-            << jsonReply(200, managedBody(",\"ok\":\"yes\"")) << html404 << S::managed << "Device config loaded." << 200
-            << managedCreds << 1;
-        QTest::newRow("ok as number 1 in data")
-            << jsonReply(200, "{\"data\":{\"ok\":1,\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}}") << html404
+            << jsonReply(200, "{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}") << html404
             << S::managed << "Device config loaded." << 200 << hostCreds << 1;
+        QTest::newRow("mode manual drops credentials")
+            << jsonReply(200, "{\"mode\":\"manual\",\"message\":\"Use your "
+                              "own\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"p\"}}")
+            << html404 << S::manual << "Use your own" << 200 << QStringList() << 1;
+        QTest::newRow("ok as text no") << jsonReply(200, managedBody(",\"ok\":\"no\"")) << html404 << S::manual
+                                       << "Device config loaded." << 200 << QStringList() << 1;
+        QTest::newRow("ok as number 0") << jsonReply(200, managedBody(",\"ok\":0")) << html404 << S::manual
+                                        << "Device config loaded." << 200 << QStringList() << 1;
+        QTest::newRow("ok as text yes") << jsonReply(200, managedBody(",\"ok\":\"yes\"")) << html404 << S::managed
+                                        << "Device config loaded." << 200 << managedCreds << 1;
+        QTest::newRow("ok as number 1 in data")
+            << jsonReply(200,
+                         "{\"data\":{\"ok\":1,\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}}")
+            << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("managed without a password")
-            << jsonReply(200, "{\"mode\":\"managed\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"  \"}}") << html404 << S::manual
-            << "Device config loaded." << 200 << QStringList() << 1;
-        QTest::newRow("an unknown mode")
-            << jsonReply(200, "{\"mode\":\"hybrid\"}") << html404 << S::manual << "Device config loaded." << 200
-            << QStringList() << 1;
-        QTest::newRow("data not an object")
-            << jsonReply(200, "{\"data\":\"managed\",\"mode\":\"managed\"}") << html404 << S::manual << "Device config loaded."
-            << 200 << QStringList() << 1;
+            << jsonReply(200, "{\"mode\":\"managed\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"  \"}}")
+            << html404 << S::manual << "Device config loaded." << 200 << QStringList() << 1;
+        QTest::newRow("an unknown mode") << jsonReply(200, "{\"mode\":\"hybrid\"}") << html404 << S::manual
+                                         << "Device config loaded." << 200 << QStringList() << 1;
+        QTest::newRow("data not an object") << jsonReply(200, "{\"data\":\"managed\",\"mode\":\"managed\"}") << html404
+                                            << S::manual << "Device config loaded." << 200 << QStringList() << 1;
         QTest::newRow("error object with detail")
-            << jsonReply(400, "{\"error\":{\"detail\":\"Device unknown\"}}") << html404 << S::manual << "Device unknown" << 400
-            << QStringList() << 1;
+            << jsonReply(400, "{\"error\":{\"detail\":\"Device unknown\"}}") << html404 << S::manual << "Device unknown"
+            << 400 << QStringList() << 1;
         QTest::newRow("503 with a JSON message decides manual at once")
-            << jsonReply(503, "{\"message\":\"Maintenance\"}") << html404 << S::manual << "Maintenance" << 503 << QStringList()
-            << 1;
+            << jsonReply(503, "{\"message\":\"Maintenance\"}") << html404 << S::manual << "Maintenance" << 503
+            << QStringList() << 1;
         QTest::newRow("503 page decides retryable at once")
             << htmlReply(503) << html404 << S::retryableError << kRetryLater << 503 << QStringList() << 1;
         QTest::newRow("401 page decides manual at once")
             << htmlReply(401) << html404 << S::manual << kNotAssigned << 401 << QStringList() << 1;
-        QTest::newRow("403 with a message")
-            << jsonReply(403, "{\"message\":\"Token revoked\"}") << html404 << S::manual << "Token revoked" << 403
-            << QStringList() << 1;
+        QTest::newRow("403 with a message") << jsonReply(403, "{\"message\":\"Token revoked\"}") << html404 << S::manual
+                                            << "Token revoked" << 403 << QStringList() << 1;
         QTest::newRow("{} at every endpoint")
             << jsonReply(200, "{}") << jsonReply(200, "{}") << S::manual << kNotAssigned << -1 << QStringList() << 8;
-        QTest::newRow("HTML at every endpoint")
-            << ScriptedResponse::bytes("<html></html>", "text/html") << ScriptedResponse::bytes("<html></html>", "text/html")
-            << S::manual << kNotAssigned << -1 << QStringList() << 8;
+        QTest::newRow("HTML at every endpoint") << ScriptedResponse::bytes("<html></html>", "text/html")
+                                                << ScriptedResponse::bytes("<html></html>", "text/html") << S::manual
+                                                << kNotAssigned << -1 << QStringList() << 8;
         QTest::newRow("a JSON list at every endpoint")
             << jsonReply(200, "[{\"mode\":\"managed\"}]") << jsonReply(200, "[]") << S::manual << kNotAssigned << -1
             << QStringList() << 8;
@@ -195,7 +196,7 @@ private slots:
         QFETCH(QStringList, credentials);
         QFETCH(int, requests);
         m_server->on("GET", kPaths.first(), first);
-        for (const QString& path : kPaths.mid(1))
+        for (const QString &path : kPaths.mid(1))
             m_server->on("*", path, rest);
         const auto out = run(service(m_server->baseUrl()));
         QVERIFY(out->done);
@@ -233,9 +234,8 @@ private slots:
             QCOMPARE(m_other->requests().at(i).path, kPaths.at(i));
             QCOMPARE(m_server->requests().at(i).path, kPaths.at(i));
         }
-        QVERIFY(m_log->lines().contains(
-            "[DeviceXtreamConfigService] Endpoint unavailable (404) at " + m_other->baseUrl() + kPaths.first()
-            + ". Trying next candidate."));
+        QVERIFY(m_log->lines().contains("[DeviceXtreamConfigService] Endpoint unavailable (404) at "
+                                        + m_other->baseUrl() + kPaths.first() + ". Trying next candidate."));
     }
 
     void candidateEndpoints_data()
@@ -245,7 +245,8 @@ private slots:
         QTest::newRow("default only") << QStringList{"", "", "https://prov.example.test"}
                                       << QStringList{"https://prov.example.test"};
         QTest::newRow("same server in other case and with a path")
-            << QStringList{"HTTPS://Prov.Example.Test/api/", "HTTPS://Prov.Example.Test/api/", "https://prov.example.test"}
+            << QStringList{"HTTPS://Prov.Example.Test/api/", "HTTPS://Prov.Example.Test/api/",
+                           "https://prov.example.test"}
             << QStringList{"https://prov.example.test"};
         QTest::newRow("scheme added, default port dropped, port kept")
             << QStringList{"api.example.test:8443", "", "https://prov.example.test:443/"}
@@ -257,8 +258,8 @@ private slots:
         QFETCH(QStringList, bases);
         QFETCH(QStringList, servers);
         QStringList expected;
-        for (const QString& server : servers)
-            for (const QString& path : kPaths)
+        for (const QString &server : servers)
+            for (const QString &path : kPaths)
                 expected.append(server + path);
         QCOMPARE(DeviceXtreamConfigService::candidateEndpoints(bases), expected);
     }
@@ -269,9 +270,9 @@ private slots:
         QTest::addColumn<ScriptedResponse>("post");
         QTest::addColumn<DeviceXtreamConfigStatus>("status");
         QTest::addColumn<int>("requests");
-        QTest::newRow("POST answers managed") << jsonReply(200, managedBody()) << DeviceXtreamConfigStatus::managed << 2;
-        QTest::newRow("405 page to both: next endpoint")
-            << htmlReply(405) << DeviceXtreamConfigStatus::manual << 2 + 7;
+        QTest::newRow("POST answers managed")
+            << jsonReply(200, managedBody()) << DeviceXtreamConfigStatus::managed << 2;
+        QTest::newRow("405 page to both: next endpoint") << htmlReply(405) << DeviceXtreamConfigStatus::manual << 2 + 7;
     }
     void postAfterNotAllowed()
     {
@@ -311,7 +312,7 @@ private slots:
         QVERIFY(!none->result->statusCode);
 
         m_server->on("*", kPaths.first(), ScriptedResponse::hang());
-        for (const QString& path : kPaths.mid(1))
+        for (const QString &path : kPaths.mid(1))
             m_server->on("*", path, ScriptedResponse::hang());
         const qint64 started = m_clock->nowMs();
         const auto silent = run(service(m_server->baseUrl()));
@@ -386,7 +387,7 @@ private slots:
     }
 
 private:
-    DeviceXtreamConfigService& service(const QString& defaultBaseUrl)
+    DeviceXtreamConfigService &service(const QString &defaultBaseUrl)
     {
         DeviceXtreamConfigOptions options;
         options.defaultBaseUrl = defaultBaseUrl;
@@ -396,7 +397,7 @@ private:
         m_service = std::make_unique<DeviceXtreamConfigService>(identity, apiClient, prefs, options);
         return *m_service;
     }
-    std::shared_ptr<Outcome> run(DeviceXtreamConfigService& service)
+    std::shared_ptr<Outcome> run(DeviceXtreamConfigService &service)
     {
         auto out = std::make_shared<Outcome>();
         capture(service.fetchForCurrentDevice(), out, m_clock.get());

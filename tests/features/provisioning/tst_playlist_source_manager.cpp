@@ -62,11 +62,13 @@ private Q_SLOTS:
             if (flag >= 0)
                 settings.setValue(QStringLiteral("use_manual_playlist"), flag == 1);
             if (Stored(manual) != Stored::absent)
-                settings.setValue(QStringLiteral("m3u_url_manual"),
-                                  Stored(manual) == Stored::blank ? QStringLiteral("  \t") : QStringLiteral("  http://manual/list.m3u "));
+                settings.setValue(QStringLiteral("m3u_url_manual"), Stored(manual) == Stored::blank
+                                                                        ? QStringLiteral("  \t")
+                                                                        : QStringLiteral("  http://manual/list.m3u "));
             if (Stored(server) != Stored::absent)
                 settings.setValue(QStringLiteral("m3u_url_server"),
-                                  Stored(server) == Stored::blank ? QStringLiteral(" ") : QStringLiteral("http://server/get.php?x=1\n"));
+                                  Stored(server) == Stored::blank ? QStringLiteral(" ")
+                                                                  : QStringLiteral("http://server/get.php?x=1\n"));
         }
         PlaylistSourceManager manager(std::make_shared<SettingsPreferencesStore>(ini));
 
@@ -83,9 +85,12 @@ private Q_SLOTS:
             url = QStringLiteral("http://server/get.php?x=1");
         }
         auto b = [](bool v) { return v ? "true" : "false"; };
-        QTest::ignoreMessage(QtDebugMsg,
-                             qPrintable(QStringLiteral("[PlaylistSourceManager] Final M3U source chosen: %1. useManual=%2, hasManual=%3, hasServer=%4")
-                                            .arg(playlistSourceName(expected), b(useManual), b(hasManual), b(hasServer))));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(
+                QStringLiteral(
+                    "[PlaylistSourceManager] Final M3U source chosen: %1. useManual=%2, hasManual=%3, hasServer=%4")
+                    .arg(playlistSourceName(expected), b(useManual), b(hasManual), b(hasServer))));
         const PlaylistSelection selection = QCoro::waitFor(manager.resolveSelection());
         QCOMPARE(selection.source, expected);
         QCOMPARE(selection.m3uUrl.has_value(), expected != PlaylistSource::none);
@@ -103,9 +108,10 @@ private Q_SLOTS:
 
     void serverUrlSavedTrimmedOrRemoved_data()
     {
-        QTest::addColumn<QString>("url"); // null: none
+        QTest::addColumn<QString>("url");    // null: none
         QTest::addColumn<QString>("stored"); // null: key removed
-        QTest::newRow("trimmed") << " http://p/list.m3u \n" << "http://p/list.m3u";
+        QTest::newRow("trimmed") << " http://p/list.m3u \n"
+                                 << "http://p/list.m3u";
         QTest::newRow("blank removes") << "   " << QString();
         QTest::newRow("none removes") << QString() << QString();
     }
@@ -131,15 +137,19 @@ private Q_SLOTS:
     // The token is issued into the preferences; it is read from the secure store, moved there once.
     void playbackTokenMovesToSecureStore_data()
     {
-        QTest::addColumn<QString>("issued"); // null: none in the preferences
-        QTest::addColumn<QString>("secured"); // null: none in the secure store
+        QTest::addColumn<QString>("issued");   // null: none in the preferences
+        QTest::addColumn<QString>("secured");  // null: none in the secure store
         QTest::addColumn<QString>("expected"); // null: none
         QTest::newRow("nothing anywhere") << QString() << QString() << QString();
         QTest::newRow("issued, trimmed") << "  tok-1 \t" << QString() << "tok-1";
         QTest::newRow("issued blank") << "   " << QString() << QString();
-        QTest::newRow("already secured") << QString() << " tok-2 " << "tok-2";
-        QTest::newRow("newly issued replaces secured") << "tok-3" << "tok-old" << "tok-3";
-        QTest::newRow("issued blank removes secured") << " " << "tok-4" << QString();
+        QTest::newRow("already secured") << QString() << " tok-2 "
+                                         << "tok-2";
+        QTest::newRow("newly issued replaces secured") << "tok-3"
+                                                       << "tok-old"
+                                                       << "tok-3";
+        QTest::newRow("issued blank removes secured") << " "
+                                                      << "tok-4" << QString();
     }
     void playbackTokenMovesToSecureStore()
     {
@@ -170,7 +180,7 @@ private Q_SLOTS:
         // Not left in the clear anywhere in the folder.
         if (!expected.isNull()) {
             QVERIFY(!QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("playback_token")));
-            for (const QString& name : folder.fileNames(QStringLiteral("secure")))
+            for (const QString &name : folder.fileNames(QStringLiteral("secure")))
                 QVERIFY(!folder.readFile(QStringLiteral("secure/") + name).contains(expected.toUtf8()));
         }
     }
@@ -184,7 +194,8 @@ private Q_SLOTS:
         QCoro::waitFor(prefs->setString(QStringLiteral("playback_token"), QStringLiteral("tok")));
         AppPrefs appPrefs(prefs, secure);
         QVERIFY_THROWS_EXCEPTION(SecureStorageException, LiveTvTest::waitOrThrow(appPrefs.getPlaybackToken()));
-        QCOMPARE(QCoro::waitFor(prefs->getString(QStringLiteral("playback_token"))).value_or(QString()), QStringLiteral("tok"));
+        QCOMPARE(QCoro::waitFor(prefs->getString(QStringLiteral("playback_token"))).value_or(QString()),
+                 QStringLiteral("tok"));
         secure->clearFailures();
         QCOMPARE(QCoro::waitFor(appPrefs.getPlaybackToken()).value_or(QString()), QStringLiteral("tok"));
         QCOMPARE(secure->values().value(QStringLiteral("playback_token")), QStringLiteral("tok"));

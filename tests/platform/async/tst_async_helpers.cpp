@@ -17,16 +17,16 @@ using namespace std::chrono_literals;
 namespace {
 
 // What a finished coroutine produced, for checks after virtual time moved.
-template<typename T>
+template <typename T>
 struct Outcome {
     bool done = false;
     std::optional<T> value;
-    QString error;       // what() of a std::exception
+    QString error; // what() of a std::exception
     bool timedOut = false;
     qint64 atMs = -1;
 };
 
-template<typename T>
+template <typename T>
 QCoro::Task<> collect(QCoro::Task<T> task, Outcome<T> &out, const Clock &clock)
 {
     try {
@@ -112,8 +112,9 @@ void TestAsyncHelpers::withTimeout()
     VirtualClock clock;
     int aborts = 0;
     Outcome<int> out;
-    auto running = collect(::withTimeout(valueAfter(clock, std::chrono::milliseconds(innerMs), 7, innerFails),
-                                         std::chrono::milliseconds(timeoutMs), [&] { ++aborts; }, clock),
+    auto running = collect(::withTimeout(
+                               valueAfter(clock, std::chrono::milliseconds(innerMs), 7, innerFails),
+                               std::chrono::milliseconds(timeoutMs), [&] { ++aborts; }, clock),
                            out, clock);
 
     if (expectedAtMs > 0) {
@@ -179,7 +180,9 @@ void TestAsyncHelpers::withTimeoutAbortThatCompletesAtOnceStillTimesOut()
         co_return -1;
     };
     Outcome<int> out;
-    auto running = collect(::withTimeout(operation(), 300ms, [&] { pending->resume(); }, clock), out, clock);
+    auto running = collect(::withTimeout(
+                               operation(), 300ms, [&] { pending->resume(); }, clock),
+                           out, clock);
     clock.advance(300ms);
     QVERIFY(abortedResultSeen);
     QVERIFY(out.timedOut);
@@ -457,7 +460,9 @@ namespace {
 
 class Loader : public QObject {
 public:
-    explicit Loader(Clock &clock) : m_clock(clock) {}
+    explicit Loader(Clock &clock)
+        : m_clock(clock)
+    {}
 
     // `log` is a parameter, not a member: it must stay usable after the loader is gone.
     QCoro::Task<> load(int request, QStringList &log)

@@ -12,10 +12,7 @@ namespace {
 
 QStringList g_lines;
 
-void capture(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_lines << message;
-}
+void capture(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
 
 enum class Outcome { Value, StdError, Disposed, Unknown };
 
@@ -23,14 +20,11 @@ QCoro::Task<int> work(std::chrono::milliseconds wait, Outcome outcome)
 {
     co_await Clock::instance().delay(wait);
     switch (outcome) {
-    case Outcome::Value:
-        break;
+    case Outcome::Value: break;
     case Outcome::StdError:
         throw std::runtime_error("GET http://host/player_api.php?username=anna&password=secret failed");
-    case Outcome::Disposed:
-        throw ProviderDisposedException();
-    case Outcome::Unknown:
-        throw 42;
+    case Outcome::Disposed: throw ProviderDisposedException();
+    case Outcome::Unknown: throw 42;
     }
     co_return 7;
 }
@@ -51,7 +45,8 @@ private slots:
             << Outcome::StdError
             << QStringList{"[Probe] reload failed: GET http://host/player_api.php?username=***&password=*** failed"};
         QTest::newRow("container gone") << Outcome::Disposed << QStringList();
-        QTest::newRow("not an exception") << Outcome::Unknown << QStringList{"[Probe] reload failed: unknown exception"};
+        QTest::newRow("not an exception")
+            << Outcome::Unknown << QStringList{"[Probe] reload failed: unknown exception"};
     }
 
     void logsWhatTheTaskThrows()

@@ -6,8 +6,7 @@
 
 using Values = QHash<QString, QString>;
 
-class TstEnvFile : public QObject
-{
+class TstEnvFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,8 +16,10 @@ private slots:
         QTest::addColumn<Values>("values");
         const QString url = QStringLiteral("https://api.example.com/");
         QTest::newRow("plain") << "API_BASE_URL=https://api.example.com/" << Values{{"API_BASE_URL", url}};
-        QTest::newRow("spaces around") << "  API_BASE_URL =  https://api.example.com/  " << Values{{"API_BASE_URL", url}};
-        QTest::newRow("export prefix") << "export API_BASE_URL=https://api.example.com/" << Values{{"API_BASE_URL", url}};
+        QTest::newRow("spaces around") << "  API_BASE_URL =  https://api.example.com/  "
+                                       << Values{{"API_BASE_URL", url}};
+        QTest::newRow("export prefix") << "export API_BASE_URL=https://api.example.com/"
+                                       << Values{{"API_BASE_URL", url}};
         QTest::newRow("export-like key kept") << "exported=1" << Values{{"exported", "1"}};
         QTest::newRow("comment line") << "# API_BASE_URL=https://a\nB=2" << Values{{"B", "2"}};
         QTest::newRow("indented comment line") << "   # A=1" << Values{};

@@ -21,8 +21,7 @@ QCoro::Task<QString> kindOf(QCoro::Task<HttpResponse> task)
 } // namespace
 
 // The fake answers callers as the engine would: statuses checked, JSON parsed, failures typed.
-class TstFakeHttpClient : public QObject
-{
+class TstFakeHttpClient : public QObject {
     Q_OBJECT
 
 private slots:

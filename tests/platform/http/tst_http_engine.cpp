@@ -16,27 +16,24 @@ using namespace std::chrono_literals;
 namespace {
 
 // A self-signed certificate for 127.0.0.1, made for these tests only.
-const char kTestCertificate[] =
-    "-----BEGIN CERTIFICATE-----\n"
-    "MIIBmzCCAUGgAwIBAgIUb5neMQYCRi3HQ7hW7GlC7XtdXfQwCgYIKoZIzj0EAwIw\n"
-    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTA3NDkxNloYDzIxMjYxMTIx\n"
-    "MDc0OTE2WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
-    "PQMBBwNCAATRO/L9me17+NkPYVF12v2q2hnjV0qF1NneQ2/OAp5G3nWU5/BOPEQ0\n"
-    "ZQ92pRGcJ1HXCYgwHfmvNH7q0I1VGj5Qo28wbTAdBgNVHQ4EFgQUqyEsATmf7C0s\n"
-    "o/LDr3mOLfgLa/YwHwYDVR0jBBgwFoAUqyEsATmf7C0so/LDr3mOLfgLa/YwDwYD\n"
-    "VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI\n"
-    "zj0EAwIDSAAwRQIgTsFnBuIJrmNTKmn4lQajMfxJnQu/dI7H3F7NHdS8Ce0CIQDA\n"
-    "M5euahosZ4cRHY9BpScOKbq1GC9DiXPU/oeUKWWGnA==\n"
-    "-----END CERTIFICATE-----\n";
-const char kTestPrivateKey[] =
-    "-----BEGIN PRIVATE KEY-----\n"
-    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgNuN1DS9qOg2OTRi3\n"
-    "9NllMHkQMjnvTKNL7+AQxUOYYS6hRANCAATRO/L9me17+NkPYVF12v2q2hnjV0qF\n"
-    "1NneQ2/OAp5G3nWU5/BOPEQ0ZQ92pRGcJ1HXCYgwHfmvNH7q0I1VGj5Q\n"
-    "-----END PRIVATE KEY-----\n";
+const char kTestCertificate[] = "-----BEGIN CERTIFICATE-----\n"
+                                "MIIBmzCCAUGgAwIBAgIUb5neMQYCRi3HQ7hW7GlC7XtdXfQwCgYIKoZIzj0EAwIw\n"
+                                "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNTA3NDkxNloYDzIxMjYxMTIx\n"
+                                "MDc0OTE2WjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+                                "PQMBBwNCAATRO/L9me17+NkPYVF12v2q2hnjV0qF1NneQ2/OAp5G3nWU5/BOPEQ0\n"
+                                "ZQ92pRGcJ1HXCYgwHfmvNH7q0I1VGj5Qo28wbTAdBgNVHQ4EFgQUqyEsATmf7C0s\n"
+                                "o/LDr3mOLfgLa/YwHwYDVR0jBBgwFoAUqyEsATmf7C0so/LDr3mOLfgLa/YwDwYD\n"
+                                "VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI\n"
+                                "zj0EAwIDSAAwRQIgTsFnBuIJrmNTKmn4lQajMfxJnQu/dI7H3F7NHdS8Ce0CIQDA\n"
+                                "M5euahosZ4cRHY9BpScOKbq1GC9DiXPU/oeUKWWGnA==\n"
+                                "-----END CERTIFICATE-----\n";
+const char kTestPrivateKey[] = "-----BEGIN PRIVATE KEY-----\n"
+                               "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgNuN1DS9qOg2OTRi3\n"
+                               "9NllMHkQMjnvTKNL7+AQxUOYYS6hRANCAATRO/L9me17+NkPYVF12v2q2hnjV0qF\n"
+                               "1NneQ2/OAp5G3nWU5/BOPEQ0ZQ92pRGcJ1HXCYgwHfmvNH7q0I1VGj5Q\n"
+                               "-----END PRIVATE KEY-----\n";
 
-struct Outcome
-{
+struct Outcome {
     std::optional<HttpResponse> response;
     std::optional<HttpException> error;
 
@@ -54,10 +51,7 @@ QCoro::Task<Outcome> capture(QCoro::Task<HttpResponse> task)
     co_return out;
 }
 
-Outcome run(QCoro::Task<HttpResponse> task)
-{
-    return QCoro::waitFor(capture(std::move(task)));
-}
+Outcome run(QCoro::Task<HttpResponse> task) { return QCoro::waitFor(capture(std::move(task))); }
 
 HttpRequest get(const QUrl &url)
 {
@@ -67,8 +61,7 @@ HttpRequest get(const QUrl &url)
 }
 
 // Accepts connections and never reads or writes: a peer that stalls.
-class SilentServer
-{
+class SilentServer {
 public:
     SilentServer()
     {
@@ -89,10 +82,10 @@ private:
 };
 
 // An https peer with the test certificate that answers every request with `reply`.
-class TlsServer
-{
+class TlsServer {
 public:
-    explicit TlsServer(QByteArray reply) : m_reply(std::move(reply))
+    explicit TlsServer(QByteArray reply)
+        : m_reply(std::move(reply))
     {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
@@ -137,8 +130,7 @@ HttpEngineOptions standardOptions()
 
 } // namespace
 
-class TstHttpEngine : public QObject
-{
+class TstHttpEngine : public QObject {
     Q_OBJECT
 
 private slots:
@@ -236,7 +228,8 @@ private slots:
         VirtualClock clock;
         ClockOverride use(clock);
         ScriptedHttpServer server;
-        server.on("GET", "/list.m3u", ScriptedResponse::text("#EXTM3U").withDelayBeforeHeaders(std::chrono::seconds(serverDelayS)));
+        server.on("GET", "/list.m3u",
+                  ScriptedResponse::text("#EXTM3U").withDelayBeforeHeaders(std::chrono::seconds(serverDelayS)));
         HttpEngine engine;
         auto task = capture(engine.request("GET", server.url("/list.m3u"), {}, 15s));
         QTRY_COMPARE(server.requestCount(), 1);
@@ -438,8 +431,7 @@ private slots:
     // Base URL, default headers under per-request ones, and the three interceptor hooks.
     void baseUrlHeadersAndInterceptors()
     {
-        struct Recorder : HttpInterceptor
-        {
+        struct Recorder : HttpInterceptor {
             QStringList events;
             QList<HttpRequest> seen;
             void onRequest(HttpRequest &request) override
@@ -478,7 +470,8 @@ private slots:
         QCOMPARE(seen.header("X-Intercepted"), QByteArray("1"));
         // The interceptor saw the request as sent.
         QCOMPARE(recorder->seen.at(0).url, server.url("/api/v1/device/playlist"));
-        QCOMPARE(httpHeaderValue(recorder->seen.at(0).headers, "content-type"), std::optional<QByteArray>("application/json"));
+        QCOMPARE(httpHeaderValue(recorder->seen.at(0).headers, "content-type"),
+                 std::optional<QByteArray>("application/json"));
 
         request.url = QUrl(QStringLiteral("/missing"));
         out = run(engine.send(request));
@@ -494,16 +487,16 @@ private slots:
         QTest::addColumn<QString>("charset");
         QTest::newRow("utf-8") << QByteArray("text/plain; charset=utf-8") << QByteArray("caf\xC3\xA9 \xE2\x82\xAC")
                                << QStringLiteral("café €") << false << "utf-8";
-        QTest::newRow("utf8 spelling, quoted") << QByteArray("audio/x-mpegurl; charset=\"UTF8\"") << QByteArray("\xC3\xA9")
-                                               << QStringLiteral("é") << false << "utf8";
+        QTest::newRow("utf8 spelling, quoted") << QByteArray("audio/x-mpegurl; charset=\"UTF8\"")
+                                               << QByteArray("\xC3\xA9") << QStringLiteral("é") << false << "utf8";
         QTest::newRow("latin1") << QByteArray("text/plain;charset=ISO-8859-1") << QByteArray("caf\xE9")
                                 << QStringLiteral("café") << false << "iso-8859-1";
-        QTest::newRow("no charset is utf-8") << QByteArray("text/plain") << QByteArray("\xC3\xA9")
-                                             << QStringLiteral("é") << false << "utf-8";
+        QTest::newRow("no charset is utf-8")
+            << QByteArray("text/plain") << QByteArray("\xC3\xA9") << QStringLiteral("é") << false << "utf-8";
         QTest::newRow("invalid utf-8 detected") << QByteArray("text/plain; charset=utf-8") << QByteArray("a\xC3\x28z")
                                                 << QStringLiteral("a\uFFFD(z") << true << "utf-8";
-        QTest::newRow("latin1 bytes sent as utf-8") << QByteArray("text/plain") << QByteArray("caf\xE9")
-                                                    << QStringLiteral("caf\uFFFD") << true << "utf-8";
+        QTest::newRow("latin1 bytes sent as utf-8")
+            << QByteArray("text/plain") << QByteArray("caf\xE9") << QStringLiteral("caf\uFFFD") << true << "utf-8";
         QTest::newRow("byte-order mark dropped") << QByteArray("text/plain") << QByteArray("\xEF\xBB\xBF#EXTM3U")
                                                  << QStringLiteral("#EXTM3U") << false << "utf-8";
     }

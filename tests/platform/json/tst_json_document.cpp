@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-class TstJsonDocument : public QObject
-{
+class TstJsonDocument : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,8 +32,7 @@ private slots:
         QTest::newRow("real with zero fraction") << QByteArray("7.0") << int(T::DOUBLE) << "7.0";
         QTest::newRow("real") << QByteArray("2.5") << int(T::DOUBLE) << "2.5";
         QTest::newRow("negative") << QByteArray("-12") << int(T::INT64) << "-12";
-        QTest::newRow("beyond int64") << QByteArray("18446744073709551615") << int(T::UINT64)
-                                      << "18446744073709551615";
+        QTest::newRow("beyond int64") << QByteArray("18446744073709551615") << int(T::UINT64) << "18446744073709551615";
         QTest::newRow("id beyond 2^31") << QByteArray("4294967296") << int(T::INT64) << "4294967296";
         QTest::newRow("exponent is real") << QByteArray("1e3") << int(T::DOUBLE) << "1000.0";
         QTest::newRow("tiny real") << QByteArray("1.5e-7") << int(T::DOUBLE) << "1.5e-7";
@@ -125,9 +123,8 @@ private slots:
             if (count > 0) {
                 text += ',';
             }
-            text += "{\"stream_id\":" + QByteArray::number(count)
-                    + ",\"name\":\"Channel \\u00e9 " + QByteArray::number(count)
-                    + "\",\"rating\":7.0,\"added\":\"1700000000\"}";
+            text += "{\"stream_id\":" + QByteArray::number(count) + ",\"name\":\"Channel \\u00e9 "
+                    + QByteArray::number(count) + "\",\"rating\":7.0,\"added\":\"1700000000\"}";
             ++count;
         }
         text += ']';

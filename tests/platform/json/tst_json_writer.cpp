@@ -5,8 +5,7 @@
 
 #include <limits>
 
-class TstJsonWriter : public QObject
-{
+class TstJsonWriter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -18,16 +17,24 @@ private slots:
             .member(u"alpha", 7.0)
             .member(u"title", QStringLiteral("Le Film"))
             .member(u"fav", true)
-            .key(u"none").nullValue()
-            .key(u"tags").beginArray().value(1).value(2.5).value(u"x").endArray()
-            .key(u"empty").beginObject().endObject()
+            .key(u"none")
+            .nullValue()
+            .key(u"tags")
+            .beginArray()
+            .value(1)
+            .value(2.5)
+            .value(u"x")
+            .endArray()
+            .key(u"empty")
+            .beginObject()
+            .endObject()
             .member(u"literal", "text")
             .member(u"missing", std::optional<qint64>())
             .member(u"present", std::optional<QString>(QStringLiteral("p")))
             .endObject();
-        QCOMPARE(w.toUtf8(),
-                 QByteArray("{\"zeta\":5000000000,\"alpha\":7.0,\"title\":\"Le Film\",\"fav\":true,"
-                            "\"none\":null,\"tags\":[1,2.5,\"x\"],\"empty\":{},\"literal\":\"text\",\"missing\":null,\"present\":\"p\"}"));
+        QCOMPARE(w.toUtf8(), QByteArray("{\"zeta\":5000000000,\"alpha\":7.0,\"title\":\"Le Film\",\"fav\":true,"
+                                        "\"none\":null,\"tags\":[1,2.5,\"x\"],\"empty\":{},\"literal\":\"text\","
+                                        "\"missing\":null,\"present\":\"p\"}"));
     }
 
     void stringEscaping_data()
@@ -39,8 +46,8 @@ private slots:
         QTest::newRow("other controls") << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f)
                                         << QByteArray("\"\\u0001\\u001f\\u007f\"");
         QTest::newRow("nul") << QString(QChar(0)) << QByteArray("\"\\u0000\"");
-        QTest::newRow("non-ascii as utf-8") << QStringLiteral("é€😀")
-                                            << QByteArray("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"");
+        QTest::newRow("non-ascii as utf-8")
+            << QStringLiteral("é€😀") << QByteArray("\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"");
         QTest::newRow("slash kept") << QStringLiteral("http://a/b") << QByteArray("\"http://a/b\"");
         QTest::newRow("empty") << QString() << QByteArray("\"\"");
     }
@@ -68,10 +75,13 @@ private slots:
     // A parsed value copied through the writer keeps member order and number kinds.
     void parsedValueRoundTrip()
     {
-        const QByteArray text("{\"b\":1,\"a\":[7.0,-3,18446744073709551615,\"\\u0007\"],\"c\":{\"x\":null,\"y\":false}}");
+        const QByteArray text(
+            "{\"b\":1,\"a\":[7.0,-3,18446744073709551615,\"\\u0007\"],\"c\":{\"x\":null,\"y\":false}}");
         JsonWriter w;
         w.value(JsonDocument::parse(text).root());
-        QCOMPARE(w.toUtf8(), QByteArray("{\"b\":1,\"a\":[7.0,-3,18446744073709551615,\"\\u0007\"],\"c\":{\"x\":null,\"y\":false}}"));
+        QCOMPARE(
+            w.toUtf8(),
+            QByteArray("{\"b\":1,\"a\":[7.0,-3,18446744073709551615,\"\\u0007\"],\"c\":{\"x\":null,\"y\":false}}"));
     }
 };
 

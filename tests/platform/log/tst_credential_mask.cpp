@@ -25,10 +25,12 @@ void TestCredentialMask::masks_data()
     // user-info
     QTest::newRow("user and password") << "http://bob:s3cret@example.com:8080/player_api.php"
                                        << "http://***:***@example.com:8080/player_api.php";
-    QTest::newRow("user only") << "https://bob@example.com/" << "https://***@example.com/";
+    QTest::newRow("user only") << "https://bob@example.com/"
+                               << "https://***@example.com/";
     QTest::newRow("encoded at-sign in password") << "http://bob:p%40ss@example.com/x"
                                                  << "http://***:***@example.com/x";
-    QTest::newRow("ipv6 host kept") << "http://u:p@[::1]:8080/a" << "http://***:***@[::1]:8080/a";
+    QTest::newRow("ipv6 host kept") << "http://u:p@[::1]:8080/a"
+                                    << "http://***:***@[::1]:8080/a";
 
     // query parameters
     QTest::newRow("player api query")
@@ -36,25 +38,36 @@ void TestCredentialMask::masks_data()
         << "http://example.com/player_api.php?username=***&password=***&action=get_vod_streams";
     QTest::newRow("names in any case") << "http://h/get.php?UserName=bob&PASSWORD=x&Token=abc&type=m3u"
                                        << "http://h/get.php?UserName=***&PASSWORD=***&Token=***&type=m3u";
-    QTest::newRow("encoded value") << "http://h/p?password=p%40ss%26w%3Drd&x=1" << "http://h/p?password=***&x=1";
-    QTest::newRow("encoded name") << "http://h/p?pass%77ord=secret" << "http://h/p?pass%77ord=***";
+    QTest::newRow("encoded value") << "http://h/p?password=p%40ss%26w%3Drd&x=1"
+                                   << "http://h/p?password=***&x=1";
+    QTest::newRow("encoded name") << "http://h/p?pass%77ord=secret"
+                                  << "http://h/p?pass%77ord=***";
     QTest::newRow("other names untouched") << "http://h/p?user=bob&passwd=x&access_token=t&category_id=7"
                                            << "http://h/p?user=bob&passwd=x&access_token=t&category_id=7";
-    QTest::newRow("empty value stays empty") << "http://h/p?username=&password=" << "http://h/p?username=&password=";
-    QTest::newRow("fragment parameters") << "http://h/cb#token=abc&state=1" << "http://h/cb#token=***&state=1";
+    QTest::newRow("empty value stays empty") << "http://h/p?username=&password="
+                                             << "http://h/p?username=&password=";
+    QTest::newRow("fragment parameters") << "http://h/cb#token=abc&state=1"
+                                         << "http://h/cb#token=***&state=1";
 
     // Xtream stream paths
-    QTest::newRow("live") << "http://h:8080/live/bob/s3cret/1234.ts" << "http://h:8080/live/***/***/1234.ts";
+    QTest::newRow("live") << "http://h:8080/live/bob/s3cret/1234.ts"
+                          << "http://h:8080/live/***/***/1234.ts";
     QTest::newRow("live m3u8 under a base path") << "https://h/iptv/live/bob/s3cret/99.m3u8"
                                                  << "https://h/iptv/live/***/***/99.m3u8";
-    QTest::newRow("movie") << "http://h/movie/bob/s3cret/55.mkv" << "http://h/movie/***/***/55.mkv";
-    QTest::newRow("series") << "http://h/series/bob/s3cret/77.mp4?x=1" << "http://h/series/***/***/77.mp4?x=1";
-    QTest::newRow("kind in any case") << "http://h/Live/bob/pw/1.ts" << "http://h/Live/***/***/1.ts";
-    QTest::newRow("user named like a kind") << "http://h/live/live/movie/1.ts" << "http://h/live/***/***/1.ts";
-    QTest::newRow("credentials without stream id") << "http://h/live/bob/pw" << "http://h/live/***/***";
+    QTest::newRow("movie") << "http://h/movie/bob/s3cret/55.mkv"
+                           << "http://h/movie/***/***/55.mkv";
+    QTest::newRow("series") << "http://h/series/bob/s3cret/77.mp4?x=1"
+                            << "http://h/series/***/***/77.mp4?x=1";
+    QTest::newRow("kind in any case") << "http://h/Live/bob/pw/1.ts"
+                                      << "http://h/Live/***/***/1.ts";
+    QTest::newRow("user named like a kind") << "http://h/live/live/movie/1.ts"
+                                            << "http://h/live/***/***/1.ts";
+    QTest::newRow("credentials without stream id") << "http://h/live/bob/pw"
+                                                   << "http://h/live/***/***";
     QTest::newRow("everything at once") << "http://bob:pw@h/movie/bob/pw/5.mp4?token=t"
                                         << "http://***:***@h/movie/***/***/5.mp4?token=***";
-    QTest::newRow("other paths untouched") << "http://h/images/live.png?w=100" << "http://h/images/live.png?w=100";
+    QTest::newRow("other paths untouched") << "http://h/images/live.png?w=100"
+                                           << "http://h/images/live.png?w=100";
 
     // nested links
     QTest::newRow("url inside error text")
@@ -71,22 +84,24 @@ void TestCredentialMask::masks_data()
     QTest::newRow("doubly encoded url inside a query value")
         << "http://proxy/f?u=http%253A%252F%252Fh%252Fp%253Fpassword%253Dpw"
         << "http://proxy/f?u=http%253A%252F%252Fh%252Fp%253Fpassword%253D***";
-    QTest::newRow("encoded url inside a path segment")
-        << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2Fbob%2Fpw%2F1.mp4"
-        << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2F***%2F***%2F1.mp4";
+    QTest::newRow("encoded url inside a path segment") << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2Fbob%2Fpw%2F1.mp4"
+                                                       << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2F***%2F***%2F1.mp4";
     QTest::newRow("encoded value without link untouched") << "http://h/s?q=caf%C3%A9%20bar"
                                                           << "http://h/s?q=caf%C3%A9%20bar";
 
     // free text
     QTest::newRow("scheme-less link") << "host:8080/get.php?username=bob&password=pw"
                                       << "host:8080/get.php?username=***&password=***";
-    QTest::newRow("scheme-less stream path") << "stalled on h/live/bob/pw/3.ts" << "stalled on h/live/***/***/3.ts";
+    QTest::newRow("scheme-less stream path") << "stalled on h/live/bob/pw/3.ts"
+                                             << "stalled on h/live/***/***/3.ts";
     QTest::newRow("json body") << R"({"username": "bob", "password":"p\"w", "status":"Active"})"
                                << R"({"username": "***", "password":"***", "status":"Active"})";
-    QTest::newRow("bearer token") << "Authorization: Bearer eyJhbGci.OiJIUzI1NiJ9.abc-_=" << "Authorization: Bearer ***";
+    QTest::newRow("bearer token") << "Authorization: Bearer eyJhbGci.OiJIUzI1NiJ9.abc-_="
+                                  << "Authorization: Bearer ***";
     QTest::newRow("harmless text untouched") << "[LiveTvController] select category 12 (Sports)"
                                              << "[LiveTvController] select category 12 (Sports)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestCredentialMask::masks()

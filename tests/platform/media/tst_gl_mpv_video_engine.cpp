@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray fixture(const QString &name)
 {
     QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/media/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -41,7 +41,7 @@ QByteArray fixture(const QString& name)
 std::exception_ptr runTask(QCoro::Task<> task)
 {
     std::exception_ptr error;
-    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr& out) -> QCoro::Task<> {
+    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr &out) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
@@ -52,15 +52,14 @@ std::exception_ptr runTask(QCoro::Task<> task)
 }
 
 template <typename E>
-std::optional<E> failureAs(const std::exception_ptr& error)
+std::optional<E> failureAs(const std::exception_ptr &error)
 {
     try {
         if (error)
             std::rethrow_exception(error);
-    } catch (const E& e) {
+    } catch (const E &e) {
         return e;
-    } catch (...) {
-    }
+    } catch (...) {}
     return std::nullopt;
 }
 
@@ -78,9 +77,10 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         m_server.on("GET", QStringLiteral("/clip.mp4"),
                     ScriptedResponse::bytes(fixture(QStringLiteral("two_colour_2s.mp4")), "video/mp4"));
-        m_server.on("GET", QStringLiteral("/hls/index.m3u8"),
-                    ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
-        for (const QString& segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
+        m_server.on(
+            "GET", QStringLiteral("/hls/index.m3u8"),
+            ScriptedResponse::bytes(fixture(QStringLiteral("hls/index.m3u8")), "application/vnd.apple.mpegurl"));
+        for (const QString &segment : {QStringLiteral("seg0.ts"), QStringLiteral("seg1.ts")})
             m_server.on("GET", QStringLiteral("/hls/") + segment,
                         ScriptedResponse::bytes(fixture(QStringLiteral("hls/") + segment), "video/mp2t"));
         m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
@@ -96,7 +96,7 @@ private slots:
                                        {QStringLiteral("X-List"), QStringLiteral("one, two; three")}};
         auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), headers,
                                                         VideoViewType::textureView, VideoFormat::other);
-        QVERIFY(qobject_cast<MpvVideoEngine*>(handle->engine()));
+        QVERIFY(qobject_cast<MpvVideoEngine *>(handle->engine()));
         QVERIFY(!handle->value().isInitialized);
 
         QVERIFY(!runTask(handle->initialize()));
@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(handle->value().size, QSizeF(160, 90));
         QVERIFY(handle->value().duration >= 1900ms);
         bool segmentSeen = false;
-        for (const RecordedRequest& request : m_server.requests()) {
+        for (const RecordedRequest &request : m_server.requests()) {
             if (!request.path.endsWith(QLatin1String(".ts")))
                 continue;
             segmentSeen = true;
@@ -161,7 +161,8 @@ private slots:
 
     void aPlaylistCannotReachLocalFiles()
     {
-        const QString local = QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/hls/seg0.ts").toString();
+        const QString local =
+            QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/hls/seg0.ts").toString();
         m_server.on("GET", QStringLiteral("/local.m3u8"),
                     ScriptedResponse::bytes("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n" + local.toUtf8()
                                                 + "\n#EXTINF:1.0,\n" + local.toUtf8() + "\n#EXT-X-ENDLIST\n",
@@ -202,7 +203,8 @@ private slots:
     void nonNetworkSchemesAreRefused_data()
     {
         QTest::addColumn<QUrl>("url");
-        QTest::newRow("file") << QUrl::fromLocalFile(TestSupport::sourceDir() + "/tests/fixtures/media/two_colour_2s.mp4");
+        QTest::newRow("file") << QUrl::fromLocalFile(TestSupport::sourceDir()
+                                                     + "/tests/fixtures/media/two_colour_2s.mp4");
         QTest::newRow("ftp") << QUrl(QStringLiteral("ftp://127.0.0.1/clip.mp4"));
         QTest::newRow("no scheme") << QUrl(QStringLiteral("/tmp/clip.mp4"));
     }
@@ -224,7 +226,7 @@ private slots:
                                                         VideoViewType::textureView);
         std::exception_ptr failure;
         bool finished = false;
-        auto waiter = [](VideoPlayerControllerPtr h, std::exception_ptr& out, bool& done) -> QCoro::Task<> {
+        auto waiter = [](VideoPlayerControllerPtr h, std::exception_ptr &out, bool &done) -> QCoro::Task<> {
             try {
                 co_await h->initialize();
             } catch (...) {
@@ -251,9 +253,9 @@ private slots:
 
         // Paused: the picture of the current position shows.
         QQuickView view;
-        QQuickItem* player = showPlayer(view, handle.get());
+        QQuickItem *player = showPlayer(view, handle.get());
         QVERIFY(player);
-        auto* item = qvariant_cast<MpvVideoItem*>(player->property("videoItem"));
+        auto *item = qvariant_cast<MpvVideoItem *>(player->property("videoItem"));
         QVERIFY(item);
         QCOMPARE(item->engine(), handle->engine());
         QTRY_VERIFY_WITH_TIMEOUT(item->hasFrame(), 5000);
@@ -264,23 +266,24 @@ private slots:
         // Once its handle is disposed the view shows nothing.
         QVERIFY(!runTask(handle->dispose()));
         QTRY_VERIFY(!player->isVisible());
-        QCOMPARE(player->property("videoItem").value<QQuickItem*>(), nullptr);
+        QCOMPARE(player->property("videoItem").value<QQuickItem *>(), nullptr);
     }
 
 private:
-    static QQuickItem* showPlayer(QQuickView& view, VideoPlayerController* handle)
+    static QQuickItem *showPlayer(QQuickView &view, VideoPlayerController *handle)
     {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.setColor(Qt::black);
         view.resize(320, 180);
         view.setSource(QUrl(QStringLiteral("qrc:/Orvane/src/presentation/playback/VideoPlayer.qml")));
-        QQuickItem* player = view.rootObject();
+        QQuickItem *player = view.rootObject();
         if (view.status() != QQuickView::Ready || !player)
             return nullptr;
         player->setProperty("controller", QVariant::fromValue(handle));
         view.show();
-        if (!QTest::qWaitForWindowExposed(&view) || view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+        if (!QTest::qWaitForWindowExposed(&view)
+            || view.rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
             return nullptr;
         return player;
     }
@@ -289,7 +292,7 @@ private:
     ScriptedHttpServer m_server;
 };
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);

@@ -19,7 +19,11 @@ bool g_fail = false;
 
 // A value whose destruction is visible in the log.
 struct Probe {
-    explicit Probe(QString name) : name(std::move(name)) { g_log << "make " + this->name; }
+    explicit Probe(QString name)
+        : name(std::move(name))
+    {
+        g_log << "make " + this->name;
+    }
     ~Probe() { g_log << "drop " + name; }
     QString name;
 };
@@ -129,7 +133,11 @@ class TallyController : public Notifier<int> {
     Q_OBJECT
     Q_PROPERTY(int state READ state NOTIFY stateChanged)
 public:
-    explicit TallyController(int start) : m_start(start) { g_log << QStringLiteral("construct tally%1").arg(start); }
+    explicit TallyController(int start)
+        : m_start(start)
+    {
+        g_log << QStringLiteral("construct tally%1").arg(start);
+    }
     ~TallyController() override { g_log << QStringLiteral("destroy tally%1").arg(m_start); }
     void increment() { setState(state() + 1); }
 
@@ -181,20 +189,25 @@ const Provider<int> echoProvider([](Ref ref) {
     return 0;
 });
 
-const FutureProvider<int> autoSlowProvider([](Ref ref) -> QCoro::Task<int> {
-    ref.onDispose([] { g_log << "dispose autoSlow"; });
-    return slowValue("autoSlow");
-}, ProviderLifetime::AutoDispose);
+const FutureProvider<int> autoSlowProvider(
+    [](Ref ref) -> QCoro::Task<int> {
+        ref.onDispose([] { g_log << "dispose autoSlow"; });
+        return slowValue("autoSlow");
+    },
+    ProviderLifetime::AutoDispose);
 } // namespace
 
 namespace {
 int g_tallies = 0;
-const StateNotifierProvider<TallyController> tallyProvider([](Ref) { return std::make_unique<TallyController>(++g_tallies * 100); });
-const NotifierProvider<TallyController> keptTallyProvider([](Ref) { return std::make_unique<TallyController>(++g_tallies * 100); },
-                                                         ProviderLifetime::AutoDispose);
+const StateNotifierProvider<TallyController> tallyProvider([](Ref) {
+    return std::make_unique<TallyController>(++g_tallies * 100);
+});
+const NotifierProvider<TallyController>
+    keptTallyProvider([](Ref) { return std::make_unique<TallyController>(++g_tallies * 100); },
+                      ProviderLifetime::AutoDispose);
 
 // Runs a coroutine that awaits `provider` and records the outcome.
-template<typename P>
+template <typename P>
 QCoro::Task<> awaitInto(ProviderContainer *container, P provider, std::shared_ptr<QStringList> out)
 {
     try {
@@ -376,7 +389,8 @@ private slots:
         Subscription s = container.listen(
             sourceProvider,
             [&](const std::optional<int> &previous, const int &next) {
-                calls << (previous ? QString::number(*previous) : QStringLiteral("none")) + "->" + QString::number(next);
+                calls << (previous ? QString::number(*previous) : QStringLiteral("none")) + "->"
+                             + QString::number(next);
             },
             fireImmediately);
         container.set(sourceProvider, 1);
@@ -560,7 +574,8 @@ private slots:
         m_clock->runPending();
         QCOMPARE(published.last(), "loading:hello anna");
         m_clock->advance(100ms);
-        QCOMPARE(published, QStringList({"data:hello anna", "loading:hello anna", "loading:hello anna", "data:hello bob"}));
+        QCOMPARE(published,
+                 QStringList({"data:hello anna", "loading:hello anna", "loading:hello anna", "data:hello bob"}));
         QCOMPARE(g_log, QStringList({"greet anna", "greet bob"}));
     }
 
@@ -569,8 +584,10 @@ private slots:
         QTest::addColumn<QString>("interruption");
         QTest::addColumn<QString>("expected");
         QTest::newRow("none") << QString() << "bob";
-        QTest::newRow("rebuilt") << "invalidate" << "anna";
-        QTest::newRow("newer call") << "login" << "carl";
+        QTest::newRow("rebuilt") << "invalidate"
+                                 << "anna";
+        QTest::newRow("newer call") << "login"
+                                    << "carl";
         QTest::newRow("disposed") << "shutdown" << QString();
     }
 
@@ -629,7 +646,8 @@ private slots:
     {
         ProviderContainer container;
         int heard = 0;
-        Subscription bad = container.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener bug"); });
+        Subscription bad =
+            container.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener bug"); });
         Subscription good = container.listen(sourceProvider, [&](const int &) { ++heard; });
         QTest::ignoreMessage(QtWarningMsg, "[State] listener failed: listener bug");
         container.set(sourceProvider, 1);

@@ -51,10 +51,7 @@ namespace {
 
 const NotifierProvider<ShelfController> shelfProvider;
 
-QList<Title> someTitles()
-{
-    return {Title{1, "One"}, Title{2, "Two"}, Title{3, "Three"}};
-}
+QList<Title> someTitles() { return {Title{1, "One"}, Title{2, "Two"}, Title{3, "Three"}}; }
 
 enum class Next { SameObject, CopyOfIt, EqualContents, AppendedCopy, Empty };
 
@@ -95,7 +92,10 @@ private slots:
         case Next::SameObject: second = first; break;
         case Next::CopyOfIt: second = QList<Title>(first); break;
         case Next::EqualContents: second = someTitles(); break;
-        case Next::AppendedCopy: second = first; second.append(Title{4, "Four"}); break;
+        case Next::AppendedCopy:
+            second = first;
+            second.append(Title{4, "Four"});
+            break;
         case Next::Empty: break;
         }
         QCOMPARE(model.setItems(second), reset);

@@ -30,10 +30,11 @@ QString failure(QCoro::Task<T> task)
 }
 
 // A key place that answers as scripted: no key, a key, or a failure.
-class ScriptedKeyBackend final : public SecureKeyBackend
-{
+class ScriptedKeyBackend final : public SecureKeyBackend {
 public:
-    explicit ScriptedKeyBackend(QString location) : m_location(std::move(location)) {}
+    explicit ScriptedKeyBackend(QString location)
+        : m_location(std::move(location))
+    {}
 
     [[nodiscard]] QString location() const override { return m_location; }
     QCoro::Task<std::optional<QByteArray>> readKey() override
@@ -66,8 +67,7 @@ private:
 
 } // namespace
 
-class TstEncryptedFileSecureStorage : public QObject
-{
+class TstEncryptedFileSecureStorage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestSupport::TempFolder> m_folder;
@@ -81,10 +81,7 @@ class TstEncryptedFileSecureStorage : public QObject
 
     QByteArray dataFile() const { return m_folder->readFile(EncryptedFileSecureStorage::dataFileName()); }
 
-    QStringList damagedFiles() const
-    {
-        return m_folder->fileNames().filter(QStringLiteral(".damaged-"));
-    }
+    QStringList damagedFiles() const { return m_folder->fileNames().filter(QStringLiteral(".damaged-")); }
 
 private slots:
     void init()
@@ -151,7 +148,8 @@ private slots:
         }
         QCOMPARE(QCoro::waitFor(midRead), std::optional<QString>(QStringLiteral("19")));
         QCoro::waitFor(last);
-        QCOMPARE(QCoro::waitFor(makeStore()->read(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("last")));
+        QCOMPARE(QCoro::waitFor(makeStore()->read(QStringLiteral("k"))),
+                 std::optional<QString>(QStringLiteral("last")));
     }
 
     void damagedFileReadsEmptyAndIsMovedAside_data()
@@ -238,7 +236,8 @@ private slots:
         QVERIFY(keychain->key.has_value());
         QVERIFY(!m_folder->exists(EncryptedFileSecureStorage::keyFileName()));
         QCOMPARE(m_folder->readFile(EncryptedFileSecureStorage::keyLocationFileName()), QByteArray("keychain"));
-        QCOMPARE(QCoro::waitFor(makeStore(keychain)->read(QStringLiteral("a"))), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(QCoro::waitFor(makeStore(keychain)->read(QStringLiteral("a"))),
+                 std::optional<QString>(QStringLiteral("1")));
     }
 
     void keyFileWhenKeychainFails()
@@ -252,7 +251,8 @@ private slots:
         // Recorded as a file key: the keychain is not asked again.
         keychain->failReads = false;
         const int readsBefore = keychain->reads;
-        QCOMPARE(QCoro::waitFor(makeStore(keychain)->read(QStringLiteral("a"))), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(QCoro::waitFor(makeStore(keychain)->read(QStringLiteral("a"))),
+                 std::optional<QString>(QStringLiteral("1")));
         QCOMPARE(keychain->reads, readsBefore);
     }
 
@@ -267,7 +267,8 @@ private slots:
         keychain->failReads = true;
         auto store = makeStore(keychain);
         QVERIFY(failure(store->read(QStringLiteral("a"))).startsWith(QStringLiteral("SecureStorageException")));
-        QVERIFY(failure(store->write(QStringLiteral("b"), QStringLiteral("2"))).startsWith(QStringLiteral("SecureStorageException")));
+        QVERIFY(failure(store->write(QStringLiteral("b"), QStringLiteral("2")))
+                    .startsWith(QStringLiteral("SecureStorageException")));
         QCOMPARE(keychain->writes, 1);
         QCOMPARE(*keychain->key, originalKey);
         QVERIFY(!m_folder->exists(EncryptedFileSecureStorage::keyFileName()));
@@ -292,7 +293,8 @@ private slots:
     {
         QVERIFY(QDir().mkpath(m_folder->filePath(EncryptedFileSecureStorage::dataFileName())));
         auto store = makeStore();
-        QVERIFY(failure(store->write(QStringLiteral("a"), QStringLiteral("2"))).startsWith(QStringLiteral("SecureStorageException")));
+        QVERIFY(failure(store->write(QStringLiteral("a"), QStringLiteral("2")))
+                    .startsWith(QStringLiteral("SecureStorageException")));
         QVERIFY(failure(store->read(QStringLiteral("a"))).startsWith(QStringLiteral("SecureStorageException")));
         QVERIFY(damagedFiles().isEmpty());
     }

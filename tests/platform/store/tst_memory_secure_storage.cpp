@@ -21,8 +21,7 @@ QCoro::Task<QString> failureOf(QCoro::Task<T> task)
 
 } // namespace
 
-class TstMemorySecureStorage : public QObject
-{
+class TstMemorySecureStorage : public QObject {
     Q_OBJECT
 
 private slots:
@@ -32,10 +31,14 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected"); // read, write, remove on "a", then read on "b"
         using Op = MemorySecureStorage::Operation;
-        QTest::newRow("reads of a") << int(Op::Read) << "a" << "F..."; 
-        QTest::newRow("writes of every key") << int(Op::Write) << "" << ".F..";
-        QTest::newRow("removes of a") << int(Op::Remove) << "a" << "..F.";
-        QTest::newRow("everything on b") << int(Op::Read | Op::Write | Op::Remove) << "b" << "...F";
+        QTest::newRow("reads of a") << int(Op::Read) << "a"
+                                    << "F...";
+        QTest::newRow("writes of every key") << int(Op::Write) << ""
+                                             << ".F..";
+        QTest::newRow("removes of a") << int(Op::Remove) << "a"
+                                      << "..F.";
+        QTest::newRow("everything on b") << int(Op::Read | Op::Write | Op::Remove) << "b"
+                                         << "...F";
     }
 
     void injectedFailures()

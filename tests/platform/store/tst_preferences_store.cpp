@@ -21,8 +21,7 @@ QCoro::Task<bool> failsWithPreferencesError(QCoro::Task<T> task)
 
 } // namespace
 
-class TstPreferencesStore : public QObject
-{
+class TstPreferencesStore : public QObject {
     Q_OBJECT
 
     TestSupport::TempFolder m_folder;
@@ -93,7 +92,8 @@ private slots:
         QVERIFY(QCoro::waitFor(failsWithPreferencesError(prefs.getString(QStringLiteral("playback_token")))));
         QVERIFY(!QCoro::waitFor(failsWithPreferencesError(prefs.getString(QStringLiteral("other")))));
         prefs.clearFailures();
-        QCOMPARE(QCoro::waitFor(prefs.getString(QStringLiteral("playback_token"))), std::optional<QString>(QStringLiteral("t")));
+        QCOMPARE(QCoro::waitFor(prefs.getString(QStringLiteral("playback_token"))),
+                 std::optional<QString>(QStringLiteral("t")));
     }
 };
 

@@ -7,8 +7,7 @@
 #include <QtTest>
 
 // Stands in for the desktop's screen saver on a private session bus.
-class FakeScreenSaver : public QObject
-{
+class FakeScreenSaver : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 
@@ -26,8 +25,7 @@ public slots:
     void UnInhibit(uint cookie) { calls << QStringLiteral("UnInhibit:%1").arg(cookie); }
 };
 
-class TstScreenWakeLock : public QObject
-{
+class TstScreenWakeLock : public QObject {
     Q_OBJECT
 
     QProcess m_daemon;
@@ -58,7 +56,8 @@ private slots:
         QVERIFY(host.isConnected());
         FakeScreenSaver saver;
         QVERIFY(host.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-        QVERIFY(host.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver, QDBusConnection::ExportAllSlots));
+        QVERIFY(host.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver,
+                                    QDBusConnection::ExportAllSlots));
 
         QDBusConnection client = QDBusConnection::connectToBus(m_address, QStringLiteral("client"));
         SystemScreenWakeLock lock(client);
@@ -75,7 +74,8 @@ private slots:
         auto off = lock.disable();
         QCoro::waitFor(on);
         QCoro::waitFor(off);
-        QTRY_COMPARE(saver.calls, (QStringList{QStringLiteral("Inhibit:Playing video"), QStringLiteral("UnInhibit:43")}));
+        QTRY_COMPARE(saver.calls,
+                     (QStringList{QStringLiteral("Inhibit:Playing video"), QStringLiteral("UnInhibit:43")}));
         QVERIFY(!lock.isEnabled());
 
         host.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
@@ -93,7 +93,8 @@ private slots:
         QCoro::waitFor(withoutService.disable());
         QDBusConnection::disconnectFromBus(QStringLiteral("lonely"));
 
-        QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
+        QDBusConnection none =
+            QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none"));
         QVERIFY(!none.isConnected());
         SystemScreenWakeLock withoutBus(none);
         QCoro::waitFor(withoutBus.enable());

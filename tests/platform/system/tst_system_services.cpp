@@ -43,15 +43,14 @@ public:
     ~HostAnswerHold() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
         return event->type() == QEvent::MetaCall
-            && qstrcmp(receiver->metaObject()->className(), "QHostInfoResult") == 0;
+               && qstrcmp(receiver->metaObject()->className(), "QHostInfoResult") == 0;
     }
 };
 
-class TstSystemServices : public QObject
-{
+class TstSystemServices : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,7 +115,8 @@ private slots:
         FakeHostLookup lookup;
         lookup.setAnswer(QStringLiteral("probe.example"), {QHostAddress(QStringLiteral("192.0.2.1"))});
         QCOMPARE(QCoro::waitFor(lookup.lookup(QStringLiteral("probe.example"), 2s)).size(), 1);
-        QCOMPARE(QCoro::waitFor(failureOf(lookup.lookup(QStringLiteral("other.example"), 2s))), QStringLiteral("lookup"));
+        QCOMPARE(QCoro::waitFor(failureOf(lookup.lookup(QStringLiteral("other.example"), 2s))),
+                 QStringLiteral("lookup"));
         lookup.setLatency(3s);
         auto late = failureOf(lookup.lookup(QStringLiteral("probe.example"), 2s));
         clock.advance(2s);

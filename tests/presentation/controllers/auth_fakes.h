@@ -38,7 +38,7 @@ public:
         co_await Clock::instance().delay(delay);
         const AuthSession session = signIn(credentials);
         current = credentials;
-        saved.removeIf([&](const AuthCredentials& a) { return a.isSameAccount(credentials); });
+        saved.removeIf([&](const AuthCredentials &a) { return a.isSameAccount(credentials); });
         saved.prepend(credentials);
         activeKey = credentials.accountKey();
         co_return session;
@@ -48,7 +48,7 @@ public:
         calls << QStringLiteral("restore");
         co_await Clock::instance().delay(delay);
         std::optional<AuthCredentials> chosen;
-        for (const auto& a : saved)
+        for (const auto &a : saved)
             if (activeKey && a.accountKey() == *activeKey)
                 chosen = a;
         if (!chosen && !saved.isEmpty())
@@ -58,9 +58,8 @@ public:
         std::optional<AuthSession> session;
         try {
             session = signIn(*chosen);
-        } catch (const InvalidCredentialsException&) {
-        } catch (const ExpiredAccountException&) {
-        }
+        } catch (const InvalidCredentialsException &) {
+        } catch (const ExpiredAccountException &) {}
         if (session) {
             current = chosen;
             activeKey = chosen->accountKey();
@@ -96,7 +95,7 @@ public:
         if (failStore)
             throw SecureStorageException(QStringLiteral("store down"));
         const bool wasActive = activeKey && *activeKey == credentials.accountKey();
-        saved.removeIf([&](const AuthCredentials& a) { return a.isSameAccount(credentials); });
+        saved.removeIf([&](const AuthCredentials &a) { return a.isSameAccount(credentials); });
         if (wasActive)
             activeKey = saved.isEmpty() ? std::nullopt : std::optional<QString>(saved.first().accountKey());
         if (current && current->isSameAccount(credentials))
@@ -114,7 +113,7 @@ public:
     QCoro::Task<> clearCache() override { co_return; }
 
 private:
-    AuthSession signIn(const AuthCredentials& credentials) const
+    AuthSession signIn(const AuthCredentials &credentials) const
     {
         const QString outcome = outcomes.value(credentials.username, QStringLiteral("ok"));
         if (outcome == u"invalid")

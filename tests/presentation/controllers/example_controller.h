@@ -81,7 +81,9 @@ class ExampleControllerHandle : public ProviderHandle<StateNotifierProvider<Exam
     QML_ELEMENT
     Q_PROPERTY(ExampleController *controller READ controller NOTIFY controllerChanged)
 public:
-    explicit ExampleControllerHandle(QObject *parent = nullptr) : ProviderHandle(exampleControllerProvider, parent) {}
+    explicit ExampleControllerHandle(QObject *parent = nullptr)
+        : ProviderHandle(exampleControllerProvider, parent)
+    {}
 };
 
 // ---- what the controller's .cpp holds ----

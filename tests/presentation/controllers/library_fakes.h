@@ -19,7 +19,7 @@
 #include <vector>
 
 // A result the test completes by hand; the waiting coroutine resumes inside resolve()/reject().
-template<typename T>
+template <typename T>
 class Deferred {
     struct State {
         bool done = false;
@@ -28,7 +28,7 @@ class Deferred {
         std::vector<std::coroutine_handle<>> waiters;
     };
     struct Awaiter {
-        State* state = nullptr;
+        State *state = nullptr;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
         void await_resume() const noexcept {}
@@ -50,7 +50,7 @@ public:
         m_state->value.emplace(std::move(value));
         finish();
     }
-    template<typename E>
+    template <typename E>
     void reject(E error)
     {
         QVERIFY2(!m_state->done, "answered twice");
@@ -74,7 +74,7 @@ private:
 // "series-categories", "series", "series cat=3", "detail 5".
 class FakeCatalogueRepository final : public XtreamRepository {
 public:
-    template<typename T>
+    template <typename T>
     struct Call {
         QString name;
         Deferred<T> reply;
@@ -88,7 +88,10 @@ public:
     QCoro::Task<> clearCache() override { throw std::logic_error("unused"); }
 
     QCoro::Task<QList<MediaCategory>> getMovieCategories() override { return record(m_categories, "movie-categories"); }
-    QCoro::Task<QList<MediaCategory>> getSeriesCategories() override { return record(m_categories, "series-categories"); }
+    QCoro::Task<QList<MediaCategory>> getSeriesCategories() override
+    {
+        return record(m_categories, "series-categories");
+    }
     QCoro::Task<QList<MovieItem>> getMovies(std::optional<qint64> categoryId, std::optional<QString> search) override
     {
         QString name = QStringLiteral("movies");
@@ -101,7 +104,8 @@ public:
     QCoro::Task<MovieItem> getMovieDetail(qint64) override { throw std::logic_error("unused"); }
     QCoro::Task<QList<SeriesItem>> getSeries(std::optional<qint64> categoryId) override
     {
-        return record(m_series, categoryId ? QStringLiteral("series cat=%1").arg(*categoryId) : QStringLiteral("series"));
+        return record(m_series,
+                      categoryId ? QStringLiteral("series cat=%1").arg(*categoryId) : QStringLiteral("series"));
     }
     QCoro::Task<SeriesDetail> getSeriesDetail(qint64 seriesId) override
     {
@@ -120,26 +124,26 @@ public:
         collectPending(m_details, out);
         return out;
     }
-    [[nodiscard]] int pendingCount(const QString& name) const { return int(pending().count(name)); }
+    [[nodiscard]] int pendingCount(const QString &name) const { return int(pending().count(name)); }
 
     // The oldest unanswered request of that name (fails the test when there is none).
-    Deferred<QList<MediaCategory>> categories(const QString& name) { return take(m_categories, name); }
-    Deferred<QList<MovieItem>> movies(const QString& name) { return take(m_movies, name); }
-    Deferred<QList<SeriesItem>> series(const QString& name) { return take(m_series, name); }
-    Deferred<SeriesDetail> detail(const QString& name) { return take(m_details, name); }
+    Deferred<QList<MediaCategory>> categories(const QString &name) { return take(m_categories, name); }
+    Deferred<QList<MovieItem>> movies(const QString &name) { return take(m_movies, name); }
+    Deferred<QList<SeriesItem>> series(const QString &name) { return take(m_series, name); }
+    Deferred<SeriesDetail> detail(const QString &name) { return take(m_details, name); }
 
 private:
-    template<typename T>
-    QCoro::Task<T> record(std::vector<Call<T>>& calls, const QString& name)
+    template <typename T>
+    QCoro::Task<T> record(std::vector<Call<T>> &calls, const QString &name)
     {
         m_requests.append(name);
         calls.push_back(Call<T>{name, Deferred<T>()});
         return calls.back().reply.wait();
     }
-    template<typename T>
-    Deferred<T> take(std::vector<Call<T>>& calls, const QString& name)
+    template <typename T>
+    Deferred<T> take(std::vector<Call<T>> &calls, const QString &name)
     {
-        for (auto& call : calls) {
+        for (auto &call : calls) {
             if (call.name == name && !call.reply.isDone())
                 return call.reply;
         }
@@ -147,10 +151,10 @@ private:
         [] { QFAIL("missing request"); }();
         return Deferred<T>();
     }
-    template<typename T>
-    static void collectPending(const std::vector<Call<T>>& calls, QStringList& out)
+    template <typename T>
+    static void collectPending(const std::vector<Call<T>> &calls, QStringList &out)
     {
-        for (const auto& call : calls) {
+        for (const auto &call : calls) {
             if (!call.reply.isDone())
                 out.append(call.name);
         }
@@ -166,7 +170,7 @@ private:
 // The user name of the signed-in account; empty when nobody is signed in.
 inline const StateProvider<QString> testAccountProvider{QString()};
 
-inline AuthSession sessionFor(const QString& user)
+inline AuthSession sessionFor(const QString &user)
 {
     AuthSession session;
     session.credentials = AuthCredentials{QStringLiteral("http://tv.example"), user, QStringLiteral("secret")};
@@ -175,7 +179,7 @@ inline AuthSession sessionFor(const QString& user)
 }
 
 // A container whose libraries use `repository` and follow testAccountProvider.
-inline void useFakeCatalogue(ProviderContainer& container, const std::shared_ptr<FakeCatalogueRepository>& repository)
+inline void useFakeCatalogue(ProviderContainer &container, const std::shared_ptr<FakeCatalogueRepository> &repository)
 {
     container.overrideWithValue(xtreamRepositoryProvider, std::shared_ptr<XtreamRepository>(repository));
     container.overrideWith(librarySessionProvider, [](Ref ref) -> QCoro::Task<std::optional<AuthSession>> {
@@ -186,8 +190,8 @@ inline void useFakeCatalogue(ProviderContainer& container, const std::shared_ptr
     });
 }
 
-inline MovieItem movie(qint64 id, const QString& title, std::optional<qint64> categoryId = std::nullopt,
-    std::optional<QString> categoryName = std::nullopt)
+inline MovieItem movie(qint64 id, const QString &title, std::optional<qint64> categoryId = std::nullopt,
+                       std::optional<QString> categoryName = std::nullopt)
 {
     MovieItem m;
     m.id = id;
@@ -197,8 +201,8 @@ inline MovieItem movie(qint64 id, const QString& title, std::optional<qint64> ca
     return m;
 }
 
-inline SeriesItem seriesItem(qint64 id, const QString& title, const QString& plot = {},
-    std::optional<qint64> categoryId = std::nullopt)
+inline SeriesItem seriesItem(qint64 id, const QString &title, const QString &plot = {},
+                             std::optional<qint64> categoryId = std::nullopt)
 {
     SeriesItem s;
     s.id = id;
@@ -208,11 +212,11 @@ inline SeriesItem seriesItem(qint64 id, const QString& title, const QString& plo
     return s;
 }
 
-template<typename Item>
-QStringList titlesOf(const QList<Item>& items)
+template <typename Item>
+QStringList titlesOf(const QList<Item> &items)
 {
     QStringList out;
-    for (const Item& item : items)
+    for (const Item &item : items)
         out.append(item.title);
     return out;
 }

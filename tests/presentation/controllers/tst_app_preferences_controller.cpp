@@ -74,9 +74,9 @@ private slots:
         QTest::newRow("mode code with a trailing blank")
             << QMap<QString, QString>{{modeKey, QStringLiteral("favorites_last_watched ")}} << LiveStartupMode::normal
             << std::optional<qint64>() << std::optional<QString>();
-        QTest::newRow("channel not a number") << QMap<QString, QString>{{channelKey, QStringLiteral("abc")}}
-                                              << LiveStartupMode::normal << std::optional<qint64>()
-                                              << std::optional<QString>();
+        QTest::newRow("channel not a number")
+            << QMap<QString, QString>{{channelKey, QStringLiteral("abc")}} << LiveStartupMode::normal
+            << std::optional<qint64>() << std::optional<QString>();
         QTest::newRow("all three") << QMap<QString, QString>{{modeKey, QStringLiteral("normal")},
                                                              {channelKey, QStringLiteral("42")},
                                                              {categoryKey, QStringLiteral(" news ")}}

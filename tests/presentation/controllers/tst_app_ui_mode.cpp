@@ -113,8 +113,9 @@ private slots:
             QVERIFY(probe(writer.setString(u"app_ui_mode_v1"_s, stored))->succeeded());
         }
         ProviderContainer container;
-        container.overrideWithValue(appUiModeStorageProvider, std::make_shared<const AppUiModeStorage>(
-                                                                  [ini] { return std::make_shared<SettingsPreferencesStore>(ini); }));
+        container.overrideWithValue(appUiModeStorageProvider, std::make_shared<const AppUiModeStorage>([ini] {
+                                        return std::make_shared<SettingsPreferencesStore>(ini);
+                                    }));
         m_clock->runPending();
         QTRY_VERIFY(container.read(appUiModeProvider).isLoaded);
         QCOMPARE(describe(container.read(appUiModeProvider)), state);
@@ -140,7 +141,8 @@ private slots:
         TestSupport::TempFolder folder;
         const QString ini = folder.filePath(u"prefs.ini"_s);
         auto makeStorage = [ini] {
-            return std::make_shared<const AppUiModeStorage>([ini] { return std::make_shared<SettingsPreferencesStore>(ini); });
+            return std::make_shared<const AppUiModeStorage>(
+                [ini] { return std::make_shared<SettingsPreferencesStore>(ini); });
         };
         {
             ProviderContainer container;

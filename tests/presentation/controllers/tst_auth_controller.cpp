@@ -26,13 +26,14 @@ const QString kOwnPassword = QStringLiteral("Own-Pw-30917-j");
 const QString kOtherPassword = QStringLiteral("Oth-Pw-48213-z");
 const QString kToken = QStringLiteral("aut-Tk-7304-mB1q");
 
-AuthCredentials account(const QString& user, const QString& password, const QString& server = QStringLiteral("http://own.example.test"))
+AuthCredentials account(const QString &user, const QString &password,
+                        const QString &server = QStringLiteral("http://own.example.test"))
 {
     return AuthCredentials{server, user, password};
 }
 
 DeviceXtreamConfigResult configResult(DeviceXtreamConfigStatus status, std::optional<AuthCredentials> credentials = {},
-    std::optional<int> code = 200)
+                                      std::optional<int> code = 200)
 {
     DeviceXtreamConfigResult r;
     r.status = status;
@@ -42,7 +43,7 @@ DeviceXtreamConfigResult configResult(DeviceXtreamConfigStatus status, std::opti
     return r;
 }
 
-QString gateText(const AuthGateState& gate)
+QString gateText(const AuthGateState &gate)
 {
     switch (gate.status) {
     case AuthGateStatus::loading: return QStringLiteral("loading");
@@ -75,12 +76,14 @@ private slots:
         m_container = std::make_unique<ProviderContainer>();
         m_container->overrideWithValue(xtreamRepositoryProvider, std::shared_ptr<XtreamRepository>(m_repo));
         m_container->overrideWithValue(secureStorageProvider, std::shared_ptr<SecureStorage>(m_secure));
-        m_container->overrideWithValue(deviceXtreamConfigServiceProvider, std::shared_ptr<DeviceXtreamConfigService>(m_config));
+        m_container->overrideWithValue(deviceXtreamConfigServiceProvider,
+                                       std::shared_ptr<DeviceXtreamConfigService>(m_config));
         m_gates.clear();
         m_gateSubscription = m_container->listen(
-            authGateStateProvider, [this](const AuthGateState& gate) { m_gates << gateText(gate); }, true);
+            authGateStateProvider, [this](const AuthGateState &gate) { m_gates << gateText(gate); }, true);
         // Like the launcher and the login screen, something always shows the saved accounts.
-        m_savedSubscription = m_container->listen(savedAccountsProvider, [](const AsyncValue<QList<AuthCredentials>>&) {});
+        m_savedSubscription =
+            m_container->listen(savedAccountsProvider, [](const AsyncValue<QList<AuthCredentials>> &) {});
     }
     void cleanup()
     {
@@ -99,31 +102,86 @@ private slots:
         QTest::addColumn<QString>("gate");
         QTest::addColumn<QString>("source"); // null: key absent
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("managed signs in") << "managed" << "ok" << "ok" << "home:mgd" << "managed"
+        QTest::newRow("managed signs in") << "managed"
+                                          << "ok"
+                                          << "ok"
+                                          << "home:mgd"
+                                          << "managed"
                                           << "Attempting auto-login with managed Xtream credentials.";
         QTest::newRow("managed rejected: own account restored")
-            << "managed" << "invalid" << "ok" << "home:me" << "manual"
+            << "managed"
+            << "invalid"
+            << "ok"
+            << "home:me"
+            << "manual"
             << "Managed credentials failed Xtream auth, falling back to manual login.";
         QTest::newRow("managed sign-in fails on the network: restored")
-            << "managed" << "network" << "ok" << "home:me" << "manual"
+            << "managed"
+            << "network"
+            << "ok"
+            << "home:me"
+            << "manual"
             << "Managed credentials failed Xtream auth, falling back to manual login.";
         QTest::newRow("managed sign-in hits another error: restored")
-            << "managed" << "boom" << "ok" << "home:me" << "manual"
+            << "managed"
+            << "boom"
+            << "ok"
+            << "home:me"
+            << "manual"
             << "Managed startup hit unexpected auth error, falling back to manual login.";
         QTest::newRow("manual restores the saved account")
-            << "manual" << "" << "ok" << "home:me" << "manual" << "Managed API requested manual mode; showing manual login.";
-        QTest::newRow("retryable with nothing saved")
-            << "retryable" << "" << "" << "login:" << "manual" << "Managed API retryable error; falling back to manual login.";
-        QTest::newRow("saved account rejected") << "manual" << "" << "invalid" << "login:" << "manual" << "";
-        QTest::newRow("saved account expired") << "manual" << "" << "expired" << "login:" << "manual" << "";
-        QTest::newRow("no network at start") << "manual" << "" << "network" << "login:" << "manual" << "";
-        QTest::newRow("server too slow at start") << "retryable" << "" << "timeout" << "login:" << "manual" << "";
-        QTest::newRow("restore hits another error")
-            << "manual" << "" << "boom" << "login:Something went wrong. Please try again." << "manual" << "";
+            << "manual"
+            << ""
+            << "ok"
+            << "home:me"
+            << "manual"
+            << "Managed API requested manual mode; showing manual login.";
+        QTest::newRow("retryable with nothing saved") << "retryable"
+                                                      << ""
+                                                      << ""
+                                                      << "login:"
+                                                      << "manual"
+                                                      << "Managed API retryable error; falling back to manual login.";
+        QTest::newRow("saved account rejected") << "manual"
+                                                << ""
+                                                << "invalid"
+                                                << "login:"
+                                                << "manual"
+                                                << "";
+        QTest::newRow("saved account expired") << "manual"
+                                               << ""
+                                               << "expired"
+                                               << "login:"
+                                               << "manual"
+                                               << "";
+        QTest::newRow("no network at start") << "manual"
+                                             << ""
+                                             << "network"
+                                             << "login:"
+                                             << "manual"
+                                             << "";
+        QTest::newRow("server too slow at start") << "retryable"
+                                                  << ""
+                                                  << "timeout"
+                                                  << "login:"
+                                                  << "manual"
+                                                  << "";
+        QTest::newRow("restore hits another error") << "manual"
+                                                    << ""
+                                                    << "boom"
+                                                    << "login:Something went wrong. Please try again."
+                                                    << "manual"
+                                                    << "";
         QTest::newRow("provisioning call throws an AppException")
-            << "throw-app" << "" << "ok" << "login:Network error. Check your internet connection." << QString() << "";
+            << "throw-app"
+            << ""
+            << "ok"
+            << "login:Network error. Check your internet connection." << QString() << "";
         QTest::newRow("provisioning call throws another error")
-            << "throw-other" << "" << "ok" << "login:Something went wrong. Please try again." << QString() << "";
+            << "throw-other"
+            << ""
+            << "ok"
+            << "login:Something went wrong. Please try again." << QString() << "";
     }
     void startupDecision()
     {
@@ -140,7 +198,7 @@ private slots:
         m_repo->outcomes["mgd"] = managedOutcome;
         if (config == u"managed")
             m_config->answer = configResult(DeviceXtreamConfigStatus::managed,
-                AuthCredentials{" managed.example.test:8080/ ", " mgd ", kManagedPassword});
+                                            AuthCredentials{" managed.example.test:8080/ ", " mgd ", kManagedPassword});
         else if (config == u"manual")
             m_config->answer = configResult(DeviceXtreamConfigStatus::manual);
         else if (config == u"retryable")
@@ -161,7 +219,7 @@ private slots:
         } else if (config == u"managed") {
             // The rejected managed account is not saved.
             QVERIFY(std::none_of(m_repo->saved.cbegin(), m_repo->saved.cend(),
-                [](const AuthCredentials& a) { return a.username == u"mgd"; }));
+                                 [](const AuthCredentials &a) { return a.username == u"mgd"; }));
         }
         if (!ownOutcome.isEmpty() && ownOutcome != u"ok" && ownOutcome != u"boom" && config != u"throw-app"
             && config != u"throw-other")
@@ -170,8 +228,10 @@ private slots:
             QVERIFY2(m_log->lines().contains(QStringLiteral("[AuthController] ") + logLine), qPrintable(logLine));
         if (!config.startsWith(u"throw")) {
             const QString code = config == u"retryable" ? QStringLiteral("none") : QStringLiteral("200");
-            QVERIFY(m_log->lines().contains(QStringLiteral("[AuthController] Managed bootstrap result: status=%1, code=%2, message=Device config loaded.")
-                                                .arg(config == u"retryable" ? QStringLiteral("retryableError") : config, code)));
+            QVERIFY(m_log->lines().contains(
+                QStringLiteral(
+                    "[AuthController] Managed bootstrap result: status=%1, code=%2, message=Device config loaded.")
+                    .arg(config == u"retryable" ? QStringLiteral("retryableError") : config, code)));
         }
         // The decision runs once.
         settle();
@@ -183,10 +243,18 @@ private slots:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
-        QTest::newRow("empty server") << "" << "me" << "pw";
-        QTest::newRow("blank server") << "   " << "me" << "pw";
-        QTest::newRow("blank user") << "own.example.test" << " \t " << "pw";
-        QTest::newRow("blank password") << "own.example.test" << "me" << "  ";
+        QTest::newRow("empty server") << ""
+                                      << "me"
+                                      << "pw";
+        QTest::newRow("blank server") << "   "
+                                      << "me"
+                                      << "pw";
+        QTest::newRow("blank user") << "own.example.test"
+                                    << " \t "
+                                    << "pw";
+        QTest::newRow("blank password") << "own.example.test"
+                                        << "me"
+                                        << "  ";
     }
     void loginValidation()
     {
@@ -209,11 +277,16 @@ private slots:
     {
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("gate");
-        QTest::newRow("signed in") << "ok" << "home:me";
-        QTest::newRow("rejected") << "invalid" << "login:Invalid server URL, username, or password.";
-        QTest::newRow("expired") << "expired" << "login:Your IPTV account has expired or is disabled.";
-        QTest::newRow("no network") << "network" << "login:Network error. Check your internet connection.";
-        QTest::newRow("another error") << "boom" << "login:Something went wrong. Please try again.";
+        QTest::newRow("signed in") << "ok"
+                                   << "home:me";
+        QTest::newRow("rejected") << "invalid"
+                                  << "login:Invalid server URL, username, or password.";
+        QTest::newRow("expired") << "expired"
+                                 << "login:Your IPTV account has expired or is disabled.";
+        QTest::newRow("no network") << "network"
+                                    << "login:Network error. Check your internet connection.";
+        QTest::newRow("another error") << "boom"
+                                       << "login:Something went wrong. Please try again.";
     }
     void loginOutcomes()
     {
@@ -225,14 +298,16 @@ private slots:
         m_repo->outcomes["me"] = outcome;
         m_repo->calls.clear();
         m_gates.clear();
-        controller()->login(QStringLiteral("  own.example.test:8080// "), QStringLiteral(" me "), QStringLiteral(" ") + kOwnPassword);
+        controller()->login(QStringLiteral("  own.example.test:8080// "), QStringLiteral(" me "),
+                            QStringLiteral(" ") + kOwnPassword);
         settle();
         QCOMPARE(m_gates.first(), QStringLiteral("loading"));
         QCOMPARE(m_gates.last(), gate);
         QCOMPARE(m_repo->calls.first(), QStringLiteral("authenticate:me@http://own.example.test:8080"));
         // The saved list is read again after success and failure alike.
         QVERIFY(m_repo->calls.contains("saved"));
-        QCOMPARE(m_secure->values().value(AuthController::xtreamSourceKey), outcome == u"ok" ? QStringLiteral("manual") : QString());
+        QCOMPARE(m_secure->values().value(AuthController::xtreamSourceKey),
+                 outcome == u"ok" ? QStringLiteral("manual") : QString());
         if (outcome == u"ok") {
             const QList<AuthCredentials> saved = LiveTvTest::waitOrThrow(m_container->future(savedAccountsProvider));
             QCOMPARE(saved.size(), 1);
@@ -248,15 +323,20 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("gate");
         QTest::addColumn<bool>("requested");
-        QTest::newRow("to another account") << true << "other" << "ok" << true << "home:other" << true;
-        QTest::newRow("wrong password keeps the previous account")
-            << true << "other" << "invalid" << false << "home:me" << true;
-        QTest::newRow("invalid credentials keep the previous account") << true << "" << "ok" << false << "home:me" << false;
+        QTest::newRow("to another account") << true << "other"
+                                            << "ok" << true << "home:other" << true;
+        QTest::newRow("wrong password keeps the previous account") << true << "other"
+                                                                   << "invalid" << false << "home:me" << true;
+        QTest::newRow("invalid credentials keep the previous account") << true << ""
+                                                                       << "ok" << false << "home:me" << false;
         QTest::newRow("nobody signed in, invalid credentials")
-            << false << "" << "ok" << false << "login:Please fill in all required fields." << false;
-        QTest::newRow("nobody signed in, failure") << false << "other" << "expired" << false
-                                                   << "login:Your IPTV account has expired or is disabled." << true;
-        QTest::newRow("nobody signed in, success") << false << "other" << "ok" << true << "home:other" << true;
+            << false << ""
+            << "ok" << false << "login:Please fill in all required fields." << false;
+        QTest::newRow("nobody signed in, failure")
+            << false << "other"
+            << "expired" << false << "login:Your IPTV account has expired or is disabled." << true;
+        QTest::newRow("nobody signed in, success") << false << "other"
+                                                   << "ok" << true << "home:other" << true;
     }
     void switchAccount()
     {
@@ -274,8 +354,9 @@ private slots:
         m_repo->outcomes["other"] = outcome;
         m_repo->calls.clear();
         m_gates.clear();
-        const AuthCredentials credentials =
-            target.isEmpty() ? account("x", "  ") : account(target, kOtherPassword, QStringLiteral("other.example.test"));
+        const AuthCredentials credentials = target.isEmpty()
+                                                ? account("x", "  ")
+                                                : account(target, kOtherPassword, QStringLiteral("other.example.test"));
         const bool switched = LiveTvTest::waitOrThrow(runSettled(controller()->switchAccount(credentials)));
         QCOMPARE(switched, result);
         QCOMPARE(m_gates.last(), gate);
@@ -296,15 +377,17 @@ private slots:
         QTest::addColumn<QString>("gate");
         QTest::addColumn<bool>("restored");
         QTest::addColumn<QString>("source");
-        QTest::newRow("another account") << "other" << QStringList{"me", "other"} << "ok" << "home:me" << false << "manual";
-        QTest::newRow("the only, signed-in account") << "me" << QStringList{"me"} << "ok" << "login:" << false << "manual";
-        QTest::newRow("signed-in with others left")
-            << "me" << QStringList{"me", "other", "third"} << "ok" << "home:other" << true << "manual";
-        QTest::newRow("the remaining one is rejected")
-            << "me" << QStringList{"me", "other"} << "invalid" << "login:" << true << QString();
+        QTest::newRow("another account") << "other" << QStringList{"me", "other"} << "ok"
+                                         << "home:me" << false << "manual";
+        QTest::newRow("the only, signed-in account") << "me" << QStringList{"me"} << "ok"
+                                                     << "login:" << false << "manual";
+        QTest::newRow("signed-in with others left") << "me" << QStringList{"me", "other", "third"} << "ok"
+                                                    << "home:other" << true << "manual";
+        QTest::newRow("the remaining one is rejected") << "me" << QStringList{"me", "other"} << "invalid"
+                                                       << "login:" << true << QString();
         QTest::newRow("the server cannot be reached")
-            << "me" << QStringList{"me", "other"} << "network" << "login:Network error. Check your internet connection."
-            << true << "manual";
+            << "me" << QStringList{"me", "other"} << "network"
+            << "login:Network error. Check your internet connection." << true << "manual";
     }
     void removeAccount()
     {
@@ -315,17 +398,18 @@ private slots:
         QFETCH(bool, restored);
         QFETCH(QString, source);
         m_config->answer = configResult(DeviceXtreamConfigStatus::manual);
-        for (const QString& user : saved)
+        for (const QString &user : saved)
             m_repo->saved.append(account(user, kOwnPassword));
         m_repo->activeKey = m_repo->saved.first().accountKey();
         settle();
         QCOMPARE(m_gates.last(), QStringLiteral("home:me"));
-        for (const QString& user : saved)
+        for (const QString &user : saved)
             if (user != u"me")
                 m_repo->outcomes[user] = restoreOutcome;
         m_repo->calls.clear();
         m_gates.clear();
-        LiveTvTest::waitOrThrow(runSettled(controller()->removeAccount(account(remove.toUpper(), "ignored", "OWN.example.test/"))));
+        LiveTvTest::waitOrThrow(
+            runSettled(controller()->removeAccount(account(remove.toUpper(), "ignored", "OWN.example.test/"))));
         QCOMPARE(m_gates.isEmpty() ? QStringLiteral("home:me") : m_gates.last(), gate);
         QCOMPARE(m_repo->calls.contains("restore"), restored);
         QCOMPARE(m_repo->calls.first(), QStringLiteral("remove:") + remove.toUpper());
@@ -342,7 +426,7 @@ private slots:
         settle();
         m_repo->failStore = true;
         QVERIFY_THROWS_EXCEPTION(SecureStorageException,
-            LiveTvTest::waitOrThrow(runSettled(controller()->removeAccount(account("me", "x")))));
+                                 LiveTvTest::waitOrThrow(runSettled(controller()->removeAccount(account("me", "x")))));
         QVERIFY_THROWS_EXCEPTION(SecureStorageException, LiveTvTest::waitOrThrow(runSettled(controller()->logout())));
         QCOMPARE(m_gates.last(), QStringLiteral("home:me"));
         m_repo->failStore = false;
@@ -372,8 +456,9 @@ private slots:
         m_config->answer = configResult(DeviceXtreamConfigStatus::manual);
         m_repo->saved = {account("me", kOwnPassword)};
         int loads = 0;
-        Subscription s = m_container->listen(savedAccountsProvider,
-            [&](const AsyncValue<QList<AuthCredentials>>& v) { loads += v.isLoading() ? 1 : 0; });
+        Subscription s = m_container->listen(savedAccountsProvider, [&](const AsyncValue<QList<AuthCredentials>> &v) {
+            loads += v.isLoading() ? 1 : 0;
+        });
         settle();
         const int afterStart = loads;
         QVERIFY(afterStart >= 1);
@@ -404,10 +489,13 @@ private slots:
         AuthSession session;
         session.credentials = account("me", kOwnPassword);
         const Value data = Value::data(session);
-        const Value values[] = {Value::loading(), data.toLoading(), Value::data(std::nullopt), data,
-            Value::error(std::make_exception_ptr(ExpiredAccountException())),
-            Value::error(std::make_exception_ptr(std::runtime_error("x"))),
-            data.toError(std::make_exception_ptr(NetworkException()))};
+        const Value values[] = {Value::loading(),
+                                data.toLoading(),
+                                Value::data(std::nullopt),
+                                data,
+                                Value::error(std::make_exception_ptr(ExpiredAccountException())),
+                                Value::error(std::make_exception_ptr(std::runtime_error("x"))),
+                                data.toError(std::make_exception_ptr(NetworkException()))};
         const AuthGateState state = AuthGateState::fromValue(values[kind]);
         QCOMPARE(gateText(state), gate);
         QCOMPARE(state.session.has_value(), state.status == AuthGateStatus::home);
@@ -416,7 +504,7 @@ private slots:
     }
 
 private:
-    AuthController* controller() { return m_container->notifier(authControllerProvider); }
+    AuthController *controller() { return m_container->notifier(authControllerProvider); }
 
     // Reads the gate (which builds the controller) and lets virtual time run until it settles.
     void settle()
@@ -428,7 +516,7 @@ private:
         }
         m_container->flush();
     }
-    template<typename T>
+    template <typename T>
     QCoro::Task<T> runSettled(QCoro::Task<T> task)
     {
         settle();

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::optional<ScriptedResponse> answer(const RecordedRequest& request)
+std::optional<ScriptedResponse> answer(const RecordedRequest &request)
 {
     if (request.path != QLatin1String("/iptv/player_api.php"))
         return std::nullopt;
@@ -25,13 +25,17 @@ std::optional<ScriptedResponse> answer(const RecordedRequest& request)
         return ScriptedResponse::json(R"({"user_info":{"auth":0}})");
     const QString action = request.query.queryItemValue("action");
     if (action.isEmpty())
-        return ScriptedResponse::json(R"({"user_info":{"auth":1,"status":"Active","exp_date":"1900000000","max_connections":"2","is_trial":"0"},"server_info":{}})");
+        return ScriptedResponse::json(
+            R"({"user_info":{"auth":1,"status":"Active","exp_date":"1900000000","max_connections":"2","is_trial":"0"},"server_info":{}})");
     if (action == QLatin1String("get_vod_categories"))
-        return ScriptedResponse::json(R"([{"category_id":"1","category_name":"Action"},{"category_id":"2","category_name":"Drama"}])");
+        return ScriptedResponse::json(
+            R"([{"category_id":"1","category_name":"Action"},{"category_id":"2","category_name":"Drama"}])");
     if (action == QLatin1String("get_vod_streams"))
-        return ScriptedResponse::json(R"([{"stream_id":11,"name":"First","container_extension":"mkv","category_id":"1"},{"stream_id":"12","name":"Second","category_id":"1"}])");
+        return ScriptedResponse::json(
+            R"([{"stream_id":11,"name":"First","container_extension":"mkv","category_id":"1"},{"stream_id":"12","name":"Second","category_id":"1"}])");
     if (action == QLatin1String("get_vod_info"))
-        return ScriptedResponse::json(R"({"info":{"name":"First","plot":"Plot"},"movie_data":{"stream_id":11,"container_extension":"mkv"}})");
+        return ScriptedResponse::json(
+            R"({"info":{"name":"First","plot":"Plot"},"movie_data":{"stream_id":11,"container_extension":"mkv"}})");
     if (action == QLatin1String("get_series_categories"))
         return ScriptedResponse::json(R"([{"category_id":"7","category_name":"Kids"}])");
     if (action == QLatin1String("get_series"))
@@ -74,8 +78,9 @@ void TestDataProviders::cleanup()
 
 void TestDataProviders::servicesAreSharedOnce()
 {
-    ProviderContainer& c = *m_container;
-    QCOMPARE(c.read(getSeriesUseCaseProvider)->repository().get(), c.read(getMoviesUseCaseProvider)->repository().get());
+    ProviderContainer &c = *m_container;
+    QCOMPARE(c.read(getSeriesUseCaseProvider)->repository().get(),
+             c.read(getMoviesUseCaseProvider)->repository().get());
     QCOMPARE(c.read(clearCacheUseCaseProvider)->repository().get(), c.read(xtreamRepositoryProvider).get());
     QCOMPARE(c.read(xtreamHttpClientProvider).get(), c.read(xtreamHttpClientProvider).get());
     QCOMPARE(c.read(favoritesStorageProvider).get(), c.read(favoritesStorageProvider).get());
@@ -89,7 +94,7 @@ void TestDataProviders::servicesAreSharedOnce()
 
 void TestDataProviders::logsInAndReadsTheCatalogueEndToEnd()
 {
-    ProviderContainer& c = *m_container;
+    ProviderContainer &c = *m_container;
     const AuthCredentials credentials{m_server->baseUrl() + "/iptv/", " user ", "p+ss&w#rd"};
     const AuthSession session = QCoro::waitFor(c.read(authenticateUserUseCaseProvider)->call(credentials));
     QCOMPARE(session.status, QStringLiteral("Active"));
@@ -122,7 +127,7 @@ void TestDataProviders::logsInAndReadsTheCatalogueEndToEnd()
 
 void TestDataProviders::movieDetailFamilySharesAndCaches()
 {
-    ProviderContainer& c = *m_container;
+    ProviderContainer &c = *m_container;
     QCoro::waitFor(c.read(authenticateUserUseCaseProvider)->call({m_server->baseUrl() + "/iptv", "user", "p+ss&w#rd"}));
     m_server->clearRequests();
     auto first = c.future(movieDetailProvider(11));

@@ -14,10 +14,11 @@ using namespace std::chrono_literals;
 
 // What the example controller's .cpp would hold.
 const StateProvider<QString> exampleNameProvider(QStringLiteral("anna"),
-                                                 ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("exampleNameProvider")));
-const Provider<std::shared_ptr<ExampleGreeter>> exampleGreeterProvider(
-    [](Ref) { return std::make_shared<ExampleGreeter>(); },
-    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("exampleGreeterProvider")));
+                                                 ProviderOptions(ProviderLifetime::KeepAlive,
+                                                                 QStringLiteral("exampleNameProvider")));
+const Provider<std::shared_ptr<ExampleGreeter>>
+    exampleGreeterProvider([](Ref) { return std::make_shared<ExampleGreeter>(); },
+                           ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("exampleGreeterProvider")));
 const StateNotifierProvider<ExampleController> exampleControllerProvider(
     ProviderOptions(ProviderLifetime::AutoDispose, QStringLiteral("exampleControllerProvider")));
 
@@ -35,10 +36,7 @@ public:
 // How the old controller leaves: the container's rebuild runs before or after its deletion.
 enum class Order { RebuildFirst, DeleteFirst };
 
-void deleteLaterNow()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 const char *qmlProbe = R"(
 import QtQml

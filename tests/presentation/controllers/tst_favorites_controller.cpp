@@ -48,16 +48,16 @@ std::shared_ptr<Probe> start(QCoro::Task<> task)
     return out;
 }
 
-LegacyLiveChannel channel(qint64 id, const QString& name)
+LegacyLiveChannel channel(qint64 id, const QString &name)
 {
     return LegacyLiveChannel{id, name, QString(), QStringLiteral("http://tv.example/live/%1.ts").arg(id), std::nullopt};
 }
 
-template<typename Record>
-QList<qint64> idsOf(const QList<Record>& records)
+template <typename Record>
+QList<qint64> idsOf(const QList<Record> &records)
 {
     QList<qint64> ids;
-    for (const Record& r : records)
+    for (const Record &r : records)
         ids.append(r.id);
     return ids;
 }
@@ -79,8 +79,8 @@ private slots:
 
 private:
     // The stored lists, read back through the store itself.
-    QList<qint64> stored(const QString& key);
-    FavoritesController* loaded();
+    QList<qint64> stored(const QString &key);
+    FavoritesController *loaded();
 
     std::unique_ptr<VirtualClock> m_clock;
     std::unique_ptr<ClockOverride> m_useClock;
@@ -106,12 +106,12 @@ void TestFavoritesController::cleanup()
     m_clock.reset();
 }
 
-QList<qint64> TestFavoritesController::stored(const QString& key)
+QList<qint64> TestFavoritesController::stored(const QString &key)
 {
     FavoritesStorage reader(m_store);
     QList<qint64> ids;
     bool done = false;
-    [](FavoritesStorage* r, QString k, QList<qint64>* out, bool* finished) -> QCoro::Task<> {
+    [](FavoritesStorage *r, QString k, QList<qint64> *out, bool *finished) -> QCoro::Task<> {
         if (k == kMovies) {
             QCoro::Task<QList<FavoriteMovie>> reading = r->getFavoriteMovies();
             *out = idsOf(co_await reading);
@@ -130,9 +130,9 @@ QList<qint64> TestFavoritesController::stored(const QString& key)
     return ids;
 }
 
-FavoritesController* TestFavoritesController::loaded()
+FavoritesController *TestFavoritesController::loaded()
 {
-    FavoritesController* controller = m_container->notifier(favoritesControllerProvider);
+    FavoritesController *controller = m_container->notifier(favoritesControllerProvider);
     m_clock->runPending();
     if (!controller->state().hasValue())
         qWarning("favourites not loaded");
@@ -141,7 +141,7 @@ FavoritesController* TestFavoritesController::loaded()
 
 void TestFavoritesController::togglesAddAtTheFrontAndRemove()
 {
-    FavoritesController* controller = loaded();
+    FavoritesController *controller = loaded();
     auto first = start(controller->toggleMovie(movie(1, "One")));
     auto second = start(controller->toggleMovie(movie(2, "Two")));
     m_clock->runPending();
@@ -163,12 +163,13 @@ void TestFavoritesController::togglesAddAtTheFrontAndRemove()
     QCOMPARE(idsOf(controller->state().value()->movies), QList<qint64>{2});
     const QStringList writes = m_store->log().mid(before.size());
     QCOMPARE(writes.size(), 3);
-    QVERIFY(writes.contains("write:" + kLive) && writes.contains("write:" + kMovies) && writes.contains("write:" + kSeries));
+    QVERIFY(writes.contains("write:" + kLive) && writes.contains("write:" + kMovies)
+            && writes.contains("write:" + kSeries));
 }
 
 void TestFavoritesController::keepsTheFiftyNewest()
 {
-    FavoritesController* controller = loaded();
+    FavoritesController *controller = loaded();
     for (int id = 1; id <= 51; ++id)
         start(controller->toggleSeries(seriesItem(id, QString::number(id))));
     m_clock->runPending();
@@ -185,12 +186,12 @@ void TestFavoritesController::toggleBeforeTheLoadUsesTheStoredLists()
     // Two movies are stored already; the store answers late.
     {
         FavoritesStorage writer(m_store);
-        QCoro::Task<> saving =
-            writer.saveFavoriteMovies({FavoriteMovie::fromEntity(movie(5, "Five")), FavoriteMovie::fromEntity(movie(6, "Six"))});
+        QCoro::Task<> saving = writer.saveFavoriteMovies(
+            {FavoriteMovie::fromEntity(movie(5, "Five")), FavoriteMovie::fromEntity(movie(6, "Six"))});
         m_clock->runPending();
     }
     m_store->setLatency(50ms);
-    FavoritesController* controller = m_container->notifier(favoritesControllerProvider);
+    FavoritesController *controller = m_container->notifier(favoritesControllerProvider);
     QVERIFY(!controller->state().hasValue());
     auto removeFive = start(controller->toggleMovie(movie(5, "Five")));
     auto addSeven = start(controller->toggleMovie(movie(7, "Seven")));
@@ -204,7 +205,7 @@ void TestFavoritesController::toggleBeforeTheLoadUsesTheStoredLists()
 
 void TestFavoritesController::overlappingChangesLeaveTheLastStateStored()
 {
-    FavoritesController* controller = loaded();
+    FavoritesController *controller = loaded();
     m_store->setLatency(30ms);
     auto a = start(controller->toggleMovie(movie(1, "One")));
     m_clock->advance(10ms);
@@ -227,7 +228,7 @@ void TestFavoritesController::overlappingChangesLeaveTheLastStateStored()
 
 void TestFavoritesController::clearAllEmptiesStateAndStore()
 {
-    FavoritesController* controller = loaded();
+    FavoritesController *controller = loaded();
     start(controller->toggleMovie(movie(1, "One")));
     start(controller->toggleSeries(seriesItem(2, "Two")));
     start(controller->toggleLiveChannel(channel(3, "Three")));
@@ -243,7 +244,7 @@ void TestFavoritesController::clearAllEmptiesStateAndStore()
 void TestFavoritesController::failuresReachTheCaller()
 {
     m_store->failOn(MemorySecureStorage::Operation::Read, kSeries);
-    FavoritesController* controller = m_container->notifier(favoritesControllerProvider);
+    FavoritesController *controller = m_container->notifier(favoritesControllerProvider);
     m_clock->runPending();
     QVERIFY(controller->state().hasError() && !controller->state().hasValue());
     // The toggle loads by itself once the store reads again.
@@ -265,7 +266,7 @@ void TestFavoritesController::failuresReachTheCaller()
 void TestFavoritesController::accountChangesKeepFavourites()
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
-    FavoritesController* controller = loaded();
+    FavoritesController *controller = loaded();
     start(controller->toggleMovie(movie(1, "One")));
     start(controller->toggleLiveChannel(channel(2, "Two")));
     m_clock->runPending();
@@ -285,7 +286,7 @@ void TestFavoritesController::recentProvidersReadTheStoreUntilInvalidated()
     watch.movieId = 4;
     watch.title = QStringLiteral("Four");
     watch.positionMs = 5000;
-    start([](RecentWatchStorage* w, RecentMovieWatch m) -> QCoro::Task<bool> {
+    start([](RecentWatchStorage *w, RecentMovieWatch m) -> QCoro::Task<bool> {
         QCoro::Task<> saving = w->saveMovieWatch(m);
         co_await saving;
         co_return true;
@@ -296,7 +297,7 @@ void TestFavoritesController::recentProvidersReadTheStoreUntilInvalidated()
     QCOMPARE(m_container->read(recentMoviesProvider).value()->size(), 1);
     QCOMPARE(m_container->read(recentSeriesProvider).value()->size(), 0);
     watch.movieId = 5;
-    start([](RecentWatchStorage* w, RecentMovieWatch m) -> QCoro::Task<bool> {
+    start([](RecentWatchStorage *w, RecentMovieWatch m) -> QCoro::Task<bool> {
         QCoro::Task<> saving = w->saveMovieWatch(m);
         co_await saving;
         co_return true;

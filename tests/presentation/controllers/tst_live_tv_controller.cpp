@@ -73,7 +73,9 @@ LiveCatalog standardCatalog()
 // records what it was asked.
 class ScriptedLiveRepository final : public LiveTvRepository {
 public:
-    ScriptedLiveRepository() : LiveTvRepository(nullptr, nullptr) {}
+    ScriptedLiveRepository()
+        : LiveTvRepository(nullptr, nullptr)
+    {}
 
     LiveCatalogLoadResult result{standardCatalog(), std::nullopt};
     std::exception_ptr failure;
@@ -141,10 +143,7 @@ QStringList &logLines()
     return lines;
 }
 
-void collectLines(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines().append(message);
-}
+void collectLines(QtMsgType, const QMessageLogContext &, const QString &message) { logLines().append(message); }
 
 bool logged(const QString &part)
 {
@@ -284,16 +283,24 @@ private slots:
         QTest::addColumn<qint64>("storedChannel");
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("channel");
-        QTest::newRow("nothing stored") << LiveStartupMode::normal << "" << qint64(0) << "all" << "c1";
-        QTest::newRow("last channel by stream id") << LiveStartupMode::normal << "" << qint64(303) << "all" << "c3";
-        QTest::newRow("favourites with a last channel") << LiveStartupMode::normal << "__favorites__" << qint64(303)
-                                                        << "__favorites__" << "c3";
-        QTest::newRow("normal mode ignores the category") << LiveStartupMode::normal << "sports" << qint64(0) << "all" << "c1";
+        QTest::newRow("nothing stored") << LiveStartupMode::normal << "" << qint64(0) << "all"
+                                        << "c1";
+        QTest::newRow("last channel by stream id") << LiveStartupMode::normal << "" << qint64(303) << "all"
+                                                   << "c3";
+        QTest::newRow("favourites with a last channel")
+            << LiveStartupMode::normal << "__favorites__" << qint64(303) << "__favorites__"
+            << "c3";
+        QTest::newRow("normal mode ignores the category") << LiveStartupMode::normal << "sports" << qint64(0) << "all"
+                                                          << "c1";
         QTest::newRow("favourites mode keeps a category")
-            << LiveStartupMode::favoritesWithLastWatched << "sports" << qint64(101) << "sports" << "c3";
+            << LiveStartupMode::favoritesWithLastWatched << "sports" << qint64(101) << "sports"
+            << "c3";
         QTest::newRow("favourites mode, category gone")
-            << LiveStartupMode::favoritesWithLastWatched << "gone" << qint64(0) << "all" << "c1";
-        QTest::newRow("favourites mode, all") << LiveStartupMode::favoritesWithLastWatched << "all" << qint64(304) << "all" << "c4";
+            << LiveStartupMode::favoritesWithLastWatched << "gone" << qint64(0) << "all"
+            << "c1";
+        QTest::newRow("favourites mode, all")
+            << LiveStartupMode::favoritesWithLastWatched << "all" << qint64(304) << "all"
+            << "c4";
     }
     void startupPicks()
     {
@@ -319,11 +326,13 @@ private slots:
         QVERIFY(activeEngine());
         QCOMPARE(activeEngine()->source().url, QStringLiteral("http://tv.example/%1.m3u8").arg(channel));
         QCOMPARE(activeEngine()->source().formatHint, std::optional(VideoFormat::hls));
-        QCOMPARE(activeEngine()->source().headers.value(0).second, QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)"));
+        QCOMPARE(activeEngine()->source().headers.value(0).second,
+                 QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)"));
         QVERIFY(PlaybackRegistry::instance().isRegistered(live()->activeVideoController().get()));
         // The played channel and its category are remembered.
         const auto expectedStreamId = channel.mid(1).toInt() + (channel == "c1" || channel == "c2" ? 100 : 300);
-        QCOMPARE(m_secure->values().value(QStringLiteral("last_live_channel_id_v1")), QString::number(expectedStreamId));
+        QCOMPARE(m_secure->values().value(QStringLiteral("last_live_channel_id_v1")),
+                 QString::number(expectedStreamId));
         QCOMPARE(m_secure->values().value(QStringLiteral("last_live_category_id_v1")), category);
     }
 
@@ -400,7 +409,8 @@ private slots:
         run(1s);
         QVERIFY(slow->done);
         QVERIFY(m_repo->lastCancel.isCancelled());
-        QCOMPARE(state().catalogErrorMessage, std::optional<QString>("Live TV catalog request timed out. Please retry."));
+        QCOMPARE(state().catalogErrorMessage,
+                 std::optional<QString>("Live TV catalog request timed out. Please retry."));
         run(20s);
         QVERIFY(state().channels().isEmpty());
         QCOMPARE(m_platform->createdCount(), 0);
@@ -426,7 +436,8 @@ private slots:
         QVERIFY(!load->done);
         run(1s);
         QVERIFY(load->done);
-        QCOMPARE(state().catalogErrorMessage, std::optional<QString>("Live TV catalog request timed out. Please retry."));
+        QCOMPARE(state().catalogErrorMessage,
+                 std::optional<QString>("Live TV catalog request timed out. Please retry."));
         QTRY_VERIFY(*m_repo->innerFinished);
         QCOMPARE(server.requestCount(), 1); // cancelled, not retried
         QVERIFY(!logged("secret"));
@@ -528,13 +539,20 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<int>("step");
         QTest::addColumn<QString>("target");
-        QTest::newRow("next") << "all" << "c1" << 1 << "c2";
-        QTest::newRow("past the end wraps") << "all" << "c4" << 1 << "c1";
-        QTest::newRow("before the first wraps") << "all" << "c1" << -1 << "c4";
-        QTest::newRow("within the category") << "sports" << "c4" << 1 << "c3";
-        QTest::newRow("hidden selection, +1 plays the second") << "sports" << "c1" << 1 << "c4";
-        QTest::newRow("hidden selection, -1 plays the last") << "sports" << "c1" << -1 << "c4";
-        QTest::newRow("step 0 does nothing") << "all" << "c2" << 0 << "c2";
+        QTest::newRow("next") << "all"
+                              << "c1" << 1 << "c2";
+        QTest::newRow("past the end wraps") << "all"
+                                            << "c4" << 1 << "c1";
+        QTest::newRow("before the first wraps") << "all"
+                                                << "c1" << -1 << "c4";
+        QTest::newRow("within the category") << "sports"
+                                             << "c4" << 1 << "c3";
+        QTest::newRow("hidden selection, +1 plays the second") << "sports"
+                                                               << "c1" << 1 << "c4";
+        QTest::newRow("hidden selection, -1 plays the last") << "sports"
+                                                             << "c1" << -1 << "c4";
+        QTest::newRow("step 0 does nothing") << "all"
+                                             << "c2" << 0 << "c2";
     }
     void zapping()
     {
@@ -677,15 +695,20 @@ private slots:
 
     void variantFallback_data()
     {
-        QTest::addColumn<QString>("failing");       // URL part whose initialise fails
-        QTest::addColumn<QString>("firstAudio");    // audio metadata of the HLS variant
+        QTest::addColumn<QString>("failing");    // URL part whose initialise fails
+        QTest::addColumn<QString>("firstAudio"); // audio metadata of the HLS variant
         QTest::addColumn<bool>("single");
         QTest::addColumn<QString>("played");
-        QTest::newRow("first ranked plays") << "" << "" << false << "hls";
-        QTest::newRow("failing variant falls back") << "hls.m3u8" << "" << false << "ts";
-        QTest::newRow("truehd refused beside another") << "" << "truehd" << false << "ts";
-        QTest::newRow("truehd played when alone") << "" << "truehd" << true << "hls";
-        QTest::newRow("e-ac-3 is acceptable") << "" << "ec-3" << false << "hls";
+        QTest::newRow("first ranked plays") << ""
+                                            << "" << false << "hls";
+        QTest::newRow("failing variant falls back") << "hls.m3u8"
+                                                    << "" << false << "ts";
+        QTest::newRow("truehd refused beside another") << ""
+                                                       << "truehd" << false << "ts";
+        QTest::newRow("truehd played when alone") << ""
+                                                  << "truehd" << true << "hls";
+        QTest::newRow("e-ac-3 is acceptable") << ""
+                                              << "ec-3" << false << "hls";
     }
     void variantFallback()
     {
@@ -696,7 +719,8 @@ private slots:
         LiveMetadata audio;
         if (!firstAudio.isEmpty())
             audio.insert(QStringLiteral("audioCodec"), firstAudio);
-        QList<LiveStreamVariant> variants{variant("ts", "http://tv.example/ts.ts"), variant("hls", "http://tv.example/hls.m3u8", audio)};
+        QList<LiveStreamVariant> variants{variant("ts", "http://tv.example/ts.ts"),
+                                          variant("hls", "http://tv.example/hls.m3u8", audio)};
         if (single)
             variants.removeFirst();
         m_repo->result.catalog.channels = {channel("v1", "news", 1, variants)};
@@ -779,8 +803,8 @@ private slots:
 
     void retrySeeksAndPrefersTheVariant()
     {
-        m_repo->result.catalog.channels = {channel("v1", "news", 1,
-            {variant("a", "http://tv.example/a.m3u8"), variant("b", "http://tv.example/b.ts")})};
+        m_repo->result.catalog.channels = {channel(
+            "v1", "news", 1, {variant("a", "http://tv.example/a.m3u8"), variant("b", "http://tv.example/b.ts")})};
         loadAndPlay();
         QCOMPARE(state().selectedVariantId, std::optional<QString>("a"));
         auto retry = probe(live()->retryPlayback());
@@ -844,7 +868,10 @@ private slots:
         }
         QVERIFY(!playing->isDisposed());
         // A handle that keeps buffering is a buffering stall after 12 s, never a stopped one.
-        publishActive([](VideoPlayerValue &v) { v.isBuffering = true; v.isPlaying = false; });
+        publishActive([](VideoPlayerValue &v) {
+            v.isBuffering = true;
+            v.isPlaying = false;
+        });
         run(10s);
         QVERIFY(!playing->isDisposed());
         run(4s);
@@ -929,9 +956,11 @@ private slots:
         auto exit = probe(live()->pauseForExit());
         run();
         QVERIFY(!live()->activeVideoController());
-        auto background = probe(PlaybackRegistry::instance().pauseAndStopAllPlayback(QStringLiteral("appLifecycle:paused")));
+        auto background =
+            probe(PlaybackRegistry::instance().pauseAndStopAllPlayback(QStringLiteral("appLifecycle:paused")));
         run(2s);
-        auto foreground = probe(PlaybackRegistry::instance().notifyForegroundResumed(QStringLiteral("appLifecycle:resumed")));
+        auto foreground =
+            probe(PlaybackRegistry::instance().notifyForegroundResumed(QStringLiteral("appLifecycle:resumed")));
         run();
         QVERIFY(!live()->activeVideoController());
         auto resume = probe(live()->resumeSelectedChannelIfNeeded(QStringLiteral("screen-resumed")));
@@ -989,8 +1018,8 @@ private slots:
     void masterExpandedBeforePlay()
     {
         m_repo->enrich = [](const LiveChannel &c) {
-            return c.copyWith(std::nullopt, QList<LiveStreamVariant>{
-                variant("low", "http://tv.example/low.m3u8"), variant("high", "http://tv.example/high.m3u8")});
+            return c.copyWith(std::nullopt, QList<LiveStreamVariant>{variant("low", "http://tv.example/low.m3u8"),
+                                                                     variant("high", "http://tv.example/high.m3u8")});
         };
         loadAndPlay();
         QCOMPARE(m_repo->enrichCalls, 1);
@@ -1009,7 +1038,7 @@ private slots:
             if (++calls == 1)
                 return c;
             return c.copyWith(std::nullopt, QList<LiveStreamVariant>{variant("r0", "http://tv.example/r0.m3u8"),
-                                                                      variant("r1", "http://tv.example/r1.m3u8")});
+                                                                     variant("r1", "http://tv.example/r1.m3u8")});
         };
         m_repo->enrichLatency = 2s;
         loadAndPlay();
@@ -1030,8 +1059,9 @@ private slots:
         m_repo->enrich = [&calls](const LiveChannel &c) {
             if (++calls == 1)
                 return c;
-            LiveChannel stale = c.copyWith(std::nullopt, QList<LiveStreamVariant>{
-                variant("old0", "http://tv.example/old0.m3u8"), variant("old1", "http://tv.example/old1.m3u8")});
+            LiveChannel stale =
+                c.copyWith(std::nullopt, QList<LiveStreamVariant>{variant("old0", "http://tv.example/old0.m3u8"),
+                                                                  variant("old1", "http://tv.example/old1.m3u8")});
             stale.name = QStringLiteral("Old name");
             return stale;
         };

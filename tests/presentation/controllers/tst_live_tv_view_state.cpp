@@ -9,8 +9,8 @@
 
 namespace {
 
-LiveChannel channel(const QString &id, const QString &name, const QString &category, std::optional<qint64> streamId = {},
-                    std::optional<QString> epg = {})
+LiveChannel channel(const QString &id, const QString &name, const QString &category,
+                    std::optional<qint64> streamId = {}, std::optional<QString> epg = {})
 {
     LiveChannel c;
     c.id = id;
@@ -46,8 +46,8 @@ const QList<LiveChannel> &catalogue()
 LiveTvViewState stateWith(const QString &category, const QString &query = {})
 {
     const QList<LiveChannel> favorites{channel("f9", "Fav Sports", "__favorites__", 909), catalogue().at(1)};
-    return LiveTvViewState().copyWith({.channels = catalogue(), .favoriteChannels = favorites,
-                                       .selectedCategoryId = category, .searchQuery = query});
+    return LiveTvViewState().copyWith(
+        {.channels = catalogue(), .favoriteChannels = favorites, .selectedCategoryId = category, .searchQuery = query});
 }
 
 } // namespace
@@ -61,20 +61,33 @@ private slots:
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("visible");
-        QTest::newRow("all") << "all" << "" << QStringList{"c1", "c2", "c3", "c4", "c1"};
-        QTest::newRow("favourites") << "__favorites__" << "" << QStringList{"f9", "c2"};
-        QTest::newRow("category") << "sports" << "" << QStringList{"c3", "c4"};
-        QTest::newRow("unknown category") << "nope" << "" << QStringList{};
-        QTest::newRow("blank query keeps the category") << "sports" << "   " << QStringList{"c3", "c4"};
-        QTest::newRow("two words, capitals, extra blanks") << "news" << "  SKY   sports\t" << QStringList{"c3"};
-        QTest::newRow("token across name and category") << "all" << "arte NEWS" << QStringList{"c1"};
-        QTest::newRow("digits match ids and stream ids") << "all" << "0" << QStringList{"c1", "c2", "c3", "f9"};
-        QTest::newRow("inside words") << "all" << "port" << QStringList{"c3", "c4", "f9"};
-        QTest::newRow("epg id") << "all" << "arte.fr" << QStringList{"c1"};
-        QTest::newRow("catalogue and favourite listed once") << "all" << "bbc" << QStringList{"c2"};
-        QTest::newRow("a later duplicate id never shows") << "all" << "duplicate" << QStringList{};
+        QTest::newRow("all") << "all"
+                             << "" << QStringList{"c1", "c2", "c3", "c4", "c1"};
+        QTest::newRow("favourites") << "__favorites__"
+                                    << "" << QStringList{"f9", "c2"};
+        QTest::newRow("category") << "sports"
+                                  << "" << QStringList{"c3", "c4"};
+        QTest::newRow("unknown category") << "nope"
+                                          << "" << QStringList{};
+        QTest::newRow("blank query keeps the category") << "sports"
+                                                        << "   " << QStringList{"c3", "c4"};
+        QTest::newRow("two words, capitals, extra blanks") << "news"
+                                                           << "  SKY   sports\t" << QStringList{"c3"};
+        QTest::newRow("token across name and category") << "all"
+                                                        << "arte NEWS" << QStringList{"c1"};
+        QTest::newRow("digits match ids and stream ids") << "all"
+                                                         << "0" << QStringList{"c1", "c2", "c3", "f9"};
+        QTest::newRow("inside words") << "all"
+                                      << "port" << QStringList{"c3", "c4", "f9"};
+        QTest::newRow("epg id") << "all"
+                                << "arte.fr" << QStringList{"c1"};
+        QTest::newRow("catalogue and favourite listed once") << "all"
+                                                             << "bbc" << QStringList{"c2"};
+        QTest::newRow("a later duplicate id never shows") << "all"
+                                                          << "duplicate" << QStringList{};
         QTest::newRow("unicode blank splits tokens") << "all" << QString::fromUtf8("sky\u00a0one") << QStringList{};
-        QTest::newRow("no match") << "all" << "zzz" << QStringList{};
+        QTest::newRow("no match") << "all"
+                                  << "zzz" << QStringList{};
     }
     void visibleChannels()
     {
@@ -94,7 +107,8 @@ private slots:
         QCOMPARE(tokens, (QStringList{"sky", "sports"}));
         QVERIFY(matchesLiveChannelSearch(catalogue().at(2), tokens));
         QVERIFY(!matchesLiveChannelSearch(catalogue().at(3), tokens));
-        QCOMPARE(liveChannelSearchText(catalogue().at(0)), QStringLiteral("c1 arte news NEWS Shows arte.fr 101").toLower());
+        QCOMPARE(liveChannelSearchText(catalogue().at(0)),
+                 QStringLiteral("c1 arte news NEWS Shows arte.fr 101").toLower());
         QCOMPARE(ids(searchLiveChannels(catalogue(), {}, QStringLiteral(" "))), ids(catalogue()));
     }
 
@@ -104,12 +118,24 @@ private slots:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("index");
-        QTest::newRow("all") << "all" << "" << "c3" << 2;
-        QTest::newRow("category") << "sports" << "" << "c4" << 1;
-        QTest::newRow("hidden by the category") << "sports" << "" << "c1" << -1;
-        QTest::newRow("favourite") << "__favorites__" << "" << "c2" << 1;
-        QTest::newRow("search") << "all" << "sport" << "f9" << 2;
-        QTest::newRow("none selected") << "all" << "" << "" << -1;
+        QTest::newRow("all") << "all"
+                             << ""
+                             << "c3" << 2;
+        QTest::newRow("category") << "sports"
+                                  << ""
+                                  << "c4" << 1;
+        QTest::newRow("hidden by the category") << "sports"
+                                                << ""
+                                                << "c1" << -1;
+        QTest::newRow("favourite") << "__favorites__"
+                                   << ""
+                                   << "c2" << 1;
+        QTest::newRow("search") << "all"
+                                << "sport"
+                                << "f9" << 2;
+        QTest::newRow("none selected") << "all"
+                                       << ""
+                                       << "" << -1;
     }
     void selectedIndexAndChannel()
     {

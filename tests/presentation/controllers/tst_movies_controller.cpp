@@ -11,21 +11,19 @@ namespace {
 using Movies = QList<MovieItem>;
 using Categories = QList<MediaCategory>;
 
-QString categoryText(const Categories& categories)
+QString categoryText(const Categories &categories)
 {
     QStringList parts;
-    for (const MediaCategory& c : categories)
+    for (const MediaCategory &c : categories)
         parts << QStringLiteral("%1:%2").arg(c.id).arg(c.name);
     return parts.join(u", ");
 }
 
-QString errorText(const std::exception_ptr& error)
-{
-    return error ? userMessageFor(error) : QString();
-}
+QString errorText(const std::exception_ptr &error) { return error ? userMessageFor(error) : QString(); }
 
 const Categories kCategories{{1, "Action"}, {2, "Drama"}};
-const Movies kEvery{movie(11, "The Matrix", 1), movie(12, "Heat", 1), movie(21, "Amelie", 2), movie(22, "Matrix Reloaded", 2)};
+const Movies kEvery{movie(11, "The Matrix", 1), movie(12, "Heat", 1), movie(21, "Amelie", 2),
+                    movie(22, "Matrix Reloaded", 2)};
 const Movies kAction{movie(11, "The Matrix", 1), movie(12, "Heat", 1)};
 const Movies kDrama{movie(21, "Amelie", 2), movie(22, "Matrix Reloaded", 2)};
 } // namespace
@@ -56,7 +54,7 @@ private slots:
 private:
     // Signs in, builds the controller and answers its load; the complete-list fill that follows
     // stays pending unless `holdCatalogue`.
-    MoviesController* loadDefault(bool holdCatalogue);
+    MoviesController *loadDefault(bool holdCatalogue);
 
     std::unique_ptr<VirtualClock> m_clock;
     std::unique_ptr<ClockOverride> m_useClock;
@@ -81,10 +79,10 @@ void TestMoviesController::cleanup()
     m_clock.reset();
 }
 
-MoviesController* TestMoviesController::loadDefault(bool holdCatalogue)
+MoviesController *TestMoviesController::loadDefault(bool holdCatalogue)
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
-    MoviesController* controller = m_container->notifier(moviesControllerProvider);
+    MoviesController *controller = m_container->notifier(moviesControllerProvider);
     m_repo->categories("movie-categories").resolve(kCategories);
     m_repo->movies("movies").resolve(kEvery);
     m_repo->movies("movies cat=1").resolve(kAction);
@@ -100,9 +98,9 @@ MoviesController* TestMoviesController::loadDefault(bool holdCatalogue)
 
 void TestMoviesController::loggedOutIsEmpty()
 {
-    MoviesController* controller = m_container->notifier(moviesControllerProvider);
+    MoviesController *controller = m_container->notifier(moviesControllerProvider);
     m_clock->runPending();
-    const MoviesViewState* state = controller->state().value();
+    const MoviesViewState *state = controller->state().value();
     QVERIFY(state && !controller->state().isLoading());
     QVERIFY(state->categories.isEmpty() && !state->selectedCategoryId && state->movies.isEmpty());
     QVERIFY(!state->isSearching && !state->isSearchLoading);
@@ -120,7 +118,8 @@ void TestMoviesController::loadsCategoriesAndFirstCategory_data()
         << Categories{{1, "Action"}, {2, "Drama"}, {3, "Empty"}} << false
         << Movies{movie(21, "Amelie", 2, "Dramas"), movie(11, "Heat", 1), movie(70, "X", 7)}
         << "1:Action, 2:Dramas, 7:Category 7";
-    QTest::newRow("every-movie failure keeps the server list") << kCategories << true << Movies{} << "1:Action, 2:Drama";
+    QTest::newRow("every-movie failure keeps the server list")
+        << kCategories << true << Movies{} << "1:Action, 2:Drama";
     QTest::newRow("no server categories, ids carried")
         << Categories{} << false << Movies{movie(1, "A", 4, "Kids"), movie(2, "B", 5)} << "4:Kids, 5:Category 5";
 }
@@ -132,7 +131,7 @@ void TestMoviesController::loadsCategoriesAndFirstCategory()
     QFETCH(Movies, every);
     QFETCH(QString, expectedCategories);
     m_container->set(testAccountProvider, QStringLiteral("alice"));
-    MoviesController* controller = m_container->notifier(moviesControllerProvider);
+    MoviesController *controller = m_container->notifier(moviesControllerProvider);
     QCOMPARE(m_repo->pending(), (QStringList{"movie-categories", "movies"}));
     m_repo->categories("movie-categories").resolve(server);
     if (everyFails)
@@ -140,9 +139,10 @@ void TestMoviesController::loadsCategoriesAndFirstCategory()
     else
         m_repo->movies("movies").resolve(every);
     QVERIFY(controller->state().isLoading());
-    const qint64 first = controller->state().isLoading() ? m_repo->pending().constLast().section('=', 1).toLongLong() : 0;
+    const qint64 first =
+        controller->state().isLoading() ? m_repo->pending().constLast().section('=', 1).toLongLong() : 0;
     m_repo->movies(QStringLiteral("movies cat=%1").arg(first)).resolve(Movies{movie(5, "Five", first)});
-    const MoviesViewState* state = controller->state().value();
+    const MoviesViewState *state = controller->state().value();
     QVERIFY(state && !controller->state().isLoading() && !controller->state().hasError());
     QCOMPARE(categoryText(state->categories), expectedCategories);
     QCOMPARE(state->selectedCategoryId, std::optional<qint64>(state->categories.first().id));
@@ -153,7 +153,7 @@ void TestMoviesController::loadsCategoriesAndFirstCategory()
 
 void TestMoviesController::selectionPublishesOnlyTheNewest()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->selectCategory(2);
     QVERIFY(controller->state().isLoading());
     QCOMPARE(controller->state().value()->selectedCategoryId, std::optional<qint64>(2));
@@ -178,7 +178,7 @@ void TestMoviesController::selectionPublishesOnlyTheNewest()
 
 void TestMoviesController::failedSelectionKeepsThePreviousOne()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search("heat");
     QVERIFY(controller->state().value()->isSearching);
     controller->selectCategory(2);
@@ -192,11 +192,11 @@ void TestMoviesController::failedSelectionKeepsThePreviousOne()
 
 void TestMoviesController::searchAnswersAtOnceFromTheCompleteCatalogue()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     QVERIFY(controller->holdsCompleteCatalogue());
     const int requestsBefore = int(m_repo->requests().size());
     controller->search("  MATRIX ");
-    const MoviesViewState* state = controller->state().value();
+    const MoviesViewState *state = controller->state().value();
     QVERIFY(state->isSearching && !state->isSearchLoading);
     QCOMPARE(titlesOf(state->searchResults), (QStringList{"The Matrix", "Matrix Reloaded"}));
     QCOMPARE(m_clock->pendingTimers(), 0);
@@ -209,7 +209,7 @@ void TestMoviesController::searchAnswersAtOnceFromTheCompleteCatalogue()
 
 void TestMoviesController::searchShowsCategoryMatchesThenCatalogueMatches()
 {
-    MoviesController* controller = loadDefault(false);
+    MoviesController *controller = loadDefault(false);
     QVERIFY(!controller->holdsCompleteCatalogue());
     controller->search("matrix");
     // The selected category's matches at once, final ones still to come.
@@ -221,7 +221,7 @@ void TestMoviesController::searchShowsCategoryMatchesThenCatalogueMatches()
     m_repo->movies("movies").resolve(kEvery);
     m_repo->categories("movie-categories").resolve(kCategories);
     m_clock->runPending();
-    const MoviesViewState* state = controller->state().value();
+    const MoviesViewState *state = controller->state().value();
     QVERIFY(state->isSearching && !state->isSearchLoading);
     QCOMPARE(titlesOf(state->searchResults), (QStringList{"The Matrix", "Matrix Reloaded"}));
     QVERIFY(controller->holdsCompleteCatalogue());
@@ -229,13 +229,14 @@ void TestMoviesController::searchShowsCategoryMatchesThenCatalogueMatches()
 
 void TestMoviesController::searchFallsBackToTheServerAndCachesEmptyReplies()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search(" Zorro ");
     QVERIFY(controller->state().value()->isSearchLoading);
     QVERIFY(controller->state().value()->searchResults.isEmpty());
     m_clock->advance(180ms);
     // The server search gets the text as typed; its reply is filtered and de-duplicated.
-    m_repo->movies("movies search=Zorro").resolve(Movies{movie(5, "Zorro"), movie(5, "zorro returns"), movie(6, "Other")});
+    m_repo->movies("movies search=Zorro")
+        .resolve(Movies{movie(5, "Zorro"), movie(5, "zorro returns"), movie(6, "Other")});
     QCOMPARE(titlesOf(controller->state().value()->searchResults), QStringList{"Zorro"});
     QVERIFY(!controller->state().value()->isSearchLoading);
 
@@ -256,7 +257,7 @@ void TestMoviesController::searchFallsBackToTheServerAndCachesEmptyReplies()
 
 void TestMoviesController::typingWithinTheDebounceRestartsIt()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search("zo");
     m_clock->advance(100ms);
     controller->search("zor");
@@ -270,7 +271,7 @@ void TestMoviesController::typingWithinTheDebounceRestartsIt()
 
 void TestMoviesController::staleSearchPublishesNothing()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search("zorro");
     m_clock->advance(180ms);
     controller->search("heat");
@@ -288,13 +289,13 @@ void TestMoviesController::staleSearchPublishesNothing()
 
 void TestMoviesController::failedSearchPublishesTheError()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search("zorro");
     m_clock->advance(180ms);
     m_repo->movies("movies search=zorro").reject(NetworkException());
     QVERIFY(controller->state().hasError());
     QCOMPARE(errorText(controller->state().error()), NetworkException().message());
-    const MoviesViewState* state = controller->state().value();
+    const MoviesViewState *state = controller->state().value();
     QVERIFY(state->isSearching && !state->isSearchLoading && state->searchResults.isEmpty());
     QCOMPARE(titlesOf(state->movies), titlesOf(kAction));
     // Not cached: the same query asks again, and its answer clears the error.
@@ -323,7 +324,7 @@ void TestMoviesController::searchCacheKeepsTheNewest32Queries()
 
 void TestMoviesController::accountChangeEmptiesTheCaches()
 {
-    MoviesController* controller = loadDefault(true);
+    MoviesController *controller = loadDefault(true);
     controller->search("zorro");
     m_clock->advance(180ms);
     m_repo->movies("movies search=zorro").resolve(Movies{movie(5, "Zorro")});
@@ -352,7 +353,7 @@ void TestMoviesController::completeListFetchesPerCategoryInBatchesOfFive()
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
     auto probe = std::make_shared<std::optional<Movies>>();
-    [](ProviderContainer* c, std::shared_ptr<std::optional<Movies>> out) -> QCoro::Task<> {
+    [](ProviderContainer *c, std::shared_ptr<std::optional<Movies>> out) -> QCoro::Task<> {
         QCoro::Task<Movies> waiting = c->future(allMoviesProvider);
         out->emplace(co_await waiting);
     }(m_container.get(), probe);
@@ -376,7 +377,7 @@ void TestMoviesController::completeListFetchesPerCategoryInBatchesOfFive()
         }
     }
     QVERIFY(probe->has_value());
-    const Movies& all = **probe;
+    const Movies &all = **probe;
     QCOMPARE(titlesOf(all).mid(0, 6), (QStringList{"One", "Two", "M1", "M2", "Forty", "M5"}));
     QCOMPARE(all.size(), 2 + 1 + 10);
     QCOMPARE(all.first().categoryId, std::optional<qint64>(4));
@@ -386,7 +387,7 @@ void TestMoviesController::completeListMergesDuplicates()
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
     auto probe = std::make_shared<std::optional<Movies>>();
-    [](ProviderContainer* c, std::shared_ptr<std::optional<Movies>> out) -> QCoro::Task<> {
+    [](ProviderContainer *c, std::shared_ptr<std::optional<Movies>> out) -> QCoro::Task<> {
         QCoro::Task<Movies> waiting = c->future(allMoviesProvider);
         out->emplace(co_await waiting);
     }(m_container.get(), probe);
@@ -399,7 +400,7 @@ void TestMoviesController::completeListMergesDuplicates()
     m_repo->movies("movies").resolve(Movies{weak, movie(8, "Eight", 2), rich});
     m_repo->categories("movie-categories").resolve(kCategories);
     QVERIFY(probe->has_value());
-    const Movies& all = **probe;
+    const Movies &all = **probe;
     QCOMPARE(titlesOf(all), (QStringList{"Seven", "Eight"}));
     QCOMPARE(all.first().description, QStringLiteral("Two detectives."));
     QCOMPARE(all.first().genre, std::optional<QString>("Crime, Drama"));
@@ -418,19 +419,55 @@ void TestMoviesController::mergeRules_data()
     QTest::addColumn<Opt>("heldGenre");
     QTest::addColumn<Opt>("otherGenre");
     QTest::addColumn<Opt>("genre");
-    QTest::newRow("held empty") << "" << "B" << "B" << "" << "Plot" << "Plot" << Opt() << Opt("Drama") << Opt("Drama");
-    QTest::newRow("both empty") << "" << " " << "" << " " << "" << " " << Opt() << Opt() << Opt();
-    QTest::newRow("other empty") << "A" << "" << "A" << "Plot" << " " << "Plot" << Opt("Drama") << Opt() << Opt("Drama");
-    QTest::newRow("held weak") << "N/A" << "Real" << "Real" << "no description" << "Real" << "Real" << Opt("null")
-                               << Opt("Drama") << Opt("Drama");
-    QTest::newRow("both weak, longer wins") << "-" << "unknown" << "unknown" << "Unknown" << "No description available."
+    QTest::newRow("held empty") << ""
+                                << "B"
+                                << "B"
+                                << ""
+                                << "Plot"
+                                << "Plot" << Opt() << Opt("Drama") << Opt("Drama");
+    QTest::newRow("both empty") << ""
+                                << " "
+                                << ""
+                                << " "
+                                << ""
+                                << " " << Opt() << Opt() << Opt();
+    QTest::newRow("other empty") << "A"
+                                 << ""
+                                 << "A"
+                                 << "Plot"
+                                 << " "
+                                 << "Plot" << Opt("Drama") << Opt() << Opt("Drama");
+    QTest::newRow("held weak") << "N/A"
+                               << "Real"
+                               << "Real"
+                               << "no description"
+                               << "Real"
+                               << "Real" << Opt("null") << Opt("Drama") << Opt("Drama");
+    QTest::newRow("both weak, longer wins") << "-"
+                                            << "unknown"
+                                            << "unknown"
+                                            << "Unknown"
+                                            << "No description available."
                                             << "No description available." << Opt("n/a") << Opt("-") << Opt("n/a");
     QTest::newRow("both useful, held kept, longer optional wins")
-        << "Short" << "Much longer title" << "Short" << "Held plot" << "Longer other plot" << "Held plot" << Opt("Drama")
-        << Opt(" Crime, Drama ") << Opt(" Crime, Drama ");
-    QTest::newRow("untrimmed value returned as it was")
-        << " A " << "B" << " A " << " Plot " << "Other" << " Plot " << Opt(" Drama ") << Opt("Drama") << Opt(" Drama ");
-    QTest::newRow("blank optional held is none") << "A" << "B" << "A" << "P" << "" << "P" << Opt("  ") << Opt() << Opt();
+        << "Short"
+        << "Much longer title"
+        << "Short"
+        << "Held plot"
+        << "Longer other plot"
+        << "Held plot" << Opt("Drama") << Opt(" Crime, Drama ") << Opt(" Crime, Drama ");
+    QTest::newRow("untrimmed value returned as it was") << " A "
+                                                        << "B"
+                                                        << " A "
+                                                        << " Plot "
+                                                        << "Other"
+                                                        << " Plot " << Opt(" Drama ") << Opt("Drama") << Opt(" Drama ");
+    QTest::newRow("blank optional held is none") << "A"
+                                                 << "B"
+                                                 << "A"
+                                                 << "P"
+                                                 << ""
+                                                 << "P" << Opt("  ") << Opt() << Opt();
 }
 
 void TestMoviesController::mergeRules()

@@ -11,22 +11,22 @@ using Categories = QList<MediaCategory>;
 
 const Categories kCategories{{7, "Kids"}, {8, "Crime"}};
 const SeriesList kEvery{seriesItem(1, "Bluey", "A dog family", 7), seriesItem(2, "The Wire", "Baltimore police", 8),
-    seriesItem(3, "Peppa", "Muddy puddles", 7)};
+                        seriesItem(3, "Peppa", "Muddy puddles", 7)};
 const SeriesList kKids{seriesItem(1, "Bluey", "A dog family", 7), seriesItem(3, "Peppa", "Muddy puddles", 7)};
 
-template<typename T>
+template <typename T>
 struct Outcome {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
 };
 
-template<typename P>
-auto awaitProvider(ProviderContainer* container, P provider)
+template <typename P>
+auto awaitProvider(ProviderContainer *container, P provider)
 {
     using T = typename P::Data;
     auto out = std::make_shared<Outcome<T>>();
-    [](ProviderContainer* c, P p, std::shared_ptr<Outcome<T>> o) -> QCoro::Task<> {
+    [](ProviderContainer *c, P p, std::shared_ptr<Outcome<T>> o) -> QCoro::Task<> {
         try {
             QCoro::Task<T> waiting = c->future(p);
             o->value.emplace(co_await waiting);
@@ -38,13 +38,13 @@ auto awaitProvider(ProviderContainer* container, P provider)
     return out;
 }
 
-QString messageOf(const std::exception_ptr& error)
+QString messageOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const AppException&) {
+    } catch (const AppException &) {
         return QStringLiteral("AppException");
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
 }
@@ -65,7 +65,7 @@ private slots:
     void detailsFollowTheAccount();
 
 private:
-    SeriesController* loadDefault();
+    SeriesController *loadDefault();
 
     std::unique_ptr<VirtualClock> m_clock;
     std::unique_ptr<ClockOverride> m_useClock;
@@ -90,10 +90,10 @@ void TestSeriesController::cleanup()
     m_clock.reset();
 }
 
-SeriesController* TestSeriesController::loadDefault()
+SeriesController *TestSeriesController::loadDefault()
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
-    SeriesController* controller = m_container->notifier(seriesControllerProvider);
+    SeriesController *controller = m_container->notifier(seriesControllerProvider);
     m_repo->categories("series-categories").resolve(kCategories);
     m_repo->series("series").resolve(kEvery);
     m_repo->series("series cat=7").resolve(kKids);
@@ -102,8 +102,8 @@ SeriesController* TestSeriesController::loadDefault()
 
 void TestSeriesController::loggedOutIsEmpty()
 {
-    SeriesController* controller = m_container->notifier(seriesControllerProvider);
-    const SeriesViewState* state = controller->state().value();
+    SeriesController *controller = m_container->notifier(seriesControllerProvider);
+    const SeriesViewState *state = controller->state().value();
     QVERIFY(state && state->categories.isEmpty() && !state->selectedCategoryId && !state->isSearching);
     QCOMPARE(m_container->read(allSeriesProvider).value()->size(), 0);
     const auto detail = awaitProvider(m_container.get(), seriesDetailProvider(5));
@@ -114,8 +114,8 @@ void TestSeriesController::loggedOutIsEmpty()
 
 void TestSeriesController::loadsLikeTheMovies()
 {
-    SeriesController* controller = loadDefault();
-    const SeriesViewState* state = controller->state().value();
+    SeriesController *controller = loadDefault();
+    const SeriesViewState *state = controller->state().value();
     QVERIFY(!controller->state().isLoading());
     QCOMPARE(state->categories.size(), 2);
     QCOMPARE(state->selectedCategoryId, std::optional<qint64>(7));
@@ -131,7 +131,7 @@ void TestSeriesController::loadsLikeTheMovies()
 
 void TestSeriesController::firstSearchFetchesEverySeriesOnce()
 {
-    SeriesController* controller = loadDefault();
+    SeriesController *controller = loadDefault();
     controller->search("  POLICE ");
     QVERIFY(controller->state().value()->isSearching);
     QVERIFY(controller->state().value()->searchResults.isEmpty());
@@ -160,7 +160,7 @@ void TestSeriesController::firstSearchFetchesEverySeriesOnce()
 
 void TestSeriesController::overlappingSearchesShareOneRequestAndOnlyTheLastPublishes()
 {
-    SeriesController* controller = loadDefault();
+    SeriesController *controller = loadDefault();
     int published = 0;
     connect(controller, &NotifierObject::stateChanged, this, [&] { ++published; });
     controller->search("bluey");
@@ -174,7 +174,7 @@ void TestSeriesController::overlappingSearchesShareOneRequestAndOnlyTheLastPubli
 
 void TestSeriesController::failedSearchPublishesTheErrorAndRetries()
 {
-    SeriesController* controller = loadDefault();
+    SeriesController *controller = loadDefault();
     controller->search("wire");
     m_repo->series("series").reject(NetworkException());
     QVERIFY(controller->state().hasError());
@@ -190,7 +190,7 @@ void TestSeriesController::failedSearchPublishesTheErrorAndRetries()
 
 void TestSeriesController::failedSelectionKeepsThePreviousOne()
 {
-    SeriesController* controller = loadDefault();
+    SeriesController *controller = loadDefault();
     controller->selectCategory(8);
     QCOMPARE(controller->state().value()->selectedCategoryId, std::optional<qint64>(8));
     m_repo->series("series cat=8").reject(ParsingException());
@@ -208,7 +208,7 @@ void TestSeriesController::failedSelectionKeepsThePreviousOne()
 
 void TestSeriesController::accountChangeRebuildsAndEmptiesTheCache()
 {
-    SeriesController* controller = loadDefault();
+    SeriesController *controller = loadDefault();
     controller->search("wire");
     m_repo->series("series").resolve(kEvery);
     QVERIFY(controller->holdsEverySeries());

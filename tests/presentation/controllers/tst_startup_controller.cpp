@@ -69,8 +69,8 @@ struct Fakes {
 QString describe(const StartupState &s)
 {
     static const char *names[] = {"idle", "running", "ready", "error"};
-    return QString::fromLatin1(names[int(s.status)]) + u' ' + QString::number(s.progress, 'f', 3) + u' ' + s.message +
-           (s.errorDetail ? u" | "_s + *s.errorDetail : QString());
+    return QString::fromLatin1(names[int(s.status)]) + u' ' + QString::number(s.progress, 'f', 3) + u' ' + s.message
+           + (s.errorDetail ? u" | "_s + *s.errorDetail : QString());
 }
 
 std::exception_ptr errorOf(std::function<void()> thrower)
@@ -186,37 +186,32 @@ private slots:
         QTest::addColumn<std::function<void()>>("failure");
         QTest::addColumn<QString>("finalState");
         const std::function<void()> network = [] { throw NetworkException(); };
-        QTest::newRow("network exception")
-            << network
-            << (u"running 0.272 Updating Xtream data... | "_s + NetworkException().message() +
-                u"\nRetrying automatically in 3s..."_s);
+        QTest::newRow("network exception") << network
+                                           << (u"running 0.272 Updating Xtream data... | "_s
+                                               + NetworkException().message() + u"\nRetrying automatically in 3s..."_s);
         QTest::newRow("time-out exception")
             << std::function<void()>([] { throw TimeoutException(); })
-            << (u"running 0.272 Updating Xtream data... | "_s + TimeoutException().message() +
-                u"\nRetrying automatically in 3s..."_s);
-        QTest::newRow("socket failure")
-            << std::function<void()>([] {
-                   throw HttpException(HttpFailureKind::connectionError, u"refused"_s, QUrl(u"http://x"_s));
-               })
-            << u"running 0.272 Updating Xtream data... | Network error. Check your internet connection.\nRetrying automatically in 3s..."_s;
-        QTest::newRow("platform time-out")
-            << std::function<void()>([] { throw OperationTimeoutError(1s); })
-            << u"running 0.272 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s;
-        QTest::newRow("parsing exception")
-            << std::function<void()>([] { throw ParsingException(); })
-            << (u"error 0.272 Startup sync failed. | "_s + ParsingException().message());
-        QTest::newRow("app message naming the connection")
-            << std::function<void()>([] { throw AppException(u"Connection refused by server"_s); })
-            << u"running 0.272 Updating Xtream data... | Connection refused by server\nRetrying automatically in 3s..."_s;
-        QTest::newRow("app message slow server")
-            << std::function<void()>([] { throw AppException(u"The Server is taking too long to answer"_s); })
-            << u"running 0.272 Updating Xtream data... | The Server is taking too long to answer\nRetrying automatically in 3s..."_s;
+            << (u"running 0.272 Updating Xtream data... | "_s + TimeoutException().message()
+                + u"\nRetrying automatically in 3s..."_s);
+        QTest::newRow("socket failure") << std::function<void()>([] {
+            throw HttpException(HttpFailureKind::connectionError, u"refused"_s, QUrl(u"http://x"_s));
+        }) << u"running 0.272 Updating Xtream data... | Network error. Check your internet connection.\nRetrying automatically in 3s..."_s;
+        QTest::newRow("platform time-out") << std::function<void()>([] {
+            throw OperationTimeoutError(1s);
+        }) << u"running 0.272 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s;
+        QTest::newRow("parsing exception") << std::function<void()>([] { throw ParsingException(); })
+                                           << (u"error 0.272 Startup sync failed. | "_s + ParsingException().message());
+        QTest::newRow("app message naming the connection") << std::function<void()>([] {
+            throw AppException(u"Connection refused by server"_s);
+        }) << u"running 0.272 Updating Xtream data... | Connection refused by server\nRetrying automatically in 3s..."_s;
+        QTest::newRow("app message slow server") << std::function<void()>([] {
+            throw AppException(u"The Server is taking too long to answer"_s);
+        }) << u"running 0.272 Updating Xtream data... | The Server is taking too long to answer\nRetrying automatically in 3s..."_s;
         QTest::newRow("app message without network words")
             << std::function<void()>([] { throw AppException(u"Account disabled"_s); })
             << u"error 0.272 Startup sync failed. | Account disabled"_s;
-        QTest::newRow("other error")
-            << std::function<void()>([] { throw std::runtime_error("network down"); })
-            << u"error 0.272 Startup sync failed. | Something went wrong. Please try again."_s;
+        QTest::newRow("other error") << std::function<void()>([] { throw std::runtime_error("network down"); })
+                                     << u"error 0.272 Startup sync failed. | Something went wrong. Please try again."_s;
     }
     void failures()
     {
@@ -276,8 +271,9 @@ private slots:
         m_clock->advance(StartupController::stepTimeout - 1ms);
         QCOMPARE(controller()->state().message, u"Loading all movies..."_s);
         m_clock->advance(1ms);
-        QCOMPARE(m_states.last(),
-                 u"running 0.424 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s);
+        QCOMPARE(
+            m_states.last(),
+            u"running 0.424 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s);
     }
 
     void preferencesThatNeverLoad()
@@ -287,8 +283,9 @@ private slots:
         m_clock->advance(5990ms);
         QCOMPARE(controller()->state().message, u"Loading startup preferences..."_s);
         m_clock->advance(100ms);
-        QCOMPARE(m_states.last(),
-                 u"running 0.120 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s);
+        QCOMPARE(
+            m_states.last(),
+            u"running 0.120 Updating Xtream data... | Loading took too long. Checking connection and retrying.\nRetrying automatically in 3s..."_s);
         QCOMPARE(m_fakes.movies.calls, 0);
     }
 
@@ -314,11 +311,14 @@ private slots:
         QTest::addColumn<QList<qint64>>("seriesCategories");
         QTest::addColumn<qint64>("seriesSelected");
         QTest::addColumn<bool>("ready");
-        QTest::newRow("no account: empty libraries") << QList<qint64>() << 0ll << false << QList<qint64>() << 0ll << true;
-        QTest::newRow("selected among categories") << QList<qint64>{-990000, 7} << 7ll << false << QList<qint64>{-990003}
-                                                   << -990003ll << true;
-        QTest::newRow("selection on empty categories") << QList<qint64>() << 5ll << false << QList<qint64>() << 0ll << true;
-        QTest::newRow("invalid movie category") << QList<qint64>{1, 2} << 3ll << false << QList<qint64>() << 0ll << false;
+        QTest::newRow("no account: empty libraries")
+            << QList<qint64>() << 0ll << false << QList<qint64>() << 0ll << true;
+        QTest::newRow("selected among categories")
+            << QList<qint64>{-990000, 7} << 7ll << false << QList<qint64>{-990003} << -990003ll << true;
+        QTest::newRow("selection on empty categories")
+            << QList<qint64>() << 5ll << false << QList<qint64>() << 0ll << true;
+        QTest::newRow("invalid movie category")
+            << QList<qint64>{1, 2} << 3ll << false << QList<qint64>() << 0ll << false;
         QTest::newRow("invalid series category") << QList<qint64>() << 0ll << false << QList<qint64>{4} << 9ll << false;
         QTest::newRow("series missing") << QList<qint64>() << 0ll << true << QList<qint64>() << 0ll << false;
     }
@@ -330,8 +330,10 @@ private slots:
         QFETCH(QList<qint64>, seriesCategories);
         QFETCH(qint64, seriesSelected);
         QFETCH(bool, ready);
-        m_fakes.moviesSnapshot = StartupLibrarySnapshot{movieCategories, movieSelected ? std::optional(movieSelected) : std::nullopt};
-        m_fakes.seriesSnapshot = StartupLibrarySnapshot{seriesCategories, seriesSelected ? std::optional(seriesSelected) : std::nullopt};
+        m_fakes.moviesSnapshot =
+            StartupLibrarySnapshot{movieCategories, movieSelected ? std::optional(movieSelected) : std::nullopt};
+        m_fakes.seriesSnapshot =
+            StartupLibrarySnapshot{seriesCategories, seriesSelected ? std::optional(seriesSelected) : std::nullopt};
         if (seriesMissing)
             m_fakes.seriesSnapshot.reset();
         auto run = probe(controller()->start());
@@ -378,7 +380,8 @@ private slots:
     {
         QTest::addColumn<QString>("description");
         QTest::addColumn<bool>("retry");
-        for (const char *word : {"Network", "INTERNET", "connection", "timed out", "Timeout", "server is taking too long"})
+        for (const char *word :
+             {"Network", "INTERNET", "connection", "timed out", "Timeout", "server is taking too long"})
             QTest::newRow(word) << (u"Failed: "_s + QString::fromLatin1(word) + u" problem"_s) << true;
         QTest::newRow("plain") << u"Invalid reply from server."_s << false;
         QTest::newRow("time out with a blank") << u"time out"_s << false;

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(PlaylistSource)
 
 namespace {
 
-QByteArray fixture(const QString& name)
+QByteArray fixture(const QString &name)
 {
     QFile file(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -30,7 +30,7 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-QByteArray j(const char* text)
+QByteArray j(const char *text)
 {
     QByteArray out(text);
     out.replace('\'', '"');
@@ -40,9 +40,9 @@ QByteArray j(const char* text)
 // How a player API answers.
 enum class Api { ok, empty, fails, refused };
 
-void serveApi(ScriptedHttpServer& server, Api api)
+void serveApi(ScriptedHttpServer &server, Api api)
 {
-    server.setHandler([api](const RecordedRequest& request) -> std::optional<ScriptedResponse> {
+    server.setHandler([api](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path != QLatin1String("/player_api.php"))
             return std::nullopt;
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
@@ -58,7 +58,7 @@ void serveApi(ScriptedHttpServer& server, Api api)
     });
 }
 
-LiveStreamVariant variant(const QString& id, const QString& url, bool isDefault, LiveMetadata metadata = {})
+LiveStreamVariant variant(const QString &id, const QString &url, bool isDefault, LiveMetadata metadata = {})
 {
     LiveStreamVariant v;
     v.id = id;
@@ -70,10 +70,10 @@ LiveStreamVariant variant(const QString& id, const QString& url, bool isDefault,
     return v;
 }
 
-QStringList idsOf(const QList<LiveStreamVariant>& variants)
+QStringList idsOf(const QList<LiveStreamVariant> &variants)
 {
     QStringList out;
-    for (const LiveStreamVariant& v : variants)
+    for (const LiveStreamVariant &v : variants)
         out << v.id + (v.isDefault ? QStringLiteral("*") : QString());
     return out;
 }
@@ -84,36 +84,52 @@ class TestLiveTvRepository : public QObject {
     Q_OBJECT
 private:
     std::shared_ptr<HttpEngine> m_engine = std::make_shared<HttpEngine>();
-    std::shared_ptr<XtreamLiveService> m_xtream = std::make_shared<XtreamLiveService>(std::make_shared<XtreamHttpClient>());
+    std::shared_ptr<XtreamLiveService> m_xtream =
+        std::make_shared<XtreamLiveService>(std::make_shared<XtreamHttpClient>());
     std::shared_ptr<M3uPlaylistService> m_m3u = std::make_shared<M3uPlaylistService>(m_engine);
     LiveTvRepository m_repository{m_xtream, m_m3u};
 
 private Q_SLOTS:
     void sourceChoice_data()
     {
-        QTest::addColumn<int>("account"); // -1: not signed in, else an Api
+        QTest::addColumn<int>("account");      // -1: not signed in, else an Api
         QTest::addColumn<QString>("playlist"); // "", "m3u", "m3u404", "getphp"
-        QTest::addColumn<int>("playlistApi"); // how the playlist link's own server answers the API
+        QTest::addColumn<int>("playlistApi");  // how the playlist link's own server answers the API
         QTest::addColumn<PlaylistSource>("source");
         QTest::addColumn<QString>("expected"); // a source name, or "!Type" for a failure
         QTest::addColumn<bool>("notice");
 
         const int none = -1;
-        QTest::newRow("account") << int(Api::ok) << "" << int(Api::ok) << PlaylistSource::none << "Xtream Codes" << false;
-        QTest::newRow("account beats playlist") << int(Api::ok) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
-        QTest::newRow("account with no channels") << int(Api::empty) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
-        QTest::newRow("account fails, server playlist") << int(Api::fails) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
-        QTest::newRow("account refused, manual playlist") << int(Api::refused) << "m3u" << int(Api::ok) << PlaylistSource::manual << "Manual Playlist" << true;
-        QTest::newRow("account fails, no playlist") << int(Api::fails) << "" << int(Api::ok) << PlaylistSource::none << "!NetworkException" << false;
-        QTest::newRow("account refused, no playlist") << int(Api::refused) << "" << int(Api::ok) << PlaylistSource::none << "!InvalidCredentialsException" << false;
-        QTest::newRow("account and playlist fail") << int(Api::fails) << "m3u404" << int(Api::ok) << PlaylistSource::server << "!HttpException" << false;
-        QTest::newRow("account fails, credentials in playlist link") << int(Api::fails) << "getphp" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << true;
-        QTest::newRow("neither") << none << "" << int(Api::ok) << PlaylistSource::none << "!LiveTvStateException" << false;
-        QTest::newRow("playlist only") << none << "m3u" << int(Api::ok) << PlaylistSource::none << "M3U Playlist" << false;
-        QTest::newRow("playlist only, fails") << none << "m3u404" << int(Api::ok) << PlaylistSource::server << "!HttpException" << false;
-        QTest::newRow("credentials in playlist link") << none << "getphp" << int(Api::ok) << PlaylistSource::manual << "Xtream Codes" << false;
-        QTest::newRow("credentials in link, its server fails: read as playlist") << none << "getphp" << int(Api::fails) << PlaylistSource::manual << "Manual Playlist" << false;
-        QTest::newRow("credentials in link, refused: read as playlist") << none << "getphp" << int(Api::refused) << PlaylistSource::server << "Server Playlist" << false;
+        QTest::newRow("account") << int(Api::ok) << "" << int(Api::ok) << PlaylistSource::none << "Xtream Codes"
+                                 << false;
+        QTest::newRow("account beats playlist")
+            << int(Api::ok) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
+        QTest::newRow("account with no channels")
+            << int(Api::empty) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
+        QTest::newRow("account fails, server playlist")
+            << int(Api::fails) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
+        QTest::newRow("account refused, manual playlist")
+            << int(Api::refused) << "m3u" << int(Api::ok) << PlaylistSource::manual << "Manual Playlist" << true;
+        QTest::newRow("account fails, no playlist")
+            << int(Api::fails) << "" << int(Api::ok) << PlaylistSource::none << "!NetworkException" << false;
+        QTest::newRow("account refused, no playlist") << int(Api::refused) << "" << int(Api::ok) << PlaylistSource::none
+                                                      << "!InvalidCredentialsException" << false;
+        QTest::newRow("account and playlist fail")
+            << int(Api::fails) << "m3u404" << int(Api::ok) << PlaylistSource::server << "!HttpException" << false;
+        QTest::newRow("account fails, credentials in playlist link")
+            << int(Api::fails) << "getphp" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << true;
+        QTest::newRow("neither") << none << "" << int(Api::ok) << PlaylistSource::none << "!LiveTvStateException"
+                                 << false;
+        QTest::newRow("playlist only") << none << "m3u" << int(Api::ok) << PlaylistSource::none << "M3U Playlist"
+                                       << false;
+        QTest::newRow("playlist only, fails")
+            << none << "m3u404" << int(Api::ok) << PlaylistSource::server << "!HttpException" << false;
+        QTest::newRow("credentials in playlist link")
+            << none << "getphp" << int(Api::ok) << PlaylistSource::manual << "Xtream Codes" << false;
+        QTest::newRow("credentials in link, its server fails: read as playlist")
+            << none << "getphp" << int(Api::fails) << PlaylistSource::manual << "Manual Playlist" << false;
+        QTest::newRow("credentials in link, refused: read as playlist")
+            << none << "getphp" << int(Api::refused) << PlaylistSource::server << "Server Playlist" << false;
     }
     void sourceChoice()
     {
@@ -136,31 +152,35 @@ private Q_SLOTS:
         std::optional<AuthSession> session;
         if (account >= 0) {
             session = AuthSession{};
-            session->credentials = AuthCredentials{accountServer.baseUrl(), QStringLiteral("acc"), QStringLiteral("pw")};
+            session->credentials =
+                AuthCredentials{accountServer.baseUrl(), QStringLiteral("acc"), QStringLiteral("pw")};
         }
         PlaylistSelection selection;
         selection.source = source;
         if (playlist == QLatin1String("m3u"))
-            selection.m3uUrl = QStringLiteral("  ") + playlistServer.url(QStringLiteral("/tv.m3u")).toString() + QStringLiteral(" ");
+            selection.m3uUrl =
+                QStringLiteral("  ") + playlistServer.url(QStringLiteral("/tv.m3u")).toString() + QStringLiteral(" ");
         else if (playlist == QLatin1String("m3u404"))
             selection.m3uUrl = playlistServer.url(QStringLiteral("/gone.m3u")).toString();
         else if (playlist == QLatin1String("getphp"))
-            selection.m3uUrl = playlistServer.url(QStringLiteral("/get.php?username=lnk&password=lpw&type=m3u_plus")).toString();
+            selection.m3uUrl =
+                playlistServer.url(QStringLiteral("/get.php?username=lnk&password=lpw&type=m3u_plus")).toString();
 
         if (expected.startsWith(QLatin1Char('!'))) {
             const QString type = expected.mid(1);
             try {
                 waitOrThrow(m_repository.loadCatalog(session, selection));
                 QFAIL("expected a failure");
-            } catch (const LiveTvStateException& e) {
+            } catch (const LiveTvStateException &e) {
                 QCOMPARE(type, QStringLiteral("LiveTvStateException"));
-                QCOMPARE(e.message(), QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
+                QCOMPARE(e.message(),
+                         QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
                 QCOMPARE(e.description(), QStringLiteral("Bad state: ") + e.message());
-            } catch (const InvalidCredentialsException&) {
+            } catch (const InvalidCredentialsException &) {
                 QCOMPARE(type, QStringLiteral("InvalidCredentialsException"));
-            } catch (const NetworkException&) {
+            } catch (const NetworkException &) {
                 QCOMPARE(type, QStringLiteral("NetworkException"));
-            } catch (const HttpException& e) {
+            } catch (const HttpException &e) {
                 QCOMPARE(type, QStringLiteral("HttpException"));
                 QCOMPARE(e.message(), QStringLiteral("Playlist request failed with status 404"));
             }
@@ -194,7 +214,8 @@ private Q_SLOTS:
     void masterExpanded()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/m/master.m3u8", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
+        server.on("GET", "/m/master.m3u8",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
         LiveChannel channel;
         channel.id = QStringLiteral("m3u:1:news");
         const QString master = server.url(QStringLiteral("/m/master.m3u8")).toString();
@@ -210,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(idsOf(enriched.streamVariants),
                  (QStringList{"m3u_1_auto_hls_0*", "m3u_1_auto_hls_1", "m3u_1_auto_hls_2", "m3u_1_auto"}));
         QCOMPARE(enriched.streamUrl, master);
-        const LiveStreamVariant& first = enriched.streamVariants[0];
+        const LiveStreamVariant &first = enriched.streamVariants[0];
         QCOMPARE(first.url, server.baseUrl() + QStringLiteral("/m/1080/index.m3u8"));
         QCOMPARE(first.qualityLabel.value_or(QString()), QStringLiteral("FHD"));
         QCOMPARE(first.codecLabel.value_or(QString()), QStringLiteral("H.264"));
@@ -230,7 +251,8 @@ private Q_SLOTS:
     void xtreamPathMasterExpandedInPlace()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/live/u/p/7.m3u8", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+        server.on("GET", "/live/u/p/7.m3u8",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         const LiveMetadata hlsMeta{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                    {QStringLiteral("extension"), QStringLiteral("m3u8")}};
         LiveChannel channel;
@@ -238,15 +260,16 @@ private Q_SLOTS:
         channel.streamVariants = {
             variant(QStringLiteral("direct_7_0"), QStringLiteral("http://127.0.0.1:1/direct.ts"), true,
                     {{QStringLiteral("strategy"), QStringLiteral("direct_source")}}),
-            variant(QStringLiteral("xtream_7_hls"), server.url(QStringLiteral("/live/u/p/7.m3u8")).toString(), false, hlsMeta),
+            variant(QStringLiteral("xtream_7_hls"), server.url(QStringLiteral("/live/u/p/7.m3u8")).toString(), false,
+                    hlsMeta),
             variant(QStringLiteral("xtream_7_ts"), server.url(QStringLiteral("/live/u/p/7.ts")).toString(), false),
         };
         channel.streamVariants[2].isFallback = true;
         channel.streamUrl = channel.streamVariants[0].url;
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(idsOf(enriched.streamVariants),
-                 (QStringList{"direct_7_0*", "xtream_7_hls_hls_0", "xtream_7_hls_hls_1", "xtream_7_hls_hls_2", "xtream_7_hls", "xtream_7_ts"}));
-        const LiveStreamVariant& child = enriched.streamVariants[1];
+        QCOMPARE(idsOf(enriched.streamVariants), (QStringList{"direct_7_0*", "xtream_7_hls_hls_0", "xtream_7_hls_hls_1",
+                                                              "xtream_7_hls_hls_2", "xtream_7_hls", "xtream_7_ts"}));
+        const LiveStreamVariant &child = enriched.streamVariants[1];
         QCOMPARE(child.metadata.value(u"strategy").toString(), QStringLiteral("xtream_path"));
         QCOMPARE(child.metadata.value(u"parentVariantId").toString(), QStringLiteral("xtream_7_hls"));
         QCOMPARE(child.metadata.value(u"extension").toString(), QStringLiteral("m3u8"));
@@ -257,13 +280,14 @@ private Q_SLOTS:
     void channelWithoutVariants()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/x.m3u8", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+        server.on("GET", "/x.m3u8",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         LiveChannel channel;
         channel.id = QStringLiteral("favorite:9");
         channel.streamUrl = server.url(QStringLiteral("/x.m3u8")).toString();
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(idsOf(enriched.streamVariants),
-                 (QStringList{"favorite:9_default_hls_0*", "favorite:9_default_hls_1", "favorite:9_default_hls_2", "favorite:9_default"}));
+        QCOMPARE(idsOf(enriched.streamVariants), (QStringList{"favorite:9_default_hls_0*", "favorite:9_default_hls_1",
+                                                              "favorite:9_default_hls_2", "favorite:9_default"}));
     }
 
     // Nothing to expand: the very same channel comes back.
@@ -281,13 +305,15 @@ private Q_SLOTS:
         QFETCH(QString, fixtureName);
         QFETCH(int, status);
         ScriptedHttpServer server;
-        server.on("GET", "/Live/Index.m3u8", ScriptedResponse::bytes(fixture(fixtureName), "application/x-mpegurl", status));
+        server.on("GET", "/Live/Index.m3u8",
+                  ScriptedResponse::bytes(fixture(fixtureName), "application/x-mpegurl", status));
         const QString url = server.url(QStringLiteral("/Live/Index.m3u8")).toString();
         LiveChannel channel;
         channel.id = QStringLiteral("m3u:1:a");
         channel.streamUrl = url;
         // Two URLs that differ only in letter case are inspected once.
-        channel.streamVariants = {variant(QStringLiteral("a"), url, true), variant(QStringLiteral("b"), url.toLower(), false)};
+        channel.streamVariants = {variant(QStringLiteral("a"), url, true),
+                                  variant(QStringLiteral("b"), url.toLower(), false)};
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
         QCOMPARE(enriched.streamVariants.constData(), channel.streamVariants.constData());
         QCOMPARE(server.requestCount(), 1);
@@ -312,7 +338,8 @@ private Q_SLOTS:
         VirtualClock clock;
         ClockOverride useClock(clock);
         ScriptedHttpServer server;
-        server.on("GET", "/r.m3u8", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+        server.on("GET", "/r.m3u8",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         LiveTvRepository repository(m_xtream, std::make_shared<M3uPlaylistService>(std::make_shared<HttpEngine>()));
         LiveChannel channel;
         channel.id = QStringLiteral("m3u:1:r");

@@ -8,23 +8,21 @@
 
 namespace {
 
-QString headerText(const LiveHeaders& headers)
+QString headerText(const LiveHeaders &headers)
 {
     QStringList parts;
-    for (const auto& entry : headers)
+    for (const auto &entry : headers)
         parts << entry.first + QLatin1Char('=') + entry.second;
     return parts.join(QLatin1Char('|'));
 }
 
-LiveCatalog parse(const QString& text, const QString& location = QStringLiteral("http://lists.example/a/b/tv.m3u"))
+LiveCatalog parse(const QString &text, const QString &location = QStringLiteral("http://lists.example/a/b/tv.m3u"))
 {
-    return QCoro::waitFor(parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Manual Playlist")));
+    return QCoro::waitFor(
+        parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Manual Playlist")));
 }
 
-QString orNull(const std::optional<QString>& value)
-{
-    return value ? *value : QString();
-}
+QString orNull(const std::optional<QString> &value) { return value ? *value : QString(); }
 
 } // namespace
 
@@ -39,130 +37,248 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rawName");
         QTest::addColumn<QString>("categoryId");
         QTest::addColumn<QString>("categoryName");
-        QTest::addColumn<QString>("epg"); // null: none
+        QTest::addColumn<QString>("epg");     // null: none
         QTest::addColumn<qint64>("streamId"); // -1: none
         QTest::addColumn<QString>("logo");
         QTest::addColumn<QString>("quality"); // null: none
-        QTest::addColumn<QString>("codec"); // null: none
+        QTest::addColumn<QString>("codec");   // null: none
         QTest::addColumn<QString>("headers");
         QTest::addColumn<QString>("url");
 
         const QString url = QStringLiteral("http://s.example/live/1.m3u8");
         QTest::newRow("quoted comma, spaced group, whole-word hd")
-            << "#EXTM3U\n#EXTINF:-1 tvg-name=\"News, Daily\" group-title=\"  Info \",News HD\nhttp://s.example/live/1.m3u8\n"
-            << "News HD" << "News HD" << "info" << "Info" << "News, Daily" << qint64(-1) << "" << "HD" << QString() << "" << url;
-        QTest::newRow("non-numeric tvg-id")
-            << "#EXTINF:-1 tvg-id=\"ch.1\",One\nhttp://s.example/live/1.m3u8"
-            << "One" << "One" << "uncategorized" << "Uncategorized" << "ch.1" << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "#EXTM3U\n#EXTINF:-1 tvg-name=\"News, Daily\" group-title=\"  Info \",News "
+               "HD\nhttp://s.example/live/1.m3u8\n"
+            << "News HD"
+            << "News HD"
+            << "info"
+            << "Info"
+            << "News, Daily" << qint64(-1) << ""
+            << "HD" << QString() << "" << url;
+        QTest::newRow("non-numeric tvg-id") << "#EXTINF:-1 tvg-id=\"ch.1\",One\nhttp://s.example/live/1.m3u8"
+                                            << "One"
+                                            << "One"
+                                            << "uncategorized"
+                                            << "Uncategorized"
+                                            << "ch.1" << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("numeric tvg-id, logo trimmed")
             << "#EXTINF:-1 tvg-id=\" 42 \" tvg-logo=\" http://img/x.png \",Two\nhttp://s.example/live/1.m3u8"
-            << "Two" << "Two" << "uncategorized" << "Uncategorized" << "42" << qint64(42) << "http://img/x.png" << QString() << QString() << "" << url;
+            << "Two"
+            << "Two"
+            << "uncategorized"
+            << "Uncategorized"
+            << "42" << qint64(42) << "http://img/x.png" << QString() << QString() << "" << url;
         QTest::newRow("empty title takes tvg-name")
             << "#EXTINF:-1 tvg-name=\" Guide Name \" name=\"Other\",\nhttp://s.example/live/1.m3u8"
-            << "Guide Name" << "Guide Name" << "uncategorized" << "Uncategorized" << "Guide Name" << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Guide Name"
+            << "Guide Name"
+            << "uncategorized"
+            << "Uncategorized"
+            << "Guide Name" << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("empty title takes name")
             << "#EXTINF:-1 name=\"Plain\",\nhttp://s.example/live/1.m3u8"
-            << "Plain" << "Plain" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
-        QTest::newRow("no name at all")
-            << "#EXTINF:-1,\nhttp://s.example/live/1.m3u8"
-            << "Unnamed Channel" << "" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Plain"
+            << "Plain"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+        QTest::newRow("no name at all") << "#EXTINF:-1,\nhttp://s.example/live/1.m3u8"
+                                        << "Unnamed Channel"
+                                        << ""
+                                        << "uncategorized"
+                                        << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString()
+                                        << "" << url;
         QTest::newRow("no comma: all attributes")
             << "#EXTINF:-1 tvg-name=\"Solo\" group-title=\"G\"\nhttp://s.example/live/1.m3u8"
-            << "Solo" << "Solo" << "g" << "G" << "Solo" << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Solo"
+            << "Solo"
+            << "g"
+            << "G"
+            << "Solo" << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("commas in the title")
             << "#EXTINF:-1 group-title=\"A\",Foo, Bar \"x\"\nhttp://s.example/live/1.m3u8"
-            << "Foo, Bar \"x\"" << "Foo, Bar \"x\"" << "a" << "A" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Foo, Bar \"x\""
+            << "Foo, Bar \"x\""
+            << "a"
+            << "A" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("unquoted attributes")
-            << "#EXTINF:-1 tvg-id=7 group-title=Sports tvg-logo=http://i/l.png?a=b,Sport 1\nhttp://s.example/live/1.m3u8"
-            << "Sport 1" << "Sport 1" << "sports" << "Sports" << "7" << qint64(7) << "http://i/l.png?a=b" << QString() << QString() << "" << url;
+            << "#EXTINF:-1 tvg-id=7 group-title=Sports tvg-logo=http://i/l.png?a=b,Sport "
+               "1\nhttp://s.example/live/1.m3u8"
+            << "Sport 1"
+            << "Sport 1"
+            << "sports"
+            << "Sports"
+            << "7" << qint64(7) << "http://i/l.png?a=b" << QString() << QString() << "" << url;
         QTest::newRow("quoted beats unquoted, even empty")
             << "#EXTINF:-1 tvg-id=9 tvg-id=\"\" tvg-name=\"N\",X\nhttp://s.example/live/1.m3u8"
-            << "X" << "X" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "X"
+            << "X"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("empty tvg-id keeps guide id none")
             << "#EXTINF:-1 tvg-id=\"\" tvg-name=\"Named\",X\nhttp://s.example/live/1.m3u8"
-            << "X" << "X" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "X"
+            << "X"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("upper-case attribute keys")
             << "#EXTINF:-1 TVG-ID=\"5\" Group-Title=\"Kids\",K\nhttp://s.example/live/1.m3u8"
-            << "K" << "K" << "kids" << "Kids" << "5" << qint64(5) << "" << QString() << QString() << "" << url;
+            << "K"
+            << "K"
+            << "kids"
+            << "Kids"
+            << "5" << qint64(5) << "" << QString() << QString() << "" << url;
         QTest::newRow("blank group is uncategorized")
             << "#EXTINF:-1 group-title=\"   \",B\nhttp://s.example/live/1.m3u8"
-            << "B" << "B" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "B"
+            << "B"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("URL line without EXTINF")
             << "#EXTM3U\nhttp://s.example/live/1.m3u8\n"
-            << "Channel 1" << "" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Channel 1"
+            << ""
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("lower-case extinf is a comment")
             << "#extinf:-1,Lower\nhttp://s.example/live/1.m3u8"
-            << "Channel 1" << "" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Channel 1"
+            << ""
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("EXTGRP between EXTINF and URL")
             << "#EXTINF:-1,G1\n#EXTGRP: Movies \nhttp://s.example/live/1.m3u8"
-            << "G1" << "G1" << "movies" << "Movies" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "G1"
+            << "G1"
+            << "movies"
+            << "Movies" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("EXTGRP before EXTINF")
             << "#EXTGRP:Music\n#EXTINF:-1,G2\nhttp://s.example/live/1.m3u8"
-            << "G2" << "G2" << "music" << "Music" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "G2"
+            << "G2"
+            << "music"
+            << "Music" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("group-title beats EXTGRP")
             << "#EXTINF:-1 group-title=\"Own\",G3\n#EXTGRP:Other\nhttp://s.example/live/1.m3u8"
-            << "G3" << "G3" << "own" << "Own" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "G3"
+            << "G3"
+            << "own"
+            << "Own" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("EXTGRP for a bare URL")
             << "#EXTGRP:Radio\nhttp://s.example/live/1.m3u8"
-            << "Channel 1" << "" << "radio" << "Radio" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Channel 1"
+            << ""
+            << "radio"
+            << "Radio" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("vlc option before EXTINF")
             << "#EXTVLCOPT:http-user-agent=Agent/1.0\n#EXTINF:-1,V\nhttp://s.example/live/1.m3u8"
-            << "V" << "V" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "User-Agent=Agent/1.0" << url;
+            << "V"
+            << "V"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "User-Agent=Agent/1.0"
+            << url;
         QTest::newRow("options after EXTINF, any case")
-            << "#EXTINF:-1,V\n#extvlcopt: HTTP_User_Agent = Agent 2 \n#KodiProp:http-referer=http://ref/\n#EXTVLCOPT:http-origin=http://o\nhttp://s.example/live/1.m3u8"
-            << "V" << "V" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString()
+            << "#EXTINF:-1,V\n#extvlcopt: HTTP_User_Agent = Agent 2 "
+               "\n#KodiProp:http-referer=http://ref/\n#EXTVLCOPT:http-origin=http://o\nhttp://s.example/live/1.m3u8"
+            << "V"
+            << "V"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString()
             << "User-Agent=Agent 2|Referer=http://ref/|Origin=http://o" << url;
         QTest::newRow("unknown and empty options ignored")
-            << "#EXTVLCOPT:network-caching=1000\n#EXTVLCOPT:http-referrer=\n#EXTVLCOPT:=x\n#EXTINF:-1,V\nhttp://s.example/live/1.m3u8"
-            << "V" << "V" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "#EXTVLCOPT:network-caching=1000\n#EXTVLCOPT:http-referrer=\n#EXTVLCOPT:=x\n#EXTINF:-1,V\nhttp://"
+               "s.example/live/1.m3u8"
+            << "V"
+            << "V"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("later option replaces")
             << "#EXTVLCOPT:http-user-agent=A\n#EXTINF:-1,V\n#EXTVLCOPT:http_user_agent=B\nhttp://s.example/live/1.m3u8"
-            << "V" << "V" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "User-Agent=B" << url;
+            << "V"
+            << "V"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "User-Agent=B" << url;
         QTest::newRow("BOM before the first line")
-            << QStringLiteral("\uFEFF#EXTINF:-1 group-title=\"B\",Bom\nhttp://s.example/live/1.m3u8")
-            << "Bom" << "Bom" << "b" << "B" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << QStringLiteral("\uFEFF#EXTINF:-1 group-title=\"B\",Bom\nhttp://s.example/live/1.m3u8") << "Bom"
+            << "Bom"
+            << "b"
+            << "B" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("CR-only line ends")
             << "#EXTM3U\r#EXTINF:-1 group-title=\"C\",Cr\rhttp://s.example/live/1.m3u8\r"
-            << "Cr" << "Cr" << "c" << "C" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Cr"
+            << "Cr"
+            << "c"
+            << "C" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("CRLF line ends, blank lines")
             << "#EXTM3U\r\n\r\n#EXTINF:-1,Crlf\r\n\r\n  http://s.example/live/1.m3u8  \r\n"
-            << "Crlf" << "Crlf" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
+            << "Crlf"
+            << "Crlf"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << "" << url;
         QTest::newRow("relative entry resolves in the playlist's folder")
             << "#EXTINF:-1,Rel\nstream 1.ts"
-            << "Rel" << "Rel" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+            << "Rel"
+            << "Rel"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
             << "http://lists.example/a/b/stream%201.ts";
         QTest::newRow("root-relative entry")
             << "#EXTINF:-1,Rel\n/x/y.m3u8"
-            << "Rel" << "Rel" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+            << "Rel"
+            << "Rel"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
             << "http://lists.example/x/y.m3u8";
         QTest::newRow("absolute entry in canonical form")
             << "#EXTINF:-1,Abs\nHTTP://Host.Example:80/Path/A B.ts"
-            << "Abs" << "Abs" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+            << "Abs"
+            << "Abs"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
             << "http://host.example/Path/A%20B.ts";
         QTest::newRow("not a URI stays as written")
             << "#EXTINF:-1,None\n[NO PUBLIC STREAM]"
-            << "None" << "None" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+            << "None"
+            << "None"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
             << "[NO PUBLIC STREAM]";
-        QTest::newRow("rtmp entry")
-            << "#EXTINF:-1,R\nrtmp://212.92.13.108/live/livestream1"
-            << "R" << "R" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
-            << "rtmp://212.92.13.108/live/livestream1";
-        QTest::newRow("quality from URL, codec from name")
-            << "#EXTINF:-1,Cinema HEVC\nhttp://s.example/1080/a.ts"
-            << "Cinema HEVC" << "Cinema HEVC" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << "FHD" << "HEVC" << ""
-            << "http://s.example/1080/a.ts";
+        QTest::newRow("rtmp entry") << "#EXTINF:-1,R\nrtmp://212.92.13.108/live/livestream1"
+                                    << "R"
+                                    << "R"
+                                    << "uncategorized"
+                                    << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+                                    << "rtmp://212.92.13.108/live/livestream1";
+        QTest::newRow("quality from URL, codec from name") << "#EXTINF:-1,Cinema HEVC\nhttp://s.example/1080/a.ts"
+                                                           << "Cinema HEVC"
+                                                           << "Cinema HEVC"
+                                                           << "uncategorized"
+                                                           << "Uncategorized" << QString() << qint64(-1) << ""
+                                                           << "FHD"
+                                                           << "HEVC"
+                                                           << ""
+                                                           << "http://s.example/1080/a.ts";
         QTest::newRow("hd inside a word is no quality")
             << "#EXTINF:-1,HDTV shd\nhttp://s.example/x264/a.ts"
-            << "HDTV shd" << "HDTV shd" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << "H.264" << ""
+            << "HDTV shd"
+            << "HDTV shd"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << "H.264"
+            << ""
             << "http://s.example/x264/a.ts";
-        QTest::newRow("sd as a word, 4k beats later tests")
-            << "#EXTINF:-1,Film SD 4K\nhttp://s.example/a.ts"
-            << "Film SD 4K" << "Film SD 4K" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << "4K" << QString() << ""
-            << "http://s.example/a.ts";
-        QTest::newRow("hd_ is one word")
-            << "#EXTINF:-1,News hd_1\nhttp://s.example/a.ts"
-            << "News hd_1" << "News hd_1" << "uncategorized" << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
-            << "http://s.example/a.ts";
+        QTest::newRow("sd as a word, 4k beats later tests") << "#EXTINF:-1,Film SD 4K\nhttp://s.example/a.ts"
+                                                            << "Film SD 4K"
+                                                            << "Film SD 4K"
+                                                            << "uncategorized"
+                                                            << "Uncategorized" << QString() << qint64(-1) << ""
+                                                            << "4K" << QString() << ""
+                                                            << "http://s.example/a.ts";
+        QTest::newRow("hd_ is one word") << "#EXTINF:-1,News hd_1\nhttp://s.example/a.ts"
+                                         << "News hd_1"
+                                         << "News hd_1"
+                                         << "uncategorized"
+                                         << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString()
+                                         << ""
+                                         << "http://s.example/a.ts";
     }
     void entry()
     {
@@ -183,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.sourceType, LiveSourceType::m3u);
         QCOMPARE(catalog.sourceName, QStringLiteral("Manual Playlist"));
         QCOMPARE(catalog.channels.size(), 1);
-        const LiveChannel& c = catalog.channels.first();
+        const LiveChannel &c = catalog.channels.first();
         QCOMPARE(c.name, name);
         QCOMPARE(c.metadata.value(u"rawName").toString(), rawName);
         QCOMPARE(c.categoryId, categoryId);
@@ -197,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(c.id.startsWith(QStringLiteral("m3u:1:")));
 
         QCOMPARE(c.streamVariants.size(), 1);
-        const LiveStreamVariant& v = c.streamVariants.first();
+        const LiveStreamVariant &v = c.streamVariants.first();
         QCOMPARE(v.id, QStringLiteral("m3u_1_auto"));
         QCOMPARE(v.url, url);
         QCOMPARE(v.label, QStringLiteral("Auto"));
@@ -218,17 +334,16 @@ private Q_SLOTS:
 
     void channelIdsAndMetadata()
     {
-        const QString text = QStringLiteral(
-            "#EXTM3U\n"
-            "#EXTINF:-1 tvg-id=\"a.1\" tvg-name=\"Alpha TV\",Älpha & Beta!\n"
-            "http://s/1.ts\n"
-            "#EXTINF:-1,!!!\n"
-            "http://s/2.ts\n");
+        const QString text = QStringLiteral("#EXTM3U\n"
+                                            "#EXTINF:-1 tvg-id=\"a.1\" tvg-name=\"Alpha TV\",Älpha & Beta!\n"
+                                            "http://s/1.ts\n"
+                                            "#EXTINF:-1,!!!\n"
+                                            "http://s/2.ts\n");
         const LiveCatalog catalog = parse(text, QStringLiteral("http://lists.example/tv.m3u"));
         QCOMPARE(catalog.channels.size(), 2);
-        const LiveChannel& first = catalog.channels[0]; // "!!!" sorts first
+        const LiveChannel &first = catalog.channels[0]; // "!!!" sorts first
         QCOMPARE(first.id, QStringLiteral("m3u:2:channel"));
-        const LiveChannel& second = catalog.channels[1];
+        const LiveChannel &second = catalog.channels[1];
         QCOMPARE(second.id, QStringLiteral("m3u:1:lpha-beta"));
         const QStringList keys = second.metadata.keys();
         QCOMPARE(keys, (QStringList{"source", "tvgId", "tvgName", "rawName"}));
@@ -241,27 +356,26 @@ private Q_SLOTS:
 
     void entriesInteract()
     {
-        const QString text = QStringLiteral(
-            "#EXTM3U\n"
-            "#EXTVLCOPT:http-user-agent=UA1\n"
-            "#EXTINF:-1 group-title=\"Zeta\",Dropped\n"
-            "#EXTINF:-1 group-title=\"Zeta\",kept\n"
-            "http://s/1.ts\n"
-            "#EXTGRP:Alpha\n"
-            "#EXTINF:-1,b second\n"
-            "http://s/2.ts\n"
-            "#EXTINF:-1,A first\n"
-            "http://s/3.ts\n"
-            "#EXTINF:-1 group-title=\"zeta\",Other zeta\n"
-            "http://s/4.ts\n"
-            "#EXTINF:-1,Trailing entry without URL\n");
+        const QString text = QStringLiteral("#EXTM3U\n"
+                                            "#EXTVLCOPT:http-user-agent=UA1\n"
+                                            "#EXTINF:-1 group-title=\"Zeta\",Dropped\n"
+                                            "#EXTINF:-1 group-title=\"Zeta\",kept\n"
+                                            "http://s/1.ts\n"
+                                            "#EXTGRP:Alpha\n"
+                                            "#EXTINF:-1,b second\n"
+                                            "http://s/2.ts\n"
+                                            "#EXTINF:-1,A first\n"
+                                            "http://s/3.ts\n"
+                                            "#EXTINF:-1 group-title=\"zeta\",Other zeta\n"
+                                            "http://s/4.ts\n"
+                                            "#EXTINF:-1,Trailing entry without URL\n");
         const LiveCatalog catalog = parse(text);
         QStringList names;
-        for (const LiveChannel& c : catalog.channels)
+        for (const LiveChannel &c : catalog.channels)
             names << c.categoryName + QLatin1Char('/') + c.name;
         QCOMPARE(names, (QStringList{"Alpha/A first", "Alpha/b second", "Zeta/kept", "zeta/Other zeta"}));
         // The option before the dropped entry went to it and does not carry over.
-        for (const LiveChannel& c : catalog.channels)
+        for (const LiveChannel &c : catalog.channels)
             QVERIFY2(c.headers.isEmpty(), qPrintable(c.name));
         // "Zeta" and "zeta" share one id; the name is that of the last channel in display order.
         QCOMPARE(catalog.categories.size(), 3);
@@ -290,13 +404,12 @@ private Q_SLOTS:
 
     void nonLatinGroupsShareOneId()
     {
-        const QString text = QStringLiteral(
-            "#EXTINF:-1 group-title=\"Новости\",Б\nhttp://s/1.ts\n"
-            "#EXTINF:-1 group-title=\"أخبار\",ا\nhttp://s/2.ts\n"
-            "#EXTINF:-1,Plain\nhttp://s/3.ts\n");
+        const QString text = QStringLiteral("#EXTINF:-1 group-title=\"Новости\",Б\nhttp://s/1.ts\n"
+                                            "#EXTINF:-1 group-title=\"أخبار\",ا\nhttp://s/2.ts\n"
+                                            "#EXTINF:-1,Plain\nhttp://s/3.ts\n");
         const LiveCatalog catalog = parse(text);
         QCOMPARE(catalog.channels.size(), 3);
-        for (const LiveChannel& c : catalog.channels)
+        for (const LiveChannel &c : catalog.channels)
             QCOMPARE(c.categoryId, QStringLiteral("uncategorized"));
         QCOMPARE(catalog.categories.size(), 2);
         QCOMPARE(catalog.categories[1].channelCount, 3);
@@ -329,14 +442,15 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, channels);
         const QString location = QStringLiteral("  http://cdn.example/live/index.m3u8 ");
-        const LiveCatalog catalog = QCoro::waitFor(parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
+        const LiveCatalog catalog = QCoro::waitFor(
+            parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
         QCOMPARE(catalog.channels.size(), channels);
         QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
         if (channels == 0) {
             QCOMPARE(catalog.categories.size(), 1);
             return;
         }
-        const LiveChannel& c = catalog.channels.first();
+        const LiveChannel &c = catalog.channels.first();
         QCOMPARE(c.id, QStringLiteral("m3u:single"));
         QCOMPARE(c.name, QStringLiteral("Live Stream"));
         QCOMPARE(c.categoryId, QStringLiteral("playlist"));
@@ -377,16 +491,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("expected");
         const QString folder = QDir::currentPath();
-        QTest::newRow("http") << "http://h/a/b/list.m3u?x=1" << "ch/1.ts" << "http://h/a/b/ch/1.ts";
-        QTest::newRow("file URL") << "file:///srv/tv/list.m3u" << "1.ts" << "file:///srv/tv/1.ts";
-        QTest::newRow("absolute path") << "/srv/tv/list.m3u" << "1.ts" << "file:///srv/tv/1.ts";
-        QTest::newRow("relative path") << "lists/tv.m3u" << "a.ts" << QUrl::fromLocalFile(folder + "/lists/a.ts").toString(QUrl::FullyEncoded);
-        QTest::newRow("drive path") << "C:\\lists\\tv.m3u" << "a.ts" << "file:///C:/lists/a.ts";
-        QTest::newRow("drive path entry") << "http://h/list.m3u" << "D:\\media\\b.ts" << "file:///D:/media/b.ts";
-        QTest::newRow("absolute entry ignores base") << "http://h/list.m3u" << "https://o/x.m3u8" << "https://o/x.m3u8";
-        QTest::newRow("explicit default port dropped") << "http://h/list.m3u" << "https://o:443/x" << "https://o/x";
-        QTest::newRow("other port kept") << "http://h/list.m3u" << "http://o:8080/x" << "http://o:8080/x";
-        QTest::newRow("dot segments resolved") << "http://h/a/b/list.m3u" << "../c.ts" << "http://h/a/c.ts";
+        QTest::newRow("http") << "http://h/a/b/list.m3u?x=1"
+                              << "ch/1.ts"
+                              << "http://h/a/b/ch/1.ts";
+        QTest::newRow("file URL") << "file:///srv/tv/list.m3u"
+                                  << "1.ts"
+                                  << "file:///srv/tv/1.ts";
+        QTest::newRow("absolute path") << "/srv/tv/list.m3u"
+                                       << "1.ts"
+                                       << "file:///srv/tv/1.ts";
+        QTest::newRow("relative path") << "lists/tv.m3u"
+                                       << "a.ts"
+                                       << QUrl::fromLocalFile(folder + "/lists/a.ts").toString(QUrl::FullyEncoded);
+        QTest::newRow("drive path") << "C:\\lists\\tv.m3u"
+                                    << "a.ts"
+                                    << "file:///C:/lists/a.ts";
+        QTest::newRow("drive path entry") << "http://h/list.m3u"
+                                          << "D:\\media\\b.ts"
+                                          << "file:///D:/media/b.ts";
+        QTest::newRow("absolute entry ignores base") << "http://h/list.m3u"
+                                                     << "https://o/x.m3u8"
+                                                     << "https://o/x.m3u8";
+        QTest::newRow("explicit default port dropped") << "http://h/list.m3u"
+                                                       << "https://o:443/x"
+                                                       << "https://o/x";
+        QTest::newRow("other port kept") << "http://h/list.m3u"
+                                         << "http://o:8080/x"
+                                         << "http://o:8080/x";
+        QTest::newRow("dot segments resolved") << "http://h/a/b/list.m3u"
+                                               << "../c.ts"
+                                               << "http://h/a/c.ts";
     }
     void playlistBase()
     {
@@ -400,23 +534,40 @@ private Q_SLOTS:
     void canonicalShortcutAgreesWithQUrl_data()
     {
         QTest::addColumn<QString>("url");
-        const char* urls[] = {
-            "http://h/a.ts", "https://cdn.example.com:8443/live/x/index.m3u8?token=a-b_c~d&x=1,2;y=(3)",
-            "http://h/a?b#c", "http://h/a#b#c", "http://h/a'b!c$d*e+f@g:h", "rtmp://1.2.3.4:1935/app/key",
-            "http://h:80/x", "http://h:0080/x", "http://h:/x", "http://Host/x", "http://h/%41", "http://h/a b",
-            "http://h/a|b", "http://u:p@h/x", "http://h/a[1].ts", "http://-h/x", "http://h..x/y", "udp://@239.0.0.1:1234",
-            "http://h?x=1", "http://h", "http://h/é", "mailto:a@b",
+        const char *urls[] = {
+            "http://h/a.ts",
+            "https://cdn.example.com:8443/live/x/index.m3u8?token=a-b_c~d&x=1,2;y=(3)",
+            "http://h/a?b#c",
+            "http://h/a#b#c",
+            "http://h/a'b!c$d*e+f@g:h",
+            "rtmp://1.2.3.4:1935/app/key",
+            "http://h:80/x",
+            "http://h:0080/x",
+            "http://h:/x",
+            "http://Host/x",
+            "http://h/%41",
+            "http://h/a b",
+            "http://h/a|b",
+            "http://u:p@h/x",
+            "http://h/a[1].ts",
+            "http://-h/x",
+            "http://h..x/y",
+            "udp://@239.0.0.1:1234",
+            "http://h?x=1",
+            "http://h",
+            "http://h/é",
+            "mailto:a@b",
         };
-        for (const char* u : urls)
+        for (const char *u : urls)
             QTest::newRow(u) << QString::fromUtf8(u);
         // Every URL line of the real playlists.
         const QDir dir(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u"));
-        for (const QString& name : dir.entryList({QStringLiteral("*.m3u8")}, QDir::Files)) {
+        for (const QString &name : dir.entryList({QStringLiteral("*.m3u8")}, QDir::Files)) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
             int row = 0;
-            for (const QString& line : lines) {
+            for (const QString &line : lines) {
                 const QString t = line.trimmed();
                 if (!t.isEmpty() && !t.startsWith(QLatin1Char('#')))
                     QTest::addRow("%s:%d", qPrintable(name), row++) << t;
@@ -449,7 +600,8 @@ private Q_SLOTS:
         QTest::newRow("mov") << "http://h/a.mov" << LiveStreamFormatHint::other;
         QTest::newRow("rtmp") << "rtmp://h/live/key" << LiveStreamFormatHint::unknown;
         QTest::newRow("upper case m3u8") << "HTTP://H/X/INDEX.M3U8" << LiveStreamFormatHint::hls;
-        QTest::newRow("non-ASCII with Kelvin sign") << QStringLiteral("http://h/é/a.m\u212Av") << LiveStreamFormatHint::other;
+        QTest::newRow("non-ASCII with Kelvin sign")
+            << QStringLiteral("http://h/é/a.m\u212Av") << LiveStreamFormatHint::other;
         QTest::newRow("empty") << "" << LiveStreamFormatHint::unknown;
     }
     void formatHints()
@@ -489,7 +641,8 @@ private Q_SLOTS:
             "#EXT-X-VERSION:4\r\n"
             "orphan.m3u8\r\n"
             "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=10x10\r\n"
-            "#EXT-X-STREAM-INF:BANDWIDTH=5000000,RESOLUTION=1920x1080,CODECS=\"avc1.640028,mp4a.40.2\",NAME=\"Full HD\"\r\n"
+            "#EXT-X-STREAM-INF:BANDWIDTH=5000000,RESOLUTION=1920x1080,CODECS=\"avc1.640028,mp4a.40.2\",NAME=\"Full "
+            "HD\"\r\n"
             "hi/index.m3u8?token=abc\r\n"
             "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=9,URI=\"iframe.m3u8\"\r\n"
             "#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=640 X 360,CODECS=\"mp4a.40.2\"\r\n"
@@ -503,10 +656,11 @@ private Q_SLOTS:
             "#EXT-X-STREAM-INF:RESOLUTION=wide,CODECS=\"av01.0.08M\"\r\n"
             "wide.m3u8\r\n");
         const LiveHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("UA")}};
-        const QList<LiveStreamVariant> v = parseHlsMasterVariants(text, QUrl(QStringLiteral("http://cdn.example/live/ch1/master.m3u8")), headers);
+        const QList<LiveStreamVariant> v =
+            parseHlsMasterVariants(text, QUrl(QStringLiteral("http://cdn.example/live/ch1/master.m3u8")), headers);
         QCOMPARE(v.size(), 6);
         QStringList ids, urls, labels, qualities, codecs;
-        for (const LiveStreamVariant& x : v) {
+        for (const LiveStreamVariant &x : v) {
             ids << x.id;
             urls << x.url;
             labels << x.label;
@@ -516,10 +670,12 @@ private Q_SLOTS:
             QCOMPARE(x.headers, headers);
             QVERIFY(!x.isFallback);
         }
-        QCOMPARE(ids, (QStringList{"hls_master_0", "hls_master_1", "hls_master_2", "hls_master_3", "hls_master_4", "hls_master_5"}));
-        QCOMPARE(urls, (QStringList{"http://cdn.example/live/ch1/hi/index.m3u8?token=abc", "http://cdn.example/abs/lo.m3u8",
-                                    "https://other.example/uhd.m3u8", "http://cdn.example/live/ch1/nores.m3u8",
-                                    "http://cdn.example/live/ch1/portrait.m3u8", "http://cdn.example/live/ch1/wide.m3u8"}));
+        QCOMPARE(ids, (QStringList{"hls_master_0", "hls_master_1", "hls_master_2", "hls_master_3", "hls_master_4",
+                                   "hls_master_5"}));
+        QCOMPARE(urls,
+                 (QStringList{"http://cdn.example/live/ch1/hi/index.m3u8?token=abc", "http://cdn.example/abs/lo.m3u8",
+                              "https://other.example/uhd.m3u8", "http://cdn.example/live/ch1/nores.m3u8",
+                              "http://cdn.example/live/ch1/portrait.m3u8", "http://cdn.example/live/ch1/wide.m3u8"}));
         QCOMPARE(labels, (QStringList{"Full HD", "Variant 2", "Variant 3", "Variant 4", "Variant 5", "Variant 6"}));
         QCOMPARE(qualities, (QStringList{"FHD", "360p", "4K", QString(), "FHD", "wide"}));
         QCOMPARE(codecs, (QStringList{"H.264", "mp4a.40.2", "HEVC", QString(), "VP9", "AV1"}));
@@ -555,16 +711,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("needs");
         QTest::newRow("audio group with its own playlist")
             << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"en\",URI=\"audio/en.m3u8\"\n"
-               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n" << true;
+               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n"
+            << true;
         QTest::newRow("audio group muxed in the variants")
             << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"en\",DEFAULT=YES\n"
-               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n" << false;
-        QTest::newRow("group not referenced")
-            << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",URI=\"a.m3u8\"\n"
-               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"other\"\nv1.m3u8\n" << false;
-        QTest::newRow("subtitles only")
-            << "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",URI=\"s.m3u8\"\n"
-               "#EXT-X-STREAM-INF:BANDWIDTH=1,SUBTITLES=\"s\"\nv1.m3u8\n" << false;
+               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n"
+            << false;
+        QTest::newRow("group not referenced") << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",URI=\"a.m3u8\"\n"
+                                                 "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"other\"\nv1.m3u8\n"
+                                              << false;
+        QTest::newRow("subtitles only") << "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",URI=\"s.m3u8\"\n"
+                                           "#EXT-X-STREAM-INF:BANDWIDTH=1,SUBTITLES=\"s\"\nv1.m3u8\n"
+                                        << false;
         QTest::newRow("plain master") << "#EXT-X-STREAM-INF:BANDWIDTH=1\nv1.m3u8\n" << false;
     }
     void separateAudio()
@@ -580,12 +738,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QString>("text");
         QTest::newRow("no content type") << QByteArray("caf\xc3\xa9") << "" << QStringLiteral("café");
-        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << "audio/x-mpegurl; charset=UTF-8" << QStringLiteral("café");
-        QTest::newRow("ISO-8859-1 any case") << QByteArray("caf\xe9") << "text/plain; Charset=ISO-8859-1" << QStringLiteral("café");
-        QTest::newRow("latin1 with parameter after") << QByteArray("caf\xe9") << "text/plain;charset= latin1 ;x=y" << QStringLiteral("café");
-        QTest::newRow("last charset counts") << QByteArray("caf\xe9") << "text/plain;charset=utf-8;charset=latin1" << QStringLiteral("café");
-        QTest::newRow("other charset is UTF-8") << QByteArray("caf\xe9") << "text/plain; charset=windows-1252" << QStringLiteral("caf\uFFFD");
-        QTest::newRow("malformed UTF-8") << QByteArray("a\xff" "b") << "application/vnd.apple.mpegurl" << QStringLiteral("a\uFFFDb");
+        QTest::newRow("utf-8") << QByteArray("caf\xc3\xa9") << "audio/x-mpegurl; charset=UTF-8"
+                               << QStringLiteral("café");
+        QTest::newRow("ISO-8859-1 any case")
+            << QByteArray("caf\xe9") << "text/plain; Charset=ISO-8859-1" << QStringLiteral("café");
+        QTest::newRow("latin1 with parameter after")
+            << QByteArray("caf\xe9") << "text/plain;charset= latin1 ;x=y" << QStringLiteral("café");
+        QTest::newRow("last charset counts")
+            << QByteArray("caf\xe9") << "text/plain;charset=utf-8;charset=latin1" << QStringLiteral("café");
+        QTest::newRow("other charset is UTF-8")
+            << QByteArray("caf\xe9") << "text/plain; charset=windows-1252" << QStringLiteral("caf\uFFFD");
+        QTest::newRow("malformed UTF-8") << QByteArray("a\xff"
+                                                       "b")
+                                         << "application/vnd.apple.mpegurl" << QStringLiteral("a\uFFFDb");
     }
     void decodeBytes()
     {
@@ -599,11 +764,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("slug");
-        QTest::newRow("plain") << "News HD" << "news-hd";
-        QTest::newRow("edges") << "  --Sport & Fun!! " << "sport-fun";
-        QTest::newRow("accents are separators") << "Café Crème" << "caf-cr-me";
-        QTest::newRow("other script") << "Новости" << "fallback";
-        QTest::newRow("empty") << "" << "fallback";
+        QTest::newRow("plain") << "News HD"
+                               << "news-hd";
+        QTest::newRow("edges") << "  --Sport & Fun!! "
+                               << "sport-fun";
+        QTest::newRow("accents are separators") << "Café Crème"
+                                                << "caf-cr-me";
+        QTest::newRow("other script") << "Новости"
+                                      << "fallback";
+        QTest::newRow("empty") << ""
+                               << "fallback";
     }
     void slugs()
     {

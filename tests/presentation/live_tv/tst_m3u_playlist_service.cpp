@@ -21,12 +21,12 @@ using LiveTvTest::waitOrThrow;
 
 namespace {
 
-QString fixturePath(const QString& name)
+QString fixturePath(const QString &name)
 {
     return TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/") + name;
 }
 
-QByteArray fixture(const QString& name)
+QByteArray fixture(const QString &name)
 {
     QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -34,14 +34,14 @@ QByteArray fixture(const QString& name)
     return file.readAll();
 }
 
-M3uLiveSourceConfig config(const QString& location)
+M3uLiveSourceConfig config(const QString &location)
 {
     return M3uLiveSourceConfig{QStringLiteral("Server Playlist"), location, {}};
 }
 
 // Runs a task that is expected to fail and hands back its failure.
 template <typename T>
-std::exception_ptr failureOf(QCoro::Task<T>&& task)
+std::exception_ptr failureOf(QCoro::Task<T> &&task)
 {
     try {
         waitOrThrow(std::move(task));
@@ -53,7 +53,7 @@ std::exception_ptr failureOf(QCoro::Task<T>&& task)
 
 // Drives a task under virtual time: started now, finished once `done` is set.
 template <typename T>
-QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error, bool& done)
+QCoro::Task<> runInto(QCoro::Task<T> task, std::optional<T> &value, std::exception_ptr &error, bool &done)
 {
     try {
         value = co_await std::move(task);
@@ -78,7 +78,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::newRow("free-tv") << TestSupport::testDataDir() + QStringLiteral("/m3u/free-tv-playlist.m3u8");
-        QTest::newRow("free-tv newest") << TestSupport::testDataDir() + QStringLiteral("/m3u/free-tv-playlist-newest.m3u8");
+        QTest::newRow("free-tv newest") << TestSupport::testDataDir()
+                                               + QStringLiteral("/m3u/free-tv-playlist-newest.m3u8");
     }
     void realPlaylists()
     {
@@ -90,7 +91,7 @@ private Q_SLOTS:
         QStringList expected;
         int emptyTvgIds = 0;
         int rtmp = 0;
-        for (const QString& line : lines) {
+        for (const QString &line : lines) {
             if (line.startsWith(QLatin1String("rtmp://")) || line.startsWith(QLatin1String("rtsp://")))
                 ++rtmp;
             if (!line.startsWith(QLatin1String("#EXTINF")))
@@ -111,7 +112,7 @@ private Q_SLOTS:
             rest.remove(attr);
             const QString title = rest.mid(rest.indexOf(QLatin1Char(',')) + 1).trimmed();
             expected << title + QLatin1Char('|') + (group.isEmpty() ? QStringLiteral("Uncategorized") : group)
-                    + QLatin1Char('|') + logo;
+                            + QLatin1Char('|') + logo;
         }
         QVERIFY(expected.size() > 1000);
 
@@ -124,7 +125,7 @@ private Q_SLOTS:
         int rtmpSeen = 0;
         int notUrls = 0;
         QSet<QString> ids;
-        for (const LiveChannel& c : catalog.channels) {
+        for (const LiveChannel &c : catalog.channels) {
             actual << c.name + QLatin1Char('|') + c.categoryName + QLatin1Char('|') + c.logo;
             QVERIFY(c.headers.isEmpty());
             QCOMPARE(c.streamVariants.size(), 1);
@@ -146,15 +147,15 @@ private Q_SLOTS:
 
         // Display order: by lower-cased category name, then name.
         for (int i = 1; i < catalog.channels.size(); ++i) {
-            const LiveChannel& a = catalog.channels[i - 1];
-            const LiveChannel& b = catalog.channels[i];
+            const LiveChannel &a = catalog.channels[i - 1];
+            const LiveChannel &b = catalog.channels[i];
             const int byCategory = a.categoryName.toLower().compare(b.categoryName.toLower());
             QVERIFY2(byCategory < 0 || (byCategory == 0 && a.name.toLower().compare(b.name.toLower()) <= 0),
                      qPrintable(a.name + QStringLiteral(" / ") + b.name));
         }
         QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
         int total = 0;
-        for (const LiveCategory& category : catalog.categories.mid(1))
+        for (const LiveCategory &category : catalog.categories.mid(1))
             total += category.channelCount;
         QCOMPARE(total, catalog.channels.size());
         Q_UNUSED(notUrls);
@@ -165,15 +166,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("location");
         QTest::newRow("path") << fixturePath(QStringLiteral("relative_entries.m3u"));
-        QTest::newRow("path with blanks") << QStringLiteral("  ") + fixturePath(QStringLiteral("relative_entries.m3u")) + QStringLiteral(" ");
-        QTest::newRow("file URL") << QUrl::fromLocalFile(fixturePath(QStringLiteral("relative_entries.m3u"))).toString();
+        QTest::newRow("path with blanks")
+            << QStringLiteral("  ") + fixturePath(QStringLiteral("relative_entries.m3u")) + QStringLiteral(" ");
+        QTest::newRow("file URL")
+            << QUrl::fromLocalFile(fixturePath(QStringLiteral("relative_entries.m3u"))).toString();
     }
     void relativeEntriesOfFiles()
     {
         QFETCH(QString, location);
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 3);
-        const QString folder = QUrl::fromLocalFile(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/")).toString(QUrl::FullyEncoded);
+        const QString folder = QUrl::fromLocalFile(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/"))
+                                   .toString(QUrl::FullyEncoded);
         QCOMPARE(catalog.channels[0].streamUrl, folder + QStringLiteral("one.ts"));
         QCOMPARE(catalog.channels[1].streamUrl, folder + QStringLiteral("sub/two.m3u8"));
         QCOMPARE(catalog.channels[2].streamUrl, QStringLiteral("http://cdn.example/live/3.m3u8"));
@@ -185,17 +189,18 @@ private Q_SLOTS:
         std::exception_ptr error = failureOf(m_service.loadCatalog(config(QStringLiteral("  \t "))));
         try {
             std::rethrow_exception(error);
-        } catch (const PlaylistFormatException& e) {
+        } catch (const PlaylistFormatException &e) {
             QCOMPARE(e.message(), QStringLiteral("Empty playlist URL/path"));
         } catch (...) {
             QFAIL("blank location: wrong failure");
         }
         QVERIFY_THROWS_EXCEPTION(PlaylistFormatException, waitOrThrow(m_service.loadPlaylistText(QString())));
+        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(
+                                                            config(fixturePath(QStringLiteral("missing.m3u"))))));
+        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(
+                                                            config(fixturePath(QStringLiteral("invalid_utf8.m3u"))))));
         QVERIFY_THROWS_EXCEPTION(PlaylistFileException,
-                                 waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("missing.m3u"))))));
-        QVERIFY_THROWS_EXCEPTION(PlaylistFileException,
-                                 waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("invalid_utf8.m3u"))))));
-        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(config(QStringLiteral("C:\\no\\such.m3u")))));
+                                 waitOrThrow(m_service.loadCatalog(config(QStringLiteral("C:\\no\\such.m3u")))));
     }
 
     void mediaPlaylistFileIsOneStream()
@@ -211,8 +216,9 @@ private Q_SLOTS:
     void playlistOverHttpWithCharset()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/lists/tv.m3u",
-                  ScriptedResponse::bytes(fixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
+        server.on(
+            "GET", "/lists/tv.m3u",
+            ScriptedResponse::bytes(fixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
         const QString location = server.url(QStringLiteral("/lists/tv.m3u")).toString();
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 1);
@@ -221,14 +227,16 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels[0].categoryId, QStringLiteral("d-tente"));
         QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
         QCOMPARE(server.requestCount("GET", QStringLiteral("/lists/tv.m3u")), 1);
-        QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)), QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
+        QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)),
+                 QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
     }
 
     void emptyBodyIsAnEmptyCatalog()
     {
         ScriptedHttpServer server;
         server.on("GET", "/empty.m3u", ScriptedResponse::text(QByteArray()));
-        const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/empty.m3u")).toString())));
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/empty.m3u")).toString())));
         QVERIFY(catalog.channels.isEmpty());
         QCOMPARE(catalog.categories.size(), 1);
     }
@@ -238,8 +246,10 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         server.on("GET", "/get.php", ScriptedResponse::redirect("/cdn/v2/list.m3u"));
-        server.on("GET", "/cdn/v2/list.m3u", ScriptedResponse::bytes(fixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
-        const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
+        server.on("GET", "/cdn/v2/list.m3u",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
         QCOMPARE(catalog.channels.size(), 3);
         QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/one.ts"));
         QCOMPARE(catalog.channels[1].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/sub/two.m3u8"));
@@ -260,7 +270,7 @@ private Q_SLOTS:
         std::exception_ptr error = failureOf(m_service.loadCatalog(config(url.toString())));
         try {
             std::rethrow_exception(error);
-        } catch (const HttpException& e) {
+        } catch (const HttpException &e) {
             QCOMPARE(e.message(), QStringLiteral("Playlist request failed with status %1").arg(status));
             QCOMPARE(e.url(), url);
             QCOMPARE(e.statusCode().value_or(0), status);
@@ -313,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(error);
         try {
             std::rethrow_exception(error);
-        } catch (const HttpException& e) {
+        } catch (const HttpException &e) {
             QVERIFY(e.isTimeout());
             QVERIFY(e.isTotalTimeout());
         } catch (...) {
@@ -328,8 +338,8 @@ private Q_SLOTS:
                   ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
         const LiveHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("Agent/9")},
                                   {QStringLiteral("Referer"), QStringLiteral("http://ref.example/")}};
-        const QList<LiveStreamVariant> v = waitOrThrow(
-            m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/live/ch1/master.m3u8?token=t1")).toString(), headers));
+        const QList<LiveStreamVariant> v = waitOrThrow(m_service.inspectHlsMasterVariants(
+            server.url(QStringLiteral("/live/ch1/master.m3u8?token=t1")).toString(), headers));
         QCOMPARE(v.size(), 3);
         QCOMPARE(v[0].url, server.baseUrl() + QStringLiteral("/live/ch1/1080/index.m3u8"));
         QCOMPARE(v[2].url, server.baseUrl() + QStringLiteral("/live/ch1/360/index.m3u8"));
@@ -351,7 +361,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests");
         QTest::newRow("not found") << "/a.m3u8" << fixture(QStringLiteral("master.m3u8")) << 404 << 1;
         QTest::newRow("media playlist") << "/a.m3u8" << fixture(QStringLiteral("media_playlist.m3u8")) << 200 << 1;
-        QTest::newRow("separate audio") << "/a.m3u8" << fixture(QStringLiteral("master_separate_audio.m3u8")) << 200 << 1;
+        QTest::newRow("separate audio") << "/a.m3u8" << fixture(QStringLiteral("master_separate_audio.m3u8")) << 200
+                                        << 1;
         QTest::newRow("no .m3u8 in the URL") << "/live/1.ts" << fixture(QStringLiteral("master.m3u8")) << 200 << 0;
     }
     void masterInspectionsThatGiveNothing()
@@ -382,8 +393,10 @@ private Q_SLOTS:
     void masterWithM3u8OnlyInQuery()
     {
         ScriptedHttpServer server;
-        server.on("GET", "/play", ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
-        const auto v = waitOrThrow(m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/play?f=x.m3u8")).toString(), {}));
+        server.on("GET", "/play",
+                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+        const auto v = waitOrThrow(
+            m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/play?f=x.m3u8")).toString(), {}));
         QCOMPARE(v.size(), 3);
         QCOMPARE(v[0].url, server.baseUrl() + QStringLiteral("/1080/index.m3u8"));
     }

@@ -15,29 +15,26 @@ using LiveTvTest::waitOrThrow;
 namespace {
 
 // JSON written with single quotes, so that tests need no escaped or raw literals.
-QByteArray j(const char* text)
+QByteArray j(const char *text)
 {
     QByteArray out(text);
     out.replace('\'', '"');
     return out;
 }
 
-QString headerText(const LiveHeaders& headers)
+QString headerText(const LiveHeaders &headers)
 {
     QStringList parts;
-    for (const auto& entry : headers)
+    for (const auto &entry : headers)
         parts << entry.first + QLatin1Char('=') + entry.second;
     return parts.join(QLatin1Char('|'));
 }
 
-QString orNull(const std::optional<QString>& value)
-{
-    return value ? *value : QString();
-}
+QString orNull(const std::optional<QString> &value) { return value ? *value : QString(); }
 
-const LiveChannel* channelById(const LiveCatalog& catalog, const QString& id)
+const LiveChannel *channelById(const LiveCatalog &catalog, const QString &id)
 {
-    for (const LiveChannel& c : catalog.channels) {
+    for (const LiveChannel &c : catalog.channels) {
         if (c.id == id)
             return &c;
     }
@@ -45,9 +42,9 @@ const LiveChannel* channelById(const LiveCatalog& catalog, const QString& id)
 }
 
 // Answers the player API by its "action" parameter.
-void serveActions(ScriptedHttpServer& server, QByteArray categories, QByteArray streams)
+void serveActions(ScriptedHttpServer &server, QByteArray categories, QByteArray streams)
 {
-    server.setHandler([categories, streams](const RecordedRequest& request) -> std::optional<ScriptedResponse> {
+    server.setHandler([categories, streams](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path != QLatin1String("/player_api.php"))
             return std::nullopt;
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
@@ -59,19 +56,24 @@ void serveActions(ScriptedHttpServer& server, QByteArray categories, QByteArray 
     });
 }
 
-const QByteArray kCategories = j("[ {'category_id':'1','category_name':'News'}, {'category_id':2,'category_name':' Sports '}, {'category_id':'1','category_name':'Duplicate'}, {'category_id':'','category_name':'Blank id'}, 'junk', {'category_id':'5'}, {'category_id':'6','category_name':null}, {'category_id':'7','category_name':' '} ]");
+const QByteArray kCategories =
+    j("[ {'category_id':'1','category_name':'News'}, {'category_id':2,'category_name':' Sports '}, "
+      "{'category_id':'1','category_name':'Duplicate'}, {'category_id':'','category_name':'Blank id'}, 'junk', "
+      "{'category_id':'5'}, {'category_id':'6','category_name':null}, {'category_id':'7','category_name':' '} ]");
 
 } // namespace
 
 class TestXtreamLiveService : public QObject {
     Q_OBJECT
 private:
-    XtreamLiveSourceConfig configFor(const ScriptedHttpServer& server, const QString& password = QStringLiteral("pw"))
+    XtreamLiveSourceConfig configFor(const ScriptedHttpServer &server, const QString &password = QStringLiteral("pw"))
     {
         // Written as a user types it: no scheme, a trailing slash, blanks around the values.
         return XtreamLiveSourceConfig{QStringLiteral("Xtream Codes"),
-                                      QStringLiteral("127.0.0.1:%1/").arg(server.port()), QStringLiteral(" user "),
-                                      password, {}};
+                                      QStringLiteral("127.0.0.1:%1/").arg(server.port()),
+                                      QStringLiteral(" user "),
+                                      password,
+                                      {}};
     }
 
 private Q_SLOTS:
@@ -79,7 +81,26 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         const QString hlsPath110 = server.baseUrl() + QStringLiteral("/live/user/pw/110.m3u8");
-        const QByteArray streams = (j("[ {'stream_id':'101','name':'BBC One HD','category_id':'1','stream_icon':' http://img/bbc.png ', 'epg_channel_id':' bbc1.uk ','container_extension':'ts','tv_archive':1,'is_adult':'0','stream_type':'live'}, {'stream_id':102.9,'name':'alpha','category_id':2}, {'stream_id':0,'name':'zero'}, {'stream_id':-5,'name':'negative'}, {'stream_id':'abc','name':'text id'}, {'name':'missing id'}, {'stream_id':103,'category_id':'99'}, {'stream_id':104,'name':' ','category_id':'','epg_channel_id':' '}, {'stream_id':105,'name':'Direct','category_id':'1','direct_source':'http://cdn.example/direct/105.m3u8'}, {'stream_id':106,'name':'Json sources','category_id':'1', 'direct_source':'[{\\'url\\':\\'http://a.example/1.m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA-1\\'},{\\'URL\\':\\'rtmp://b.example/live\\',\\'quality\\':\\'4K\\',\\'Referer\\':\\'http://r/\\\\r\\\\nX-Evil: 1\\'}]'}, {'stream_id':107,'name':'Nested','category_id':'1', 'stream_source':{'data':{'sources':[{'file':'https://n.example/x.mpd','codec':'hevc','bitrate':' ','audio_codec':'aac','codecs':'hvc1'}]}}}, {'stream_id':108,'name':'Relative','direct_source':'/live/relative.ts'}, {'stream_id':109,'name':'Bad scheme','direct_source':'file:///etc/passwd','url':'http://never.example/x.m3u8'}, {'stream_id':110,'name':'Same as path','direct_source':' ")) + hlsPath110.toUtf8() + j(" '}, 'junk', 7, null ]");
+        const QByteArray streams =
+            (j("[ {'stream_id':'101','name':'BBC One HD','category_id':'1','stream_icon':' http://img/bbc.png ', "
+               "'epg_channel_id':' bbc1.uk "
+               "','container_extension':'ts','tv_archive':1,'is_adult':'0','stream_type':'live'}, "
+               "{'stream_id':102.9,'name':'alpha','category_id':2}, {'stream_id':0,'name':'zero'}, "
+               "{'stream_id':-5,'name':'negative'}, {'stream_id':'abc','name':'text id'}, {'name':'missing id'}, "
+               "{'stream_id':103,'category_id':'99'}, {'stream_id':104,'name':' ','category_id':'','epg_channel_id':' "
+               "'}, "
+               "{'stream_id':105,'name':'Direct','category_id':'1','direct_source':'http://cdn.example/direct/"
+               "105.m3u8'}, {'stream_id':106,'name':'Json sources','category_id':'1', "
+               "'direct_source':'[{\\'url\\':\\'http://a.example/"
+               "1.m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA-1\\'},{\\'URL\\':\\'rtmp://b.example/"
+               "live\\',\\'quality\\':\\'4K\\',\\'Referer\\':\\'http://r/\\\\r\\\\nX-Evil: 1\\'}]'}, "
+               "{'stream_id':107,'name':'Nested','category_id':'1', "
+               "'stream_source':{'data':{'sources':[{'file':'https://n.example/x.mpd','codec':'hevc','bitrate':' "
+               "','audio_codec':'aac','codecs':'hvc1'}]}}}, "
+               "{'stream_id':108,'name':'Relative','direct_source':'/live/relative.ts'}, {'stream_id':109,'name':'Bad "
+               "scheme','direct_source':'file:///etc/passwd','url':'http://never.example/x.m3u8'}, "
+               "{'stream_id':110,'name':'Same as path','direct_source':' "))
+            + hlsPath110.toUtf8() + j(" '}, 'junk', 7, null ]");
         serveActions(server, kCategories, streams);
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
@@ -94,34 +115,37 @@ private Q_SLOTS:
         QCOMPARE(catalog.sourceType, LiveSourceType::xtream);
         QCOMPARE(catalog.sourceName, QStringLiteral("Xtream Codes"));
         QStringList names;
-        for (const LiveChannel& c : catalog.channels)
+        for (const LiveChannel &c : catalog.channels)
             names << c.name;
         QCOMPARE(names, (QStringList{"", "alpha", "Bad scheme", "BBC One HD", "Channel 103", "Direct", "Json sources",
                                      "Nested", "Relative", "Same as path"}));
 
         QStringList categories;
-        for (const LiveCategory& c : catalog.categories)
-            categories << QStringLiteral("%1:%2:%3%4").arg(c.id, c.name).arg(c.channelCount).arg(c.isSynthetic ? "*" : "");
+        for (const LiveCategory &c : catalog.categories)
+            categories
+                << QStringLiteral("%1:%2:%3%4").arg(c.id, c.name).arg(c.channelCount).arg(c.isSynthetic ? "*" : "");
         QCOMPARE(categories, (QStringList{"all:All Channels:0*", "1:News:4", "2:Sports:1", "uncategorized:Blank id:4",
                                           "5:Uncategorized:0", "6:Uncategorized:0", "7::0", "99:Uncategorized:1"}));
 
         const QString base = server.baseUrl() + QStringLiteral("/live/user/pw/");
-        const LiveChannel* bbc = channelById(catalog, QStringLiteral("xtream:101"));
+        const LiveChannel *bbc = channelById(catalog, QStringLiteral("xtream:101"));
         QVERIFY(bbc);
         QCOMPARE(bbc->streamId.value_or(0), 101);
         QCOMPARE(bbc->logo, QStringLiteral("http://img/bbc.png"));
         QCOMPARE(orNull(bbc->epgChannelId), QStringLiteral("bbc1.uk"));
         QCOMPARE(bbc->categoryName, QStringLiteral("News"));
         QCOMPARE(bbc->sourceType, LiveSourceType::xtream);
-        QCOMPARE(headerText(bbc->headers), QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
-        QCOMPARE(bbc->metadata.keys(), (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
+        QCOMPARE(headerText(bbc->headers),
+                 QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
+        QCOMPARE(bbc->metadata.keys(),
+                 (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
         QCOMPARE(bbc->metadata.value(u"streamId").toLongLong(), 101);
         QCOMPARE(bbc->metadata.value(u"tvArchive").toBool(), true);
         QCOMPARE(bbc->metadata.value(u"isAdult").toBool(), false);
         QCOMPARE(bbc->metadata.value(u"streamType").toString(), QStringLiteral("live"));
         QCOMPARE(bbc->streamVariants.size(), 2);
-        const LiveStreamVariant& hls = bbc->streamVariants[0];
-        const LiveStreamVariant& ts = bbc->streamVariants[1];
+        const LiveStreamVariant &hls = bbc->streamVariants[0];
+        const LiveStreamVariant &ts = bbc->streamVariants[1];
         QCOMPARE(hls.id, QStringLiteral("xtream_101_hls"));
         QCOMPARE(hls.url, base + QStringLiteral("101.m3u8"));
         QCOMPARE(bbc->streamUrl, hls.url);
@@ -140,7 +164,7 @@ private Q_SLOTS:
         // One header map per load, shared by every channel and path variant.
         QVERIFY(hls.headers.isSharedWith(bbc->headers));
 
-        const LiveChannel* alpha = channelById(catalog, QStringLiteral("xtream:102"));
+        const LiveChannel *alpha = channelById(catalog, QStringLiteral("xtream:102"));
         QVERIFY(alpha);
         QCOMPARE(alpha->categoryId, QStringLiteral("2"));
         QCOMPARE(alpha->categoryName, QStringLiteral("Sports"));
@@ -148,15 +172,15 @@ private Q_SLOTS:
         QVERIFY(!alpha->epgChannelId);
         QVERIFY(alpha->headers.isSharedWith(bbc->headers));
 
-        const LiveChannel* unnamed = channelById(catalog, QStringLiteral("xtream:103"));
+        const LiveChannel *unnamed = channelById(catalog, QStringLiteral("xtream:103"));
         QCOMPARE(unnamed->name, QStringLiteral("Channel 103"));
         QCOMPARE(unnamed->categoryName, QStringLiteral("Uncategorized"));
-        const LiveChannel* blank = channelById(catalog, QStringLiteral("xtream:104"));
+        const LiveChannel *blank = channelById(catalog, QStringLiteral("xtream:104"));
         QCOMPARE(blank->categoryId, QStringLiteral("uncategorized"));
         QCOMPARE(blank->categoryName, QStringLiteral("Blank id"));
         QVERIFY(!blank->epgChannelId);
 
-        const LiveChannel* direct = channelById(catalog, QStringLiteral("xtream:105"));
+        const LiveChannel *direct = channelById(catalog, QStringLiteral("xtream:105"));
         QCOMPARE(direct->streamVariants.size(), 3);
         QCOMPARE(direct->streamVariants[0].id, QStringLiteral("direct_105_0"));
         QCOMPARE(direct->streamVariants[0].label, QStringLiteral("Direct Source 1"));
@@ -166,13 +190,13 @@ private Q_SLOTS:
         QCOMPARE(direct->streamVariants[1].id, QStringLiteral("xtream_105_hls"));
         QCOMPARE(direct->streamUrl, QStringLiteral("http://cdn.example/direct/105.m3u8"));
 
-        const LiveChannel* json = channelById(catalog, QStringLiteral("xtream:106"));
+        const LiveChannel *json = channelById(catalog, QStringLiteral("xtream:106"));
         QCOMPARE(json->streamVariants.size(), 4);
-        const LiveStreamVariant& main = json->streamVariants[0];
+        const LiveStreamVariant &main = json->streamVariants[0];
         QCOMPARE(main.id, QStringLiteral("direct_106_0"));
         QCOMPARE(main.label, QStringLiteral("Main"));
         QCOMPARE(headerText(main.headers), QStringLiteral("User-Agent=UA-1|Accept=*/*"));
-        const LiveStreamVariant& rtmp = json->streamVariants[1];
+        const LiveStreamVariant &rtmp = json->streamVariants[1];
         QCOMPARE(rtmp.id, QStringLiteral("direct_106_1"));
         QCOMPARE(rtmp.url, QStringLiteral("rtmp://b.example/live"));
         QCOMPARE(rtmp.label, QStringLiteral("4K"));
@@ -181,9 +205,9 @@ private Q_SLOTS:
         QCOMPARE(rtmp.headers.value(u"Referer"), QStringLiteral("http://r/X-Evil: 1"));
         QVERIFY(!rtmp.isDefault);
 
-        const LiveChannel* nested = channelById(catalog, QStringLiteral("xtream:107"));
+        const LiveChannel *nested = channelById(catalog, QStringLiteral("xtream:107"));
         QCOMPARE(nested->streamVariants.size(), 3);
-        const LiveStreamVariant& dash = nested->streamVariants[0];
+        const LiveStreamVariant &dash = nested->streamVariants[0];
         QCOMPARE(dash.url, QStringLiteral("https://n.example/x.mpd"));
         QCOMPARE(dash.formatHint, LiveStreamFormatHint::dash);
         QCOMPARE(orNull(dash.codecLabel), QStringLiteral("hevc"));
@@ -191,12 +215,12 @@ private Q_SLOTS:
         QVERIFY(dash.metadata.value(u"bitrate").isNull());
         QCOMPARE(dash.metadata.value(u"audioCodec").toString(), QStringLiteral("aac"));
 
-        for (const char* id : {"xtream:108", "xtream:109"}) {
-            const LiveChannel* c = channelById(catalog, QString::fromLatin1(id));
+        for (const char *id : {"xtream:108", "xtream:109"}) {
+            const LiveChannel *c = channelById(catalog, QString::fromLatin1(id));
             QCOMPARE(c->streamVariants.size(), 2);
             QVERIFY(c->streamVariants[0].id.endsWith(QLatin1String("_hls")));
         }
-        const LiveChannel* same = channelById(catalog, QStringLiteral("xtream:110"));
+        const LiveChannel *same = channelById(catalog, QStringLiteral("xtream:110"));
         QCOMPARE(same->streamVariants.size(), 2);
         QCOMPARE(same->streamVariants[0].id, QStringLiteral("direct_110_0"));
         QCOMPARE(same->streamVariants[0].url, hlsPath110);
@@ -207,16 +231,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QStringList>("urls");
-        QTest::newRow("plain URL") << (j("{'stream_id':1,'direct_source':' https://x/a.m3u8 '}")) << QStringList{"https://x/a.m3u8"};
+        QTest::newRow("plain URL") << (j("{'stream_id':1,'direct_source':' https://x/a.m3u8 '}"))
+                                   << QStringList{"https://x/a.m3u8"};
         QTest::newRow("relative path") << (j("{'stream_id':1,'direct_source':'live/a.ts'}")) << QStringList{};
         QTest::newRow("null text is nothing, next key counts")
             << (j("{'stream_id':1,'direct_source':'NULL','stream_url':'rtsp://c/s'}")) << QStringList{"rtsp://c/s"};
         QTest::newRow("only the first payload is searched")
             << (j("{'stream_id':1,'direct_source':'not a url','url':'http://later/x'}")) << QStringList{};
         QTest::newRow("JSON object text")
-            << (j("{'stream_id':1,'direct_source':'{\\'link\\':\\'http://o/1\\',\\'variants\\':[\\'http://o/2\\',{\\'src\\':\\'http://o/3\\'}]}'}"))
+            << (j("{'stream_id':1,'direct_source':'{\\'link\\':\\'http://o/1\\',\\'variants\\':[\\'http://o/"
+                  "2\\',{\\'src\\':\\'http://o/3\\'}]}'}"))
             << QStringList{"http://o/1", "http://o/2", "http://o/3"};
-        QTest::newRow("broken JSON text is a text") << (j("{'stream_id':1,'direct_source':'[http://o/1'}")) << QStringList{};
+        QTest::newRow("broken JSON text is a text")
+            << (j("{'stream_id':1,'direct_source':'[http://o/1'}")) << QStringList{};
         QTest::newRow("nested keys in fixed order")
             << (j("{'stream_id':1,'sources':{'payload':[{'url':'http://p/2'}],'data':[{'url':'http://p/1'}]}}"))
             << QStringList{"http://p/1", "http://p/2"};
@@ -224,13 +251,14 @@ private Q_SLOTS:
             << (j("{'stream_id':1,'links':[{'URL':'http://u/1','Label':'One'}]}")) << QStringList{"http://u/1"};
         QTest::newRow("texts inside are not decoded again")
             << (j("{'stream_id':1,'sources':['[\\'http://t/1\\']','http://t/2']}")) << QStringList{"http://t/2"};
-        QTest::newRow("duplicates kept once") << (j("{'stream_id':1,'sources':['http://d/1',' http://d/1']}")) << QStringList{"http://d/1"};
-        QTest::newRow("other schemes refused")
-            << (j("{'stream_id':1,'sources':['javascript:alert(1)','file:///x','udp://239.0.0.1:1234','rtmp://ok/live']}"))
-            << QStringList{"rtmp://ok/live"};
-        QTest::newRow("too deep")
-            << (j("{'stream_id':1,'sources':[[[[[[['http://deep/7']]]]]],[[[[['http://deep/6']]]]]]}"))
-            << QStringList{"http://deep/6"};
+        QTest::newRow("duplicates kept once")
+            << (j("{'stream_id':1,'sources':['http://d/1',' http://d/1']}")) << QStringList{"http://d/1"};
+        QTest::newRow("other schemes refused") << (j(
+            "{'stream_id':1,'sources':['javascript:alert(1)','file:///x','udp://239.0.0.1:1234','rtmp://ok/live']}"))
+                                               << QStringList{"rtmp://ok/live"};
+        QTest::newRow("too deep") << (j(
+            "{'stream_id':1,'sources':[[[[[[['http://deep/7']]]]]],[[[[['http://deep/6']]]]]]}"))
+                                  << QStringList{"http://deep/6"};
         QTest::newRow("number payload") << (j("{'stream_id':1,'direct_source':42}")) << QStringList{};
     }
     void directSourcePayloads()
@@ -240,7 +268,7 @@ private Q_SLOTS:
         const JsonDocument document = JsonDocument::parse(stream);
         const QList<LiveStreamVariant> variants = parseXtreamDirectSourceVariants(document.root(), LiveHeaders());
         QStringList actual;
-        for (const LiveStreamVariant& v : variants)
+        for (const LiveStreamVariant &v : variants)
             actual << v.url;
         QCOMPARE(actual, urls);
         for (qsizetype i = 0; i < variants.size(); ++i)
@@ -252,10 +280,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("quality");
-        QTest::newRow("password holds hd") << "News" << "xhdx" << "HD";
-        QTest::newRow("earlier test in the name wins") << "News 4K" << "xhdx" << "4K";
-        QTest::newRow("sd inside a word counts") << "Wisdom" << "pw" << "SD";
-        QTest::newRow("nothing") << "News" << "pw" << QString();
+        QTest::newRow("password holds hd") << "News"
+                                           << "xhdx"
+                                           << "HD";
+        QTest::newRow("earlier test in the name wins") << "News 4K"
+                                                       << "xhdx"
+                                                       << "4K";
+        QTest::newRow("sd inside a word counts") << "Wisdom"
+                                                 << "pw"
+                                                 << "SD";
+        QTest::newRow("nothing") << "News"
+                                 << "pw" << QString();
     }
     void qualityFromNameAndPassword()
     {
@@ -267,7 +302,7 @@ private Q_SLOTS:
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server, password)));
         QCOMPARE(catalog.channels.size(), 1);
-        for (const LiveStreamVariant& v : catalog.channels[0].streamVariants)
+        for (const LiveStreamVariant &v : catalog.channels[0].streamVariants)
             QCOMPARE(orNull(v.qualityLabel), quality);
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
     }

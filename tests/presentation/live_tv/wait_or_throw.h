@@ -11,7 +11,7 @@
 namespace LiveTvTest {
 
 template <typename T>
-QCoro::Task<std::optional<T>> captured(QCoro::Task<T> task, std::exception_ptr& error)
+QCoro::Task<std::optional<T>> captured(QCoro::Task<T> task, std::exception_ptr &error)
 {
     try {
         co_return co_await std::move(task);
@@ -21,7 +21,7 @@ QCoro::Task<std::optional<T>> captured(QCoro::Task<T> task, std::exception_ptr& 
     co_return std::nullopt;
 }
 
-inline QCoro::Task<bool> capturedVoid(QCoro::Task<> task, std::exception_ptr& error)
+inline QCoro::Task<bool> capturedVoid(QCoro::Task<> task, std::exception_ptr &error)
 {
     try {
         co_await std::move(task);
@@ -32,7 +32,7 @@ inline QCoro::Task<bool> capturedVoid(QCoro::Task<> task, std::exception_ptr& er
 }
 
 template <typename T>
-T waitOrThrow(QCoro::Task<T>&& task)
+T waitOrThrow(QCoro::Task<T> &&task)
 {
     std::exception_ptr error;
     std::optional<T> result = QCoro::waitFor(captured<T>(std::move(task), error));
@@ -41,7 +41,7 @@ T waitOrThrow(QCoro::Task<T>&& task)
     return std::move(*result);
 }
 
-inline void waitOrThrow(QCoro::Task<>&& task)
+inline void waitOrThrow(QCoro::Task<> &&task)
 {
     std::exception_ptr error;
     QCoro::waitFor(capturedVoid(std::move(task), error));

@@ -26,72 +26,242 @@ namespace {
 
 // The keys of each group, as the tables are specified.
 const char *const kInAllSeven[] = {
-    "live_tv", "movies", "series", "settings", "search_movies", "search_series",
-    "play_movie", "play", "cast", "description", "director", "genre", "year",
-    "rating", "duration", "logout", "exit_app", "exit_confirm", "cancel", "exit",
-    "reload_data", "clear_cache", "add_account", "active_account", "saved_accounts",
-    "app_ui_mode", "app_ui_mode_hint", "app_ui_mode_tv", "app_ui_mode_mobile",
-    "app_language", "no_description", "recently_watched", "all_movies", "all_series",
-    "all_channels", "categories", "channels", "favorites", "no_categories",
-    "search_results", "no_recent_movies", "no_recent_series", "sign_in_xtream",
-    "server_url", "username", "password", "login", "startup_select_watch",
-    "press_hold_add_favorites_hint", "update_app", "update_app_hint", "update_app_title",
-    "update_app_prompt", "download", "update_download_started", "update_link_open_failed",
-    "select_language", "live_startup_mode", "live_startup_mode_hint", "live_startup_normal",
+    "live_tv",
+    "movies",
+    "series",
+    "settings",
+    "search_movies",
+    "search_series",
+    "play_movie",
+    "play",
+    "cast",
+    "description",
+    "director",
+    "genre",
+    "year",
+    "rating",
+    "duration",
+    "logout",
+    "exit_app",
+    "exit_confirm",
+    "cancel",
+    "exit",
+    "reload_data",
+    "clear_cache",
+    "add_account",
+    "active_account",
+    "saved_accounts",
+    "app_ui_mode",
+    "app_ui_mode_hint",
+    "app_ui_mode_tv",
+    "app_ui_mode_mobile",
+    "app_language",
+    "no_description",
+    "recently_watched",
+    "all_movies",
+    "all_series",
+    "all_channels",
+    "categories",
+    "channels",
+    "favorites",
+    "no_categories",
+    "search_results",
+    "no_recent_movies",
+    "no_recent_series",
+    "sign_in_xtream",
+    "server_url",
+    "username",
+    "password",
+    "login",
+    "startup_select_watch",
+    "press_hold_add_favorites_hint",
+    "update_app",
+    "update_app_hint",
+    "update_app_title",
+    "update_app_prompt",
+    "download",
+    "update_download_started",
+    "update_link_open_failed",
+    "select_language",
+    "live_startup_mode",
+    "live_startup_mode_hint",
+    "live_startup_normal",
     "live_startup_favorites_last",
 };
 const char *const kInEnglishFrenchArabic[] = {
-    "status", "end_at", "active", "inactive",
+    "status",
+    "end_at",
+    "active",
+    "inactive",
 };
 const char *const kInEnglishArabic[] = {
-    "m3u_parse_hint", "invalid_m3u_url", "server_url_autofill_hint",
-    "fill_all_account_fields", "loading", "unavailable", "device_mac", "copy_mac",
-    "mac_copied", "no_active_account", "xtream_data_reloaded", "cache_cleared",
-    "unable_switch_account", "switched_to_account", "remove_account", "remove_account_prompt",
-    "remove_active_account_warning", "remove_active_account_effect", "from_server",
-    "unable_remove_account", "account_removed", "unable_add_account",
-    "account_added_activated", "clear_recently_watched", "clear_recently_watched_confirm",
-    "recently_watched_cleared", "clear_favorites", "clear_favorites_confirm",
-    "favorites_cleared", "library_folders", "library_folders_hint", "no_active_session",
-    "not_provided", "expiry", "connections", "data", "data_hint",
-    "no_saved_accounts_yet", "add_xtream_account", "add_and_switch",
+    "m3u_parse_hint",
+    "invalid_m3u_url",
+    "server_url_autofill_hint",
+    "fill_all_account_fields",
+    "loading",
+    "unavailable",
+    "device_mac",
+    "copy_mac",
+    "mac_copied",
+    "no_active_account",
+    "xtream_data_reloaded",
+    "cache_cleared",
+    "unable_switch_account",
+    "switched_to_account",
+    "remove_account",
+    "remove_account_prompt",
+    "remove_active_account_warning",
+    "remove_active_account_effect",
+    "from_server",
+    "unable_remove_account",
+    "account_removed",
+    "unable_add_account",
+    "account_added_activated",
+    "clear_recently_watched",
+    "clear_recently_watched_confirm",
+    "recently_watched_cleared",
+    "clear_favorites",
+    "clear_favorites_confirm",
+    "favorites_cleared",
+    "library_folders",
+    "library_folders_hint",
+    "no_active_session",
+    "not_provided",
+    "expiry",
+    "connections",
+    "data",
+    "data_hint",
+    "no_saved_accounts_yet",
+    "add_xtream_account",
+    "add_and_switch",
 };
 const char *const kOnlyEnglish[] = {
-    "default", "search_channels", "pause", "back", "app_ui_mode_tv_hint",
-    "app_ui_mode_mobile_hint", "app_ui_mode_pick_title", "app_ui_mode_pick_subtitle",
-    "app_ui_mode_tv_default_hint", "app_ui_mode_mobile_default_hint", "retry", "search",
-    "close_search", "filters", "apply_filters", "done", "clear", "remove",
-    "xtream", "m3u_url", "stream_unavailable_retry", "video_not_available",
-    "retry_stream", "exit_playback", "exit_movie_confirm", "exit_series_confirm",
-    "only_one_audio_track", "audio_tracks", "default_audio_track", "no_subtitle_track",
-    "fullscreen", "exit_fullscreen", "fit_cover", "fit_contain", "seek_left_right",
-    "audio", "cc", "episodes_button", "previous", "next", "season", "episode",
-    "live_badge", "startup_prepare_sync", "startup_clearing_cache", "startup_refresh_live",
-    "startup_refresh_movies", "startup_refresh_series", "startup_data_updated",
-    "startup_sync_failed", "retry_startup_sync", "updating_xtream_data",
-    "tap_section_open_home", "press_back_again_to_exit", "loading_live_message",
-    "no_live_categories", "no_favorite_channels", "no_channels_in_category",
-    "no_channels_search_match", "no_epg_linked", "epg_prefix", "no_stream_url_channel",
-    "live_preview_ok_hint", "remove_from_favorites", "add_to_favorites",
-    "unable_update_favorites", "failed_load_movie_details", "unknown_duration",
-    "loading_series_details", "no_seasons_found", "episodes", "no_episodes_for_series",
-    "language", "all_languages", "all_years", "all_genres", "all_ratings",
-    "rating_4_plus", "rating_6_plus", "rating_8_plus", "movie_filters", "series_filters",
-    "loading_movies_for_filters", "loading_series_for_filters", "loading_movies_message",
-    "loading_series_message", "loading_all_movies", "loading_all_series", "no_movies_found",
-    "no_favorite_movies", "no_movies_match_filters", "no_movies_in_category",
-    "no_movies_search_match", "no_series_found", "no_favorite_series",
-    "no_series_match_filters", "no_series_in_category", "no_series_search_match",
-    "diagnostics", "diagnostics_unavailable_release", "reset_metrics", "performance_overlay",
-    "open_performance_diagnostics", "performance_diagnostics_subtitle",
-    "show_performance_overlay", "overlay_debug_only", "image_cache", "maximum_size",
-    "current_size", "maximum_size_bytes", "current_size_bytes", "last_50_frame_timings",
-    "samples", "build_avg_p95", "raster_avg_p95", "jank_window_total",
-    "dropped_window_total", "last_20_live_switch_timings", "avg_p95", "failures",
-    "recent_image_decode_timings", "no_image_decode_samples",
+    "default",
+    "search_channels",
+    "pause",
+    "back",
+    "app_ui_mode_tv_hint",
+    "app_ui_mode_mobile_hint",
+    "app_ui_mode_pick_title",
+    "app_ui_mode_pick_subtitle",
+    "app_ui_mode_tv_default_hint",
+    "app_ui_mode_mobile_default_hint",
+    "retry",
+    "search",
+    "close_search",
+    "filters",
+    "apply_filters",
+    "done",
+    "clear",
+    "remove",
+    "xtream",
+    "m3u_url",
+    "stream_unavailable_retry",
+    "video_not_available",
+    "retry_stream",
+    "exit_playback",
+    "exit_movie_confirm",
+    "exit_series_confirm",
+    "only_one_audio_track",
+    "audio_tracks",
+    "default_audio_track",
+    "no_subtitle_track",
+    "fullscreen",
+    "exit_fullscreen",
+    "fit_cover",
+    "fit_contain",
+    "seek_left_right",
+    "audio",
+    "cc",
+    "episodes_button",
+    "previous",
+    "next",
+    "season",
+    "episode",
+    "live_badge",
+    "startup_prepare_sync",
+    "startup_clearing_cache",
+    "startup_refresh_live",
+    "startup_refresh_movies",
+    "startup_refresh_series",
+    "startup_data_updated",
+    "startup_sync_failed",
+    "retry_startup_sync",
+    "updating_xtream_data",
+    "tap_section_open_home",
+    "press_back_again_to_exit",
+    "loading_live_message",
+    "no_live_categories",
+    "no_favorite_channels",
+    "no_channels_in_category",
+    "no_channels_search_match",
+    "no_epg_linked",
+    "epg_prefix",
+    "no_stream_url_channel",
+    "live_preview_ok_hint",
+    "remove_from_favorites",
+    "add_to_favorites",
+    "unable_update_favorites",
+    "failed_load_movie_details",
+    "unknown_duration",
+    "loading_series_details",
+    "no_seasons_found",
+    "episodes",
+    "no_episodes_for_series",
+    "language",
+    "all_languages",
+    "all_years",
+    "all_genres",
+    "all_ratings",
+    "rating_4_plus",
+    "rating_6_plus",
+    "rating_8_plus",
+    "movie_filters",
+    "series_filters",
+    "loading_movies_for_filters",
+    "loading_series_for_filters",
+    "loading_movies_message",
+    "loading_series_message",
+    "loading_all_movies",
+    "loading_all_series",
+    "no_movies_found",
+    "no_favorite_movies",
+    "no_movies_match_filters",
+    "no_movies_in_category",
+    "no_movies_search_match",
+    "no_series_found",
+    "no_favorite_series",
+    "no_series_match_filters",
+    "no_series_in_category",
+    "no_series_search_match",
+    "diagnostics",
+    "diagnostics_unavailable_release",
+    "reset_metrics",
+    "performance_overlay",
+    "open_performance_diagnostics",
+    "performance_diagnostics_subtitle",
+    "show_performance_overlay",
+    "overlay_debug_only",
+    "image_cache",
+    "maximum_size",
+    "current_size",
+    "maximum_size_bytes",
+    "current_size_bytes",
+    "last_50_frame_timings",
+    "samples",
+    "build_avg_p95",
+    "raster_avg_p95",
+    "jank_window_total",
+    "dropped_window_total",
+    "last_20_live_switch_timings",
+    "avg_p95",
+    "failures",
+    "recent_image_decode_timings",
+    "no_image_decode_samples",
 };
 
-template<std::size_t N>
+template <std::size_t N>
 QSet<QString> keySet(const char *const (&keys)[N])
 {
     QSet<QString> set;
@@ -190,9 +360,8 @@ private slots:
         for (auto it = table.cbegin(); it != table.cend(); ++it) {
             const QString &text = it.value();
             if (language == AppLanguage::ar) {
-                const bool hasArabic = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-                    return c.script() == QChar::Script_Arabic;
-                });
+                const bool hasArabic =
+                    std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
                 QVERIFY2(hasArabic, qPrintable(it.key()));
             } else {
                 for (const QChar c : text)
@@ -206,29 +375,30 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("texts"); // en fr ar de es it pt
         QTest::newRow("live_tv") << QStringLiteral("live_tv")
-                                 << QStringList{QStringLiteral("Live TV"),
-                                                QStringLiteral("TV en direct"), QString::fromUtf8("بث مباشر"),
-                                                QStringLiteral("Live TV"), QStringLiteral("TV en vivo"),
-                                                QStringLiteral("TV in diretta"), QStringLiteral("TV ao vivo")};
-        QTest::newRow("exit_app") << QStringLiteral("exit_app")
-                                  << QStringList{QStringLiteral("Exit App"), QStringLiteral("Quitter l'application"),
-                                                 QString::fromUtf8("الخروج من التطبيق"), QStringLiteral("App beenden"),
-                                                 QStringLiteral("Salir de la app"), QStringLiteral("Esci dall'app"),
-                                                 QStringLiteral("Sair do app")};
+                                 << QStringList{QStringLiteral("Live TV"),     QStringLiteral("TV en direct"),
+                                                QString::fromUtf8("بث مباشر"), QStringLiteral("Live TV"),
+                                                QStringLiteral("TV en vivo"),  QStringLiteral("TV in diretta"),
+                                                QStringLiteral("TV ao vivo")};
+        QTest::newRow("exit_app") << QStringLiteral("exit_app") << QStringList{QStringLiteral("Exit App"),
+                                                                               QStringLiteral("Quitter l'application"),
+                                                                               QString::fromUtf8("الخروج من التطبيق"),
+                                                                               QStringLiteral("App beenden"),
+                                                                               QStringLiteral("Salir de la app"),
+                                                                               QStringLiteral("Esci dall'app"),
+                                                                               QStringLiteral("Sair do app")};
         QTest::newRow("app_language") << QStringLiteral("app_language")
                                       << QStringList{QStringLiteral("App Language"),
                                                      QStringLiteral("Langue de l'application"),
-                                                     QString::fromUtf8("لغة التطبيق"), QStringLiteral("App-Sprache"),
-                                                     QStringLiteral("Idioma de la app"), QStringLiteral("Lingua app"),
+                                                     QString::fromUtf8("لغة التطبيق"),
+                                                     QStringLiteral("App-Sprache"),
+                                                     QStringLiteral("Idioma de la app"),
+                                                     QStringLiteral("Lingua app"),
                                                      QStringLiteral("Idioma do app")};
-        QTest::newRow("select_language") << QStringLiteral("select_language")
-                                         << QStringList{QStringLiteral("Select language"),
-                                                        QStringLiteral("Choisir la langue"),
-                                                        QString::fromUtf8("اختر اللغة"),
-                                                        QStringLiteral("Sprache auswahlen"),
-                                                        QStringLiteral("Seleccionar idioma"),
-                                                        QStringLiteral("Seleziona lingua"),
-                                                        QStringLiteral("Selecionar idioma")};
+        QTest::newRow("select_language") << QStringLiteral(
+            "select_language") << QStringList{QStringLiteral("Select language"),    QStringLiteral("Choisir la langue"),
+                                              QString::fromUtf8("اختر اللغة"),      QStringLiteral("Sprache auswahlen"),
+                                              QStringLiteral("Seleccionar idioma"), QStringLiteral("Seleziona lingua"),
+                                              QStringLiteral("Selecionar idioma")};
     }
     void tellingRows()
     {
@@ -258,9 +428,9 @@ private slots:
         QTest::newRow("en table beats fallback") << AppLanguage::en << u"end_at"_s << u"End Date"_s << u"End At"_s;
         QTest::newRow("en details") << AppLanguage::en << u"details"_s << u"Details"_s << u"Details"_s;
         QTest::newRow("it seasons") << AppLanguage::it << u"seasons"_s << u"Seasons"_s << u"Seasons"_s;
-        QTest::newRow("ar no_live_channels") << AppLanguage::ar << u"no_live_channels"_s
-                                             << u"No live channels found in this source."_s
-                                             << u"No live channels found in this source."_s;
+        QTest::newRow("ar no_live_channels")
+            << AppLanguage::ar << u"no_live_channels"_s << u"No live channels found in this source."_s
+            << u"No live channels found in this source."_s;
     }
     void overlayAndFallbacks()
     {
@@ -315,8 +485,8 @@ private slots:
         QTest::addColumn<QString>("stored"); // "-": nothing stored
         QTest::addColumn<QString>("before"); // before the store answers
         QTest::addColumn<QString>("after");
-        QTest::newRow("French Canada then English") << QStringList{u"fr-CA"_s, u"en-US"_s} << u"-"_s << u"fr"_s
-                                                    << u"fr"_s;
+        QTest::newRow("French Canada then English")
+            << QStringList{u"fr-CA"_s, u"en-US"_s} << u"-"_s << u"fr"_s << u"fr"_s;
         QTest::newRow("Portuguese Brazil underscore") << QStringList{u"pt_BR"_s} << u"-"_s << u"pt"_s << u"pt"_s;
         QTest::newRow("Portuguese Brazil hyphen") << QStringList{u"pt-BR"_s} << u"-"_s << u"pt"_s << u"pt"_s;
         QTest::newRow("Chinese then Arabic") << QStringList{u"zh-CN"_s, u"ar-EG"_s} << u"-"_s << u"ar"_s << u"ar"_s;
@@ -406,8 +576,7 @@ private slots:
         QCOMPARE(lookupTranslation(container->read(translationsProvider), u"settings"_s, u"?"_s), u"Settings"_s);
         auto chosen = probe(container->notifier(languageProvider)->setLanguage(AppLanguage::de));
         m_clock->runPending();
-        QCOMPARE(lookupTranslation(container->read(translationsProvider), u"settings"_s, u"?"_s),
-                 u"Einstellungen"_s);
+        QCOMPARE(lookupTranslation(container->read(translationsProvider), u"settings"_s, u"?"_s), u"Einstellungen"_s);
         QCOMPARE(lookupTranslation(container->read(translationsProvider), u"retry"_s, u"?"_s), u"Retry"_s);
     }
 

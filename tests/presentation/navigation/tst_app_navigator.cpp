@@ -68,7 +68,10 @@ Item {
 
 class Recorder : public RouteAware {
 public:
-    Recorder(QString name, QStringList *log) : m_name(std::move(name)), m_log(log) {}
+    Recorder(QString name, QStringList *log)
+        : m_name(std::move(name))
+        , m_log(log)
+    {}
     void didPush() override { m_log->append(m_name + QStringLiteral(" didPush")); }
     void didPopNext() override { m_log->append(m_name + QStringLiteral(" didPopNext")); }
     void didPushNext() override { m_log->append(m_name + QStringLiteral(" didPushNext")); }
@@ -110,10 +113,7 @@ private:
     AppNavigator *m_nav = nullptr;
 };
 
-void TestAppNavigator::initTestCase()
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
+void TestAppNavigator::initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
 void TestAppNavigator::init()
 {
@@ -136,8 +136,8 @@ void TestAppNavigator::namedRoutesPushReplaceAndPop()
     QPointer<AppRoute> replaced = m_nav->currentRoute();
     QSignalSpy replacedEnd(replaced.data(), &AppRoute::finished);
     QTest::ignoreMessage(QtDebugMsg, "[RouteAware] HomeScreen didPush");
-    AppRoute *home = m_nav->replaceNamed(QStringLiteral("/home"), {{QStringLiteral("section"), 2}},
-                                         QStringLiteral("gone"));
+    AppRoute *home =
+        m_nav->replaceNamed(QStringLiteral("/home"), {{QStringLiteral("section"), 2}}, QStringLiteral("gone"));
     QVERIFY(home);
     QCOMPARE(routeNames(m_nav), (QStringList{"/startup", "/home"}));
     QCOMPARE(m_nav->currentPage()->property("section").toInt(), 2);
@@ -205,8 +205,10 @@ void TestAppNavigator::maybePop_data()
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<int>("vetoCalls");
 
-    QTest::newRow("top page pops") << true << false << true << 1 << QStringList{"home visible", "home popInvoked true"} << 0;
-    QTest::newRow("top page vetoes") << true << true << true << 2 << QStringList{"home visible", "home popInvoked false"} << 0;
+    QTest::newRow("top page pops") << true << false << true << 1 << QStringList{"home visible", "home popInvoked true"}
+                                   << 0;
+    QTest::newRow("top page vetoes") << true << true << true << 2
+                                     << QStringList{"home visible", "home popInvoked false"} << 0;
     QTest::newRow("only page: nothing to pop") << false << false << false << 1 << QStringList{} << 0;
     QTest::newRow("only page vetoes: it hears the request") << false << true << true << 1 << QStringList{} << 1;
 }

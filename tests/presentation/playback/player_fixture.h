@@ -19,10 +19,10 @@
 #include <memory>
 
 namespace PlayerFixtureLog {
-inline QStringList* lines = nullptr;
+inline QStringList *lines = nullptr;
 inline QtMessageHandler previous = nullptr;
 
-inline void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+inline void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtDebugMsg && lines) {
         *lines << message;
@@ -37,11 +37,13 @@ class PlayerFixture {
 public:
     static inline const QString probeHost = QStringLiteral("probe.test");
 
-    PlayerFixture() : m_useClock(clock), m_usePlatform(platform)
+    PlayerFixture()
+        : m_useClock(clock)
+        , m_usePlatform(platform)
     {
         PlayerFixtureLog::lines = &logs;
         PlayerFixtureLog::previous = qInstallMessageHandler(PlayerFixtureLog::handler);
-        platform.onCreate = [this](FakeVideoEngine& engine) {
+        platform.onCreate = [this](FakeVideoEngine &engine) {
             const bool withHeaders = !engine.source().headers.isEmpty();
             if (failAll || failing.contains(engine.source().url) || (withHeaders && failWithHeaders))
                 engine.behaviour().initializeMode = FakeVideoEngine::InitializeMode::fail;
@@ -66,15 +68,15 @@ public:
             lookup = FakeHostLookup();
     }
 
-    static FakeVideoEngine* engineOf(VideoPlayerController* handle)
+    static FakeVideoEngine *engineOf(VideoPlayerController *handle)
     {
-        return handle ? qobject_cast<FakeVideoEngine*>(handle->engine()) : nullptr;
+        return handle ? qobject_cast<FakeVideoEngine *>(handle->engine()) : nullptr;
     }
 
     // Changes the active engine's value as the native player would.
-    static void publish(MoviePlayerController& player, const std::function<void(VideoPlayerValue&)>& change)
+    static void publish(MoviePlayerController &player, const std::function<void(VideoPlayerValue &)> &change)
     {
-        FakeVideoEngine* engine = engineOf(player.videoController());
+        FakeVideoEngine *engine = engineOf(player.videoController());
         if (!engine)
             qFatal("no active engine");
         VideoPlayerValue value = engine->value();
@@ -86,19 +88,20 @@ public:
     QStringList attempts() const
     {
         QStringList out;
-        for (const auto& engine : platform.engines()) {
+        for (const auto &engine : platform.engines()) {
             if (engine)
-                out << engine->source().url + (engine->source().headers.isEmpty() ? QStringLiteral("|no headers")
-                                                                                   : QStringLiteral("|with headers"));
+                out << engine->source().url
+                           + (engine->source().headers.isEmpty() ? QStringLiteral("|no headers")
+                                                                 : QStringLiteral("|with headers"));
         }
         return out;
     }
 
     // Debug lines holding `text`.
-    QStringList logsWith(const QString& text) const
+    QStringList logsWith(const QString &text) const
     {
         QStringList out;
-        for (const QString& line : logs) {
+        for (const QString &line : logs) {
             if (line.contains(text))
                 out << line;
         }

@@ -46,19 +46,19 @@ std::shared_ptr<TaskProbe<T>> probe(QCoro::Task<T> task)
 }
 
 // The text of a failure as the players show it.
-inline QString errorText(const std::exception_ptr& error)
+inline QString errorText(const std::exception_ptr &error)
 {
     if (!error)
         return {};
     try {
         std::rethrow_exception(error);
-    } catch (const StateError& e) {
+    } catch (const StateError &e) {
         return e.toString();
-    } catch (const VideoPlayerException& e) {
+    } catch (const VideoPlayerException &e) {
         return e.message();
-    } catch (const OperationTimeoutError& e) {
+    } catch (const OperationTimeoutError &e) {
         return QStringLiteral("timeout");
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("unknown");

@@ -20,7 +20,8 @@ Q_DECLARE_METATYPE(std::exception_ptr)
 namespace {
 
 const QString kUrl = QStringLiteral("http://tv.example/movie/u/p/123.mp4");
-const QString kDefaultKeyTail = QStringLiteral("#Accept:*/*|User-Agent:Mozilla/5.0 (Android TV; Orvane Player)#texture");
+const QString kDefaultKeyTail =
+    QStringLiteral("#Accept:*/*|User-Agent:Mozilla/5.0 (Android TV; Orvane Player)#texture");
 
 } // namespace
 
@@ -31,9 +32,12 @@ private:
     std::unique_ptr<PlayerFixture> f;
     std::unique_ptr<MoviePlayerController> c;
 
-    void makePlayer(const QString& url = kUrl) { c = std::make_unique<MoviePlayerController>(true, url, f->services()); }
+    void makePlayer(const QString &url = kUrl)
+    {
+        c = std::make_unique<MoviePlayerController>(true, url, f->services());
+    }
 
-    FakeVideoEngine* active() const { return PlayerFixture::engineOf(c->videoController()); }
+    FakeVideoEngine *active() const { return PlayerFixture::engineOf(c->videoController()); }
 
     void startPlaying()
     {
@@ -67,17 +71,16 @@ private slots:
         QTest::newRow("ts") << b + "123.ts" << QStringList{b + "123.ts", b + "123.m3u8", b + "123.mp4"};
         QTest::newRow("m3u8") << b + "123.m3u8" << QStringList{b + "123.m3u8", b + "123.ts", b + "123.mp4"};
         QTest::newRow("mp4") << b + "123.mp4" << QStringList{b + "123.mp4", b + "123.m3u8", b + "123.ts"};
-        QTest::newRow("no extension")
-            << b + "123" << QStringList{b + "123", b + "123.m3u8", b + "123.mp4", b + "123.ts"};
+        QTest::newRow("no extension") << b + "123"
+                                      << QStringList{b + "123", b + "123.m3u8", b + "123.mp4", b + "123.ts"};
         QTest::newRow("other extension, stem keeps its case")
             << b + "Film.MKV" << QStringList{b + "Film.MKV", b + "Film.mp4", b + "Film.m3u8", b + "Film.ts"};
         QTest::newRow("upper-case known extension")
             << b + "Film.MP4" << QStringList{b + "Film.MP4", b + "Film.m3u8", b + "Film.ts"};
-        QTest::newRow("query and fragment kept")
-            << "https://cdn.example/v/index.m3u8?token=abc&x=1#t"
-            << QStringList{"https://cdn.example/v/index.m3u8?token=abc&x=1#t",
-                           "https://cdn.example/v/index.ts?token=abc&x=1#t",
-                           "https://cdn.example/v/index.mp4?token=abc&x=1#t"};
+        QTest::newRow("query and fragment kept") << "https://cdn.example/v/index.m3u8?token=abc&x=1#t"
+                                                 << QStringList{"https://cdn.example/v/index.m3u8?token=abc&x=1#t",
+                                                                "https://cdn.example/v/index.ts?token=abc&x=1#t",
+                                                                "https://cdn.example/v/index.mp4?token=abc&x=1#t"};
         QTest::newRow("leading dot") << "http://h.example/.hidden"
                                      << QStringList{"http://h.example/.hidden", "http://h.example/.hidden.m3u8",
                                                     "http://h.example/.hidden.mp4", "http://h.example/.hidden.ts"};
@@ -85,8 +88,9 @@ private slots:
                                       << QStringList{"http://h.example/a.", "http://h.example/a..m3u8",
                                                      "http://h.example/a..mp4", "http://h.example/a..ts"};
         QTest::newRow("encoded segment") << "http://h.example/My%20Film.mkv"
-                                         << QStringList{"http://h.example/My%20Film.mkv", "http://h.example/My%20Film.mp4",
-                                                        "http://h.example/My%20Film.m3u8", "http://h.example/My%20Film.ts"};
+                                         << QStringList{
+                                                "http://h.example/My%20Film.mkv", "http://h.example/My%20Film.mp4",
+                                                "http://h.example/My%20Film.m3u8", "http://h.example/My%20Film.ts"};
         QTest::newRow("no path") << "http://h.example" << QStringList{"http://h.example"};
         QTest::newRow("root path") << "http://h.example/" << QStringList{"http://h.example/"};
     }
@@ -117,11 +121,11 @@ private slots:
         f->clock.runPending();
         QVERIFY(started->succeeded());
         const QString b = QStringLiteral("http://tv.example/movie/u/p/");
-        QCOMPARE(f->attempts(), (QStringList{b + "123.mp4|with headers", b + "123.mp4|no headers",
-                                             b + "123.m3u8|with headers", b + "123.m3u8|no headers",
-                                             b + "123.ts|with headers", b + "123.ts|no headers"}));
-        const VideoHttpHeaders sent = f->platform.engines().value(0) ? f->platform.engines().value(0)->source().headers
-                                                                      : VideoHttpHeaders();
+        QCOMPARE(f->attempts(),
+                 (QStringList{b + "123.mp4|with headers", b + "123.mp4|no headers", b + "123.m3u8|with headers",
+                              b + "123.m3u8|no headers", b + "123.ts|with headers", b + "123.ts|no headers"}));
+        const VideoHttpHeaders sent =
+            f->platform.engines().value(0) ? f->platform.engines().value(0)->source().headers : VideoHttpHeaders();
         QCOMPARE(sent, MoviePlayerController::defaultHeaders());
         // Playback is wanted: the reconnect loop takes over instead of an error.
         QVERIFY(!c->isLoading());
@@ -209,9 +213,9 @@ private slots:
         QFETCH(qint64, amount);
         QFETCH(qint64, expectedMs);
         startPlaying();
-        PlayerFixture::publish(*c, [&](VideoPlayerValue& v) { v.position = std::chrono::milliseconds(fromMs); });
-        auto seeking = relative ? probe(c->seekBySeconds(int(amount)))
-                                : probe(c->seekTo(std::chrono::milliseconds(amount)));
+        PlayerFixture::publish(*c, [&](VideoPlayerValue &v) { v.position = std::chrono::milliseconds(fromMs); });
+        auto seeking =
+            relative ? probe(c->seekBySeconds(int(amount))) : probe(c->seekTo(std::chrono::milliseconds(amount)));
         f->clock.runPending();
         QVERIFY(seeking->succeeded());
         QCOMPARE(active()->seeks().last(), std::chrono::microseconds(std::chrono::milliseconds(expectedMs)));
@@ -271,13 +275,13 @@ private slots:
     {
         startPlaying();
         const auto toEnd = [&] {
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) {
+            PlayerFixture::publish(*c, [](VideoPlayerValue &v) {
                 v.position = v.duration;
                 v.isPlaying = false;
             });
         };
         toEnd();
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.size = QSizeF(640, 360); });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.size = QSizeF(640, 360); });
         QCOMPARE(f->logsWith("handlePlaybackCompleted").size(), 1);
         QVERIFY(!c->playbackRequested());
         QVERIFY(c->controlsVisible());
@@ -358,7 +362,7 @@ private slots:
     void disposeReleasesEverything()
     {
         startPlaying();
-        FakeVideoEngine* engine = active();
+        FakeVideoEngine *engine = active();
         c->dispose();
         QVERIFY(engine->isDisposed());
         QVERIFY(!c->wakelockHeld());
@@ -386,7 +390,8 @@ private slots:
                                 << "Invalid stream URL. Please verify the source.";
         QTest::newRow("state") << std::make_exception_ptr(StateError("No video frames detected"))
                                << "Unable to start playback: Bad state: No video frames detected";
-        QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("boom")) << "Unable to start playback: boom";
+        QTest::newRow("other") << std::make_exception_ptr(std::runtime_error("boom"))
+                               << "Unable to start playback: boom";
         QTest::newRow("codec") << std::make_exception_ptr(VideoPlayerException("VideoError", "Failed to load video"))
                                << "Playback failed. Source may be invalid or codec is unsupported.";
         QTest::newRow("decoder in details")
@@ -394,13 +399,12 @@ private slots:
             << "Playback failed. Source may be invalid or codec is unsupported.";
         QTest::newRow("404") << std::make_exception_ptr(VideoPlayerException("HTTP", "Server returned 404"))
                              << "Stream source is unavailable. Please retry or switch source.";
-        QTest::newRow("network in message")
-            << std::make_exception_ptr(VideoPlayerException("E", "Network unreachable"))
-            << "Stream source is unavailable. Please retry or switch source.";
+        QTest::newRow("network in message") << std::make_exception_ptr(VideoPlayerException("E", "Network unreachable"))
+                                            << "Stream source is unavailable. Please retry or switch source.";
         QTest::newRow("plain platform error") << std::make_exception_ptr(VideoPlayerException("E1", "Weird thing"))
                                               << "Unable to start playback: Weird thing";
-        QTest::newRow("platform error without message") << std::make_exception_ptr(VideoPlayerException("E2", ""))
-                                                        << "Unable to start playback: E2";
+        QTest::newRow("platform error without message")
+            << std::make_exception_ptr(VideoPlayerException("E2", "")) << "Unable to start playback: E2";
     }
 
     void initializationErrorTexts()
@@ -415,15 +419,20 @@ private slots:
         QTest::addColumn<std::exception_ptr>("error");
         QTest::addColumn<QString>("description"); // used when there is no error
         QTest::addColumn<QString>("text");
-        QTest::newRow("description") << std::exception_ptr() << "  Connection lost " << "Connection lost";
-        QTest::newRow("codec description") << std::exception_ptr() << "Unsupported codec" << "Video not available";
-        QTest::newRow("blank description") << std::exception_ptr() << "  " << "Video not available";
-        QTest::newRow("platform message") << std::make_exception_ptr(VideoPlayerException("E", " Stream ended "))
-                                          << "" << "Stream ended";
-        QTest::newRow("platform codec") << std::make_exception_ptr(VideoPlayerException("VideoError", "bad"))
-                                        << "" << "Video not available";
-        QTest::newRow("time-out") << std::make_exception_ptr(OperationTimeoutError(2s)) << "" << "Video not available";
-        QTest::newRow("network") << std::make_exception_ptr(NetworkException()) << "" << "Video not available";
+        QTest::newRow("description") << std::exception_ptr() << "  Connection lost "
+                                     << "Connection lost";
+        QTest::newRow("codec description") << std::exception_ptr() << "Unsupported codec"
+                                           << "Video not available";
+        QTest::newRow("blank description") << std::exception_ptr() << "  "
+                                           << "Video not available";
+        QTest::newRow("platform message") << std::make_exception_ptr(VideoPlayerException("E", " Stream ended ")) << ""
+                                          << "Stream ended";
+        QTest::newRow("platform codec") << std::make_exception_ptr(VideoPlayerException("VideoError", "bad")) << ""
+                                        << "Video not available";
+        QTest::newRow("time-out") << std::make_exception_ptr(OperationTimeoutError(2s)) << ""
+                                  << "Video not available";
+        QTest::newRow("network") << std::make_exception_ptr(NetworkException()) << ""
+                                 << "Video not available";
         QTest::newRow("state") << std::make_exception_ptr(StateError("Controller disposed")) << ""
                                << "Bad state: Controller disposed";
     }

@@ -21,7 +21,7 @@ private:
     std::unique_ptr<PlayerFixture> f;
     std::unique_ptr<MoviePlayerController> c;
 
-    FakeVideoEngine* active() const { return PlayerFixture::engineOf(c->videoController()); }
+    FakeVideoEngine *active() const { return PlayerFixture::engineOf(c->videoController()); }
     qint64 now() const { return f->clock.nowMs(); }
     qint64 dueIn() const { return c->reconnectDueAtMs() ? *c->reconnectDueAtMs() - now() : -1; }
 
@@ -38,7 +38,7 @@ private:
     {
         for (int i = 0; i < seconds; ++i) {
             f->clock.advance(1s);
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.position += 1s; });
+            PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.position += 1s; });
         }
     }
 
@@ -46,7 +46,7 @@ private:
     // releases it (a reconnect is then due in 2 s and the probe ticks every 2 s from now).
     void stallWithBuffering()
     {
-        PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.isBuffering = true; });
+        PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.isBuffering = true; });
         for (int i = 0; i < 200 && !c->isReconnecting(); ++i)
             f->clock.advance(100ms);
         QVERIFY(!c->videoController());
@@ -81,13 +81,11 @@ private slots:
         // The watchdog ticks every 2 s from the start; the stall begins 4 or 5 s in.
         QTest::newRow("buffering") << "buffering" << 4 << qint64(12000)
                                    << "reason=buffering-stall details=bufferingFor=12s";
-        QTest::newRow("frozen while playing") << "frozen" << 5 << qint64(15000)
-                                              << "reason=position-stall details=stalledFor=15s";
-        QTest::newRow("stopped") << "stopped" << 5 << qint64(15000)
-                                 << "reason=playback-stopped details=stalledFor=15s";
+        QTest::newRow("frozen while playing")
+            << "frozen" << 5 << qint64(15000) << "reason=position-stall details=stalledFor=15s";
+        QTest::newRow("stopped") << "stopped" << 5 << qint64(15000) << "reason=playback-stopped details=stalledFor=15s";
         QTest::newRow("player error") << "error" << 3 << qint64(0) << "reason=player-error details=Connection reset";
-        QTest::newRow("surface error") << "surface" << 3 << qint64(0)
-                                       << "reason=surface-error details=Decoder gave up";
+        QTest::newRow("surface error") << "surface" << 3 << qint64(0) << "reason=surface-error details=Decoder gave up";
     }
 
     void stallKinds()
@@ -98,13 +96,14 @@ private slots:
         QFETCH(QString, line);
         startPlaying();
         playFor(playSeconds);
-        FakeVideoEngine* engine = active();
+        FakeVideoEngine *engine = active();
         if (kind == "buffering")
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.isBuffering = true; });
+            PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.isBuffering = true; });
         else if (kind == "stopped")
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.isPlaying = false; });
+            PlayerFixture::publish(*c, [](VideoPlayerValue &v) { v.isPlaying = false; });
         else if (kind == "error")
-            PlayerFixture::publish(*c, [](VideoPlayerValue& v) { v.errorDescription = QStringLiteral("Connection reset"); });
+            PlayerFixture::publish(
+                *c, [](VideoPlayerValue &v) { v.errorDescription = QStringLiteral("Connection reset"); });
         else if (kind == "surface")
             c->reportSurfacePlaybackError(QStringLiteral("  Decoder gave up "));
         if (releasedAfterMs > 0) {
@@ -259,8 +258,8 @@ private slots:
         f->lookup.setLatency(500ms);
         startPlaying();
         f->failAll = true;
-        stallWithBuffering();  // due in 2 s; probe ticks at +2, +4, +6, ...
-        f->clock.advance(2s);  // a lookup starts (fails at +2.5); the attempt fails: due at +7
+        stallWithBuffering(); // due in 2 s; probe ticks at +2, +4, +6, ...
+        f->clock.advance(2s); // a lookup starts (fails at +2.5); the attempt fails: due at +7
         QCOMPARE(dueIn(), qint64(5000));
         f->clock.advance(2600ms); // +4.6: the host failed twice
         f->setProbeHostResolves(true);

@@ -68,17 +68,23 @@ private slots:
         QTest::addColumn<QString>("details");
         QTest::newRow("buffering 12 s") << true << true << false << true << qint64(12000) << "buffering-stall"
                                         << "bufferingFor=12s";
-        QTest::newRow("buffering 11.9 s") << true << true << false << true << qint64(11900) << "" << "";
-        QTest::newRow("buffering while paused 12 s") << false << true << false << true << qint64(12000)
-                                               << "buffering-stall" << "bufferingFor=12s";
+        QTest::newRow("buffering 11.9 s") << true << true << false << true << qint64(11900) << ""
+                                          << "";
+        QTest::newRow("buffering while paused 12 s")
+            << false << true << false << true << qint64(12000) << "buffering-stall"
+            << "bufferingFor=12s";
         QTest::newRow("playing, frozen 15 s") << true << false << false << true << qint64(15000) << "position-stall"
                                               << "stalledFor=15s";
-        QTest::newRow("playing, frozen 14.9 s") << true << false << false << true << qint64(14900) << "" << "";
+        QTest::newRow("playing, frozen 14.9 s") << true << false << false << true << qint64(14900) << ""
+                                                << "";
         QTest::newRow("stopped 15.5 s") << false << false << false << true << qint64(15500) << "playback-stopped"
                                         << "stalledFor=15s";
-        QTest::newRow("stopped 14 s") << false << false << false << true << qint64(14000) << "" << "";
-        QTest::newRow("error") << true << true << true << true << qint64(30000) << "" << "";
-        QTest::newRow("not initialised") << true << true << false << false << qint64(30000) << "" << "";
+        QTest::newRow("stopped 14 s") << false << false << false << true << qint64(14000) << ""
+                                      << "";
+        QTest::newRow("error") << true << true << true << true << qint64(30000) << ""
+                               << "";
+        QTest::newRow("not initialised") << true << true << false << false << qint64(30000) << ""
+                                         << "";
     }
 
     void stallKinds()
@@ -180,7 +186,7 @@ private slots:
 
     void probeReportsTheNetworkComingBack_data()
     {
-        QTest::addColumn<QList<int>>("answers"); // per lookup: Resolves, Fails, NullAddress, Slow
+        QTest::addColumn<QList<int>>("answers");   // per lookup: Resolves, Fails, NullAddress, Slow
         QTest::addColumn<int>("restoredAtLookup"); // 0: never
         QTest::newRow("resolving all along") << QList<int>{Resolves, Resolves, Resolves, Resolves} << 0;
         QTest::newRow("back after an outage") << QList<int>{Resolves, Fails, Fails, Resolves, Resolves} << 4;
@@ -200,11 +206,14 @@ private slots:
         QObject context;
         ReachabilityProbe probe(lookup, QStringLiteral("probe.test"));
         int restoredAt = 0;
-        QVERIFY(probe.start(&context, [] { return true; }, [&] {
-            if (restoredAt == 0)
-                restoredAt = lookup.calls;
-        }));
-        QVERIFY(!probe.start(&context, [] { return true; }, [] {}));
+        QVERIFY(probe.start(
+            &context, [] { return true; },
+            [&] {
+                if (restoredAt == 0)
+                    restoredAt = lookup.calls;
+            }));
+        QVERIFY(!probe.start(
+            &context, [] { return true; }, [] {}));
         clock.advance(std::chrono::milliseconds(2000 * (answers.size() + 2)));
         QCOMPARE(restoredAt, restoredAtLookup);
         QCOMPARE(lookup.hosts.first(), QStringLiteral("probe.test"));
@@ -223,7 +232,8 @@ private slots:
         ReachabilityProbe probe(lookup, host);
         bool wanted = false;
         int restored = 0;
-        probe.start(&context, [&] { return wanted; }, [&] { ++restored; });
+        probe.start(
+            &context, [&] { return wanted; }, [&] { ++restored; });
         clock.advance(6s);
         QVERIFY(lookup.lookedUp().isEmpty());
         wanted = true;
@@ -239,7 +249,8 @@ private slots:
         QCOMPARE(restored, 0);
         // A new start forgets the outage: a host that resolves says nothing yet.
         lookup.setLatency(0ms);
-        probe.start(&context, [&] { return wanted; }, [&] { ++restored; });
+        probe.start(
+            &context, [&] { return wanted; }, [&] { ++restored; });
         clock.advance(4s);
         QCOMPARE(restored, 0);
         QVERIFY(!probe.hasSeenOutage());

@@ -17,15 +17,15 @@ class TestVideoControllerManager : public QObject {
     Q_OBJECT
 
 private:
-    VirtualClock* m_clock = nullptr;
+    VirtualClock *m_clock = nullptr;
     std::unique_ptr<ClockOverride> m_useClock;
-    FakeVideoPlatform* m_platform = nullptr;
+    FakeVideoPlatform *m_platform = nullptr;
     std::unique_ptr<VideoPlayerPlatformOverride> m_usePlatform;
-    PlaybackRegistry* m_registry = nullptr;
-    VideoControllerManager* m_manager = nullptr;
+    PlaybackRegistry *m_registry = nullptr;
+    VideoControllerManager *m_manager = nullptr;
     int m_factoryCalls = 0;
 
-    VideoControllerManager::Factory factory(const QString& name)
+    VideoControllerManager::Factory factory(const QString &name)
     {
         return [this, name]() -> QCoro::Task<VideoPlayerControllerPtr> {
             ++m_factoryCalls;
@@ -40,24 +40,24 @@ private:
             co_return VideoPlayerControllerPtr();
         };
     }
-    static FakeVideoEngine* engineOf(const VideoPlayerControllerPtr& handle)
+    static FakeVideoEngine *engineOf(const VideoPlayerControllerPtr &handle)
     {
-        return handle ? qobject_cast<FakeVideoEngine*>(handle->engine()) : nullptr;
+        return handle ? qobject_cast<FakeVideoEngine *>(handle->engine()) : nullptr;
     }
-    FakeVideoEngine* engineFor(const QString& name) const
+    FakeVideoEngine *engineFor(const QString &name) const
     {
-        for (const auto& engine : m_platform->engines()) {
+        for (const auto &engine : m_platform->engines()) {
             if (engine && engine->source().url.endsWith(QLatin1Char('/') + name))
                 return engine;
         }
         return nullptr;
     }
-    std::shared_ptr<TaskProbe<VideoSwitchResult>> switchTo(const QString& key, bool autoplay = true,
+    std::shared_ptr<TaskProbe<VideoSwitchResult>> switchTo(const QString &key, bool autoplay = true,
                                                            std::chrono::microseconds start = 0us)
     {
         return probe(m_manager->switchTo(autoplay, factory(key), key, start));
     }
-    VideoPlayerControllerPtr playing(const QString& key)
+    VideoPlayerControllerPtr playing(const QString &key)
     {
         auto result = switchTo(key);
         m_clock->runPending();
@@ -149,7 +149,7 @@ private slots:
         m_platform->behaviour.initializedValue.isPlaying = true;
         auto result = switchTo(QStringLiteral("a"), false);
         QVERIFY(result->value->success);
-        FakeVideoEngine* engine = engineOf(result->value->controller);
+        FakeVideoEngine *engine = engineOf(result->value->controller);
         QCOMPARE(engine->playCalls(), 0);
         QCOMPARE(engine->pauseCalls(), 1);
         QVERIFY(!result->value->controller->value().isPlaying);
@@ -220,7 +220,7 @@ private slots:
         QVERIFY(late->succeeded());
         QVERIFY(!late->value->success && !late->value->superseded);
         QCOMPARE(errorText(late->value->error), QStringLiteral("timeout"));
-        FakeVideoEngine* lateEngine = engineFor(QStringLiteral("b"));
+        FakeVideoEngine *lateEngine = engineFor(QStringLiteral("b"));
         QVERIFY(lateEngine->isDisposed());
         QCOMPARE(m_manager->active(), previous);
         QVERIFY(previous->value().isPlaying);
@@ -246,8 +246,8 @@ private slots:
         QFETCH(QString, error);
         auto previous = playing(QStringLiteral("a"));
         m_clock->advance(1s);
-        m_platform->onCreate = [&](FakeVideoEngine& engine) {
-            auto& b = engine.behaviour();
+        m_platform->onCreate = [&](FakeVideoEngine &engine) {
+            auto &b = engine.behaviour();
             if (fault == QLatin1String("initialise"))
                 b.initializeMode = FakeVideoEngine::InitializeMode::fail;
             if (fault == QLatin1String("seek"))
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(result->succeeded());
         QVERIFY(!result->value->success && !result->value->superseded);
         QCOMPARE(errorText(result->value->error), error);
-        if (FakeVideoEngine* engine = engineFor(QStringLiteral("b")))
+        if (FakeVideoEngine *engine = engineFor(QStringLiteral("b")))
             QVERIFY(engine->isDisposed());
         QCOMPARE(m_manager->active(), previous);
         QVERIFY(!previous->isDisposed());

@@ -27,10 +27,7 @@ VideoPlayerValue initialisedValue(bool playing, bool buffering, QSizeF size = QS
 }
 
 QStringList g_lines;
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_lines.append(message);
-}
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines.append(message); }
 
 } // namespace
 
@@ -38,9 +35,9 @@ class TestVideoPlayerAdapter : public QObject {
     Q_OBJECT
 
 private:
-    VirtualClock* m_clock = nullptr;
+    VirtualClock *m_clock = nullptr;
     std::unique_ptr<ClockOverride> m_useClock;
-    FakeVideoPlatform* m_platform = nullptr;
+    FakeVideoPlatform *m_platform = nullptr;
     std::unique_ptr<VideoPlayerPlatformOverride> m_usePlatform;
 
     VideoPlayerControllerPtr makeHandle(std::optional<QString> label = std::nullopt, QUrl url = kUrl)
@@ -48,9 +45,9 @@ private:
         return VideoPlayerController::networkUrl(url, {{QStringLiteral("User-Agent"), QStringLiteral("UA")}},
                                                  VideoViewType::textureView, VideoFormat::other, label);
     }
-    FakeVideoEngine* engineOf(const VideoPlayerControllerPtr& handle)
+    FakeVideoEngine *engineOf(const VideoPlayerControllerPtr &handle)
     {
-        return qobject_cast<FakeVideoEngine*>(handle->engine());
+        return qobject_cast<FakeVideoEngine *>(handle->engine());
     }
     VideoPlayerControllerPtr initialisedHandle(VideoPlayerValue value = initialisedValue(false, false))
     {
@@ -83,10 +80,9 @@ private slots:
 
     void createsTheEngineForTheStream()
     {
-        auto handle = VideoPlayerController::networkUrl(
-            kUrl, {{QStringLiteral("Referer"), QStringLiteral("a,b;c")}}, VideoViewType::platformView,
-            VideoFormat::hls);
-        FakeVideoEngine* engine = engineOf(handle);
+        auto handle = VideoPlayerController::networkUrl(kUrl, {{QStringLiteral("Referer"), QStringLiteral("a,b;c")}},
+                                                        VideoViewType::platformView, VideoFormat::hls);
+        FakeVideoEngine *engine = engineOf(handle);
         QVERIFY(engine);
         QCOMPARE(engine->source().url, kUrl.toString());
         QCOMPARE(engine->source().formatHint, std::optional<VideoFormat>(VideoFormat::hls));
@@ -172,7 +168,7 @@ private slots:
         QVERIFY(probe(handle->pause())->succeeded());
         QVERIFY(probe(handle->seekTo(5s))->succeeded());
         QVERIFY(probe(handle->stop())->succeeded());
-        FakeVideoEngine* engine = engineOf(handle);
+        FakeVideoEngine *engine = engineOf(handle);
         QCOMPARE(engine->playCalls(), 0);
         QCOMPARE(engine->pauseCalls(), 0);
         QVERIFY(engine->seeks().isEmpty());
@@ -203,7 +199,8 @@ private slots:
         auto handle = initialisedHandle();
         QVERIFY(probe(handle->seekTo(std::chrono::milliseconds(seekMs)))->succeeded());
         QVERIFY(probe(handle->setVolume(volume))->succeeded());
-        QCOMPARE(engineOf(handle)->seeks(), QList<std::chrono::microseconds>{std::chrono::milliseconds(expectedSeekMs)});
+        QCOMPARE(engineOf(handle)->seeks(),
+                 QList<std::chrono::microseconds>{std::chrono::milliseconds(expectedSeekMs)});
         QCOMPARE(engineOf(handle)->volume(), std::optional<double>(expectedVolume));
     }
 
@@ -349,8 +346,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("frame size") << true << QSizeF(640, 360) << -1 << 0 << QString();
         QTest::newRow("initialised 0 x 0 has ratio 1") << true << QSizeF(0, 0) << -1 << 0 << QString();
-        QTest::newRow("never initialised") << false << QSizeF(0, 0) << -1 << 2040
-                                           << QStringLiteral("Bad state: No video frames detected");
+        QTest::newRow("never initialised")
+            << false << QSizeF(0, 0) << -1 << 2040 << QStringLiteral("Bad state: No video frames detected");
         QTest::newRow("initialised later") << false << QSizeF(0, 0) << 500 << 600 << QString();
     }
 
@@ -399,7 +396,7 @@ private slots:
     {
         auto handle = initialisedHandle(initialisedValue(false, true));
         auto wait = probe(handle->waitUntilFirstFrameRendered());
-        FakeVideoEngine* engine = engineOf(handle);
+        FakeVideoEngine *engine = engineOf(handle);
         engine->behaviour().disposeFails = true;
         QVERIFY(probe(handle->dispose())->succeeded());
         QVERIFY(probe(handle->dispose())->succeeded());
@@ -443,7 +440,8 @@ private slots:
         QTest::newRow("live label, credentials masked")
             << std::optional<QString>(QStringLiteral(" live:7:7_default "))
             << QUrl(QStringLiteral("http://tv.example/live/user/secret/7.ts"))
-            << QStringLiteral("[live:7:7_default] initialize url=http://tv.example/live/***/***/7.ts play=false view=texture");
+            << QStringLiteral(
+                   "[live:7:7_default] initialize url=http://tv.example/live/***/***/7.ts play=false view=texture");
         const QString longPath = QStringLiteral("http://tv.example/") + QString(300, QLatin1Char('a'));
         QTest::newRow("long url") << std::optional<QString>(QStringLiteral("live:1:2")) << QUrl(longPath)
                                   << QStringLiteral("[live:1:2] initialize url=") + longPath.left(220)
@@ -468,11 +466,13 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<int>("expected"); // -1: no hint
-        QTest::newRow("mkv with a query") << QStringLiteral("http://h/movie/u/p/Movie.MKV?token=1") << int(VideoFormat::other);
+        QTest::newRow("mkv with a query")
+            << QStringLiteral("http://h/movie/u/p/Movie.MKV?token=1") << int(VideoFormat::other);
         QTest::newRow("m3u8 before mp4") << QStringLiteral("http://h/index.m3u8?file=a.mp4") << int(VideoFormat::hls);
         QTest::newRow("smooth streaming") << QStringLiteral("http://h/channel.isml/Manifest") << int(VideoFormat::ss);
         QTest::newRow("dash") << QStringLiteral("http://h/v/stream.mpd") << int(VideoFormat::dash);
-        QTest::newRow("manifest word, m3u8 without its dot") << QStringLiteral("http://h/live/MANIFEST(format=m3u8-aapl)") << int(VideoFormat::ss);
+        QTest::newRow("manifest word, m3u8 without its dot")
+            << QStringLiteral("http://h/live/MANIFEST(format=m3u8-aapl)") << int(VideoFormat::ss);
         QTest::newRow("ts") << QStringLiteral("http://h/live/u/p/7.ts") << int(VideoFormat::other);
         QTest::newRow("no dot in the last segment") << QStringLiteral("http://h/live/u/p/7") << -1;
     }

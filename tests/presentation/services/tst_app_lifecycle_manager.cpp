@@ -24,15 +24,19 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 
 struct CaptureLog {
     QtMessageHandler previous;
-    CaptureLog() : previous(qInstallMessageHandler(captureMessages)) { g_lines.clear(); }
+    CaptureLog()
+        : previous(qInstallMessageHandler(captureMessages))
+    {
+        g_lines.clear();
+    }
     ~CaptureLog() { qInstallMessageHandler(previous); }
 };
 
 AppLifecycleState stateNamed(const QString &name)
 {
-    for (const AppLifecycleState state : {AppLifecycleState::resumed, AppLifecycleState::inactive,
-                                          AppLifecycleState::hidden, AppLifecycleState::paused,
-                                          AppLifecycleState::detached}) {
+    for (const AppLifecycleState state :
+         {AppLifecycleState::resumed, AppLifecycleState::inactive, AppLifecycleState::hidden, AppLifecycleState::paused,
+          AppLifecycleState::detached}) {
         if (appLifecycleStateName(state) == name)
             return state;
     }
@@ -99,9 +103,8 @@ private slots:
             << QStringList{u"[Lifecycle] state=paused"_s, u"[Lifecycle] schedule stop state=paused delay=1600ms"_s,
                            u"[Lifecycle] state=detached"_s, u"[Lifecycle] cancel scheduled stop reason=detached"_s}
             << true;
-        QTest::newRow("detached with nothing pending")
-            << QStringList{u"detached@0"_s} << QStringList{u"background@0"_s}
-            << QStringList{u"[Lifecycle] state=detached"_s} << true;
+        QTest::newRow("detached with nothing pending") << QStringList{u"detached@0"_s} << QStringList{u"background@0"_s}
+                                                       << QStringList{u"[Lifecycle] state=detached"_s} << true;
         QTest::newRow("the same state twice is handled once")
             << QStringList{u"paused@0"_s, u"paused@1000"_s} << QStringList{u"background@1600"_s}
             << QStringList{u"[Lifecycle] state=paused"_s, u"[Lifecycle] schedule stop state=paused delay=1600ms"_s,
@@ -109,8 +112,10 @@ private slots:
             << true;
         QTest::newRow("paused again restarts the delay")
             << QStringList{u"paused@0"_s, u"hidden@1000"_s, u"paused@1200"_s} << QStringList{u"background@2800"_s}
-            << QStringList{u"[Lifecycle] state=paused"_s, u"[Lifecycle] schedule stop state=paused delay=1600ms"_s,
-                           u"[Lifecycle] state=hidden"_s, u"[Lifecycle] state=paused"_s,
+            << QStringList{u"[Lifecycle] state=paused"_s,
+                           u"[Lifecycle] schedule stop state=paused delay=1600ms"_s,
+                           u"[Lifecycle] state=hidden"_s,
+                           u"[Lifecycle] state=paused"_s,
                            u"[Lifecycle] schedule stop state=paused delay=1600ms"_s,
                            u"[Lifecycle] run scheduled stop state=paused"_s}
             << true;
@@ -140,7 +145,8 @@ private slots:
                 calls.append(u"foreground@"_s + QString::number(m_clock->nowMs()));
                 return []() -> QCoro::Task<> { co_return; }();
             });
-        auto handle = VideoPlayerController::networkUrl(QUrl(u"http://tv.example/live"_s), {}, VideoViewType::textureView);
+        auto handle =
+            VideoPlayerController::networkUrl(QUrl(u"http://tv.example/live"_s), {}, VideoViewType::textureView);
         probe(handle->initialize());
         probe(handle->play());
         m_clock->runPending();
@@ -168,10 +174,11 @@ private slots:
         PlaybackRegistry registry;
         AppLifecycleManager manager(registry);
         CaptureLog log;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            if (m.contains(u"appLifecycle:"_s))
-                g_lines.append(m);
-        });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+                if (m.contains(u"appLifecycle:"_s))
+                    g_lines.append(m);
+            });
         manager.didChangeAppLifecycleState(AppLifecycleState::paused);
         m_clock->advance(1600ms);
         manager.didChangeAppLifecycleState(AppLifecycleState::resumed);

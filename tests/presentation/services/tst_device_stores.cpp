@@ -19,7 +19,7 @@ RecentMovieWatch movieWatch(qint64 id, qint64 positionMs = 1000)
     return w;
 }
 
-RecentSeriesWatch seriesWatch(qint64 id, const QString& episodeId)
+RecentSeriesWatch seriesWatch(qint64 id, const QString &episodeId)
 {
     RecentSeriesWatch w;
     w.seriesId = id;
@@ -59,10 +59,13 @@ private slots:
     void uiModeCode();
 
 private:
-    template<typename T>
-    T wait(QCoro::Task<T> task) { return QCoro::waitFor(std::move(task)); }
-    void put(const QString& key, const QString& value) { wait(m_storage->write(key, value)); }
-    std::optional<QString> get(const QString& key) { return wait(m_storage->read(key)); }
+    template <typename T>
+    T wait(QCoro::Task<T> task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    void put(const QString &key, const QString &value) { wait(m_storage->write(key, value)); }
+    std::optional<QString> get(const QString &key) { return wait(m_storage->read(key)); }
 
     std::unique_ptr<TestSupport::TempFolder> m_folder;
     std::shared_ptr<SecureStorage> m_storage;
@@ -72,8 +75,8 @@ void TestDeviceStores::init()
 {
     m_folder = std::make_unique<TestSupport::TempFolder>();
     QVERIFY(m_folder->isValid());
-    m_storage = std::make_shared<EncryptedFileSecureStorage>(m_folder->path(), nullptr,
-        std::make_shared<FileSecureKeyBackend>(m_folder->filePath("key")));
+    m_storage = std::make_shared<EncryptedFileSecureStorage>(
+        m_folder->path(), nullptr, std::make_shared<FileSecureKeyBackend>(m_folder->filePath("key")));
 }
 
 void TestDeviceStores::cleanup()
@@ -97,9 +100,11 @@ void TestDeviceStores::favoriteFormatsRoundTrip()
     movie.genre = "Drama";
     wait(store.saveFavoriteMovies({FavoriteMovie::fromEntity(movie, 1700000000000LL)}));
     QCOMPARE(get("favorite_movies_v1"),
-        QStringLiteral("[{\"id\":9000000001,\"title\":\"T \\\"q\\\"\",\"poster\":\"p\",\"description\":\"d\",\"duration\":\"90 min\","
-                       "\"streamUrl\":\"http://h/movie/u/p/1.mp4\",\"rating\":\"7.3\",\"year\":null,\"genre\":\"Drama\","
-                       "\"cast\":null,\"director\":null,\"updatedAtMs\":1700000000000}]"));
+             QStringLiteral(
+                 "[{\"id\":9000000001,\"title\":\"T "
+                 "\\\"q\\\"\",\"poster\":\"p\",\"description\":\"d\",\"duration\":\"90 min\","
+                 "\"streamUrl\":\"http://h/movie/u/p/1.mp4\",\"rating\":\"7.3\",\"year\":null,\"genre\":\"Drama\","
+                 "\"cast\":null,\"director\":null,\"updatedAtMs\":1700000000000}]"));
     const QList<FavoriteMovie> movies = wait(store.getFavoriteMovies());
     QCOMPARE(movies.size(), 1);
     QCOMPARE(movies.first().id, movie.id);
@@ -114,13 +119,15 @@ void TestDeviceStores::favoriteFormatsRoundTrip()
     series.year = "2020";
     wait(store.saveFavoriteSeries({FavoriteSeries::fromEntity(series, 5)}));
     QCOMPARE(get("favorite_series_v1"),
-        QStringLiteral("[{\"id\":5,\"title\":\"S\",\"poster\":\"\",\"plot\":\"\",\"rating\":null,\"year\":\"2020\",\"genre\":null,\"updatedAtMs\":5}]"));
+             QStringLiteral("[{\"id\":5,\"title\":\"S\",\"poster\":\"\",\"plot\":\"\",\"rating\":null,\"year\":"
+                            "\"2020\",\"genre\":null,\"updatedAtMs\":5}]"));
     QCOMPARE(wait(store.getFavoriteSeries()).first().year, std::optional<QString>("2020"));
 
     const LegacyLiveChannel channel{77, "News", "http://logo", "http://h/live/u/p/77.ts", std::nullopt};
     wait(store.saveFavoriteLiveChannels({FavoriteLiveChannel::fromEntity(channel, 6)}));
     QCOMPARE(get("favorite_live_v1"),
-        QStringLiteral("[{\"id\":77,\"name\":\"News\",\"logo\":\"http://logo\",\"streamUrl\":\"http://h/live/u/p/77.ts\",\"epgChannelId\":null,\"updatedAtMs\":6}]"));
+             QStringLiteral("[{\"id\":77,\"name\":\"News\",\"logo\":\"http://logo\",\"streamUrl\":\"http://h/live/u/p/"
+                            "77.ts\",\"epgChannelId\":null,\"updatedAtMs\":6}]"));
     QCOMPARE(wait(store.getFavoriteLiveChannels()).first().name, QStringLiteral("News"));
 }
 
@@ -133,11 +140,18 @@ void TestDeviceStores::favoriteReading_data()
     QTest::newRow("blank") << "   " << QStringList{} << QStringList{};
     QTest::newRow("garbage") << "not json" << QStringList{} << QStringList{};
     QTest::newRow("not a list") << "{\"id\":1}" << QStringList{} << QStringList{};
-    QTest::newRow("non-objects skipped") << "[1, \"x\", {\"id\":1,\"title\":\"A\"}, null]" << QStringList{"A"} << QStringList{"<none>"};
-    QTest::newRow("id as text skips only that entry") << "[{\"id\":\"1\",\"title\":\"Bad\"},{\"id\":2,\"title\":\"Good\"}]" << QStringList{"Good"} << QStringList{"<none>"};
-    QTest::newRow("title as number skipped") << "[{\"id\":1,\"title\":5},{\"id\":2,\"title\":\"Good\"}]" << QStringList{"Good"} << QStringList{"<none>"};
-    QTest::newRow("rating number becomes text") << "[{\"id\":1,\"title\":\"A\",\"rating\":8},{\"id\":2,\"title\":\"B\",\"rating\":7.5}]" << QStringList{"A", "B"} << QStringList{"8", "7.5"};
-    QTest::newRow("null members") << "[{\"id\":null,\"title\":null,\"rating\":null}]" << QStringList{""} << QStringList{"<none>"};
+    QTest::newRow("non-objects skipped") << "[1, \"x\", {\"id\":1,\"title\":\"A\"}, null]" << QStringList{"A"}
+                                         << QStringList{"<none>"};
+    QTest::newRow("id as text skips only that entry")
+        << "[{\"id\":\"1\",\"title\":\"Bad\"},{\"id\":2,\"title\":\"Good\"}]" << QStringList{"Good"}
+        << QStringList{"<none>"};
+    QTest::newRow("title as number skipped")
+        << "[{\"id\":1,\"title\":5},{\"id\":2,\"title\":\"Good\"}]" << QStringList{"Good"} << QStringList{"<none>"};
+    QTest::newRow("rating number becomes text")
+        << "[{\"id\":1,\"title\":\"A\",\"rating\":8},{\"id\":2,\"title\":\"B\",\"rating\":7.5}]"
+        << QStringList{"A", "B"} << QStringList{"8", "7.5"};
+    QTest::newRow("null members") << "[{\"id\":null,\"title\":null,\"rating\":null}]" << QStringList{""}
+                                  << QStringList{"<none>"};
     QTest::newRow("real id truncated") << "[{\"id\":3.9,\"title\":\"R\"}]" << QStringList{"R"} << QStringList{"<none>"};
 }
 
@@ -151,7 +165,7 @@ void TestDeviceStores::favoriteReading()
     FavoritesStorage store(m_storage);
     const QList<FavoriteMovie> movies = wait(store.getFavoriteMovies());
     QStringList gotTitles, gotRatings;
-    for (const auto& m : movies) {
+    for (const auto &m : movies) {
         gotTitles << m.title;
         gotRatings << m.rating.value_or("<none>");
         QCOMPARE(m.updatedAtMs, 0);
@@ -191,8 +205,7 @@ void TestDeviceStores::favoritesOverlappingSavesKeepLastState()
     FavoritesStorage store(m_storage);
     QList<FavoriteSeries> lists[3];
     for (int n = 0; n < 3; ++n)
-        for (int i = 0; i <= n; ++i)
-        {
+        for (int i = 0; i <= n; ++i) {
             FavoriteSeries series;
             series.id = i + 1;
             series.title = QStringLiteral("S%1").arg(i + 1);
@@ -223,10 +236,13 @@ void TestDeviceStores::recentFormatsRoundTrip()
     w.updatedAtMs = 42;
     w.rating = "8";
     wait(store.saveSeriesWatch(w));
-    QCOMPARE(get("recent_series_v1"),
-        QStringLiteral("[{\"seriesId\":3,\"seriesTitle\":\"S3\",\"seriesPoster\":\"\",\"seriesPlot\":\"\",\"episodeId\":\"123\","
-                       "\"episodeTitle\":\"\",\"episodeStreamUrl\":\"\",\"seasonNumber\":2,\"episodeNumber\":4,\"positionMs\":5000,"
-                       "\"durationMs\":60000,\"updatedAtMs\":42,\"rating\":\"8\",\"year\":null,\"genre\":null}]"));
+    QCOMPARE(
+        get("recent_series_v1"),
+        QStringLiteral(
+            "[{\"seriesId\":3,\"seriesTitle\":\"S3\",\"seriesPoster\":\"\",\"seriesPlot\":\"\",\"episodeId\":\"123\","
+            "\"episodeTitle\":\"\",\"episodeStreamUrl\":\"\",\"seasonNumber\":2,\"episodeNumber\":4,\"positionMs\":"
+            "5000,"
+            "\"durationMs\":60000,\"updatedAtMs\":42,\"rating\":\"8\",\"year\":null,\"genre\":null}]"));
     const auto back = wait(store.getSeriesWatch(3));
     QVERIFY(back);
     QCOMPARE(back->episodeId, QStringLiteral("123"));
@@ -237,9 +253,10 @@ void TestDeviceStores::recentFormatsRoundTrip()
     m.durationLabel = "1h";
     m.year = "2001";
     wait(store.saveMovieWatch(m));
-    QCOMPARE(get("recent_movies_v1"),
-        QStringLiteral("[{\"movieId\":8,\"title\":\"M8\",\"poster\":\"\",\"streamUrl\":\"\",\"description\":\"\",\"durationLabel\":\"1h\","
-                       "\"positionMs\":1500,\"durationMs\":0,\"updatedAtMs\":0,\"rating\":null,\"year\":\"2001\",\"genre\":null}]"));
+    QCOMPARE(get("recent_movies_v1"), QStringLiteral("[{\"movieId\":8,\"title\":\"M8\",\"poster\":\"\",\"streamUrl\":"
+                                                     "\"\",\"description\":\"\",\"durationLabel\":\"1h\","
+                                                     "\"positionMs\":1500,\"durationMs\":0,\"updatedAtMs\":0,"
+                                                     "\"rating\":null,\"year\":\"2001\",\"genre\":null}]"));
     const MovieItem item = wait(store.getMovieWatch(8))->toMovieItem();
     QCOMPARE(item.duration, QStringLiteral("1h"));
     QVERIFY(!item.cast && !item.categoryId);
@@ -260,7 +277,7 @@ void TestDeviceStores::recentSaveMovesToFrontAndCaps()
     list = wait(store.getRecentMovies());
     QCOMPARE(list.size(), 30);
     QCOMPARE(list.first().movieId, 31);
-    QVERIFY(std::none_of(list.cbegin(), list.cend(), [](const auto& w) { return w.movieId == 1; }));
+    QVERIFY(std::none_of(list.cbegin(), list.cend(), [](const auto &w) { return w.movieId == 1; }));
 }
 
 void TestDeviceStores::recentSeriesOneEntryPerSeries()
@@ -335,9 +352,12 @@ void TestDeviceStores::lastLiveCategory_data()
 {
     QTest::addColumn<QString>("written");
     QTest::addColumn<QString>("stored"); // "<none>": key deleted
-    QTest::newRow("trimmed") << "  42 " << "42";
-    QTest::newRow("own id") << "__favorites__" << "__favorites__";
-    QTest::newRow("blank deletes") << "   " << "<none>";
+    QTest::newRow("trimmed") << "  42 "
+                             << "42";
+    QTest::newRow("own id") << "__favorites__"
+                            << "__favorites__";
+    QTest::newRow("blank deletes") << "   "
+                                   << "<none>";
 }
 
 void TestDeviceStores::lastLiveCategory()

@@ -15,14 +15,15 @@ using namespace std::chrono_literals;
 namespace {
 
 QStringList g_lines;
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_lines.append(message);
-}
+void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines.append(message); }
 
 struct CaptureLog {
     QtMessageHandler previous;
-    CaptureLog() : previous(qInstallMessageHandler(captureMessages)) { g_lines.clear(); }
+    CaptureLog()
+        : previous(qInstallMessageHandler(captureMessages))
+    {
+        g_lines.clear();
+    }
     ~CaptureLog() { qInstallMessageHandler(previous); }
 };
 
@@ -32,14 +33,14 @@ class TestPlaybackRegistry : public QObject {
     Q_OBJECT
 
 private:
-    VirtualClock* m_clock = nullptr;
+    VirtualClock *m_clock = nullptr;
     std::unique_ptr<ClockOverride> m_useClock;
-    FakeVideoPlatform* m_platform = nullptr;
+    FakeVideoPlatform *m_platform = nullptr;
     std::unique_ptr<VideoPlayerPlatformOverride> m_usePlatform;
     QStringList m_calls;
 
     // A handle in the given state: "new" (not initialised), "paused" or "playing".
-    VideoPlayerControllerPtr handleIn(const QString& state)
+    VideoPlayerControllerPtr handleIn(const QString &state)
     {
         auto handle = VideoPlayerController::networkUrl(QUrl(QStringLiteral("http://tv.example/") + state), {},
                                                         VideoViewType::textureView);
@@ -50,17 +51,17 @@ private:
         }
         return handle;
     }
-    static FakeVideoEngine* engineOf(const VideoPlayerControllerPtr& handle)
+    static FakeVideoEngine *engineOf(const VideoPlayerControllerPtr &handle)
     {
-        return qobject_cast<FakeVideoEngine*>(handle->engine());
+        return qobject_cast<FakeVideoEngine *>(handle->engine());
     }
-    PlaybackRegistry::LifecycleHook hook(const QString& name, std::chrono::milliseconds delay = 0ms,
+    PlaybackRegistry::LifecycleHook hook(const QString &name, std::chrono::milliseconds delay = 0ms,
                                          bool throwsAtOnce = false, bool failsLater = false)
     {
         return [this, name, delay, throwsAtOnce, failsLater]() -> QCoro::Task<> {
             if (throwsAtOnce)
                 throw std::runtime_error("hook failed at once");
-            return [](TestPlaybackRegistry* self, QString n, std::chrono::milliseconds d, bool fails) -> QCoro::Task<> {
+            return [](TestPlaybackRegistry *self, QString n, std::chrono::milliseconds d, bool fails) -> QCoro::Task<> {
                 self->m_calls.append(n);
                 if (d > 0ms)
                     co_await Clock::instance().delay(d);
@@ -95,7 +96,8 @@ private slots:
         PlaybackRegistry registry;
         CaptureLog log;
         QVERIFY(probe(registry.pauseAndStopAllPlayback(QStringLiteral("appLifecycle:paused")))->succeeded());
-        QCOMPARE(g_lines, QStringList{QStringLiteral("[PlaybackManager] stopAll source=appLifecycle:paused hooks=0 video=0")});
+        QCOMPARE(g_lines,
+                 QStringList{QStringLiteral("[PlaybackManager] stopAll source=appLifecycle:paused hooks=0 video=0")});
     }
 
     void stopRunsEveryHookInTurnThenPausesWhatPlays()
@@ -103,20 +105,23 @@ private slots:
         PlaybackRegistry registry;
         QObject a, b, c;
         registry.registerLifecycleHooks(&a, hook(QStringLiteral("a"), 300ms), hook(QStringLiteral("fa")));
-        registry.registerLifecycleHooks(&b, hook(QStringLiteral("b"), 0ms, true), hook(QStringLiteral("fb"), 0ms, true));
-        registry.registerLifecycleHooks(&c, hook(QStringLiteral("c"), 100ms, false, true), hook(QStringLiteral("fc"), 50ms, false, true));
+        registry.registerLifecycleHooks(&b, hook(QStringLiteral("b"), 0ms, true),
+                                        hook(QStringLiteral("fb"), 0ms, true));
+        registry.registerLifecycleHooks(&c, hook(QStringLiteral("c"), 100ms, false, true),
+                                        hook(QStringLiteral("fc"), 50ms, false, true));
         auto fresh = handleIn(QStringLiteral("new"));
         auto paused = handleIn(QStringLiteral("paused"));
         auto failing = handleIn(QStringLiteral("playing"));
         auto playing = handleIn(QStringLiteral("playing"));
         engineOf(failing)->behaviour().pauseFails = true;
-        for (const auto& h : {fresh, paused, failing, playing})
+        for (const auto &h : {fresh, paused, failing, playing})
             registry.registerVideoPlayerController(h);
         const int pausesBefore = engineOf(paused)->pauseCalls();
 
         CaptureLog log;
         auto stop = probe(registry.pauseAndStopAllPlayback(QStringLiteral("homeScreen:exitApp")));
-        QCOMPARE(g_lines.value(0), QStringLiteral("[PlaybackManager] stopAll source=homeScreen:exitApp hooks=3 video=4"));
+        QCOMPARE(g_lines.value(0),
+                 QStringLiteral("[PlaybackManager] stopAll source=homeScreen:exitApp hooks=3 video=4"));
         m_clock->advance(299ms);
         QCOMPARE(m_calls, QStringList{QStringLiteral("a")});
         m_clock->advance(1ms);
@@ -145,12 +150,14 @@ private slots:
     {
         PlaybackRegistry registry;
         QObject a, b, d;
-        registry.registerLifecycleHooks(&a, [&]() -> QCoro::Task<> {
-            m_calls.append(QStringLiteral("a"));
-            registry.unregisterLifecycleHooks(&b);
-            registry.registerLifecycleHooks(&d, hook(QStringLiteral("d")), {});
-            return hook(QStringLiteral("a2"))();
-        }, {});
+        registry.registerLifecycleHooks(&a,
+                                        [&]() -> QCoro::Task<> {
+                                            m_calls.append(QStringLiteral("a"));
+                                            registry.unregisterLifecycleHooks(&b);
+                                            registry.registerLifecycleHooks(&d, hook(QStringLiteral("d")), {});
+                                            return hook(QStringLiteral("a2"))();
+                                        },
+                                        {});
         registry.registerLifecycleHooks(&b, hook(QStringLiteral("b")), {});
         QVERIFY(probe(registry.pauseAndStopAllPlayback(QStringLiteral("x")))->succeeded());
         QCOMPARE(m_calls, (QStringList{QStringLiteral("a"), QStringLiteral("a2"), QStringLiteral("a2 done"),
@@ -215,9 +222,9 @@ private slots:
         QTest::newRow("no channel") << QStringLiteral("none") << QStringList() << 0;
         QTest::newRow("no handler") << QStringLiteral("missing") << QStringList() << 0;
         QTest::newRow("handler answers") << QStringLiteral("answers") << QStringList() << 1;
-        QTest::newRow("platform error")
-            << QStringLiteral("fails")
-            << QStringList{QStringLiteral("[DesktopWindowFullscreen] setFullscreen failed: no window")} << 1;
+        QTest::newRow("platform error") << QStringLiteral(
+            "fails") << QStringList{QStringLiteral("[DesktopWindowFullscreen] setFullscreen failed: no window")}
+                                        << 1;
     }
 
     void fullscreenSwitch()

@@ -9,10 +9,7 @@ Q_DECLARE_METATYPE(OptText)
 Q_DECLARE_METATYPE(QList<OptText>)
 
 namespace {
-OptText text(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+OptText text(const char *utf8) { return QString::fromUtf8(utf8); }
 } // namespace
 
 class TestMediaFilterUtils : public QObject {
@@ -58,7 +55,8 @@ void TestMediaFilterUtils::genreTokens_data()
     QTest::newRow("json list: name pass then split pass")
         << text(R"([{"id":28,"name":"Action"},{"id":12,"name":"Adventure"}])")
         << QStringList{"Action", "Adventure", "id :28", "name : Action", "id :12", "name : Adventure"};
-    QTest::newRow("ampersand and comma") << text("Action & Adventure, Sci-Fi") << QStringList{"Action", "Adventure", "Sci-Fi"};
+    QTest::newRow("ampersand and comma") << text("Action & Adventure, Sci-Fi")
+                                         << QStringList{"Action", "Adventure", "Sci-Fi"};
     QTest::newRow("AND in any case") << text("Drama AND Crime") << QStringList{"Drama", "Crime"};
     QTest::newRow("and inside a word") << text("Grandma and Candy") << QStringList{"Grandma", "Candy"};
     QTest::newRow("unknown") << text("Unknown") << QStringList();
@@ -67,9 +65,11 @@ void TestMediaFilterUtils::genreTokens_data()
     QTest::newRow("null and n/a pieces") << text("null | Comedy ; NULL") << QStringList{"Comedy"};
     QTest::newRow("spaced hyphen splits") << text("Action - Thriller") << QStringList{"Action", "Thriller"};
     QTest::newRow("tab hyphen tab splits") << text("Action\t-\tThriller") << QStringList{"Action", "Thriller"};
-    QTest::newRow("plus, slash, bar") << text("Kids+Family/Animation|Music") << QStringList{"Kids", "Family", "Animation", "Music"};
+    QTest::newRow("plus, slash, bar") << text("Kids+Family/Animation|Music")
+                                      << QStringList{"Kids", "Family", "Animation", "Music"};
     QTest::newRow("arabic comma and letters") << text("دراما، أكشن") << QStringList{"دراما", "أكشن"};
-    QTest::newRow("brackets and quotes become blanks") << text("['Horror'] (Mystery) `Noir`") << QStringList{"Horror Mystery Noir"};
+    QTest::newRow("brackets and quotes become blanks")
+        << text("['Horror'] (Mystery) `Noir`") << QStringList{"Horror Mystery Noir"};
     QTest::newRow("letter case kept, both spellings") << text("Drama, drama, Drama") << QStringList{"Drama", "drama"};
     QTest::newRow("edge punctuation stripped") << text("...Action!!, --Crime--") << QStringList{"Action", "Crime"};
     QTest::newRow("inner white space folded") << text("Science \u00A0  Fiction") << QStringList{"Science Fiction"};
@@ -91,13 +91,16 @@ void TestMediaFilterUtils::languageCodes_data()
                                  << QStringList{"FR", "AR", "EN"};
     QTest::newRow("hyphen separates") << QList<OptText>{text("English-dubbed")} << QStringList{"EN"};
     QTest::newRow("apostrophe joins") << QList<OptText>{text("l'arabe")} << QStringList();
-    QTest::newRow("short ordinary words") << QList<OptText>{text("It"), text("No Time to Die")} << QStringList{"IT", "NO"};
+    QTest::newRow("short ordinary words")
+        << QList<OptText>{text("It"), text("No Time to Die")} << QStringList{"IT", "NO"};
     QTest::newRow("cedilla dropped") << QList<OptText>{text("Film en Français")} << QStringList{"EN", "FR"};
     QTest::newRow("first occurrence keeps its place")
         << QList<OptText>{text("GER|ita"), text("deu_spa"), text("[IT]")} << QStringList{"DE", "IT", "ES"};
-    QTest::newRow("digits removed inside a word") << QList<OptText>{text("en1"), text("2pt")} << QStringList{"EN", "PT"};
+    QTest::newRow("digits removed inside a word")
+        << QList<OptText>{text("en1"), text("2pt")} << QStringList{"EN", "PT"};
     QTest::newRow("every separator") << QList<OptText>{text("a[ru]b{tr}c:fa;ur,hi|nl/sv\\da_fi-pl.ro bg")}
-                                     << QStringList{"RU", "TR", "FA", "UR", "HI", "NL", "SV", "DA", "FI", "PL", "RO", "BG"};
+                                     << QStringList{"RU", "TR", "FA", "UR", "HI", "NL",
+                                                    "SV", "DA", "FI", "PL", "RO", "BG"};
 }
 
 void TestMediaFilterUtils::languageCodes()
@@ -110,7 +113,8 @@ void TestMediaFilterUtils::languageCodes()
 void TestMediaFilterUtils::languageOrder()
 {
     QStringList codes{"EN", "DE", "AR", "ES", "FR"};
-    std::stable_sort(codes.begin(), codes.end(), [](const QString& a, const QString& b) { return compareLanguageCodes(a, b) < 0; });
+    std::stable_sort(codes.begin(), codes.end(),
+                     [](const QString &a, const QString &b) { return compareLanguageCodes(a, b) < 0; });
     QCOMPARE(codes, (QStringList{"AR", "FR", "EN", "DE", "ES"}));
     QVERIFY(compareLanguageCodes("AR", "FR") < 0);
     QVERIFY(compareLanguageCodes("EN", "AR") > 0);

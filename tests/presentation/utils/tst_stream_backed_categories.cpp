@@ -11,24 +11,21 @@ struct Title {
 using Categories = QList<MediaCategory>;
 using Titles = QList<Title>;
 
-QList<MediaCategory> merge(const Categories& server, const Titles& titles)
+QList<MediaCategory> merge(const Categories &server, const Titles &titles)
 {
-    return mergeStreamBackedCategories(server, titles, [](const Title& t) { return t.categoryId; },
-        [](const Title& t) { return t.categoryName; });
+    return mergeStreamBackedCategories(
+        server, titles, [](const Title &t) { return t.categoryId; }, [](const Title &t) { return t.categoryName; });
 }
 
-QString describe(const QList<MediaCategory>& categories)
+QString describe(const QList<MediaCategory> &categories)
 {
     QStringList parts;
-    for (const MediaCategory& c : categories)
+    for (const MediaCategory &c : categories)
         parts << QStringLiteral("%1:%2").arg(c.id).arg(c.name);
     return parts.join(u", ");
 }
 
-std::optional<QString> name(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+std::optional<QString> name(const char *s) { return QString::fromUtf8(s); }
 } // namespace
 
 Q_DECLARE_METATYPE(Categories)
@@ -53,7 +50,8 @@ void TestStreamBackedCategories::merges_data()
     const Categories actionDrama{{1, "Action"}, {2, "Drama"}};
     QTest::newRow("no titles") << actionDrama << Titles{} << "1:Action, 2:Drama";
     QTest::newRow("ids none or 0 keep the server list")
-        << actionDrama << Titles{{std::nullopt, name("x")}, {0, name("Zero")}, {-3, name("Minus")}} << "1:Action, 2:Drama";
+        << actionDrama << Titles{{std::nullopt, name("x")}, {0, name("Zero")}, {-3, name("Minus")}}
+        << "1:Action, 2:Drama";
     QTest::newRow("empty server, no ids") << Categories{} << Titles{{std::nullopt, {}}} << "";
     QTest::newRow("title names win, unknown ids follow")
         << actionDrama << Titles{{2, name("Dramas")}, {7, std::nullopt}} << "2:Dramas, 7:Category 7";
@@ -67,7 +65,8 @@ void TestStreamBackedCategories::merges_data()
         << Categories{{3, "C"}, {1, "A"}, {2, "B"}} << Titles{{1, {}}, {8, name("H")}, {2, {}}, {3, {}}, {6, {}}}
         << "3:C, 1:A, 2:B, 8:H, 6:Category 6";
     QTest::newRow("repeated server id is one row at its first place")
-        << Categories{{1, "Action"}, {2, "Drama"}, {1, "Action again"}} << Titles{{1, {}}, {2, {}}} << "1:Action, 2:Drama";
+        << Categories{{1, "Action"}, {2, "Drama"}, {1, "Action again"}} << Titles{{1, {}}, {2, {}}}
+        << "1:Action, 2:Drama";
     QTest::newRow("repeated server id lends a name to an unnamed first row")
         << Categories{{1, "unknown"}, {2, "Drama"}, {1, "Action"}} << Titles{{1, {}}, {2, {}}} << "1:Action, 2:Drama";
     QTest::newRow("repeated server id without titles")

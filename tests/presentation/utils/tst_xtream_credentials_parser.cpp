@@ -6,14 +6,11 @@
 
 namespace {
 
-const QString kMissing = QStringLiteral(
-    "This M3U link does not include Xtream username/password. Use Xtream fields or an "
-    "M3U/get.php URL with username and password.");
+const QString kMissing =
+    QStringLiteral("This M3U link does not include Xtream username/password. Use Xtream fields or an "
+                   "M3U/get.php URL with username and password.");
 
-QString enc(const QString& s)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(s));
-}
+QString enc(const QString &s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); }
 
 } // namespace
 
@@ -28,65 +25,123 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
 
         QTest::newRow("get.php") << "http://host.com:8080/get.php?username=user1&password=pass1&type=m3u_plus"
-                                 << "http://host.com:8080" << "user1" << "pass1";
+                                 << "http://host.com:8080"
+                                 << "user1"
+                                 << "pass1";
         QTest::newRow("no scheme") << "host.com:8080/get.php?username=u&password=p"
-                                   << "http://host.com:8080" << "u" << "p";
+                                   << "http://host.com:8080"
+                                   << "u"
+                                   << "p";
         QTest::newRow("scheme in capitals") << "Http://Host.com/get.php?username=u&password=p"
-                                            << "http://host.com" << "u" << "p";
+                                            << "http://host.com"
+                                            << "u"
+                                            << "p";
         QTest::newRow("HTTPS in capitals") << "HTTPS://h.tv/get.php?username=u&password=p"
-                                           << "https://h.tv" << "u" << "p";
+                                           << "https://h.tv"
+                                           << "u"
+                                           << "p";
         QTest::newRow("default port dropped") << "http://h:80/get.php?username=u&password=p"
-                                              << "http://h" << "u" << "p";
+                                              << "http://h"
+                                              << "u"
+                                              << "p";
         QTest::newRow("m3u endpoint below a folder") << "http://h/sub/dir/tv.m3u?username=u&password=p"
-                                                     << "http://h/sub/dir" << "u" << "p";
+                                                     << "http://h/sub/dir"
+                                                     << "u"
+                                                     << "p";
         QTest::newRow("live stream link") << "http://h:8080/live/alice/secret/123.ts"
-                                          << "http://h:8080" << "alice" << "secret";
+                                          << "http://h:8080"
+                                          << "alice"
+                                          << "secret";
         QTest::newRow("movie link below a prefix") << "http://h/iptv/movie/bob/pw/55.mkv"
-                                                   << "http://h/iptv" << "bob" << "pw";
+                                                   << "http://h/iptv"
+                                                   << "bob"
+                                                   << "pw";
         QTest::newRow("series link, word in capitals") << "http://h/SERIES/u/p/1.mp4"
-                                                       << "http://h" << "u" << "p";
-        QTest::newRow("first stream word decides")
-            << "http://h/live/x/movie/u/p/1.mp4" << "http://h" << "x" << "movie";
+                                                       << "http://h"
+                                                       << "u"
+                                                       << "p";
+        QTest::newRow("first stream word decides") << "http://h/live/x/movie/u/p/1.mp4"
+                                                   << "http://h"
+                                                   << "x"
+                                                   << "movie";
         QTest::newRow("user info") << "http://alice:s3cr%40t@h:8000/playlist.m3u"
-                                   << "http://alice:s3cr%40t@h:8000" << "alice" << "s3cr@t";
+                                   << "http://alice:s3cr%40t@h:8000"
+                                   << "alice"
+                                   << "s3cr@t";
         QTest::newRow("user info, password with colon") << "http://al:a:b@h/list.m3u"
-                                                        << "http://al:a:b@h" << "al" << "a:b";
-        QTest::newRow("keys in capitals") << "http://h/get.php?USERNAME=u&Password=p" << "http://h" << "u" << "p";
-        QTest::newRow("user/pass") << "http://h/get.php?user=u&pass=p" << "http://h" << "u" << "p";
-        QTest::newRow("usr/pwd") << "http://h/get.php?usr=u&pwd=p" << "http://h" << "u" << "p";
-        QTest::newRow("login") << "http://h/get.php?login=u&pwd=p" << "http://h" << "u" << "p";
+                                                        << "http://al:a:b@h"
+                                                        << "al"
+                                                        << "a:b";
+        QTest::newRow("keys in capitals") << "http://h/get.php?USERNAME=u&Password=p"
+                                          << "http://h"
+                                          << "u"
+                                          << "p";
+        QTest::newRow("user/pass") << "http://h/get.php?user=u&pass=p"
+                                   << "http://h"
+                                   << "u"
+                                   << "p";
+        QTest::newRow("usr/pwd") << "http://h/get.php?usr=u&pwd=p"
+                                 << "http://h"
+                                 << "u"
+                                 << "p";
+        QTest::newRow("login") << "http://h/get.php?login=u&pwd=p"
+                               << "http://h"
+                               << "u"
+                               << "p";
         QTest::newRow("username wins over user") << "http://h/get.php?user=a&username=b&password=p"
-                                                 << "http://h" << "b" << "p";
+                                                 << "http://h"
+                                                 << "b"
+                                                 << "p";
         QTest::newRow("plus and escapes") << "http://h/get.php?username=john+doe&password=a%2Bb%25c%26d"
-                                          << "http://h" << "john doe" << "a+b%c&d";
+                                          << "http://h"
+                                          << "john doe"
+                                          << "a+b%c&d";
         QTest::newRow("blank value skipped") << "http://h/get.php?username=&username=bob&password=x"
-                                             << "http://h" << "bob" << "x";
-        QTest::newRow("later spelling of a key counts")
-            << "http://h/get.php?Username=amy&username=bob&password=x" << "http://h" << "bob" << "x";
+                                             << "http://h"
+                                             << "bob"
+                                             << "x";
+        QTest::newRow("later spelling of a key counts") << "http://h/get.php?Username=amy&username=bob&password=x"
+                                                        << "http://h"
+                                                        << "bob"
+                                                        << "x";
         QTest::newRow("values trimmed") << "http://h/get.php?username=%20u%20&password=+p+"
-                                        << "http://h" << "u" << "p";
+                                        << "http://h"
+                                        << "u"
+                                        << "p";
         QTest::newRow("IPv6 host keeps brackets") << "http://[::1]:8080/get.php?username=u&password=p"
-                                                  << "http://[::1]:8080" << "u" << "p";
-        QTest::newRow("surrounding blanks and BOM") << QStringLiteral("\uFEFF  http://h/get.php?username=u&password=p \t")
-                                                    << "http://h" << "u" << "p";
+                                                  << "http://[::1]:8080"
+                                                  << "u"
+                                                  << "p";
+        QTest::newRow("surrounding blanks and BOM")
+            << QStringLiteral("\uFEFF  http://h/get.php?username=u&password=p \t") << "http://h"
+            << "u"
+            << "p";
         QTest::newRow("nested link before own keys")
             << "http://proxy.example/watch?url="
                    + enc(QStringLiteral("http://inner.tv:8080/get.php?username=iu&password=ip"))
                    + "&username=outer&password=op"
-            << "http://inner.tv:8080" << "iu" << "ip";
+            << "http://inner.tv:8080"
+            << "iu"
+            << "ip";
         QTest::newRow("nested link without scheme")
-            << "http://p/x?m3u=" + enc(QStringLiteral("inner.tv/get.php?username=a&password=b"))
-            << "http://inner.tv" << "a" << "b";
+            << "http://p/x?m3u=" + enc(QStringLiteral("inner.tv/get.php?username=a&password=b")) << "http://inner.tv"
+            << "a"
+            << "b";
         QTest::newRow("nested key playlist, stream link inside")
-            << "http://p/x?playlist=" + enc(QStringLiteral("http://s.tv/live/u/p/7.ts"))
-            << "http://s.tv" << "u" << "p";
-        QTest::newRow("nested twice")
-            << "http://a/x?link="
-                   + enc("http://b/y?url=" + enc(QStringLiteral("http://c/get.php?username=u&password=p")))
-            << "http://c" << "u" << "p";
+            << "http://p/x?playlist=" + enc(QStringLiteral("http://s.tv/live/u/p/7.ts")) << "http://s.tv"
+            << "u"
+            << "p";
+        QTest::newRow("nested twice") << "http://a/x?link="
+                                             + enc("http://b/y?url="
+                                                   + enc(QStringLiteral("http://c/get.php?username=u&password=p")))
+                                      << "http://c"
+                                      << "u"
+                                      << "p";
         QTest::newRow("nested link without credentials falls back to own query")
             << "http://a/get.php?url=" + enc(QStringLiteral("http://b/plain.m3u")) + "&username=u&password=p"
-            << "http://a" << "u" << "p";
+            << "http://a"
+            << "u"
+            << "p";
     }
     void links()
     {
@@ -110,20 +165,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("detected"); // null: none
 
-        QTest::newRow("empty") << "" << "Please enter M3U URL." << QString();
-        QTest::newRow("blanks") << "   \t " << "Please enter M3U URL." << QString();
-        QTest::newRow("no host") << "http://" << "Invalid M3U URL format." << QString();
-        QTest::newRow("blank in host") << "ht tp://a b" << "Invalid M3U URL format." << QString();
-        QTest::newRow("user name only") << "http://h:8080/sub/get.php?username=u" << kMissing
-                                        << "http://h:8080/sub";
+        QTest::newRow("empty") << ""
+                               << "Please enter M3U URL." << QString();
+        QTest::newRow("blanks") << "   \t "
+                                << "Please enter M3U URL." << QString();
+        QTest::newRow("no host") << "http://"
+                                 << "Invalid M3U URL format." << QString();
+        QTest::newRow("blank in host") << "ht tp://a b"
+                                       << "Invalid M3U URL format." << QString();
+        QTest::newRow("user name only") << "http://h:8080/sub/get.php?username=u" << kMissing << "http://h:8080/sub";
         QTest::newRow("m3u8 endpoint dropped") << "http://h/list.m3u8?username=u" << kMissing << "http://h";
-        QTest::newRow("plain playlist") << "https://example.com/tv/index.m3u" << kMissing
-                                        << "https://example.com/tv";
+        QTest::newRow("plain playlist") << "https://example.com/tv/index.m3u" << kMissing << "https://example.com/tv";
         QTest::newRow("blank password") << "http://h/get.php?username=u&password=%20" << kMissing << "http://h";
         QTest::newRow("stream word at the end") << "http://h/a/live/u" << kMissing << "http://h/a/live/u";
         QTest::newRow("nested three deep is not searched")
             << "http://a/x?url="
-                   + enc("http://b/y?url=" + enc("http://c/z?url=" + enc(QStringLiteral("http://d/get.php?username=u&password=p"))))
+                   + enc("http://b/y?url="
+                         + enc("http://c/z?url=" + enc(QStringLiteral("http://d/get.php?username=u&password=p"))))
             << kMissing << "http://a/x";
     }
     void failures()

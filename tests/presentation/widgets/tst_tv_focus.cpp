@@ -103,10 +103,7 @@ Item {
 }
 )";
 
-QStringList hits(QuickTestHost &host)
-{
-    return host.root()->property("hits").toStringList();
-}
+QStringList hits(QuickTestHost &host) { return host.root()->property("hits").toStringList(); }
 
 QColor borderColour(QQuickItem *focusable)
 {
@@ -148,10 +145,7 @@ private:
     std::unique_ptr<QuickTestHost> m_host;
 };
 
-void TestTvFocus::initTestCase()
-{
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
+void TestTvFocus::initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
 
 void TestTvFocus::init()
 {
@@ -169,11 +163,11 @@ void TestTvFocus::nearestByGeometry_data()
 
     // From (100,100 100x100).
     const QList<QRectF> grid{
-        {100, 0, 100, 50},     // 0 above
-        {100, 250, 100, 100},  // 1 below
-        {0, 100, 50, 100},     // 2 left
-        {250, 100, 100, 100},  // 3 right
-        {400, 100, 100, 100},  // 4 further right
+        {100, 0, 100, 50},    // 0 above
+        {100, 250, 100, 100}, // 1 below
+        {0, 100, 50, 100},    // 2 left
+        {250, 100, 100, 100}, // 3 right
+        {400, 100, 100, 100}, // 4 further right
     };
     QTest::newRow("up") << grid << TvDirection::Up << 0;
     QTest::newRow("down") << grid << TvDirection::Down << 1;
@@ -229,8 +223,10 @@ void TestTvFocus::arrowsMoveFocusByGeometry_data()
     QTest::newRow("a up: nothing there") << "a" << int(Qt::Key_Up) << none << "a";
     QTest::newRow("b right: only a disabled element") << "b" << int(Qt::Key_Right) << none << "b";
     // Not the shortcut table (a modifier is held): the key handler falls back to traversal order.
-    QTest::newRow("shift+right at the edge goes to the next") << "b" << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "c";
-    QTest::newRow("shift+up at the edge goes to the previous") << "b" << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "a";
+    QTest::newRow("shift+right at the edge goes to the next")
+        << "b" << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "c";
+    QTest::newRow("shift+up at the edge goes to the previous")
+        << "b" << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "a";
     QTest::newRow("shift+up on the first stays") << "a" << int(Qt::Key_Up) << int(Qt::ShiftModifier) << "a";
     QTest::newRow("shift+down finds by geometry first") << "a" << int(Qt::Key_Down) << int(Qt::ShiftModifier) << "c";
 }
@@ -272,9 +268,12 @@ void TestTvFocus::okKeysActivate_data()
     QTest::newRow("numpad enter") << "a" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << QStringList{"a"};
     QTest::newRow("space") << "a" << int(Qt::Key_Space) << none << QStringList{"a"};
     QTest::newRow("select") << "a" << int(Qt::Key_Select) << none << QStringList{"a"};
-    QTest::newRow("play/pause counts for the element") << "a" << int(Qt::Key_MediaTogglePlayPause) << none << QStringList{"a"};
-    QTest::newRow("shift+enter through the element's own handler") << "a" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << QStringList{"a"};
-    QTest::newRow("no activate handler: the tap handler") << "d" << int(Qt::Key_Return) << none << QStringList{"d tapped"};
+    QTest::newRow("play/pause counts for the element")
+        << "a" << int(Qt::Key_MediaTogglePlayPause) << none << QStringList{"a"};
+    QTest::newRow("shift+enter through the element's own handler")
+        << "a" << int(Qt::Key_Return) << int(Qt::ShiftModifier) << QStringList{"a"};
+    QTest::newRow("no activate handler: the tap handler")
+        << "d" << int(Qt::Key_Return) << none << QStringList{"d tapped"};
     QTest::newRow("a letter does nothing") << "a" << int(Qt::Key_O) << none << QStringList{};
 }
 
@@ -419,7 +418,8 @@ void TestTvFocus::dialogButtonsTakeArrowsOkAndBack()
     QMetaObject::invokeMethod(m_host->root(), "openDialog");
     QTRY_COMPARE(m_host->focusedName(), QStringLiteral("cancelButton"));
     auto ring = [this](const char *frame) {
-        auto *item = m_host->item(QString::fromLatin1(frame))->findChild<QQuickItem *>(QStringLiteral("dialogActionFocusRing"));
+        auto *item =
+            m_host->item(QString::fromLatin1(frame))->findChild<QQuickItem *>(QStringLiteral("dialogActionFocusRing"));
         return item->property("border").value<QObject *>()->property("color").value<QColor>();
     };
     QTRY_COMPARE(ring("cancelFrame"), QColor(0x91, 0xED, 0xFF));

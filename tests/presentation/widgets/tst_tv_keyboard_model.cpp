@@ -83,17 +83,17 @@ private slots:
         QTest::newRow("ar row3") << int(L::Arabic) << false << 2
                                  << QStringList{u"ش"_qs, u"س"_qs, u"ي"_qs, u"ب"_qs, u"ل"_qs, u"ا"_qs,
                                                 u"ت"_qs, u"ن"_qs, u"م"_qs, u"ك"_qs, u"ط"_qs};
-        QTest::newRow("ar row4 no shift") << int(L::Arabic) << false << 3
-                                          << QStringList{"EN/AR", u"ئ"_qs, u"ء"_qs, u"ؤ"_qs, u"ر"_qs, u"ى"_qs,
-                                                         u"ة"_qs, u"و"_qs, u"ز"_qs, u"ظ"_qs, "Backspace"};
+        QTest::newRow("ar row4 no shift")
+            << int(L::Arabic) << false << 3 << QStringList{"EN/AR", u"ئ"_qs, u"ء"_qs, u"ؤ"_qs, u"ر"_qs,    u"ى"_qs,
+                                                           u"ة"_qs, u"و"_qs, u"ز"_qs, u"ظ"_qs, "Backspace"};
         QTest::newRow("ar row5") << int(L::Arabic) << false << 4 << letterBottom;
         QTest::newRow("sym row2") << int(L::English) << true << 1
                                   << QStringList{"@", "#", "$", "%", "&", "*", "(", ")", "-", "+"};
         QTest::newRow("sym row3") << int(L::English) << true << 2
                                   << QStringList{"=", "_", "\"", "'", ":", ";", "/", "\\", "?", "!"};
         QTest::newRow("sym row4") << int(L::Arabic) << true << 3
-                                  << QStringList{"[", "]", "{", "}", "<", ">", "|", "~", "`", ".", ",",
-                                                 u"،"_qs, u"؛"_qs, u"؟"_qs};
+                                  << QStringList{"[", "]", "{", "}", "<",     ">",     "|",
+                                                 "~", "`", ".", ",", u"،"_qs, u"؛"_qs, u"؟"_qs};
         QTest::newRow("sym row5 en") << int(L::English) << true << 4
                                      << QStringList{"EN/AR", "ABC", "Clear", "Paste", "Space", "Backspace", "OK"};
         QTest::newRow("sym row5 ar") << int(L::Arabic) << true << 4
@@ -196,7 +196,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("after");
-        QTest::newRow("ascii") << "abc" << "ab";
+        QTest::newRow("ascii") << "abc"
+                               << "ab";
         QTest::newRow("emoji") << u"a😀"_qs << "a";
         QTest::newRow("two emoji") << u"😀😀"_qs << u"😀"_qs;
         QTest::newRow("arabic") << u"سلام"_qs << u"سلا"_qs;

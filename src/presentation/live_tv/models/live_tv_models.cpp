@@ -4,10 +4,7 @@
 
 namespace {
 
-inline char16_t foldAscii(char16_t c)
-{
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
+inline char16_t foldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
 
 bool isAscii(QStringView text)
 {
@@ -25,7 +22,7 @@ unsigned scanFormatNeedles(QStringView text)
 {
     unsigned found = 0;
     const qsizetype n = text.size();
-    auto has = [&](qsizetype p, const char* needle) {
+    auto has = [&](qsizetype p, const char *needle) {
         const qsizetype len = qsizetype(std::char_traits<char>::length(needle));
         if (p + len > n)
             return false;

@@ -27,43 +27,43 @@ public:
     LiveOrderedMap(std::initializer_list<Entry> entries)
     {
         m_entries.reserve(qsizetype(entries.size()));
-        for (const Entry& e : entries)
+        for (const Entry &e : entries)
             insert(e.first, e.second);
     }
 
     [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
-    [[nodiscard]] const QList<Entry>& entries() const { return m_entries; }
+    [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
     [[nodiscard]] auto begin() const { return m_entries.cbegin(); }
     [[nodiscard]] auto end() const { return m_entries.cend(); }
 
-    [[nodiscard]] const V* find(QStringView key) const
+    [[nodiscard]] const V *find(QStringView key) const
     {
-        for (const Entry& e : m_entries) {
+        for (const Entry &e : m_entries) {
             if (e.first == key)
                 return &e.second;
         }
         return nullptr;
     }
     [[nodiscard]] bool contains(QStringView key) const { return find(key) != nullptr; }
-    [[nodiscard]] V value(QStringView key, const V& fallback = V()) const
+    [[nodiscard]] V value(QStringView key, const V &fallback = V()) const
     {
-        const V* v = find(key);
+        const V *v = find(key);
         return v ? *v : fallback;
     }
     [[nodiscard]] QList<QString> keys() const
     {
         QList<QString> out;
         out.reserve(m_entries.size());
-        for (const Entry& e : m_entries)
+        for (const Entry &e : m_entries)
             out.append(e.first);
         return out;
     }
 
     // Replaces the value of an existing key in place, else appends.
-    void insert(const QString& key, const V& value)
+    void insert(const QString &key, const V &value)
     {
-        for (Entry& e : m_entries) {
+        for (Entry &e : m_entries) {
             if (e.first == key) {
                 e.second = value;
                 return;
@@ -73,32 +73,29 @@ public:
     }
     void remove(QStringView key)
     {
-        m_entries.removeIf([key](const Entry& e) { return e.first == key; });
+        m_entries.removeIf([key](const Entry &e) { return e.first == key; });
     }
 
     // This map with every entry of `over` laid over it (the entries of `over` win).
-    [[nodiscard]] LiveOrderedMap overlaidWith(const LiveOrderedMap& over) const
+    [[nodiscard]] LiveOrderedMap overlaidWith(const LiveOrderedMap &over) const
     {
         if (over.isEmpty())
             return *this;
         if (isEmpty())
             return over;
         LiveOrderedMap out = *this;
-        for (const Entry& e : over.m_entries)
+        for (const Entry &e : over.m_entries)
             out.insert(e.first, e.second);
         return out;
     }
 
-    [[nodiscard]] bool isSharedWith(const LiveOrderedMap& other) const
+    [[nodiscard]] bool isSharedWith(const LiveOrderedMap &other) const
     {
         return m_entries.constData() == other.m_entries.constData();
     }
 
-    friend bool operator==(const LiveOrderedMap& a, const LiveOrderedMap& b)
-    {
-        return a.m_entries == b.m_entries;
-    }
-    friend bool operator!=(const LiveOrderedMap& a, const LiveOrderedMap& b) { return !(a == b); }
+    friend bool operator==(const LiveOrderedMap &a, const LiveOrderedMap &b) { return a.m_entries == b.m_entries; }
+    friend bool operator!=(const LiveOrderedMap &a, const LiveOrderedMap &b) { return !(a == b); }
 
 private:
     QList<Entry> m_entries;
@@ -145,8 +142,7 @@ struct LiveChannel {
     LiveMetadata metadata;
 
     [[nodiscard]] LiveChannel copyWith(std::optional<QString> newStreamUrl = std::nullopt,
-                                       std::optional<QList<LiveStreamVariant>> newStreamVariants
-                                       = std::nullopt) const;
+                                       std::optional<QList<LiveStreamVariant>> newStreamVariants = std::nullopt) const;
 
     // The variants to play, rank or enrich: `streamVariants`, or one "Auto" variant of
     // `streamUrl` when the channel has none.

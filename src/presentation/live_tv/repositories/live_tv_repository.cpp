@@ -23,7 +23,7 @@ struct LiveTvRepository::InspectionCache {
 
 namespace {
 
-const QString& fallbackNotice()
+const QString &fallbackNotice()
 {
     static const QString s = QStringLiteral("Xtream API failed, using M3U playlist instead.");
     return s;
@@ -39,10 +39,10 @@ QString sourceNameOf(PlaylistSource source)
     return QStringLiteral("M3U Playlist");
 }
 
-XtreamLiveSourceConfig xtreamConfig(const AuthCredentials& credentials)
+XtreamLiveSourceConfig xtreamConfig(const AuthCredentials &credentials)
 {
-    return XtreamLiveSourceConfig{QStringLiteral("Xtream Codes"), credentials.baseUrl, credentials.username,
-                                  credentials.password, {}};
+    return XtreamLiveSourceConfig{
+        QStringLiteral("Xtream Codes"), credentials.baseUrl, credentials.username, credentials.password, {}};
 }
 
 QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_ptr<XtreamLiveService> xtream,
@@ -73,10 +73,10 @@ QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_p
     co_return LiveCatalogLoadResult{std::move(catalog), notice};
 }
 
-QString inspectionKey(const QString& url, const LiveHeaders& headers)
+QString inspectionKey(const QString &url, const LiveHeaders &headers)
 {
     QString key = url;
-    for (const auto& header : headers) {
+    for (const auto &header : headers) {
         key += QLatin1Char('\n');
         key += header.first;
         key += QLatin1Char(':');
@@ -86,8 +86,8 @@ QString inspectionKey(const QString& url, const LiveHeaders& headers)
 }
 
 QCoro::Task<QList<LiveStreamVariant>> inspect(std::shared_ptr<M3uPlaylistService> m3u,
-                                              std::shared_ptr<LiveTvRepository::InspectionCache> cache,
-                                              QString url, LiveHeaders headers)
+                                              std::shared_ptr<LiveTvRepository::InspectionCache> cache, QString url,
+                                              LiveHeaders headers)
 {
     const QString key = inspectionKey(url, headers);
     const qint64 now = Clock::instance().nowMs();
@@ -98,7 +98,7 @@ QCoro::Task<QList<LiveStreamVariant>> inspect(std::shared_ptr<M3uPlaylistService
     QList<LiveStreamVariant> variants = co_await std::move(inspection);
     const qint64 storedAt = Clock::instance().nowMs();
     // Drop what is stale; never let the cache grow without bound.
-    cache->entries.removeIf([storedAt](const auto& entry) {
+    cache->entries.removeIf([storedAt](const auto &entry) {
         return storedAt - entry.value().storedAtMs >= LiveTvRepository::inspectionReuse.count();
     });
     if (cache->entries.size() >= LiveTvRepository::InspectionCache::maxEntries)
@@ -107,14 +107,14 @@ QCoro::Task<QList<LiveStreamVariant>> inspect(std::shared_ptr<M3uPlaylistService
     co_return variants;
 }
 
-QList<LiveStreamVariant> decorateMasterVariants(const LiveStreamVariant& parent,
-                                                const QList<LiveStreamVariant>& renditions)
+QList<LiveStreamVariant> decorateMasterVariants(const LiveStreamVariant &parent,
+                                                const QList<LiveStreamVariant> &renditions)
 {
     QList<LiveStreamVariant> out;
     out.reserve(renditions.size());
-    const QVariant* strategy = parent.metadata.find(u"strategy");
+    const QVariant *strategy = parent.metadata.find(u"strategy");
     for (qsizetype i = 0; i < renditions.size(); ++i) {
-        const LiveStreamVariant& r = renditions[i];
+        const LiveStreamVariant &r = renditions[i];
         LiveStreamVariant child;
         child.id = parent.id + QStringLiteral("_hls_") + QString::number(i);
         child.url = r.url;
@@ -135,11 +135,11 @@ QList<LiveStreamVariant> decorateMasterVariants(const LiveStreamVariant& parent,
     return out;
 }
 
-QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant>& list)
+QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant> &list)
 {
     QList<LiveStreamVariant> kept;
     QSet<QString> seen;
-    for (const LiveStreamVariant& variant : list) {
+    for (const LiveStreamVariant &variant : list) {
         const QString url = trimText(variant.url);
         if (url.isEmpty() || seen.contains(url))
             continue;
@@ -153,9 +153,10 @@ QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant>& list)
 } // namespace
 
 LiveTvRepository::LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u)
-    : m_xtream(std::move(xtream)), m_m3u(std::move(m3u)), m_inspections(std::make_shared<InspectionCache>())
-{
-}
+    : m_xtream(std::move(xtream))
+    , m_m3u(std::move(m3u))
+    , m_inspections(std::make_shared<InspectionCache>())
+{}
 
 LiveTvRepository::~LiveTvRepository() = default;
 
@@ -172,7 +173,8 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
         std::optional<LiveCatalogLoadResult> result = co_await std::move(load);
         if (result)
             co_return std::move(*result);
-        throw LiveTvStateException(QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
+        throw LiveTvStateException(
+            QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
     }
 
     std::exception_ptr xtreamFailure;
@@ -200,10 +202,10 @@ QCoro::Task<LiveChannel> LiveTvRepository::enrichChannelVariants(LiveChannel cha
     QList<LiveStreamVariant> result;
     QSet<QString> inspected;
     bool expanded = false;
-    for (const LiveStreamVariant& variant : variants) {
+    for (const LiveStreamVariant &variant : variants) {
         const QString key = trimText(variant.url).toLower();
         const bool candidate = (variant.formatHint == LiveStreamFormatHint::hls || key.contains(QLatin1String(".m3u8")))
-            && !inspected.contains(key);
+                               && !inspected.contains(key);
         if (candidate) {
             inspected.insert(key);
             // One after the other; each limited by the service's own time-out.

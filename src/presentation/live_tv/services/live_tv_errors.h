@@ -9,10 +9,13 @@
 // kind into a text of its own.
 class LiveTvException : public std::exception {
 public:
-    explicit LiveTvException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    explicit LiveTvException(QString message)
+        : m_message(std::move(message))
+        , m_what(m_message.toUtf8())
+    {}
 
-    [[nodiscard]] const char* what() const noexcept override { return m_what.constData(); }
-    [[nodiscard]] const QString& message() const noexcept { return m_message; }
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+    [[nodiscard]] const QString &message() const noexcept { return m_message; }
 
 private:
     QString m_message;
@@ -29,10 +32,10 @@ public:
 class PlaylistFileException : public LiveTvException {
 public:
     PlaylistFileException(QString message, QString path)
-        : LiveTvException(std::move(message)), m_path(std::move(path))
-    {
-    }
-    [[nodiscard]] const QString& path() const noexcept { return m_path; }
+        : LiveTvException(std::move(message))
+        , m_path(std::move(path))
+    {}
+    [[nodiscard]] const QString &path() const noexcept { return m_path; }
 
 private:
     QString m_path;

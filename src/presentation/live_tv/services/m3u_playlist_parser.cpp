@@ -42,8 +42,8 @@ inline bool isEcmaSpace(char16_t c)
 {
     if (c < 0x80)
         return c == u' ' || (c >= u'\t' && c <= u'\r');
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-        || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+           || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
 inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
@@ -51,10 +51,7 @@ inline bool isAsciiLower(char16_t c) { return c >= u'a' && c <= u'z'; }
 inline bool isAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 inline char16_t asciiFold(char16_t c) { return isAsciiUpper(c) ? char16_t(c + 32) : c; }
 // `\w` of an ECMAScript pattern.
-inline bool isWordChar(char16_t c)
-{
-    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_';
-}
+inline bool isWordChar(char16_t c) { return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_'; }
 
 bool isAscii(QStringView s)
 {
@@ -122,32 +119,73 @@ struct FoldedText {
         }
         return true;
     }
-
 };
 
 // ---- labels ----------------------------------------------------------------------------------
 
-const QString& label8k() { static const QString s = QStringLiteral("8K"); return s; }
-const QString& label4k() { static const QString s = QStringLiteral("4K"); return s; }
-const QString& labelFhd() { static const QString s = QStringLiteral("FHD"); return s; }
-const QString& labelHd() { static const QString s = QStringLiteral("HD"); return s; }
-const QString& labelSd() { static const QString s = QStringLiteral("SD"); return s; }
-const QString& labelHevc() { static const QString s = QStringLiteral("HEVC"); return s; }
-const QString& labelH264() { static const QString s = QStringLiteral("H.264"); return s; }
+const QString &label8k()
+{
+    static const QString s = QStringLiteral("8K");
+    return s;
+}
+const QString &label4k()
+{
+    static const QString s = QStringLiteral("4K");
+    return s;
+}
+const QString &labelFhd()
+{
+    static const QString s = QStringLiteral("FHD");
+    return s;
+}
+const QString &labelHd()
+{
+    static const QString s = QStringLiteral("HD");
+    return s;
+}
+const QString &labelSd()
+{
+    static const QString s = QStringLiteral("SD");
+    return s;
+}
+const QString &labelHevc()
+{
+    static const QString s = QStringLiteral("HEVC");
+    return s;
+}
+const QString &labelH264()
+{
+    static const QString s = QStringLiteral("H.264");
+    return s;
+}
 
 // Which label needles occur in a text, found in one pass.
 enum LabelNeedle : unsigned {
-    n8k = 1u << 0, n4k = 1u << 1, nUhd = 1u << 2, nFhd = 1u << 3, n1080 = 1u << 4, n720 = 1u << 5,
-    nHdWord = 1u << 6, n576 = 1u << 7, n480 = 1u << 8, nSdWord = 1u << 9, nHevc = 1u << 10,
-    nH265 = 1u << 11, nX265 = 1u << 12, nH264 = 1u << 13, nX264 = 1u << 14, nAvc = 1u << 15,
-    nHdAny = 1u << 16, nSdAny = 1u << 17,
+    n8k = 1u << 0,
+    n4k = 1u << 1,
+    nUhd = 1u << 2,
+    nFhd = 1u << 3,
+    n1080 = 1u << 4,
+    n720 = 1u << 5,
+    nHdWord = 1u << 6,
+    n576 = 1u << 7,
+    n480 = 1u << 8,
+    nSdWord = 1u << 9,
+    nHevc = 1u << 10,
+    nH265 = 1u << 11,
+    nX265 = 1u << 12,
+    nH264 = 1u << 13,
+    nX264 = 1u << 14,
+    nAvc = 1u << 15,
+    nHdAny = 1u << 16,
+    nSdAny = 1u << 17,
 };
 
-unsigned scanLabelNeedles(const FoldedText& t)
+unsigned scanLabelNeedles(const FoldedText &t)
 {
     unsigned found = 0;
     const qsizetype n = t.view.size();
-    auto has = [&](qsizetype p, const char* needle, qsizetype len) {
+    auto has = [&](qsizetype p, const char *needle, qsizetype len) {
         return p + len <= n && t.matchesAt(p, QLatin1StringView(needle, len));
     };
     auto isWordAt = [&](qsizetype p, qsizetype len) {
@@ -156,26 +194,34 @@ unsigned scanLabelNeedles(const FoldedText& t)
     for (qsizetype p = 0; p < n; ++p) {
         switch (t.at(p)) {
         case u'8':
-            if (has(p, "8k", 2)) found |= n8k;
+            if (has(p, "8k", 2))
+                found |= n8k;
             break;
         case u'4':
-            if (has(p, "4k", 2)) found |= n4k;
-            if (has(p, "480", 3)) found |= n480;
+            if (has(p, "4k", 2))
+                found |= n4k;
+            if (has(p, "480", 3))
+                found |= n480;
             break;
         case u'u':
-            if (has(p, "uhd", 3)) found |= nUhd;
+            if (has(p, "uhd", 3))
+                found |= nUhd;
             break;
         case u'f':
-            if (has(p, "fhd", 3)) found |= nFhd;
+            if (has(p, "fhd", 3))
+                found |= nFhd;
             break;
         case u'1':
-            if (has(p, "1080", 4)) found |= n1080;
+            if (has(p, "1080", 4))
+                found |= n1080;
             break;
         case u'7':
-            if (has(p, "720", 3)) found |= n720;
+            if (has(p, "720", 3))
+                found |= n720;
             break;
         case u'5':
-            if (has(p, "576", 3)) found |= n576;
+            if (has(p, "576", 3))
+                found |= n576;
             break;
         case u'h':
             if (has(p, "hd", 2)) {
@@ -183,9 +229,12 @@ unsigned scanLabelNeedles(const FoldedText& t)
                 if (isWordAt(p, 2))
                     found |= nHdWord;
             }
-            if (has(p, "hevc", 4)) found |= nHevc;
-            if (has(p, "h265", 4)) found |= nH265;
-            if (has(p, "h264", 4)) found |= nH264;
+            if (has(p, "hevc", 4))
+                found |= nHevc;
+            if (has(p, "h265", 4))
+                found |= nH265;
+            if (has(p, "h264", 4))
+                found |= nH264;
             break;
         case u's':
             if (has(p, "sd", 2)) {
@@ -195,14 +244,16 @@ unsigned scanLabelNeedles(const FoldedText& t)
             }
             break;
         case u'x':
-            if (has(p, "x265", 4)) found |= nX265;
-            if (has(p, "x264", 4)) found |= nX264;
+            if (has(p, "x265", 4))
+                found |= nX265;
+            if (has(p, "x264", 4))
+                found |= nX264;
             break;
         case u'a':
-            if (has(p, "avc", 3)) found |= nAvc;
+            if (has(p, "avc", 3))
+                found |= nAvc;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return found;
@@ -242,7 +293,7 @@ std::optional<QString> codecLabelOf(unsigned found)
 
 // ---- slugs -----------------------------------------------------------------------------------
 
-void appendSlug(QString& out, QStringView text, QStringView fallback)
+void appendSlug(QString &out, QStringView text, QStringView fallback)
 {
     QString lowered;
     QStringView src = text;
@@ -281,18 +332,18 @@ struct Attr {
 };
 using AttrList = QVarLengthArray<Attr, 8>;
 
-Attr* findAttr(AttrList& attrs, QStringView key)
+Attr *findAttr(AttrList &attrs, QStringView key)
 {
-    for (Attr& a : attrs) {
+    for (Attr &a : attrs) {
         if (equalsIgnoringAsciiCase(a.key, key))
             return &a;
     }
     return nullptr;
 }
 
-const Attr* findAttr(const AttrList& attrs, QLatin1StringView lowerKey)
+const Attr *findAttr(const AttrList &attrs, QLatin1StringView lowerKey)
 {
-    for (const Attr& a : attrs) {
+    for (const Attr &a : attrs) {
         if (equalsLowerKey(a.key, lowerKey))
             return &a;
     }
@@ -306,7 +357,7 @@ const Attr* findAttr(const AttrList& attrs, QLatin1StringView lowerKey)
 // Calls `matchValue(keyStart, keyEnd, valueStart)` for every key run followed by "=" (blanks
 // around it allowed); `matchValue` returns where the scan goes on, or -1 when the value does not
 // match, in which case the scan skips the key run.
-template<typename MatchValue>
+template <typename MatchValue>
 void scanM3uKeyValues(QStringView text, MatchValue matchValue)
 {
     const qsizetype n = text.size();
@@ -335,7 +386,7 @@ void scanM3uKeyValues(QStringView text, MatchValue matchValue)
     }
 }
 
-void parseM3uAttributes(QStringView text, AttrList& out)
+void parseM3uAttributes(QStringView text, AttrList &out)
 {
     const qsizetype n = text.size();
     // Quoted pass.
@@ -347,7 +398,7 @@ void parseM3uAttributes(QStringView text, AttrList& out)
             return -1;
         const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
         const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
-        if (Attr* existing = findAttr(out, key))
+        if (Attr *existing = findAttr(out, key))
             existing->value = value;
         else
             out.append(Attr{key, value});
@@ -492,17 +543,31 @@ bool isAlreadyCanonical(QStringView s)
         if (isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c))
             continue;
         switch (c) {
-        case u'-': case u'.': case u'_': case u'~': case u'!': case u'$': case u'&': case u'\'':
-        case u'(': case u')': case u'*': case u'+': case u',': case u';': case u'=': case u':':
-        case u'@': case u'/': case u'?':
-            continue;
+        case u'-':
+        case u'.':
+        case u'_':
+        case u'~':
+        case u'!':
+        case u'$':
+        case u'&':
+        case u'\'':
+        case u'(':
+        case u')':
+        case u'*':
+        case u'+':
+        case u',':
+        case u';':
+        case u'=':
+        case u':':
+        case u'@':
+        case u'/':
+        case u'?': continue;
         case u'#':
             if (inFragment)
                 return false;
             inFragment = true;
             continue;
-        default:
-            return false;
+        default: return false;
         }
     }
     return true;
@@ -548,10 +613,7 @@ struct PendingEntry {
     LiveHeaders headers;
 };
 
-bool isBlankGroup(const std::optional<QString>& group)
-{
-    return !group || group->isEmpty();
-}
+bool isBlankGroup(const std::optional<QString> &group) { return !group || group->isEmpty(); }
 
 struct CategoryInfo {
     QString id;
@@ -583,17 +645,33 @@ int compareFolded(QStringView a, bool foldA, QStringView b, bool foldB)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const QString& keySource() { static const QString s = QStringLiteral("source"); return s; }
-const QString& keyTvgId() { static const QString s = QStringLiteral("tvgId"); return s; }
-const QString& keyTvgName() { static const QString s = QStringLiteral("tvgName"); return s; }
-const QString& keyRawName() { static const QString s = QStringLiteral("rawName"); return s; }
+const QString &keySource()
+{
+    static const QString s = QStringLiteral("source");
+    return s;
+}
+const QString &keyTvgId()
+{
+    static const QString s = QStringLiteral("tvgId");
+    return s;
+}
+const QString &keyTvgName()
+{
+    static const QString s = QStringLiteral("tvgName");
+    return s;
+}
+const QString &keyRawName()
+{
+    static const QString s = QStringLiteral("rawName");
+    return s;
+}
 
 class M3uParser {
 public:
     M3uParser(std::optional<QUrl> base, QString location)
-        : m_base(std::move(base)), m_location(std::move(location))
-    {
-    }
+        : m_base(std::move(base))
+        , m_location(std::move(location))
+    {}
 
     void handleLine(QStringView line)
     {
@@ -620,7 +698,7 @@ public:
         addChannel(line);
     }
 
-    [[nodiscard]] LiveCatalog finish(QStringView text, const QString& sourceName);
+    [[nodiscard]] LiveCatalog finish(QStringView text, const QString &sourceName);
 
 private:
     void openEntry(QStringView line)
@@ -633,7 +711,7 @@ private:
         PendingEntry entry;
         parseM3uAttributes(attrText, entry.attributes);
         if (title.isEmpty()) {
-            const Attr* nameAttr = findAttr(entry.attributes, QLatin1StringView("tvg-name"));
+            const Attr *nameAttr = findAttr(entry.attributes, QLatin1StringView("tvg-name"));
             if (!nameAttr)
                 nameAttr = findAttr(entry.attributes, QLatin1StringView("name"));
             if (nameAttr)
@@ -646,7 +724,7 @@ private:
             entry.name = title.toString();
             entry.rawName = entry.name;
         }
-        if (const Attr* group = findAttr(entry.attributes, QLatin1StringView("group-title"))) {
+        if (const Attr *group = findAttr(entry.attributes, QLatin1StringView("group-title"))) {
             const QStringView g = trimView(group->value);
             if (!g.isEmpty())
                 entry.group = g.toString();
@@ -660,10 +738,10 @@ private:
         m_entry = std::move(entry);
     }
 
-    int categoryFor(const std::optional<QString>& group)
+    int categoryFor(const std::optional<QString> &group)
     {
         static const QString uncategorized = QStringLiteral("Uncategorized");
-        const QString& name = isBlankGroup(group) ? uncategorized : *group;
+        const QString &name = isBlankGroup(group) ? uncategorized : *group;
         if (m_lastCategory >= 0 && m_categories[m_lastCategory].name == name)
             return m_lastCategory;
         auto it = m_categoryByName.constFind(name);
@@ -693,10 +771,10 @@ private:
             m_entry = std::move(entry);
         }
         m_pendingHeaders = LiveHeaders();
-        PendingEntry& e = *m_entry;
+        PendingEntry &e = *m_entry;
 
         const int category = categoryFor(e.group);
-        const CategoryInfo& info = m_categories[category];
+        const CategoryInfo &info = m_categories[category];
         const QString number = QString::number(n);
 
         const FoldedText foldedName(e.name);
@@ -725,9 +803,9 @@ private:
         channel.id.append(QLatin1Char(':'));
         appendSlug(channel.id, e.name, u"channel");
 
-        const Attr* tvgIdAttr = findAttr(e.attributes, QLatin1StringView("tvg-id"));
-        const Attr* tvgNameAttr = findAttr(e.attributes, QLatin1StringView("tvg-name"));
-        const Attr* logoAttr = findAttr(e.attributes, QLatin1StringView("tvg-logo"));
+        const Attr *tvgIdAttr = findAttr(e.attributes, QLatin1StringView("tvg-id"));
+        const Attr *tvgNameAttr = findAttr(e.attributes, QLatin1StringView("tvg-name"));
+        const Attr *logoAttr = findAttr(e.attributes, QLatin1StringView("tvg-logo"));
         const QStringView tvgIdView = tvgIdAttr ? trimView(tvgIdAttr->value) : QStringView();
         const QStringView tvgNameView = tvgNameAttr ? trimView(tvgNameAttr->value) : QStringView();
         const QString tvgId = tvgIdView.toString();
@@ -790,7 +868,7 @@ private:
     std::vector<SortKey> m_keys;
 };
 
-LiveCatalog singleChannelFallback(QStringView text, const QString& location, const QString& sourceName)
+LiveCatalog singleChannelFallback(QStringView text, const QString &location, const QString &sourceName)
 {
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
@@ -822,7 +900,7 @@ LiveCatalog singleChannelFallback(QStringView text, const QString& location, con
     return catalog;
 }
 
-LiveCatalog M3uParser::finish(QStringView text, const QString& sourceName)
+LiveCatalog M3uParser::finish(QStringView text, const QString &sourceName)
 {
     if (m_channels.empty())
         return singleChannelFallback(text, m_location, sourceName);
@@ -831,8 +909,8 @@ LiveCatalog M3uParser::finish(QStringView text, const QString& sourceName)
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const SortKey& ka = m_keys[size_t(a)];
-        const SortKey& kb = m_keys[size_t(b)];
+        const SortKey &ka = m_keys[size_t(a)];
+        const SortKey &kb = m_keys[size_t(b)];
         if (ka.category != kb.category) {
             const int c = compareFolded(m_categories[size_t(ka.category)].lowerName, false,
                                         m_categories[size_t(kb.category)].lowerName, false);
@@ -856,7 +934,7 @@ LiveCatalog M3uParser::finish(QStringView text, const QString& sourceName)
     std::vector<CategoryCount> counts;
     QHash<QString, int> countById;
     for (int index : order) {
-        LiveChannel& channel = m_channels[size_t(index)];
+        LiveChannel &channel = m_channels[size_t(index)];
         auto it = countById.constFind(channel.categoryId);
         int slot;
         if (it == countById.constEnd()) {
@@ -874,13 +952,13 @@ LiveCatalog M3uParser::finish(QStringView text, const QString& sourceName)
     lowered.reserve(counts.size());
     for (size_t i = 0; i < counts.size(); ++i)
         lowered.emplace_back(counts[i].name.toLower(), i);
-    std::stable_sort(lowered.begin(), lowered.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(lowered.begin(), lowered.end(), [](const auto &a, const auto &b) {
         return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
     });
     catalog.categories.reserve(qsizetype(counts.size()) + 1);
     catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
-    for (const auto& entry : lowered) {
-        const CategoryCount& c = counts[entry.second];
+    for (const auto &entry : lowered) {
+        const CategoryCount &c = counts[entry.second];
         catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
     }
     return catalog;
@@ -929,7 +1007,7 @@ HlsAttrList parseHlsAttributes(QStringView text)
                 const QStringView value = trimView(text.sliced(v, end - v));
                 if (!key.isEmpty() && !value.isEmpty()) {
                     bool replaced = false;
-                    for (HlsAttr& a : out) {
+                    for (HlsAttr &a : out) {
                         if (a.key == key) {
                             a.value = value;
                             replaced = true;
@@ -948,9 +1026,9 @@ HlsAttrList parseHlsAttributes(QStringView text)
     return out;
 }
 
-std::optional<QStringView> hlsAttr(const HlsAttrList& attrs, QLatin1StringView upperKey)
+std::optional<QStringView> hlsAttr(const HlsAttrList &attrs, QLatin1StringView upperKey)
 {
-    for (const HlsAttr& a : attrs) {
+    for (const HlsAttr &a : attrs) {
         if (a.key == upperKey)
             return a.value;
     }
@@ -1000,7 +1078,7 @@ std::optional<qint64> hlsHeightFromResolution(QStringView s)
     return std::nullopt;
 }
 
-std::optional<QString> codecLabelFromCodecs(const std::optional<QString>& codecs)
+std::optional<QString> codecLabelFromCodecs(const std::optional<QString> &codecs)
 {
     if (!codecs || trimText(*codecs).isEmpty())
         return std::nullopt;
@@ -1016,7 +1094,7 @@ std::optional<QString> codecLabelFromCodecs(const std::optional<QString>& codecs
     return *codecs;
 }
 
-std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString>& codecs)
+std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString> &codecs)
 {
     if (!codecs || trimText(*codecs).isEmpty())
         return std::nullopt;
@@ -1033,7 +1111,7 @@ std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString>& c
 }
 
 template <typename Fn>
-void forEachTrimmedLine(QStringView text, Fn&& fn)
+void forEachTrimmedLine(QStringView text, Fn &&fn)
 {
     const qsizetype n = text.size();
     qsizetype pos = 0;
@@ -1051,7 +1129,7 @@ void forEachTrimmedLine(QStringView text, Fn&& fn)
 
 } // namespace
 
-QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType)
+QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
 {
     const QString lower = contentType.toString().toLower();
     const qsizetype at = lower.lastIndexOf(u"charset=");
@@ -1070,11 +1148,11 @@ QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType)
 bool isDrivePath(QStringView text)
 {
     const QStringView t = trimView(text);
-    return t.size() >= 3 && (isAsciiLower(t[0].unicode()) || isAsciiUpper(t[0].unicode()))
-        && t[1] == u':' && (t[2] == u'\\' || t[2] == u'/');
+    return t.size() >= 3 && (isAsciiLower(t[0].unicode()) || isAsciiUpper(t[0].unicode())) && t[1] == u':'
+           && (t[2] == u'\\' || t[2] == u'/');
 }
 
-std::optional<QUrl> playlistBaseUrl(const QString& location)
+std::optional<QUrl> playlistBaseUrl(const QString &location)
 {
     const QString t = trimText(location);
     if (t.isEmpty())
@@ -1088,7 +1166,7 @@ std::optional<QUrl> playlistBaseUrl(const QString& location)
     return QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
 }
 
-QString canonicalUrlText(const QUrl& url)
+QString canonicalUrlText(const QUrl &url)
 {
     QUrl out = url;
     const int port = out.port();
@@ -1097,7 +1175,7 @@ QString canonicalUrlText(const QUrl& url)
     return out.toString(QUrl::FullyEncoded);
 }
 
-QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base)
+QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl> &base)
 {
     const QStringView t = trimView(line);
     if (t.isEmpty())
@@ -1144,11 +1222,10 @@ QString slugifyM3uText(QStringView text, QStringView fallback)
     return out;
 }
 
-QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
-                                         QString sourceName)
+QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)
 {
     M3uParser parser(std::move(base), location);
-    const QChar* data = text.constData();
+    const QChar *data = text.constData();
     const qsizetype n = text.size();
     qsizetype pos = 0;
     qint64 lines = 0;
@@ -1200,8 +1277,7 @@ bool hlsMasterNeedsSeparateAudio(QStringView text)
     return needs;
 }
 
-QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
-                                                const LiveHeaders& headers)
+QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &base, const LiveHeaders &headers)
 {
     QList<LiveStreamVariant> out;
     std::optional<QStringView> pending;

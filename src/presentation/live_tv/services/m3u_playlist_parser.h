@@ -15,33 +15,33 @@
 
 // Body text of a playlist or master reply: Latin-1 for a "latin1"/"iso-8859-1" charset in the
 // content type, UTF-8 (malformed sequences as U+FFFD) for anything else.
-[[nodiscard]] QString decodePlaylistBytes(const QByteArray& bytes, QStringView contentType);
+[[nodiscard]] QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType);
 
 // The base that relative entries of a playlist at `location` resolve against: the URL itself
 // when it has a scheme, the file's own URL for a local path (Windows drive paths included).
-[[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString& location);
+[[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString &location);
 
 // True when the trimmed text is a Windows drive path ("C:\lists\tv.m3u", "d:/tv.m3u").
 [[nodiscard]] bool isDrivePath(QStringView text);
 
 // One entry line resolved to the URL to play, in canonical form; lines that do not parse as a
 // URI stay as written.
-[[nodiscard]] QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl>& base);
+[[nodiscard]] QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl> &base);
 
 // The RFC 3986 text of a URL: lower-case scheme and host, default port dropped, characters
 // outside the URI syntax percent-encoded.
-[[nodiscard]] QString canonicalUrlText(const QUrl& url);
+[[nodiscard]] QString canonicalUrlText(const QUrl &url);
 
 // Parses an M3U text into its catalogue: channels sorted by category then name, one category
 // per group, "All Channels" first, or the single-stream fallback for an HLS text without
 // entries. Yields to the event loop every 250 lines.
-[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
-                                                       QString location, QString sourceName);
+[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
+                                                       QString sourceName);
 
 // The renditions of an HLS master playlist text, resolved against `base`; empty when the text
 // has none. Every rendition carries `headers`.
-[[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl& base,
-                                                              const LiveHeaders& headers);
+[[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &base,
+                                                              const LiveHeaders &headers);
 
 // True when a rendition of the master names an audio group whose audio is a separate
 // playlist: such renditions would play without sound on their own.

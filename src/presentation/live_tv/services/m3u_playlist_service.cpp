@@ -16,10 +16,10 @@ namespace {
 // Bodies and files this large are decoded on a worker so the UI thread keeps running.
 constexpr qsizetype kWorkerDecodeBytes = 1024 * 1024;
 
-HttpHeaders toHttpHeaders(const LiveHeaders& headers)
+HttpHeaders toHttpHeaders(const LiveHeaders &headers)
 {
     HttpHeaders out;
-    for (const auto& entry : headers)
+    for (const auto &entry : headers)
         out.append({entry.first.toUtf8(), entry.second.toUtf8()});
     return out;
 }
@@ -30,7 +30,7 @@ struct FileRead {
 };
 
 // Strict UTF-8, as a local playlist must be.
-FileRead readUtf8File(const QString& path)
+FileRead readUtf8File(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,8 +58,9 @@ QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
 {
     if (body.size() < kWorkerDecodeBytes)
         co_return decodePlaylistBytes(body, contentType);
-    QFuture<QString> decoding = QtConcurrent::run(
-        [body = std::move(body), contentType = std::move(contentType)] { return decodePlaylistBytes(body, contentType); });
+    QFuture<QString> decoding = QtConcurrent::run([body = std::move(body), contentType = std::move(contentType)] {
+        return decodePlaylistBytes(body, contentType);
+    });
     co_return co_await decoding;
 }
 
@@ -81,7 +82,7 @@ QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, L
     co_return co_await std::move(exchange);
 }
 
-bool isHttpScheme(const QString& scheme)
+bool isHttpScheme(const QString &scheme)
 {
     const QString lower = scheme.toLower();
     return lower == QLatin1String("http") || lower == QLatin1String("https");
@@ -89,10 +90,12 @@ bool isHttpScheme(const QString& scheme)
 
 } // namespace
 
-M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient) : m_http(std::move(httpClient)) {}
+M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient)
+    : m_http(std::move(httpClient))
+{}
 
 QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers,
-                                                                               HttpCancelToken cancel)
+                                                                                HttpCancelToken cancel)
 {
     const auto http = m_http;
     const QString trimmed = trimText(location);
@@ -106,7 +109,8 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
             const HttpResponse response = co_await std::move(download);
             if (response.statusCode < 200 || response.statusCode > 299) {
                 throw HttpException(HttpFailureKind::badResponse,
-                                    QStringLiteral("Playlist request failed with status ") + QString::number(response.statusCode),
+                                    QStringLiteral("Playlist request failed with status ")
+                                        + QString::number(response.statusCode),
                                     url, response);
             }
             PlaylistText out;
@@ -143,8 +147,8 @@ QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig con
 {
     auto fetching = fetchPlaylist(config.playlistLocation, config.headers, cancel);
     PlaylistText playlist = co_await std::move(fetching);
-    auto parsing = parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation,
-                                   config.sourceName);
+    auto parsing =
+        parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation, config.sourceName);
     co_return co_await std::move(parsing);
 }
 

@@ -28,7 +28,7 @@ using simdjson::dom::element_type;
 
 // ---- JSON helpers ----------------------------------------------------------------------------
 
-std::optional<JsonValue> member(const simdjson::dom::object& object, std::string_view key)
+std::optional<JsonValue> member(const simdjson::dom::object &object, std::string_view key)
 {
     JsonValue value;
     if (object[key].get(value) != simdjson::SUCCESS)
@@ -36,10 +36,7 @@ std::optional<JsonValue> member(const simdjson::dom::object& object, std::string
     return value;
 }
 
-QString toQString(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
+QString toQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // A direct-source payload after normalisation: a JSON value, or a trimmed text.
 struct Payload {
@@ -51,7 +48,7 @@ struct Payload {
 
 // Texts are trimmed; empty or "null" gives nothing; "{" or "[" texts are decoded as JSON
 // (a text that does not decode stays text). Other values are kept as they are.
-std::optional<Payload> normalizeDynamicPayload(const JsonValue& value)
+std::optional<Payload> normalizeDynamicPayload(const JsonValue &value)
 {
     Payload out;
     if (!value.is_string()) {
@@ -66,7 +63,7 @@ std::optional<Payload> normalizeDynamicPayload(const JsonValue& value)
             out.document = JsonDocument::parse(trimmed.toUtf8());
             out.value = out.document.root();
             return out;
-        } catch (const JsonParseException&) {
+        } catch (const JsonParseException &) {
             // not JSON after all: the text itself
         }
     }
@@ -74,25 +71,25 @@ std::optional<Payload> normalizeDynamicPayload(const JsonValue& value)
     return out;
 }
 
-bool looksLikePlayableUrl(const QString& text)
+bool looksLikePlayableUrl(const QString &text)
 {
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("rtmp")
-        || scheme == QLatin1String("rtsp");
+           || scheme == QLatin1String("rtsp");
 }
 
 // An object's members under lower-cased keys; of two keys that lower-case alike the later wins.
 using LoweredMembers = std::vector<std::pair<QString, JsonValue>>;
 
-LoweredMembers lowerKeys(const simdjson::dom::object& object)
+LoweredMembers lowerKeys(const simdjson::dom::object &object)
 {
     LoweredMembers out;
     for (const auto field : object) {
         const QString key = toQString(field.key).toLower();
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == key; });
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto &e) { return e.first == key; });
         if (it != out.end())
             it->second = field.value;
         else
@@ -101,9 +98,9 @@ LoweredMembers lowerKeys(const simdjson::dom::object& object)
     return out;
 }
 
-const JsonValue* find(const LoweredMembers& members, QLatin1StringView key)
+const JsonValue *find(const LoweredMembers &members, QLatin1StringView key)
 {
-    for (const auto& e : members) {
+    for (const auto &e : members) {
         if (e.first == key)
             return &e.second;
     }
@@ -111,10 +108,10 @@ const JsonValue* find(const LoweredMembers& members, QLatin1StringView key)
 }
 
 // The first value present, not null, whose trimmed text form is neither empty nor "null".
-std::optional<QString> firstNonEmptyText(const LoweredMembers& members, std::initializer_list<const char*> keys)
+std::optional<QString> firstNonEmptyText(const LoweredMembers &members, std::initializer_list<const char *> keys)
 {
-    for (const char* key : keys) {
-        const JsonValue* value = find(members, QLatin1StringView(key));
+    for (const char *key : keys) {
+        const JsonValue *value = find(members, QLatin1StringView(key));
         if (!value || value->is_null())
             continue;
         const QString text = trimText(jsonTextForm(*value));
@@ -133,7 +130,7 @@ QString headerValue(QString value)
     return value;
 }
 
-LiveHeaders extractHttpHeadersFromMap(const LoweredMembers& members)
+LiveHeaders extractHttpHeadersFromMap(const LoweredMembers &members)
 {
     LiveHeaders headers;
     if (auto ua = firstNonEmptyText(members, {"user-agent", "user_agent", "ua"}))
@@ -152,14 +149,14 @@ struct VariantSeed {
     LiveMetadata metadata;
 };
 
-void collectVariantSeeds(const JsonValue& node, int depth, std::vector<VariantSeed>& out);
+void collectVariantSeeds(const JsonValue &node, int depth, std::vector<VariantSeed> &out);
 
-std::optional<QString> firstUrlFromMap(const LoweredMembers& members)
+std::optional<QString> firstUrlFromMap(const LoweredMembers &members)
 {
-    static constexpr std::array<const char*, 9> keys = {"url", "link", "stream_url", "m3u8", "manifest",
-                                                        "src", "file", "play_url", "playback_url"};
-    for (const char* key : keys) {
-        const JsonValue* value = find(members, QLatin1StringView(key));
+    static constexpr std::array<const char *, 9> keys = {"url", "link", "stream_url", "m3u8",        "manifest",
+                                                         "src", "file", "play_url",   "playback_url"};
+    for (const char *key : keys) {
+        const JsonValue *value = find(members, QLatin1StringView(key));
         if (!value)
             continue;
         const std::optional<Payload> payload = normalizeDynamicPayload(*value);
@@ -169,7 +166,7 @@ std::optional<QString> firstUrlFromMap(const LoweredMembers& members)
     return std::nullopt;
 }
 
-void collectFromObject(const simdjson::dom::object& object, int depth, std::vector<VariantSeed>& out)
+void collectFromObject(const simdjson::dom::object &object, int depth, std::vector<VariantSeed> &out)
 {
     const LoweredMembers members = lowerKeys(object);
     if (const auto url = firstUrlFromMap(members)) {
@@ -189,15 +186,15 @@ void collectFromObject(const simdjson::dom::object& object, int depth, std::vect
             seed.metadata.insert(QStringLiteral("codecs"), *codecs);
         out.push_back(std::move(seed));
     }
-    static constexpr std::array<const char*, 8> nested = {"sources", "variants", "urls", "links",
-                                                          "streams", "data", "result", "payload"};
-    for (const char* key : nested) {
-        if (const JsonValue* value = find(members, QLatin1StringView(key)))
+    static constexpr std::array<const char *, 8> nested = {"sources", "variants", "urls",   "links",
+                                                           "streams", "data",     "result", "payload"};
+    for (const char *key : nested) {
+        if (const JsonValue *value = find(members, QLatin1StringView(key)))
             collectVariantSeeds(*value, depth + 1, out);
     }
 }
 
-void collectVariantSeeds(const JsonValue& node, int depth, std::vector<VariantSeed>& out)
+void collectVariantSeeds(const JsonValue &node, int depth, std::vector<VariantSeed> &out)
 {
     if (node.is_null() || depth >= kMaxSeedDepth)
         return;
@@ -206,9 +203,7 @@ void collectVariantSeeds(const JsonValue& node, int depth, std::vector<VariantSe
         for (const JsonValue item : simdjson::dom::array(node.get_array().value_unsafe()))
             collectVariantSeeds(item, depth + 1, out);
         return;
-    case element_type::OBJECT:
-        collectFromObject(node.get_object().value_unsafe(), depth, out);
-        return;
+    case element_type::OBJECT: collectFromObject(node.get_object().value_unsafe(), depth, out); return;
     default: {
         // Texts inside the payload are not decoded as JSON again.
         const QString text = trimText(jsonTextForm(node));
@@ -224,12 +219,12 @@ void collectVariantSeeds(const JsonValue& node, int depth, std::vector<VariantSe
 
 // ---- variants --------------------------------------------------------------------------------
 
-QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant>& list)
+QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant> &list)
 {
     QList<LiveStreamVariant> kept;
     kept.reserve(list.size());
     QSet<QString> seen;
-    for (const LiveStreamVariant& variant : list) {
+    for (const LiveStreamVariant &variant : list) {
         const QString key = trimText(variant.url);
         if (key.isEmpty() || seen.contains(key))
             continue;
@@ -240,21 +235,21 @@ QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant>& list)
     return kept;
 }
 
-const LiveMetadata& hlsPathMetadata()
+const LiveMetadata &hlsPathMetadata()
 {
     static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                 {QStringLiteral("extension"), QStringLiteral("m3u8")}};
     return m;
 }
 
-const LiveMetadata& tsPathMetadata()
+const LiveMetadata &tsPathMetadata()
 {
     static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                 {QStringLiteral("extension"), QStringLiteral("ts")}};
     return m;
 }
 
-const LiveMetadata& directSourceMetadata()
+const LiveMetadata &directSourceMetadata()
 {
     static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("direct_source")}};
     return m;
@@ -268,7 +263,7 @@ struct LoadContext {
     QString livePrefix;
 };
 
-QString pathUrl(const LoadContext& context, qint64 streamId, const char* extension)
+QString pathUrl(const LoadContext &context, qint64 streamId, const char *extension)
 {
     if (context.livePrefix.isEmpty())
         return buildLiveStreamUrl(context.credentials, streamId, QString::fromLatin1(extension));
@@ -281,20 +276,21 @@ QString pathUrl(const LoadContext& context, qint64 streamId, const char* extensi
     return url;
 }
 
-LoadContext makeContext(const XtreamLiveSourceConfig& config)
+LoadContext makeContext(const XtreamLiveSourceConfig &config)
 {
     LoadContext context;
     context.credentials = AuthCredentials{config.baseUrl, config.username, config.password}.normalized();
-    context.headers = LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
-                                  {QStringLiteral("Accept"), QStringLiteral("*/*")}}
-                          .overlaidWith(config.headers);
+    context.headers =
+        LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
+                    {QStringLiteral("Accept"), QStringLiteral("*/*")}}
+            .overlaidWith(config.headers);
     const QString probe = buildLiveStreamUrl(context.credentials, 0, QStringLiteral("ts"));
     if (probe.endsWith(QLatin1String("/0.ts")))
         context.livePrefix = probe.left(probe.size() - 4);
     return context;
 }
 
-QList<LiveStreamVariant> buildXtreamPathVariants(const LoadContext& context, qint64 streamId, const QString& name)
+QList<LiveStreamVariant> buildXtreamPathVariants(const LoadContext &context, qint64 streamId, const QString &name)
 {
     LiveStreamVariant hls;
     hls.id = QStringLiteral("xtream_%1_hls").arg(streamId);
@@ -320,10 +316,10 @@ QList<LiveStreamVariant> buildXtreamPathVariants(const LoadContext& context, qin
     return {hls, ts};
 }
 
-std::optional<Payload> pickFirstSourcePayload(const simdjson::dom::object& stream)
+std::optional<Payload> pickFirstSourcePayload(const simdjson::dom::object &stream)
 {
     static constexpr std::array<std::string_view, 8> keys = {"direct_source", "stream_source", "stream_url", "source",
-                                                             "sources", "links", "m3u8", "url"};
+                                                             "sources",       "links",         "m3u8",       "url"};
     for (const std::string_view key : keys) {
         const auto value = member(stream, key);
         if (!value || value->is_null())
@@ -334,7 +330,7 @@ std::optional<Payload> pickFirstSourcePayload(const simdjson::dom::object& strea
     return std::nullopt;
 }
 
-QString categoryIdOf(const simdjson::dom::object& object)
+QString categoryIdOf(const simdjson::dom::object &object)
 {
     const QString id = trimText(parseString(object["category_id"], QString()));
     return id.isEmpty() ? QStringLiteral("uncategorized") : id;
@@ -356,15 +352,15 @@ QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client
     co_return body;
 }
 
-AuthCredentials credentialsOf(const XtreamLiveSourceConfig& config)
+AuthCredentials credentialsOf(const XtreamLiveSourceConfig &config)
 {
     return AuthCredentials{config.baseUrl, config.username, config.password};
 }
 
 } // namespace
 
-QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::element& streamValue,
-                                                         const LiveHeaders& headers)
+QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::element &streamValue,
+                                                         const LiveHeaders &headers)
 {
     simdjson::dom::object stream;
     if (streamValue.get_object().get(stream) != simdjson::SUCCESS)
@@ -383,7 +379,7 @@ QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::el
     const qint64 streamId = parseInt(stream["stream_id"]);
     QList<LiveStreamVariant> variants;
     for (size_t i = 0; i < seeds.size(); ++i) {
-        const VariantSeed& seed = seeds[i];
+        const VariantSeed &seed = seeds[i];
         const QString url = trimText(seed.url);
         if (url.isEmpty())
             continue;
@@ -406,9 +402,12 @@ QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::el
     return mergeVariants(variants);
 }
 
-XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client) : m_client(std::move(client)) {}
+XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client)
+    : m_client(std::move(client))
+{}
 
-QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSourceConfig config, HttpCancelToken cancel)
+QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSourceConfig config,
+                                                                    HttpCancelToken cancel)
 {
     auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"), cancel);
     const XtreamResponseBody body = co_await std::move(call);
@@ -464,15 +463,15 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
             channel.categoryName = known.isEmpty() ? uncategorized : known;
             const QString name = parseString(object["name"], QStringLiteral("Channel %1").arg(streamId));
 
-            const QList<LiveStreamVariant> variants
-                = mergeVariants(parseXtreamDirectSourceVariants(item, context.headers)
-                                + buildXtreamPathVariants(context, streamId, name));
+            const QList<LiveStreamVariant> variants =
+                mergeVariants(parseXtreamDirectSourceVariants(item, context.headers)
+                              + buildXtreamPathVariants(context, streamId, name));
 
             channel.id = QStringLiteral("xtream:%1").arg(streamId);
             channel.streamId = streamId;
             channel.name = trimText(name);
             channel.logo = trimText(parseString(object["stream_icon"]));
-            for (const LiveStreamVariant& v : variants) {
+            for (const LiveStreamVariant &v : variants) {
                 if (v.isDefault) {
                     channel.streamUrl = v.url;
                     break;
@@ -503,12 +502,12 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
     keys.reserve(channels.size());
     for (size_t i = 0; i < channels.size(); ++i)
         keys.emplace_back(channels[i].name.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
         return QStringView(a.first).compare(QStringView(b.first)) < 0;
     });
     QList<LiveChannel> sorted;
     sorted.reserve(qsizetype(channels.size()));
-    for (const auto& key : keys)
+    for (const auto &key : keys)
         sorted.append(std::move(channels[key.second]));
     co_return sorted;
 }
@@ -518,13 +517,13 @@ QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig c
     auto categoriesCall = fetchCategories(config, cancel);
     const QList<LiveCategory> fetched = co_await std::move(categoriesCall);
     QHash<QString, QString> names;
-    for (const LiveCategory& category : fetched)
+    for (const LiveCategory &category : fetched)
         names.insert(category.id, category.name);
     auto channelsCall = fetchChannels(config, names, cancel);
     const QList<LiveChannel> channels = co_await std::move(channelsCall);
 
     QHash<QString, int> counts;
-    for (const LiveChannel& channel : channels)
+    for (const LiveChannel &channel : channels)
         ++counts[channel.categoryId];
 
     LiveCatalog catalog;
@@ -533,11 +532,11 @@ QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig c
     catalog.categories.reserve(fetched.size() + 1);
     catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
     QSet<QString> present;
-    for (const LiveCategory& category : fetched) {
+    for (const LiveCategory &category : fetched) {
         present.insert(category.id);
         catalog.categories.append(category.copyWith(counts.value(category.id, 0)));
     }
-    for (const LiveChannel& channel : channels) {
+    for (const LiveChannel &channel : channels) {
         if (present.contains(channel.categoryId))
             continue;
         present.insert(channel.categoryId);

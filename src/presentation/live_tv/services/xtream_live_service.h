@@ -42,5 +42,5 @@ private:
 
 // The variants of one stream object's direct-source payload (a URL, a JSON text, or nested
 // lists and objects of sources), each over `headers`. Exposed for tests.
-[[nodiscard]] QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::element& stream,
-                                                                       const LiveHeaders& headers);
+[[nodiscard]] QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::element &stream,
+                                                                       const LiveHeaders &headers);

@@ -13,7 +13,7 @@
 
 namespace {
 // Scheme, host and port of a server address: no user name, password, path or query.
-QString serverPart(const QString& address)
+QString serverPart(const QString &address)
 {
     QUrl url(address);
     if (!url.isValid() || url.host().isEmpty())
@@ -26,8 +26,8 @@ QString serverPart(const QString& address)
 }
 } // namespace
 
-const StateProvider<LoginDraft> loginDraftProvider(
-    LoginDraft{}, ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("loginDraftProvider")));
+const StateProvider<LoginDraft> loginDraftProvider(LoginDraft{}, ProviderOptions(ProviderLifetime::KeepAlive,
+                                                                                 QStringLiteral("loginDraftProvider")));
 
 LoginLayout LoginLayout::forViewport(bool tv, double width, double height, bool keyboardFocusHighlight)
 {
@@ -55,13 +55,13 @@ LoginLayout LoginLayout::forViewport(bool tv, double width, double height, bool 
     return layout;
 }
 
-void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials>& active)
+void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active)
 {
     const int before = int(m_accounts.size());
     beginResetModel();
     m_accounts = std::move(accounts);
     m_active.clear();
-    for (const AuthCredentials& account : m_accounts)
+    for (const AuthCredentials &account : m_accounts)
         m_active.append(active && account.isSameAccount(*active));
     endResetModel();
     if (before != int(m_accounts.size()))
@@ -73,16 +73,16 @@ bool SavedAccountListModel::isActive(int row) const
     return row >= 0 && row < int(m_active.size()) && m_active.at(row);
 }
 
-int SavedAccountListModel::rowCount(const QModelIndex& parent) const
+int SavedAccountListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_accounts.size());
 }
 
-QVariant SavedAccountListModel::data(const QModelIndex& index, int role) const
+QVariant SavedAccountListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_accounts.size()))
         return {};
-    const AuthCredentials& account = m_accounts.at(index.row());
+    const AuthCredentials &account = m_accounts.at(index.row());
     switch (role) {
     case UsernameRole: return account.username;
     case ServerRole: return account.baseUrl;
@@ -96,25 +96,28 @@ QHash<int, QByteArray> SavedAccountListModel::roleNames() const
     return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}};
 }
 
-LoginScreenState::LoginScreenState(QObject* parent) : LoginScreenState(ProviderContainer::root(), parent) {}
+LoginScreenState::LoginScreenState(QObject *parent)
+    : LoginScreenState(ProviderContainer::root(), parent)
+{}
 
-LoginScreenState::LoginScreenState(ProviderContainer* container, QObject* parent)
-    : QObject(parent), m_container(container), m_accounts(this)
+LoginScreenState::LoginScreenState(ProviderContainer *container, QObject *parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_accounts(this)
 {
     if (!m_container)
         return;
     m_draft = m_container->read(loginDraftProvider);
-    m_authSubscription = m_container->listen(
-        authControllerProvider,
-        [this](const std::optional<AsyncValue<std::optional<AuthSession>>>&,
-               const AsyncValue<std::optional<AuthSession>>& next) {
-            if (next.hasError())
-                showSnackBar(userMessageFor(next.error()));
-            emit authChanged();
-            followSavedAccounts();
-        });
+    m_authSubscription = m_container->listen(authControllerProvider,
+                                             [this](const std::optional<AsyncValue<std::optional<AuthSession>>> &,
+                                                    const AsyncValue<std::optional<AuthSession>> &next) {
+                                                 if (next.hasError())
+                                                     showSnackBar(userMessageFor(next.error()));
+                                                 emit authChanged();
+                                                 followSavedAccounts();
+                                             });
     m_accountsSubscription = m_container->listen(
-        savedAccountsProvider, [this](const AsyncValue<QList<AuthCredentials>>&) { followSavedAccounts(); });
+        savedAccountsProvider, [this](const AsyncValue<QList<AuthCredentials>> &) { followSavedAccounts(); });
     followSavedAccounts();
 }
 
@@ -140,28 +143,28 @@ void LoginScreenState::setDraft(LoginDraft draft)
     emit draftChanged();
 }
 
-void LoginScreenState::setServer(const QString& text)
+void LoginScreenState::setServer(const QString &text)
 {
     LoginDraft next = m_draft;
     next.server = text;
     setDraft(std::move(next));
 }
 
-void LoginScreenState::setUsername(const QString& text)
+void LoginScreenState::setUsername(const QString &text)
 {
     LoginDraft next = m_draft;
     next.username = text;
     setDraft(std::move(next));
 }
 
-void LoginScreenState::setPassword(const QString& text)
+void LoginScreenState::setPassword(const QString &text)
 {
     LoginDraft next = m_draft;
     next.password = text;
     setDraft(std::move(next));
 }
 
-void LoginScreenState::setM3uUrl(const QString& text)
+void LoginScreenState::setM3uUrl(const QString &text)
 {
     LoginDraft next = m_draft;
     next.m3uUrl = text;
@@ -197,7 +200,7 @@ void LoginScreenState::setTvMode(bool tv)
     emit savedAccountsChanged();
 }
 
-QString LoginScreenState::text(const char* key, const char* fallback) const
+QString LoginScreenState::text(const char *key, const char *fallback) const
 {
     const QString english = QString::fromUtf8(fallback);
     if (!m_container)
@@ -209,17 +212,14 @@ QString LoginScreenState::text(const char* key, const char* fallback) const
     }
 }
 
-void LoginScreenState::showSnackBar(const QString& message)
-{
-    emit snackBarRequested(message);
-}
+void LoginScreenState::showSnackBar(const QString &message) { emit snackBarRequested(message); }
 
 void LoginScreenState::submit()
 {
     if (!m_container)
         return;
     saveDraft();
-    AuthController* auth = m_container->notifier(authControllerProvider);
+    AuthController *auth = m_container->notifier(authControllerProvider);
     if (m_draft.mode == LoginInputMode::Xtream) {
         auth->submitLogin(m_draft.server, m_draft.username, m_draft.password);
         return;
@@ -237,8 +237,9 @@ void LoginScreenState::submit()
         next.mode = LoginInputMode::Xtream;
         next.server = detectedServer;
         setDraft(std::move(next));
-        showSnackBar(reason + QLatin1Char(' ')
-                     + text("server_url_autofill_hint", "Server URL was filled automatically. Enter username and password."));
+        showSnackBar(
+            reason + QLatin1Char(' ')
+            + text("server_url_autofill_hint", "Server URL was filled automatically. Enter username and password."));
         return;
     }
     showSnackBar(reason);
@@ -261,7 +262,7 @@ void LoginScreenState::abandonKeyboard()
     emit keyboardOpenChanged();
 }
 
-LoginScreenState::KeyboardFollowUp LoginScreenState::finishKeyboard(Field field, const QString& typed, bool submitted)
+LoginScreenState::KeyboardFollowUp LoginScreenState::finishKeyboard(Field field, const QString &typed, bool submitted)
 {
     abandonKeyboard();
     switch (field) {
@@ -283,7 +284,7 @@ std::optional<AuthCredentials> LoginScreenState::signedInAccount() const
     if (!m_container)
         return std::nullopt;
     const auto value = m_container->read(authControllerProvider);
-    const std::optional<AuthSession>* session = value.value();
+    const std::optional<AuthSession> *session = value.value();
     if (!session || !*session)
         return std::nullopt;
     return (*session)->credentials;
@@ -297,7 +298,7 @@ void LoginScreenState::followSavedAccounts()
     if (value.hasError()) {
         m_accountsStatus = SavedAccountsStatus::Failed;
         m_accountsError = userMessageFor(value.error());
-    } else if (const QList<AuthCredentials>* list = value.value()) {
+    } else if (const QList<AuthCredentials> *list = value.value()) {
         m_accounts.setAccounts(*list, signedInAccount());
         m_accountsStatus = list->isEmpty() ? SavedAccountsStatus::Empty : SavedAccountsStatus::Accounts;
         m_accountsError.clear();
@@ -324,7 +325,7 @@ void LoginScreenState::switchAccount(int row)
     if (!m_container || row < 0 || row >= m_accounts.rowCount() || isLoading() || m_removing)
         return;
     const AuthCredentials account = m_accounts.accounts().at(row);
-    AuthController* auth = m_container->notifier(authControllerProvider);
+    AuthController *auth = m_container->notifier(authControllerProvider);
     startDetached(auth->switchAccount(account), u"LoginScreen", u"switching account");
 }
 
@@ -332,13 +333,13 @@ QString LoginScreenState::removalPrompt(int row) const
 {
     if (row < 0 || row >= m_accounts.rowCount())
         return {};
-    const AuthCredentials& account = m_accounts.accounts().at(row);
+    const AuthCredentials &account = m_accounts.accounts().at(row);
     const std::optional<AuthCredentials> active = signedInAccount();
     if (active && account.isSameAccount(*active))
         return text("remove_active_account_warning", "You are removing the active account:") + QStringLiteral("\n\n")
-            + account.username + QStringLiteral("\n\n")
-            + text("remove_active_account_effect",
-                   "The app will switch to another saved account if available, or return to login.");
+               + account.username + QStringLiteral("\n\n")
+               + text("remove_active_account_effect",
+                      "The app will switch to another saved account if available, or return to login.");
     return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + account.username + QLatin1Char('?');
 }
 
@@ -353,8 +354,8 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
         co_return;
     const LifetimeToken alive = m_guard.token();
     const AuthCredentials account = m_accounts.accounts().at(row);
-    ProviderContainer* container = m_container;
-    AuthController* auth = container->notifier(authControllerProvider);
+    ProviderContainer *container = m_container;
+    AuthController *auth = container->notifier(authControllerProvider);
     m_removing = true;
     emit removingChanged();
     std::optional<QString> message;
@@ -368,7 +369,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
         if (!alive.isCurrent())
             co_return;
         const bool stillThere = std::any_of(fresh.begin(), fresh.end(),
-                                            [&account](const AuthCredentials& a) { return a.isSameAccount(account); });
+                                            [&account](const AuthCredentials &a) { return a.isSameAccount(account); });
         if (stillThere)
             message = text("unable_remove_account", "Unable to remove account. Please try again.");
         else if (!fresh.isEmpty())
@@ -384,7 +385,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
     emit removingChanged();
 }
 
-void LoginScreenState::chooseLanguage(const QString& code)
+void LoginScreenState::chooseLanguage(const QString &code)
 {
     if (m_container)
         m_container->notifier(languageProvider)->chooseLanguage(code);

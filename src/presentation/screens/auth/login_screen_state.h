@@ -37,7 +37,7 @@ struct LoginDraft {
     QString password;
     QString m3uUrl;
     LoginInputMode mode = LoginInputMode::Xtream;
-    bool operator==(const LoginDraft&) const = default;
+    bool operator==(const LoginDraft &) const = default;
 };
 
 extern const StateProvider<LoginDraft> loginDraftProvider;
@@ -66,12 +66,12 @@ public:
     enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole };
     using QAbstractListModel::QAbstractListModel;
 
-    void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials>& active);
-    [[nodiscard]] const QList<AuthCredentials>& accounts() const { return m_accounts; }
+    void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active);
+    [[nodiscard]] const QList<AuthCredentials> &accounts() const { return m_accounts; }
     [[nodiscard]] bool isActive(int row) const;
 
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 signals:
@@ -95,7 +95,7 @@ class LoginScreenState : public QObject {
     Q_PROPERTY(bool removing READ isRemoving NOTIFY removingChanged)
     Q_PROPERTY(bool loading READ isLoading NOTIFY authChanged)
     Q_PROPERTY(bool tvMode READ tvMode WRITE setTvMode NOTIFY tvModeChanged)
-    Q_PROPERTY(SavedAccountListModel* savedAccounts READ savedAccounts CONSTANT)
+    Q_PROPERTY(SavedAccountListModel *savedAccounts READ savedAccounts CONSTANT)
     Q_PROPERTY(SavedAccountsStatus savedAccountsStatus READ savedAccountsStatus NOTIFY savedAccountsChanged)
     Q_PROPERTY(QString savedAccountsError READ savedAccountsError NOTIFY savedAccountsChanged)
     Q_PROPERTY(bool savedAccountsVisible READ isSavedAccountsVisible NOTIFY savedAccountsChanged)
@@ -110,8 +110,8 @@ public:
     Q_ENUM(KeyboardFollowUp)
 
     // Reads and follows the root scope (ProviderContainer::root()) unless given one.
-    explicit LoginScreenState(QObject* parent = nullptr);
-    explicit LoginScreenState(ProviderContainer* container, QObject* parent = nullptr);
+    explicit LoginScreenState(QObject *parent = nullptr);
+    explicit LoginScreenState(ProviderContainer *container, QObject *parent = nullptr);
     ~LoginScreenState() override;
 
     [[nodiscard]] QString server() const { return m_draft.server; }
@@ -119,10 +119,10 @@ public:
     [[nodiscard]] QString password() const { return m_draft.password; }
     [[nodiscard]] QString m3uUrl() const { return m_draft.m3uUrl; }
     [[nodiscard]] LoginInputMode mode() const { return m_draft.mode; }
-    void setServer(const QString& text);
-    void setUsername(const QString& text);
-    void setPassword(const QString& text);
-    void setM3uUrl(const QString& text);
+    void setServer(const QString &text);
+    void setUsername(const QString &text);
+    void setPassword(const QString &text);
+    void setM3uUrl(const QString &text);
     void setMode(LoginInputMode mode);
 
     [[nodiscard]] bool showPassword() const { return m_showPassword; }
@@ -140,12 +140,12 @@ public:
     Q_INVOKABLE bool beginKeyboard();
     // Writes the dialog's text into the field when it differs, closes the keyboard and answers
     // what comes next: only "Done" moves on (server, user name) or submits (password, link).
-    Q_INVOKABLE LoginScreenState::KeyboardFollowUp finishKeyboard(LoginScreenState::Field field, const QString& text,
+    Q_INVOKABLE LoginScreenState::KeyboardFollowUp finishKeyboard(LoginScreenState::Field field, const QString &text,
                                                                   bool submitted);
     // The keyboard closed without a result (a failure): the flag is cleared.
     Q_INVOKABLE void abandonKeyboard();
 
-    [[nodiscard]] SavedAccountListModel* savedAccounts() { return &m_accounts; }
+    [[nodiscard]] SavedAccountListModel *savedAccounts() { return &m_accounts; }
     [[nodiscard]] SavedAccountsStatus savedAccountsStatus() const { return m_accountsStatus; }
     [[nodiscard]] QString savedAccountsError() const { return m_accountsError; }
     // A loaded empty list hides the section outside the TV interface.
@@ -158,7 +158,7 @@ public:
     Q_INVOKABLE void removeAccount(int row);
     QCoro::Task<> removeAccountAt(int row);
 
-    Q_INVOKABLE void chooseLanguage(const QString& code);
+    Q_INVOKABLE void chooseLanguage(const QString &code);
 
 signals:
     void draftChanged();
@@ -169,18 +169,18 @@ signals:
     void tvModeChanged();
     void savedAccountsChanged();
     // Each replaces the snack bars on screen.
-    void snackBarRequested(const QString& text);
+    void snackBarRequested(const QString &text);
 
 private:
     void saveDraft();
     void setDraft(LoginDraft draft);
     void followAuth(bool initial);
     void followSavedAccounts();
-    void showSnackBar(const QString& text);
-    [[nodiscard]] QString text(const char* key, const char* fallback) const;
+    void showSnackBar(const QString &text);
+    [[nodiscard]] QString text(const char *key, const char *fallback) const;
     [[nodiscard]] std::optional<AuthCredentials> signedInAccount() const;
 
-    ProviderContainer* m_container = nullptr;
+    ProviderContainer *m_container = nullptr;
     LoginDraft m_draft;
     bool m_showPassword = false;
     bool m_keyboardOpen = false;

@@ -2,7 +2,9 @@
 
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
 
-LiveTvChannelRowsModel::LiveTvChannelRowsModel(QObject *parent) : LiveChannelListModel(parent) {}
+LiveTvChannelRowsModel::LiveTvChannelRowsModel(QObject *parent)
+    : LiveChannelListModel(parent)
+{}
 
 QVariant LiveTvChannelRowsModel::data(const QModelIndex &index, int role) const
 {

@@ -99,11 +99,17 @@ std::optional<QString> flatRead(const LowerMap &map, std::initializer_list<QStri
 }
 
 const std::initializer_list<QStringView> titleKeys = {
-    u"program", u"program_title", u"programtitle", u"current_program", u"currentprogram", u"now_playing",
-    u"nowplaying", u"epg_title", u"epgtitle", u"title", u"name"};
-const std::initializer_list<QStringView> descriptionKeys = {
-    u"program_description", u"programdescription", u"current_description", u"currentdescription",
-    u"description", u"desc", u"plot", u"summary"};
+    u"program",        u"program_title", u"programtitle", u"current_program",
+    u"currentprogram", u"now_playing",   u"nowplaying",   u"epg_title",
+    u"epgtitle",       u"title",         u"name"};
+const std::initializer_list<QStringView> descriptionKeys = {u"program_description",
+                                                            u"programdescription",
+                                                            u"current_description",
+                                                            u"currentdescription",
+                                                            u"description",
+                                                            u"desc",
+                                                            u"plot",
+                                                            u"summary"};
 
 std::optional<QString> combine(const std::optional<QString> &title, const std::optional<QString> &description)
 {
@@ -172,10 +178,7 @@ std::optional<QString> coerceToString(const QVariant &value, int depth)
     return std::nullopt;
 }
 
-QString joinKey(const QStringList &parts)
-{
-    return parts.join(u'|');
-}
+QString joinKey(const QStringList &parts) { return parts.join(u'|'); }
 
 } // namespace
 
@@ -198,10 +201,7 @@ double tvColumnsRowWidth(double availableWidth, TvColumnWidths widths)
                     widths.categoryWidth + widths.channelWidth + 2 * tvColumnGap + tvMinimumPlayerWidth);
 }
 
-double mobilePlayerHeight(double bodyWidth)
-{
-    return std::clamp(0.62 * bodyWidth, 240.0, 360.0);
-}
+double mobilePlayerHeight(double bodyWidth) { return std::clamp(0.62 * bodyWidth, 240.0, 360.0); }
 
 bool isTvLayoutForConstraints(AppUiMode mode, double width, double height)
 {
@@ -212,38 +212,36 @@ bool isTvLayoutForConstraints(AppUiMode mode, double width, double height)
     return true;
 }
 
-double tvRowScale(double itemExtent)
-{
-    return itemExtent / 50.0;
-}
+double tvRowScale(double itemExtent) { return itemExtent / 50.0; }
 
-double tvHeaderTextSize(double itemExtent)
-{
-    return scaled(12, tvRowScale(itemExtent), 11, 14);
-}
+double tvHeaderTextSize(double itemExtent) { return scaled(12, tvRowScale(itemExtent), 11, 14); }
 
 double centeredListInset(double availableHeight, double itemExtent)
 {
     return std::max((availableHeight - itemExtent) / 2, 0.0);
 }
 
-double centeredListOffset(int index, double itemExtent)
-{
-    return std::max(index, 0) * itemExtent;
-}
+double centeredListOffset(int index, double itemExtent) { return std::max(index, 0) * itemExtent; }
 
 TvRowMetrics tvCategoryRowMetrics(double itemExtent)
 {
     const double s = tvRowScale(itemExtent);
-    return {scaled(12, s, 10, 16), scaled(8, s, 7, 10), scaled(6, s, 5, 8), scaled(16, s, 14, 19),
-            scaled(11, s, 10.5, 13.5), scaled(10, s, 9.5, 12.5), 0, 0};
+    return {scaled(12, s, 10, 16),
+            scaled(8, s, 7, 10),
+            scaled(6, s, 5, 8),
+            scaled(16, s, 14, 19),
+            scaled(11, s, 10.5, 13.5),
+            scaled(10, s, 9.5, 12.5),
+            0,
+            0};
 }
 
 TvRowMetrics tvChannelRowMetrics(double itemExtent)
 {
     const double s = tvRowScale(itemExtent);
-    return {scaled(12, s, 10, 16), scaled(8, s, 7, 10), scaled(5, s, 4.5, 7), scaled(28, s, 24, 34),
-            scaled(11, s, 10.5, 13.5), 0, scaled(26, s, 24, 32), scaled(16, s, 14, 18)};
+    return {scaled(12, s, 10, 16), scaled(8, s, 7, 10),       scaled(5, s, 4.5, 7),
+            scaled(28, s, 24, 34), scaled(11, s, 10.5, 13.5), 0,
+            scaled(26, s, 24, 32), scaled(16, s, 14, 18)};
 }
 
 RowLook tvRowLook(bool isSelected, bool isCursor, bool panelHasFocus)
@@ -266,10 +264,7 @@ int marqueeCycleMs(double textWidth)
     return std::max(movement, 1200) + marqueePauseMs;
 }
 
-LogoMetrics channelLogoMetrics(double size)
-{
-    return {std::max(0.35 * size, 10.0), 0.18 * size, 0.55 * size};
-}
+LogoMetrics channelLogoMetrics(double size) { return {std::max(0.35 * size, 10.0), 0.18 * size, 0.55 * size}; }
 
 qint64 stableLiveChannelFavoriteId(const LiveChannel &channel)
 {
@@ -400,9 +395,8 @@ QString qualityBadge(const LiveChannel &channel)
 bool hasHevcVariant(const LiveChannel &channel)
 {
     // A channel without variants plays one default variant, which carries no codec label.
-    return std::any_of(channel.streamVariants.cbegin(), channel.streamVariants.cend(), [](const LiveStreamVariant &v) {
-        return v.codecLabel && v.codecLabel->toLower() == u"hevc";
-    });
+    return std::any_of(channel.streamVariants.cbegin(), channel.streamVariants.cend(),
+                       [](const LiveStreamVariant &v) { return v.codecLabel && v.codecLabel->toLower() == u"hevc"; });
 }
 
 std::optional<QString> panelProgramDetails(const LiveChannel *channel)
@@ -449,7 +443,8 @@ QString topBarFactsLine(const LiveChannel *channel, const QString &sourceName)
 
 PlayerAction playerActionFor(PlayerGesture gesture, PlayerActionInputs in)
 {
-    const PlayerAction fallback = gesture == PlayerGesture::doubleTap ? PlayerAction::zapNext : PlayerAction::toggleTopBar;
+    const PlayerAction fallback =
+        gesture == PlayerGesture::doubleTap ? PlayerAction::zapNext : PlayerAction::toggleTopBar;
     if (!in.isTvLayout)
         return in.hasMobileFullscreen ? PlayerAction::openMobileFullscreen : fallback;
     if (!in.hasTvFullscreen)
@@ -487,7 +482,8 @@ std::optional<int> MobileScrollTracker::rowToScrollTo(const LiveTvViewState &sta
     }
     const QString count = QString::number(state.visibleChannels().size());
     const QString shortKey = joinKey({state.selectedCategoryId, *state.selectedChannelId, count});
-    const QString longKey = joinKey({state.selectedCategoryId, *state.selectedChannelId, QString::number(index), count});
+    const QString longKey =
+        joinKey({state.selectedCategoryId, *state.selectedChannelId, QString::number(index), count});
     if (m_skipKey == shortKey) {
         m_skipKey.reset();
         m_lastKey = longKey;

@@ -54,9 +54,9 @@ struct TvRowMetrics {
     double verticalPadding = 0;
     double iconSize = 0;
     double nameTextSize = 0;
-    double countTextSize = 0;  // category rows only
-    double heartButton = 0;    // channel rows only
-    double heartIcon = 0;      // channel rows only
+    double countTextSize = 0; // category rows only
+    double heartButton = 0;   // channel rows only
+    double heartIcon = 0;     // channel rows only
     friend bool operator==(const TvRowMetrics &, const TvRowMetrics &) = default;
 };
 [[nodiscard]] TvRowMetrics tvCategoryRowMetrics(double itemExtent);

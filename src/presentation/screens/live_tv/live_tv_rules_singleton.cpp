@@ -61,20 +61,15 @@ bool LiveTvRulesSingleton::marqueeScrolls(bool active, double textWidth, double 
     return LiveTvLayout::marqueeScrolls(active, textWidth, availableWidth);
 }
 
-int LiveTvRulesSingleton::marqueeCycleMs(double textWidth) const
-{
-    return LiveTvLayout::marqueeCycleMs(textWidth);
-}
+int LiveTvRulesSingleton::marqueeCycleMs(double textWidth) const { return LiveTvLayout::marqueeCycleMs(textWidth); }
 
-int LiveTvRulesSingleton::marqueePauseMs() const
-{
-    return LiveTvLayout::marqueePauseMs;
-}
+int LiveTvRulesSingleton::marqueePauseMs() const { return LiveTvLayout::marqueePauseMs; }
 
 QVariantMap LiveTvRulesSingleton::logoMetrics(double size) const
 {
     const auto m = LiveTvLayout::channelLogoMetrics(size);
-    return {{QStringLiteral("spinner"), m.spinner}, {QStringLiteral("radius"), m.radius}, {QStringLiteral("icon"), m.icon}};
+    return {
+        {QStringLiteral("spinner"), m.spinner}, {QStringLiteral("radius"), m.radius}, {QStringLiteral("icon"), m.icon}};
 }
 
 QString LiveTvRulesSingleton::chipLabel(const QString &name, int channelCount) const
@@ -87,7 +82,4 @@ int LiveTvRulesSingleton::scrollMotion(double distance) const
     return int(LiveTvLayout::mobileScrollMotion(distance));
 }
 
-double LiveTvRulesSingleton::mobileRowExtent() const
-{
-    return LiveTvLayout::mobileChannelRowExtent;
-}
+double LiveTvRulesSingleton::mobileRowExtent() const { return LiveTvLayout::mobileChannelRowExtent; }

@@ -12,7 +12,9 @@ class LiveTvRulesSingleton : public QObject {
     QML_SINGLETON
 
 public:
-    explicit LiveTvRulesSingleton(QObject *parent = nullptr) : QObject(parent) {}
+    explicit LiveTvRulesSingleton(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
 
     // {categoryWidth, channelWidth, rowWidth} for the width inside the outer margin.
     Q_INVOKABLE QVariantMap columnWidths(double width) const;

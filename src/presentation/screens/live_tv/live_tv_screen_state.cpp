@@ -14,7 +14,8 @@
 
 using namespace LiveTvLayout;
 
-LiveTvScreenState::LiveTvScreenState(QObject *parent) : QObject(parent)
+LiveTvScreenState::LiveTvScreenState(QObject *parent)
+    : QObject(parent)
 {
     log(QStringLiteral("initState"));
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -31,10 +32,7 @@ LiveTvScreenState::~LiveTvScreenState()
         m_controller->exitPlayback();
 }
 
-void LiveTvScreenState::log(const QString &message) const
-{
-    logDebug(u"LiveTvScreen", message);
-}
+void LiveTvScreenState::log(const QString &message) const { logDebug(u"LiveTvScreen", message); }
 
 void LiveTvScreenState::setController(LiveTvController *controller)
 {
@@ -43,8 +41,8 @@ void LiveTvScreenState::setController(LiveTvController *controller)
     disconnect(m_controllerConnection);
     m_controller = controller;
     if (controller)
-        m_controllerConnection = connect(controller, &NotifierObject::stateChanged, this,
-                                         &LiveTvScreenState::onControllerState);
+        m_controllerConnection =
+            connect(controller, &NotifierObject::stateChanged, this, &LiveTvScreenState::onControllerState);
     emit controllerChanged();
     onControllerState();
 }
@@ -56,8 +54,8 @@ void LiveTvScreenState::setFavorites(FavoritesController *favorites)
     disconnect(m_favoritesConnection);
     m_favorites = favorites;
     if (favorites)
-        m_favoritesConnection = connect(favorites, &NotifierObject::stateChanged, this,
-                                        &LiveTvScreenState::onFavoritesState);
+        m_favoritesConnection =
+            connect(favorites, &NotifierObject::stateChanged, this, &LiveTvScreenState::onFavoritesState);
     emit favoritesChanged();
     onFavoritesState();
 }
@@ -170,10 +168,7 @@ int LiveTvScreenState::bodyKind() const
     return Loading;
 }
 
-QString LiveTvScreenState::catalogErrorMessage() const
-{
-    return m_state.catalogErrorMessage.value_or(QString());
-}
+QString LiveTvScreenState::catalogErrorMessage() const { return m_state.catalogErrorMessage.value_or(QString()); }
 
 QString LiveTvScreenState::selectedChannelName() const
 {
@@ -263,8 +258,8 @@ void LiveTvScreenState::recompute()
 
     const QList<LiveChannel> previousShown = m_shownChannels;
     updateChannelRows();
-    const bool shownChanged = previousShown.constData() != m_shownChannels.constData()
-                              || previousShown.size() != m_shownChannels.size();
+    const bool shownChanged =
+        previousShown.constData() != m_shownChannels.constData() || previousShown.size() != m_shownChannels.size();
     const bool channelChanged = selectedChannel != m_lastSelectedChannelId;
     m_lastSelectedChannelId = selectedChannel;
     const bool layoutChanged = tv != m_lastTvLayout;
@@ -299,7 +294,8 @@ void LiveTvScreenState::recompute()
 void LiveTvScreenState::updateChannelRows()
 {
     const bool tv = tvLayout();
-    m_activeCategoryId = tv ? tvActiveCategoryId(m_state, m_tvCategoryList, m_categoryCursor) : m_state.selectedCategoryId;
+    m_activeCategoryId =
+        tv ? tvActiveCategoryId(m_state, m_tvCategoryList, m_categoryCursor) : m_state.selectedCategoryId;
     if (!tv || m_state.isSearching() || m_activeCategoryId == m_state.selectedCategoryId) {
         m_shownChannels = m_state.visibleChannels();
         m_shownSource = nullptr;
@@ -458,8 +454,8 @@ bool LiveTvScreenState::moveCursor(int region, int step)
 bool LiveTvScreenState::handleKey(int region, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
                                   const QString &text)
 {
-    const std::optional<TvKeyEvent> event = TvKeyEvent::fromQt(true, key, Qt::KeyboardModifiers(modifiers), autoRepeat,
-                                                               nativeScanCode, text);
+    const std::optional<TvKeyEvent> event =
+        TvKeyEvent::fromQt(true, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
     if (!event || event->kind == TvKeyKind::Up || !m_controller)
         return false;
     const TvDirection direction = TvRemoteKeyMatcher::directionForEvent(*event);

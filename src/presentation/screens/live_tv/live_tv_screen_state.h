@@ -13,7 +13,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-
 // What the Live TV screen keeps beside the controller's view state, and every decision its views
 // need: which body shows, the layout form, the rows of the TV columns and of the mobile panel,
 // the TV cursor rows, titles and empty texts, the preview's top bar and strip, what taps and
@@ -125,7 +124,10 @@ public:
     [[nodiscard]] bool isSelectedChannelFavorite() const;
     [[nodiscard]] QString topBarFacts() const;
     [[nodiscard]] QString panelProgram() const;
-    [[nodiscard]] QString catalogInfoMessage() const { return m_state.catalogInfoMessage.value_or(QString()).trimmed(); }
+    [[nodiscard]] QString catalogInfoMessage() const
+    {
+        return m_state.catalogInfoMessage.value_or(QString()).trimmed();
+    }
     [[nodiscard]] bool playbackShown() const { return LiveTvLayout::isPlaybackShown(m_state); }
     [[nodiscard]] bool isPlayerLoading() const { return m_state.isPlayerLoading; }
     [[nodiscard]] bool isReconnectPending() const { return m_state.isReconnectPending; }
@@ -135,7 +137,10 @@ public:
     [[nodiscard]] Q_INVOKABLE QString mobileTitleKey() const { return LiveTvLayout::mobilePanelTitle(m_state).key; }
     [[nodiscard]] Q_INVOKABLE QString mobileTitle() const { return LiveTvLayout::mobilePanelTitle(m_state).english; }
     [[nodiscard]] Q_INVOKABLE QString mobileEmptyKey() const { return LiveTvLayout::mobilePanelEmptyText(m_state).key; }
-    [[nodiscard]] Q_INVOKABLE QString mobileEmptyText() const { return LiveTvLayout::mobilePanelEmptyText(m_state).english; }
+    [[nodiscard]] Q_INVOKABLE QString mobileEmptyText() const
+    {
+        return LiveTvLayout::mobilePanelEmptyText(m_state).english;
+    }
 
     // Life of the screen: the first frame is up.
     Q_INVOKABLE void start();

@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(LoginScreenState::Field)
 Q_DECLARE_METATYPE(LoginScreenState::KeyboardFollowUp)
 
 namespace {
-AuthCredentials account(const QString& user, const QString& server = QStringLiteral("http://own.example.test"))
+AuthCredentials account(const QString &user, const QString &server = QStringLiteral("http://own.example.test"))
 {
     return AuthCredentials{server, user, QStringLiteral("pw-") + user};
 }
@@ -59,14 +59,20 @@ private slots:
         QTest::addColumn<double>("logo");
         QTest::addColumn<double>("field");
         QTest::addColumn<double>("scaleMax"); // 0: system scale
-        QTest::newRow("tv wide") << true << QSizeF(1920, 1080) << false << false << 1380.0 << 560.0 << 110.0 << 62.0 << 0.0;
-        QTest::newRow("tv narrow") << true << QSizeF(960, 540) << false << false << 1180.0 << 560.0 << 92.0 << 58.0 << 0.0;
-        QTest::newRow("phone portrait") << false << QSizeF(412, 915) << false << false << 420.0 << 0.0 << 88.0 << 56.0 << 0.0;
-        QTest::newRow("phone landscape") << false << QSizeF(915, 412) << false << true << 680.0 << 520.0 << 76.0 << 50.0 << 0.82;
-        QTest::newRow("small landscape clamps up") << false << QSizeF(330, 300) << false << true << 320.0 << 0.0 << 76.0
-                                                    << 50.0 << 0.82;
-        QTest::newRow("short portrait") << false << QSizeF(400, 480) << false << true << 420.0 << 0.0 << 76.0 << 50.0 << 0.0;
-        QTest::newRow("desktop") << false << QSizeF(1280, 800) << true << false << 420.0 << 520.0 << 88.0 << 56.0 << 0.92;
+        QTest::newRow("tv wide") << true << QSizeF(1920, 1080) << false << false << 1380.0 << 560.0 << 110.0 << 62.0
+                                 << 0.0;
+        QTest::newRow("tv narrow") << true << QSizeF(960, 540) << false << false << 1180.0 << 560.0 << 92.0 << 58.0
+                                   << 0.0;
+        QTest::newRow("phone portrait") << false << QSizeF(412, 915) << false << false << 420.0 << 0.0 << 88.0 << 56.0
+                                        << 0.0;
+        QTest::newRow("phone landscape") << false << QSizeF(915, 412) << false << true << 680.0 << 520.0 << 76.0 << 50.0
+                                         << 0.82;
+        QTest::newRow("small landscape clamps up")
+            << false << QSizeF(330, 300) << false << true << 320.0 << 0.0 << 76.0 << 50.0 << 0.82;
+        QTest::newRow("short portrait") << false << QSizeF(400, 480) << false << true << 420.0 << 0.0 << 76.0 << 50.0
+                                        << 0.0;
+        QTest::newRow("desktop") << false << QSizeF(1280, 800) << true << false << 420.0 << 520.0 << 88.0 << 56.0
+                                 << 0.92;
     }
     void layoutFollowsTheViewport()
     {
@@ -114,17 +120,30 @@ private slots:
         QTest::addColumn<int>("modeAfter");
         const int x = int(LoginInputMode::Xtream);
         const int m = int(LoginInputMode::M3u);
-        QTest::newRow("xtream fields as typed") << x << "" << "authenticate:me@http://typed.test:8080" << ""
+        QTest::newRow("xtream fields as typed") << x << ""
+                                                << "authenticate:me@http://typed.test:8080"
+                                                << ""
                                                 << "http://typed.test:8080" << x;
-        QTest::newRow("link with credentials") << m << "http://panel.test:8080/get.php?username=u1&password=p%2B1&type=m3u_plus"
-                                               << "authenticate:u1@http://panel.test:8080" << "" << "http://typed.test:8080" << m;
+        QTest::newRow("link with credentials")
+            << m << "http://panel.test:8080/get.php?username=u1&password=p%2B1&type=m3u_plus"
+            << "authenticate:u1@http://panel.test:8080"
+            << ""
+            << "http://typed.test:8080" << m;
         // Only the server part of an unreadable link reaches the server field.
         QTest::newRow("link without credentials")
-            << m << "http://onlyuser@list.test:8080/playlists/all.m3u?token=s3cr3t" << ""
-            << "No Xtream username/password found in M3U URL. Server URL was filled automatically. Enter username and password."
+            << m << "http://onlyuser@list.test:8080/playlists/all.m3u?token=s3cr3t"
+            << ""
+            << "No Xtream username/password found in M3U URL. Server URL was filled automatically. Enter username and "
+               "password."
             << "http://list.test:8080" << x;
-        QTest::newRow("empty link") << m << "" << "" << "Please enter M3U URL." << "http://typed.test:8080" << m;
-        QTest::newRow("not a link") << m << "::::" << "" << "Invalid M3U URL format." << "http://typed.test:8080" << m;
+        QTest::newRow("empty link") << m << ""
+                                    << ""
+                                    << "Please enter M3U URL."
+                                    << "http://typed.test:8080" << m;
+        QTest::newRow("not a link") << m << "::::"
+                                    << ""
+                                    << "Invalid M3U URL format."
+                                    << "http://typed.test:8080" << m;
     }
     void submitSignsInOrExplains()
     {
@@ -162,10 +181,13 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("empty field") << "" << "Please fill in all required fields.";
-        QTest::newRow("rejected") << "invalid" << userMessageFor(std::make_exception_ptr(InvalidCredentialsException()));
+        QTest::newRow("empty field") << ""
+                                     << "Please fill in all required fields.";
+        QTest::newRow("rejected") << "invalid"
+                                  << userMessageFor(std::make_exception_ptr(InvalidCredentialsException()));
         QTest::newRow("expired") << "expired" << userMessageFor(std::make_exception_ptr(ExpiredAccountException()));
-        QTest::newRow("unexpected") << "boom" << "Something went wrong. Please try again.";
+        QTest::newRow("unexpected") << "boom"
+                                    << "Something went wrong. Please try again.";
     }
     void failuresReachTheSnackBar()
     {
@@ -249,13 +271,14 @@ private slots:
         QTest::addColumn<int>("left");
         QTest::newRow("one of two") << QStringList{"two", "one"} << false << "Account removed." << 1;
         QTest::newRow("the only one") << QStringList{"one"} << false << "" << 0;
-        QTest::newRow("store refuses") << QStringList{"two", "one"} << true << "Something went wrong. Please try again." << 2;
+        QTest::newRow("store refuses") << QStringList{"two", "one"} << true << "Something went wrong. Please try again."
+                                       << 2;
     }
     void removingAnAccount()
     {
         QFETCH(QStringList, saved);
         QFETCH(bool, failStore);
-        for (const QString& user : saved)
+        for (const QString &user : saved)
             m_repo->saved << account(user);
         LoginScreenState form(m_container.get());
         settle();

@@ -76,15 +76,23 @@ private:
 inline QByteArray liveScreenHostQml(bool tv, bool rightToLeft)
 {
     QByteArray qml = "import QtQuick\nimport Orvane\nItem {\n"
-                     "    AppUiModeScope.mode: " + QByteArray(tv ? "AppUiMode.Tv" : "AppUiMode.Mobile") + "\n"
-                     "    LayoutMirroring.enabled: " + QByteArray(rightToLeft ? "true" : "false") + "\n"
-                     "    LayoutMirroring.childrenInherit: true\n"
-                     "    Component.onCompleted: Theme.tvMode = " + QByteArray(tv ? "true" : "false") + "\n"
-                     "    TvShortcutScope {\n"
-                     "        anchors.fill: parent\n"
-                     "        tvMode: " + QByteArray(tv ? "true" : "false") + "\n"
-                     "        LiveTvScreen { objectName: \"screen\"; anchors.fill: parent }\n"
-                     "    }\n"
-                     "}\n";
+                     "    AppUiModeScope.mode: "
+                     + QByteArray(tv ? "AppUiMode.Tv" : "AppUiMode.Mobile")
+                     + "\n"
+                       "    LayoutMirroring.enabled: "
+                     + QByteArray(rightToLeft ? "true" : "false")
+                     + "\n"
+                       "    LayoutMirroring.childrenInherit: true\n"
+                       "    Component.onCompleted: Theme.tvMode = "
+                     + QByteArray(tv ? "true" : "false")
+                     + "\n"
+                       "    TvShortcutScope {\n"
+                       "        anchors.fill: parent\n"
+                       "        tvMode: "
+                     + QByteArray(tv ? "true" : "false")
+                     + "\n"
+                       "        LiveTvScreen { objectName: \"screen\"; anchors.fill: parent }\n"
+                       "    }\n"
+                       "}\n";
     return qml;
 }

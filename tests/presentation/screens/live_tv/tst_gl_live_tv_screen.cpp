@@ -90,11 +90,40 @@ private slots:
         // 20 s of orange, 160x90, as HLS in 1 s MPEG-TS segments.
         QProcess ffmpeg;
         ffmpeg.setWorkingDirectory(m_clips.path());
-        ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {"-y", "-loglevel", "error", "-f", "lavfi", "-i", "color=c=orange:s=160x90:d=20:r=25", "-f",
-                      "lavfi", "-i", "sine=f=440:d=20:sample_rate=22050", "-c:v", "libx264", "-pix_fmt", "yuv420p",
-                      "-preset", "ultrafast", "-g", "5", "-c:a", "aac", "-b:a", "16k", "-ac", "1", "-f", "hls",
-                      "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", "seg%d.ts", "index.m3u8"});
+        ffmpeg.start(QStringLiteral("ffmpeg"), {"-y",
+                                                "-loglevel",
+                                                "error",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "color=c=orange:s=160x90:d=20:r=25",
+                                                "-f",
+                                                "lavfi",
+                                                "-i",
+                                                "sine=f=440:d=20:sample_rate=22050",
+                                                "-c:v",
+                                                "libx264",
+                                                "-pix_fmt",
+                                                "yuv420p",
+                                                "-preset",
+                                                "ultrafast",
+                                                "-g",
+                                                "5",
+                                                "-c:a",
+                                                "aac",
+                                                "-b:a",
+                                                "16k",
+                                                "-ac",
+                                                "1",
+                                                "-f",
+                                                "hls",
+                                                "-hls_time",
+                                                "1",
+                                                "-hls_list_size",
+                                                "0",
+                                                "-hls_segment_filename",
+                                                "seg%d.ts",
+                                                "index.m3u8"});
         QVERIFY(ffmpeg.waitForFinished(60000));
         QCOMPARE(ffmpeg.exitCode(), 0);
         for (const QString &name : m_clips.fileNames()) {
@@ -108,8 +137,9 @@ private slots:
     {
         LiveScreenFixture fixture;
         ScriptedHttpServer &server = fixture.server;
-        server.on("GET", QStringLiteral("/good/index.m3u8"),
-                  ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")), "application/vnd.apple.mpegurl"));
+        server.on(
+            "GET", QStringLiteral("/good/index.m3u8"),
+            ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")), "application/vnd.apple.mpegurl"));
         for (const QString &segment : m_segments)
             server.on("GET", QStringLiteral("/good/") + segment,
                       ScriptedResponse::bytes(m_clips.readFile(segment), "video/mp2t"));
@@ -117,7 +147,8 @@ private slots:
         // A live playlist that never grows past its two segments: the player runs dry.
         const QByteArray stalled = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
                                    "#EXTINF:1.0,\n/good/seg0.ts\n#EXTINF:1.0,\n/good/seg1.ts\n";
-        server.on("GET", QStringLiteral("/stall/index.m3u8"), ScriptedResponse::bytes(stalled, "application/vnd.apple.mpegurl"));
+        server.on("GET", QStringLiteral("/stall/index.m3u8"),
+                  ScriptedResponse::bytes(stalled, "application/vnd.apple.mpegurl"));
         fixture.servePlaylist(liveM3u({{QStringLiteral("Alpha Good Channel"), QStringLiteral("News"),
                                         server.url(QStringLiteral("/good/index.m3u8")).toString()},
                                        {QStringLiteral("Bravo Dead Channel"), QStringLiteral("News"),

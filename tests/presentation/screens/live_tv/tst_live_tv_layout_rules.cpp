@@ -208,7 +208,8 @@ private slots:
     void logos()
     {
         const LogoMetrics forty = channelLogoMetrics(40);
-        QVERIFY(qFuzzyCompare(forty.spinner, 14.0) && qFuzzyCompare(forty.radius, 7.2) && qFuzzyCompare(forty.icon, 22.0));
+        QVERIFY(qFuzzyCompare(forty.spinner, 14.0) && qFuzzyCompare(forty.radius, 7.2)
+                && qFuzzyCompare(forty.icon, 22.0));
         QCOMPARE(channelLogoMetrics(24).spinner, 10.0);
     }
 
@@ -221,8 +222,8 @@ private slots:
         QTest::newRow("empty id") << "" << qint64(0) << qint64(2166136261);
         // ((0x811C9DC5 ^ 'a') * 16777619) & 0x7FFFFFFF
         QTest::newRow("hash of a") << "a" << qint64(0) << qint64(((0x811C9DC5ULL ^ 'a') * 16777619ULL) & 0x7FFFFFFFULL);
-        QTest::newRow("negative stream id hashes") << "a" << qint64(-5)
-                                                   << qint64(((0x811C9DC5ULL ^ 'a') * 16777619ULL) & 0x7FFFFFFFULL);
+        QTest::newRow("negative stream id hashes")
+            << "a" << qint64(-5) << qint64(((0x811C9DC5ULL ^ 'a') * 16777619ULL) & 0x7FFFFFFFULL);
     }
     void favouriteIds()
     {
@@ -244,8 +245,8 @@ private slots:
         QCOMPARE(tv.at(1).channelCount, 1);
         QCOMPARE(tv.at(2).name, QStringLiteral("All Channels"));
         QVERIFY(tv.at(0).isSynthetic && tv.at(1).isSynthetic);
-        const auto searching = buildDisplayCategoriesForTv(s.copyWith({.searchQuery = QStringLiteral("channel")}), "S",
-                                                           "F", "A");
+        const auto searching =
+            buildDisplayCategoriesForTv(s.copyWith({.searchQuery = QStringLiteral("channel")}), "S", "F", "A");
         QCOMPARE(searching.at(0).channelCount, 4); // a, b, c, d (c once)
         const auto mobile = buildDisplayCategoriesForMobile(s, "Favorites");
         QCOMPARE(ids(mobile), (QStringList{"__favorites__", "news", "sports"}));
@@ -261,12 +262,16 @@ private slots:
         QTest::addColumn<QString>("active");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("title");
-        QTest::newRow("selected category listed") << "news" << "" << 4 << "news" << QStringList{"a", "b"} << "News";
-        QTest::newRow("searching ignores the cursor") << "news" << "d" << 4 << "__live_tv_search__" << QStringList{"d"}
-                                                      << "Search Results";
-        QTest::newRow("unlisted category follows the cursor") << "gone" << "" << 4 << "sports" << QStringList{"c", "d"}
-                                                              << "Sports";
-        QTest::newRow("unlisted, cursor outside") << "gone" << "" << 99 << "gone" << QStringList{} << "Channels";
+        QTest::newRow("selected category listed") << "news"
+                                                  << "" << 4 << "news" << QStringList{"a", "b"} << "News";
+        QTest::newRow("searching ignores the cursor")
+            << "news"
+            << "d" << 4 << "__live_tv_search__" << QStringList{"d"} << "Search Results";
+        QTest::newRow("unlisted category follows the cursor")
+            << "gone"
+            << "" << 4 << "sports" << QStringList{"c", "d"} << "Sports";
+        QTest::newRow("unlisted, cursor outside") << "gone"
+                                                  << "" << 99 << "gone" << QStringList{} << "Channels";
     }
     void tvChannelColumn()
     {
@@ -287,8 +292,9 @@ private slots:
                 name = c.name;
         }
         QCOMPARE(tvChannelColumnTitle(s.isSearching(), name).english, title);
-        QCOMPARE(tvChannelColumnEmptyText(s.isSearching()).key,
-                 s.isSearching() ? QStringLiteral("no_channels_search_match") : QStringLiteral("no_channels_in_category"));
+        QCOMPARE(tvChannelColumnEmptyText(s.isSearching()).key, s.isSearching()
+                                                                    ? QStringLiteral("no_channels_search_match")
+                                                                    : QStringLiteral("no_channels_in_category"));
     }
 
     void mobileTexts_data()
@@ -298,11 +304,26 @@ private slots:
         QTest::addColumn<QString>("selectedChannel");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("empty");
-        QTest::newRow("searching in favourites") << "__favorites__" << "x" << "b" << "Search Results"
+        QTest::newRow("searching in favourites") << "__favorites__"
+                                                 << "x"
+                                                 << "b"
+                                                 << "Search Results"
                                                  << "No channels match your search.";
-        QTest::newRow("favourites") << "__favorites__" << "" << "b" << "Favorites" << "No favorite channels yet.";
-        QTest::newRow("selected channel's category") << "sports" << "" << "b" << "NEWS" << "No channels in this category.";
-        QTest::newRow("no selection") << "sports" << "" << "" << "Channels" << "No channels in this category.";
+        QTest::newRow("favourites") << "__favorites__"
+                                    << ""
+                                    << "b"
+                                    << "Favorites"
+                                    << "No favorite channels yet.";
+        QTest::newRow("selected channel's category") << "sports"
+                                                     << ""
+                                                     << "b"
+                                                     << "NEWS"
+                                                     << "No channels in this category.";
+        QTest::newRow("no selection") << "sports"
+                                      << ""
+                                      << ""
+                                      << "Channels"
+                                      << "No channels in this category.";
     }
     void mobileTexts()
     {
@@ -311,7 +332,8 @@ private slots:
         QFETCH(QString, selectedChannel);
         QFETCH(QString, title);
         QFETCH(QString, empty);
-        LiveTvViewState s = catalogueState().copyWith({.selectedCategoryId = category, .searchQuery = search,
+        LiveTvViewState s = catalogueState().copyWith({.selectedCategoryId = category,
+                                                       .searchQuery = search,
                                                        .clearSelectedChannelId = selectedChannel.isEmpty()});
         QCOMPARE(mobilePanelTitle(s).english, title);
         QCOMPARE(mobilePanelEmptyText(s).english, empty);
@@ -340,21 +362,26 @@ private slots:
         QTest::addColumn<LiveChannel>("channel");
         QTest::addColumn<QString>("panel");
         QTest::addColumn<QString>("topBar");
-        QTest::newRow("same ignoring case") << withMetadata({{"Program", QString("News")}, {"DESCRIPTION", QString("news")}})
-                                            << "News" << "News";
+        QTest::newRow("same ignoring case")
+            << withMetadata({{"Program", QString("News")}, {"DESCRIPTION", QString("news")}}) << "News"
+            << "News";
         QTest::newRow("title and description")
             << withMetadata({{"Program", QString("News")}, {"description", QString("Headlines")}}) << "News - Headlines"
             << "News - Headlines";
         QTest::newRow("nested now") << withMetadata({{"now", QVariantMap{{"title", QString("Match")}}}}) << ""
                                     << "Match";
         QTest::newRow("list under program")
-            << withMetadata({{"program", QVariantList{QString(" "), QString("Film")}}}) << "" << "Film";
-        QTest::newRow("number title") << withMetadata({{"title", 42}}) << "42" << "42";
+            << withMetadata({{"program", QVariantList{QString(" "), QString("Film")}}}) << ""
+            << "Film";
+        QTest::newRow("number title") << withMetadata({{"title", 42}}) << "42"
+                                      << "42";
         QTest::newRow("later key wins") << withMetadata({{"Title", QString("One")}, {"title", QString("Two")}}) << "Two"
                                         << "Two";
-        QTest::newRow("blank skipped") << withMetadata({{"program", QString("  ")}, {"name", QString("Name")}}) << "Name"
+        QTest::newRow("blank skipped") << withMetadata({{"program", QString("  ")}, {"name", QString("Name")}})
+                                       << "Name"
                                        << "Name";
-        QTest::newRow("no metadata") << channel("x", "news") << "" << "";
+        QTest::newRow("no metadata") << channel("x", "news") << ""
+                                     << "";
     }
     void programmeDetails()
     {

@@ -50,10 +50,7 @@ bool shown(const QuickTestHost &host, const QString &name)
 }
 
 // Lets queued work and the scene settle (animations of 180 ms included).
-void settle(int ms = 300)
-{
-    QTest::qWait(ms);
-}
+void settle(int ms = 300) { QTest::qWait(ms); }
 
 } // namespace
 

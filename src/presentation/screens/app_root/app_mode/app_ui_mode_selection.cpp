@@ -6,19 +6,17 @@
 
 AppUiModeSelection::AppUiModeSelection(QObject *parent)
     : AppUiModeSelection(SaveMode(), parent)
-{
-}
+{}
 
 AppUiModeSelection::AppUiModeSelection(SaveMode saveMode, QObject *parent)
-    : QObject(parent), m_saveMode(std::move(saveMode))
-{
-}
+    : QObject(parent)
+    , m_saveMode(std::move(saveMode))
+{}
 
 AppUiModeSelection::SaveMode AppUiModeSelection::saveThrough(ProviderContainer &container)
 {
-    return [&container](AppUiMode mode) -> QCoro::Task<> {
-        return container.notifier(appUiModeProvider)->setMode(mode);
-    };
+    return
+        [&container](AppUiMode mode) -> QCoro::Task<> { return container.notifier(appUiModeProvider)->setMode(mode); };
 }
 
 QString AppUiModeSelection::hintKey() const
@@ -29,8 +27,9 @@ QString AppUiModeSelection::hintKey() const
 
 QString AppUiModeSelection::hintFallback() const
 {
-    return m_selected == AppUiMode::Tv ? QStringLiteral("TV is preselected. Press OK to continue with the TV interface.")
-                                       : QStringLiteral("Press OK to continue with the mobile interface.");
+    return m_selected == AppUiMode::Tv
+               ? QStringLiteral("TV is preselected. Press OK to continue with the TV interface.")
+               : QStringLiteral("Press OK to continue with the mobile interface.");
 }
 
 void AppUiModeSelection::select(AppUiModes::AppUiMode mode)

@@ -21,62 +21,59 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ScreenWakeLock& systemWakeLock()
+ScreenWakeLock &systemWakeLock()
 {
     static SystemScreenWakeLock lock;
     return lock;
 }
 
-HostLookup& systemHostLookup()
+HostLookup &systemHostLookup()
 {
     static SystemHostLookup lookup;
     return lookup;
 }
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 qint64 toMs(std::chrono::microseconds position)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(position).count();
 }
 
-bool containsAny(const QString& lowerText, std::initializer_list<const char*> needles)
+bool containsAny(const QString &lowerText, std::initializer_list<const char *> needles)
 {
     return std::any_of(needles.begin(), needles.end(),
-                       [&](const char* needle) { return lowerText.contains(QLatin1String(needle)); });
+                       [&](const char *needle) { return lowerText.contains(QLatin1String(needle)); });
 }
 
 // Code, message and details joined by single blanks, in lower case.
-QString joinedLower(const VideoPlayerException& e)
+QString joinedLower(const VideoPlayerException &e)
 {
     return (e.code() + QLatin1Char(' ') + e.message() + QLatin1Char(' ') + e.details()).toLower();
 }
 
-bool isTimeout(const std::exception_ptr& error)
+bool isTimeout(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const OperationTimeoutError&) {
+    } catch (const OperationTimeoutError &) {
         return true;
-    } catch (const TimeoutException&) {
+    } catch (const TimeoutException &) {
         return true;
-    } catch (const HttpException& e) {
+    } catch (const HttpException &e) {
         return e.isTimeout();
     } catch (...) {
         return false;
     }
 }
 
-bool isSocketError(const std::exception_ptr& error)
+bool isSocketError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const NetworkException&) {
+    } catch (const NetworkException &) {
         return true;
-    } catch (const HttpException& e) {
+    } catch (const HttpException &e) {
         return e.kind() == HttpFailureKind::connectionError;
     } catch (...) {
         return false;
@@ -84,19 +81,19 @@ bool isSocketError(const std::exception_ptr& error)
 }
 
 // The failure's own text form.
-QString textOf(const std::exception_ptr& error)
+QString textOf(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const StateError& e) {
+    } catch (const StateError &e) {
         return e.toString();
-    } catch (const VideoPlayerException& e) {
+    } catch (const VideoPlayerException &e) {
         return e.toString();
-    } catch (const AppException& e) {
+    } catch (const AppException &e) {
         return e.message();
-    } catch (const StreamUrlFormatError& e) {
+    } catch (const StreamUrlFormatError &e) {
         return e.message();
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     } catch (...) {
         return QStringLiteral("Unknown error");
@@ -113,7 +110,7 @@ std::chrono::microseconds clampDuration(std::chrono::microseconds position, std:
 }
 
 // The URL rebuilt with its last path segment replaced; segments stay percent-encoded.
-QString replaceLastPathSegment(const QUrl& url, const QString& encodedPrefix, const QString& segment)
+QString replaceLastPathSegment(const QUrl &url, const QString &encodedPrefix, const QString &segment)
 {
     QUrl result = url;
     result.setPath(encodedPrefix + QString::fromLatin1(QUrl::toPercentEncoding(segment)), QUrl::TolerantMode);
@@ -122,29 +119,25 @@ QString replaceLastPathSegment(const QUrl& url, const QString& encodedPrefix, co
 
 } // namespace
 
-MoviePlayerController::MoviePlayerController(bool isTvMode, QString streamUrl, PlayerServices services,
-                                             QObject* parent)
-    : QObject(parent),
-      m_audioTracks(PlayerAudioTrack::single(streamUrl)),
-      m_streamUrl(std::move(streamUrl)),
-      m_isTvMode(isTvMode),
-      m_registry(services.registry ? services.registry : &PlaybackRegistry::instance()),
-      m_wakeLock(services.wakeLock ? services.wakeLock : &systemWakeLock()),
-      m_hostLookup(services.hostLookup ? services.hostLookup : &systemHostLookup()),
-      m_manager(std::make_unique<VideoControllerManager>(*m_registry)),
-      m_probe(std::make_unique<ReachabilityProbe>(
+MoviePlayerController::MoviePlayerController(bool isTvMode, QString streamUrl, PlayerServices services, QObject *parent)
+    : QObject(parent)
+    , m_audioTracks(PlayerAudioTrack::single(streamUrl))
+    , m_streamUrl(std::move(streamUrl))
+    , m_isTvMode(isTvMode)
+    , m_registry(services.registry ? services.registry : &PlaybackRegistry::instance())
+    , m_wakeLock(services.wakeLock ? services.wakeLock : &systemWakeLock())
+    , m_hostLookup(services.hostLookup ? services.hostLookup : &systemHostLookup())
+    , m_manager(std::make_unique<VideoControllerManager>(*m_registry))
+    , m_probe(std::make_unique<ReachabilityProbe>(
           *m_hostLookup, services.probeHost.isEmpty() ? AppSettings::reachabilityProbeHost() : services.probeHost))
 {
     connect(m_manager.get(), &VideoControllerManager::activeChanged, this,
             &MoviePlayerController::onActiveControllerChanged);
 }
 
-MoviePlayerController::~MoviePlayerController()
-{
-    dispose();
-}
+MoviePlayerController::~MoviePlayerController() { dispose(); }
 
-const VideoHttpHeaders& MoviePlayerController::defaultHeaders()
+const VideoHttpHeaders &MoviePlayerController::defaultHeaders()
 {
     static const VideoHttpHeaders headers{
         {QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Player)")},
@@ -155,14 +148,14 @@ const VideoHttpHeaders& MoviePlayerController::defaultHeaders()
 QStringList MoviePlayerController::audioTrackLabels() const
 {
     QStringList labels;
-    for (const PlayerAudioTrack& track : m_audioTracks)
+    for (const PlayerAudioTrack &track : m_audioTracks)
         labels << track.label;
     return labels;
 }
 
 // ---- Candidates, keys and handles ----
 
-QStringList MoviePlayerController::buildCandidateUrls(const QString& url)
+QStringList MoviePlayerController::buildCandidateUrls(const QString &url)
 {
     QStringList candidates{url};
     const QUrl parsed(url, QUrl::TolerantMode);
@@ -174,8 +167,9 @@ QStringList MoviePlayerController::buildCandidateUrls(const QString& url)
     if (encodedPath.isEmpty())
         return candidates;
     const qsizetype slash = encodedPath.lastIndexOf(QLatin1Char('/'));
-    const QString prefix = (parsed.path(QUrl::FullyEncoded).startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString())
-                           + encodedPath.left(slash + 1);
+    const QString prefix =
+        (parsed.path(QUrl::FullyEncoded).startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString())
+        + encodedPath.left(slash + 1);
     const QString last = QUrl::fromPercentEncoding(encodedPath.mid(slash + 1).toUtf8());
 
     QStringList segments;
@@ -192,14 +186,14 @@ QStringList MoviePlayerController::buildCandidateUrls(const QString& url)
             alternatives = {QStringLiteral("m3u8"), QStringLiteral("ts")};
         else
             alternatives = {QStringLiteral("mp4"), QStringLiteral("m3u8"), QStringLiteral("ts")};
-        for (const QString& alternative : alternatives) {
+        for (const QString &alternative : alternatives) {
             if (alternative != extension)
                 segments << stem + QLatin1Char('.') + alternative;
         }
     } else {
         segments = {last + QStringLiteral(".m3u8"), last + QStringLiteral(".mp4"), last + QStringLiteral(".ts")};
     }
-    for (const QString& segment : segments) {
+    for (const QString &segment : segments) {
         const QString candidate = replaceLastPathSegment(parsed, prefix, segment);
         if (!candidates.contains(candidate))
             candidates << candidate;
@@ -207,20 +201,19 @@ QStringList MoviePlayerController::buildCandidateUrls(const QString& url)
     return candidates;
 }
 
-QString MoviePlayerController::buildControllerKey(const QString& url, const VideoHttpHeaders& headers,
+QString MoviePlayerController::buildControllerKey(const QString &url, const VideoHttpHeaders &headers,
                                                   VideoViewType viewType)
 {
     VideoHttpHeaders sorted = headers;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList entries;
-    for (const auto& [name, value] : sorted)
+    for (const auto &[name, value] : sorted)
         entries << name + QLatin1Char(':') + value;
     return url + QLatin1Char('#') + entries.join(QLatin1Char('|')) + QLatin1Char('#') + videoViewTypeKey(viewType);
 }
 
 QCoro::Task<VideoPlayerControllerPtr> MoviePlayerController::buildNetworkController(VideoHttpHeaders headers,
-                                                                                   QString url,
-                                                                                   VideoViewType viewType)
+                                                                                    QString url, VideoViewType viewType)
 {
     const QUrl parsed = parseStreamUrl(url);
     co_return VideoPlayerController::networkUrl(parsed, headers, viewType, inferMoviePlayerFormatHint(url));
@@ -228,7 +221,7 @@ QCoro::Task<VideoPlayerControllerPtr> MoviePlayerController::buildNetworkControl
 
 // ---- Error texts ----
 
-QString MoviePlayerController::describeInitializationError(const std::exception_ptr& error)
+QString MoviePlayerController::describeInitializationError(const std::exception_ptr &error)
 {
     if (!error)
         return QStringLiteral("Unable to start playback. Please try another source.");
@@ -238,9 +231,9 @@ QString MoviePlayerController::describeInitializationError(const std::exception_
         return QStringLiteral("Network error while loading stream. Please check connection.");
     try {
         std::rethrow_exception(error);
-    } catch (const StreamUrlFormatError&) {
+    } catch (const StreamUrlFormatError &) {
         return QStringLiteral("Invalid stream URL. Please verify the source.");
-    } catch (const VideoPlayerException& e) {
+    } catch (const VideoPlayerException &e) {
         const QString joined = joinedLower(e);
         if (containsAny(joined, {"videoerror", "decoder", "format"}))
             return QStringLiteral("Playback failed. Source may be invalid or codec is unsupported.");
@@ -252,7 +245,7 @@ QString MoviePlayerController::describeInitializationError(const std::exception_
     }
 }
 
-QString MoviePlayerController::describeRuntimePlaybackError(const QString& description)
+QString MoviePlayerController::describeRuntimePlaybackError(const QString &description)
 {
     const QString trimmed = description.trimmed();
     if (!trimmed.isEmpty() && !containsAny(trimmed.toLower(), {"source", "codec", "decoder", "videoerror", "format"}))
@@ -260,14 +253,14 @@ QString MoviePlayerController::describeRuntimePlaybackError(const QString& descr
     return QStringLiteral("Video not available");
 }
 
-QString MoviePlayerController::describeRuntimePlaybackError(const std::exception_ptr& error)
+QString MoviePlayerController::describeRuntimePlaybackError(const std::exception_ptr &error)
 {
     const QString fallback = QStringLiteral("Video not available");
     if (!error || isTimeout(error) || isSocketError(error))
         return fallback;
     try {
         std::rethrow_exception(error);
-    } catch (const VideoPlayerException& e) {
+    } catch (const VideoPlayerException &e) {
         // Codec and source details stay out of what is shown.
         const QString message = e.message().trimmed();
         if (!containsAny(joinedLower(e), {"videoerror", "source", "codec", "decoder", "format"}) && !message.isEmpty())
@@ -279,7 +272,7 @@ QString MoviePlayerController::describeRuntimePlaybackError(const std::exception
     }
 }
 
-bool MoviePlayerController::isPlaybackEnded(const VideoPlayerValue& value)
+bool MoviePlayerController::isPlaybackEnded(const VideoPlayerValue &value)
 {
     return value.duration > 0us && value.position >= value.duration && !value.isPlaying && !value.isBuffering;
 }
@@ -307,8 +300,8 @@ QCoro::Task<bool> MoviePlayerController::replaceController(bool autoplay, QStrin
     const QList<VideoViewType> viewTypes = preferredAndroidVideoViewTypes(m_isTvMode);
     std::exception_ptr lastError;
 
-    for (const QString& candidate : candidates) {
-        for (const VideoHttpHeaders& headers : headerSets) {
+    for (const QString &candidate : candidates) {
+        for (const VideoHttpHeaders &headers : headerSets) {
             for (const VideoViewType viewType : viewTypes) {
                 if (stale())
                     co_return false;
@@ -386,10 +379,10 @@ QCoro::Task<bool> MoviePlayerController::replaceController(bool autoplay, QStrin
     co_return false;
 }
 
-void MoviePlayerController::scheduleStreamPreload(const QStringList& urls)
+void MoviePlayerController::scheduleStreamPreload(const QStringList &urls)
 {
     QStringList kept;
-    for (const QString& url : urls) {
+    for (const QString &url : urls) {
         const QString trimmed = url.trimmed();
         if (!trimmed.isEmpty() && !kept.contains(trimmed))
             kept << trimmed;
@@ -402,7 +395,7 @@ void MoviePlayerController::scheduleStreamPreload(const QStringList& urls)
     m_preloadTimer = Clock::instance().singleShot(streamPreloadDelay, this, [this, kept] {
         if (m_isDisposed)
             return;
-        for (const QString& url : kept) {
+        for (const QString &url : kept) {
             const VideoHttpHeaders headers = defaultHeaders();
             VideoControllerManager::Factory factory = [headers, url] {
                 return buildNetworkController(headers, url, VideoViewType::textureView);
@@ -415,7 +408,7 @@ void MoviePlayerController::scheduleStreamPreload(const QStringList& urls)
 
 std::chrono::microseconds MoviePlayerController::currentResumePosition() const
 {
-    const VideoPlayerControllerPtr& active = m_manager->active();
+    const VideoPlayerControllerPtr &active = m_manager->active();
     if (active && active->value().isInitialized)
         return active->value().position;
     return m_health.lastPosition();
@@ -438,12 +431,12 @@ void MoviePlayerController::onActiveControllerChanged()
     emit videoControllerChanged();
 }
 
-void MoviePlayerController::attachVideoListener(const VideoPlayerControllerPtr& handle)
+void MoviePlayerController::attachVideoListener(const VideoPlayerControllerPtr &handle)
 {
     m_listenedController = handle;
     resetPlaybackHealthTracking(handle->value());
-    m_videoListener = connect(handle.get(), &VideoPlayerController::valueChanged, this,
-                              &MoviePlayerController::onVideoValueChanged);
+    m_videoListener =
+        connect(handle.get(), &VideoPlayerController::valueChanged, this, &MoviePlayerController::onVideoValueChanged);
 }
 
 void MoviePlayerController::detachVideoListener()
@@ -733,7 +726,7 @@ void MoviePlayerController::handlePlaybackCompleted()
     syncWakelockWithController(m_manager->active());
 }
 
-void MoviePlayerController::reportSurfacePlaybackError(const QString& message)
+void MoviePlayerController::reportSurfacePlaybackError(const QString &message)
 {
     const QString trimmed = message.trimmed();
     if (trimmed.isEmpty() || m_isDisposed)
@@ -831,30 +824,24 @@ QCoro::Task<bool> MoviePlayerController::selectAudioTrack(int index)
     co_return co_await switching;
 }
 
-QCoro::Task<bool> MoviePlayerController::selectSubtitleTrack(int)
-{
-    co_return false;
-}
+QCoro::Task<bool> MoviePlayerController::selectSubtitleTrack(int) { co_return false; }
 
-QCoro::Task<bool> MoviePlayerController::toggleSubtitles()
-{
-    co_return false;
-}
+QCoro::Task<bool> MoviePlayerController::toggleSubtitles() { co_return false; }
 
 // ---- Recovery ----
 
-void MoviePlayerController::resetPlaybackHealthTracking(const VideoPlayerValue& value)
+void MoviePlayerController::resetPlaybackHealthTracking(const VideoPlayerValue &value)
 {
     m_health.reset(value, Clock::instance().nowMs());
 }
 
-void MoviePlayerController::updatePlaybackHealthTracking(const VideoPlayerValue& value)
+void MoviePlayerController::updatePlaybackHealthTracking(const VideoPlayerValue &value)
 {
     if (m_health.update(value, Clock::instance().nowMs()))
         m_completionHandled = false;
 }
 
-void MoviePlayerController::startStallWatchdog(const VideoPlayerControllerPtr& handle)
+void MoviePlayerController::startStallWatchdog(const VideoPlayerControllerPtr &handle)
 {
     if (!m_playbackRequested || !handle)
         return;
@@ -865,7 +852,7 @@ void MoviePlayerController::startStallWatchdog(const VideoPlayerControllerPtr& h
                                                        [this, watched] { onStallWatchdogTick(watched); });
 }
 
-void MoviePlayerController::stopStallWatchdog(const QString& reason)
+void MoviePlayerController::stopStallWatchdog(const QString &reason)
 {
     if (m_stallWatchdogTimer.isActive()) {
         log(QStringLiteral("stopStallWatchdog reason=") + reason);
@@ -888,7 +875,7 @@ void MoviePlayerController::onStallWatchdogTick(std::weak_ptr<VideoPlayerControl
         interrupt(stall->details, stall->reason);
 }
 
-void MoviePlayerController::interrupt(const QString& details, const QString& reason)
+void MoviePlayerController::interrupt(const QString &details, const QString &reason)
 {
     startDetached(handlePlaybackInterruption(details, reason), className(), u"handlePlaybackInterruption");
 }
@@ -927,7 +914,7 @@ QCoro::Task<> MoviePlayerController::handlePlaybackInterruption(QString details,
     m_recoveryBusy = false;
 }
 
-void MoviePlayerController::scheduleReconnect(const QString& reason, bool immediate)
+void MoviePlayerController::scheduleReconnect(const QString &reason, bool immediate)
 {
     if (m_isDisposed || !m_playbackRequested || m_streamUrl.isEmpty())
         return;
@@ -978,14 +965,14 @@ QCoro::Task<> MoviePlayerController::runReconnectAttempt(QString trigger)
         std::rethrow_exception(failure);
 }
 
-void MoviePlayerController::cancelReconnectTimer(const QString& reason)
+void MoviePlayerController::cancelReconnectTimer(const QString &reason)
 {
     if (m_reconnect.isPending())
         log(QStringLiteral("cancelReconnectTimer reason=") + reason);
     m_reconnect.cancel();
 }
 
-void MoviePlayerController::stopReconnectFlow(const QString& reason, bool resetBackoff)
+void MoviePlayerController::stopReconnectFlow(const QString &reason, bool resetBackoff)
 {
     cancelReconnectTimer(reason);
     stopReachabilityProbe(reason);
@@ -1013,7 +1000,7 @@ void MoviePlayerController::onReachabilityRestored()
     scheduleReconnect(QStringLiteral("reachability-restored"), true);
 }
 
-void MoviePlayerController::stopReachabilityProbe(const QString& reason)
+void MoviePlayerController::stopReachabilityProbe(const QString &reason)
 {
     if (m_probe->isRunning())
         log(QStringLiteral("stopReachabilityProbe reason=") + reason);
@@ -1022,12 +1009,12 @@ void MoviePlayerController::stopReachabilityProbe(const QString& reason)
 
 // ---- Wake lock ----
 
-void MoviePlayerController::syncWakelockWithValue(const VideoPlayerValue& value)
+void MoviePlayerController::syncWakelockWithValue(const VideoPlayerValue &value)
 {
     setWakelockEnabled(value.isInitialized && value.isPlaying);
 }
 
-void MoviePlayerController::syncWakelockWithController(const VideoPlayerControllerPtr& handle)
+void MoviePlayerController::syncWakelockWithController(const VideoPlayerControllerPtr &handle)
 {
     if (handle)
         syncWakelockWithValue(handle->value());
@@ -1040,7 +1027,7 @@ void MoviePlayerController::setWakelockEnabled(bool enabled)
     if (enabled == m_wakelockHeld)
         return;
     m_wakelockHeld = enabled;
-    ScreenWakeLock* lock = m_wakeLock;
+    ScreenWakeLock *lock = m_wakeLock;
     startDetached(enabled ? lock->enable() : lock->disable(), className(), u"wake lock");
 }
 
@@ -1078,7 +1065,7 @@ void MoviePlayerController::setControlsVisible(bool visible)
     emit controlsVisibleChanged();
 }
 
-void MoviePlayerController::setStreamUrl(const QString& url)
+void MoviePlayerController::setStreamUrl(const QString &url)
 {
     if (m_streamUrl == url)
         return;
@@ -1086,15 +1073,9 @@ void MoviePlayerController::setStreamUrl(const QString& url)
     emit streamUrlChanged();
 }
 
-QString MoviePlayerController::className() const
-{
-    return QString::fromLatin1(metaObject()->className());
-}
+QString MoviePlayerController::className() const { return QString::fromLatin1(metaObject()->className()); }
 
-void MoviePlayerController::log(const QString& message) const
-{
-    logDebug(className(), message);
-}
+void MoviePlayerController::log(const QString &message) const { logDebug(className(), message); }
 
 // ---- Disposal ----
 

@@ -29,9 +29,9 @@ class ScreenWakeLock;
 // What a player controller uses of the platform. Empty members take the application's own:
 // the process-wide registry, the system wake lock and host lookup, the configured probe host.
 struct PlayerServices {
-    PlaybackRegistry* registry = nullptr;
-    ScreenWakeLock* wakeLock = nullptr;
-    HostLookup* hostLookup = nullptr;
+    PlaybackRegistry *registry = nullptr;
+    ScreenWakeLock *wakeLock = nullptr;
+    HostLookup *hostLookup = nullptr;
     QString probeHost;
 };
 
@@ -60,7 +60,7 @@ class MoviePlayerController : public QObject {
     Q_PROPERTY(bool subtitlesEnabled READ subtitlesEnabled NOTIFY selectedSubtitleTrackIndexChanged)
     Q_PROPERTY(QStringList audioTrackLabels READ audioTrackLabels CONSTANT)
     // The active player handle, for the video surface; null while there is none.
-    Q_PROPERTY(VideoPlayerController* videoController READ videoController NOTIFY videoControllerChanged)
+    Q_PROPERTY(VideoPlayerController *videoController READ videoController NOTIFY videoControllerChanged)
     Q_PROPERTY(QString streamUrl READ streamUrl NOTIFY streamUrlChanged)
 
 public:
@@ -69,27 +69,25 @@ public:
     // Consecutive failed reconnect attempts after which a title that never played gives up.
     static constexpr int neverStartedAttemptLimit = 5;
 
-    MoviePlayerController(bool isTvMode, QString streamUrl, PlayerServices services = {},
-                          QObject* parent = nullptr);
+    MoviePlayerController(bool isTvMode, QString streamUrl, PlayerServices services = {}, QObject *parent = nullptr);
     ~MoviePlayerController() override;
 
     // "User-Agent": "Mozilla/5.0 (Android TV; Orvane Player)", "Accept": "*/*".
-    [[nodiscard]] static const VideoHttpHeaders& defaultHeaders();
+    [[nodiscard]] static const VideoHttpHeaders &defaultHeaders();
     // The URL itself, then the same URL with its last path segment's extension changed.
-    [[nodiscard]] static QStringList buildCandidateUrls(const QString& url);
+    [[nodiscard]] static QStringList buildCandidateUrls(const QString &url);
     // URL + "#" + the headers sorted by name as name:value joined by "|" + "#" + view type key.
-    [[nodiscard]] static QString buildControllerKey(const QString& url, const VideoHttpHeaders& headers,
+    [[nodiscard]] static QString buildControllerKey(const QString &url, const VideoHttpHeaders &headers,
                                                     VideoViewType viewType);
     // Makes an uninitialised handle; fails with StreamUrlFormatError for a URL without a scheme.
-    [[nodiscard]] static QCoro::Task<VideoPlayerControllerPtr> buildNetworkController(VideoHttpHeaders headers,
-                                                                                      QString url,
-                                                                                      VideoViewType viewType);
+    [[nodiscard]] static QCoro::Task<VideoPlayerControllerPtr>
+    buildNetworkController(VideoHttpHeaders headers, QString url, VideoViewType viewType);
     // The text of a failed start, and of a failure while playing.
-    [[nodiscard]] static QString describeInitializationError(const std::exception_ptr& error);
-    [[nodiscard]] static QString describeRuntimePlaybackError(const std::exception_ptr& error);
-    [[nodiscard]] static QString describeRuntimePlaybackError(const QString& description);
+    [[nodiscard]] static QString describeInitializationError(const std::exception_ptr &error);
+    [[nodiscard]] static QString describeRuntimePlaybackError(const std::exception_ptr &error);
+    [[nodiscard]] static QString describeRuntimePlaybackError(const QString &description);
     // Duration known and reached, neither playing nor buffering.
-    [[nodiscard]] static bool isPlaybackEnded(const VideoPlayerValue& value);
+    [[nodiscard]] static bool isPlaybackEnded(const VideoPlayerValue &value);
 
     // Actions of the screen.
     virtual QCoro::Task<> initialize();
@@ -102,7 +100,7 @@ public:
     // `reason`: "appResumed" or "routeVisible".
     QCoro::Task<> resumePlaybackIfNeeded(QString reason);
     virtual void handlePlaybackCompleted();
-    void reportSurfacePlaybackError(const QString& message);
+    void reportSurfacePlaybackError(const QString &message);
     void registerInteraction();
     void showControlsOverlay();
     virtual void hideControlsOverlay();
@@ -124,13 +122,13 @@ public:
     [[nodiscard]] int selectedAudioTrackIndex() const { return m_selectedAudioTrackIndex; }
     [[nodiscard]] int selectedSubtitleTrackIndex() const { return m_selectedSubtitleTrackIndex; }
     [[nodiscard]] bool subtitlesEnabled() const { return m_selectedSubtitleTrackIndex >= 0; }
-    [[nodiscard]] VideoPlayerController* videoController() const { return m_manager->activeController(); }
-    [[nodiscard]] const VideoPlayerControllerPtr& activeVideoController() const { return m_manager->active(); }
+    [[nodiscard]] VideoPlayerController *videoController() const { return m_manager->activeController(); }
+    [[nodiscard]] const VideoPlayerControllerPtr &activeVideoController() const { return m_manager->active(); }
     [[nodiscard]] QString streamUrl() const { return m_streamUrl; }
     [[nodiscard]] bool isTvMode() const { return m_isTvMode; }
-    [[nodiscard]] const QList<PlayerAudioTrack>& audioTracks() const { return m_audioTracks; }
+    [[nodiscard]] const QList<PlayerAudioTrack> &audioTracks() const { return m_audioTracks; }
     [[nodiscard]] QStringList audioTrackLabels() const;
-    [[nodiscard]] const QList<PlayerSubtitleTrack>& subtitleTracks() const { return m_subtitleTracks; }
+    [[nodiscard]] const QList<PlayerSubtitleTrack> &subtitleTracks() const { return m_subtitleTracks; }
 
     // The screen's actions from QML: each starts its task above and logs a failure.
     Q_INVOKABLE void startPlayback() { startDetached(initialize(), className(), u"initialize"); }
@@ -141,16 +139,22 @@ public:
         startDetached(seekTo(std::chrono::milliseconds(positionMs)), className(), u"seekTo");
     }
     Q_INVOKABLE void seekBy(int seconds) { startDetached(seekBySeconds(seconds), className(), u"seekBySeconds"); }
-    Q_INVOKABLE void pauseForLifecycle() { startDetached(pauseForAppLifecycle(), className(), u"pauseForAppLifecycle"); }
-    Q_INVOKABLE void resumeIfNeeded(const QString& reason)
+    Q_INVOKABLE void pauseForLifecycle()
+    {
+        startDetached(pauseForAppLifecycle(), className(), u"pauseForAppLifecycle");
+    }
+    Q_INVOKABLE void resumeIfNeeded(const QString &reason)
     {
         startDetached(resumePlaybackIfNeeded(reason), className(), u"resumePlaybackIfNeeded");
     }
-    Q_INVOKABLE void chooseAudioTrack(int index) { startDetached(selectAudioTrack(index), className(), u"selectAudioTrack"); }
+    Q_INVOKABLE void chooseAudioTrack(int index)
+    {
+        startDetached(selectAudioTrack(index), className(), u"selectAudioTrack");
+    }
     Q_INVOKABLE void switchFullscreen() { startDetached(toggleFullscreen(), className(), u"toggleFullscreen"); }
     Q_INVOKABLE void enterFullscreen() { startDetached(enterFullscreenMode(), className(), u"enterFullscreenMode"); }
     Q_INVOKABLE void leaveFullscreen() { startDetached(exitFullscreenMode(), className(), u"exitFullscreenMode"); }
-    Q_INVOKABLE void reportSurfaceError(const QString& message) { reportSurfacePlaybackError(message); }
+    Q_INVOKABLE void reportSurfaceError(const QString &message) { reportSurfacePlaybackError(message); }
     Q_INVOKABLE void interact() { registerInteraction(); }
     Q_INVOKABLE void showControls() { showControlsOverlay(); }
     Q_INVOKABLE void hideControls() { hideControlsOverlay(); }
@@ -167,7 +171,7 @@ public:
     [[nodiscard]] int backoffIndex() const { return m_reconnect.backoffIndex(); }
     [[nodiscard]] bool isReachabilityProbeRunning() const { return m_probe->isRunning(); }
     [[nodiscard]] std::chrono::microseconds lastPosition() const { return m_health.lastPosition(); }
-    [[nodiscard]] VideoControllerManager& controllerManager() const { return *m_manager; }
+    [[nodiscard]] VideoControllerManager &controllerManager() const { return *m_manager; }
 
 signals:
     void isLoadingChanged();
@@ -185,46 +189,46 @@ protected:
     QCoro::Task<bool> replaceController(bool autoplay, QString url,
                                         std::chrono::microseconds resumeFrom = std::chrono::microseconds(0));
     // Pre-warms up to 2 of `urls` after 350 ms, replacing a pending pre-warm.
-    void scheduleStreamPreload(const QStringList& urls);
+    void scheduleStreamPreload(const QStringList &urls);
     // The active handle's position when initialised, else the last position seen.
     [[nodiscard]] std::chrono::microseconds currentResumePosition() const;
-    void log(const QString& message) const;
+    void log(const QString &message) const;
     void setControlsVisible(bool visible);
     // "MoviePlayerController" or "SeriesPlayerController": the tag of the debug lines.
     [[nodiscard]] QString className() const;
 
 private:
     void onActiveControllerChanged();
-    void attachVideoListener(const VideoPlayerControllerPtr& handle);
+    void attachVideoListener(const VideoPlayerControllerPtr &handle);
     void detachVideoListener();
     void onVideoValueChanged();
 
     // Recovery.
-    void resetPlaybackHealthTracking(const VideoPlayerValue& value);
-    void updatePlaybackHealthTracking(const VideoPlayerValue& value);
-    void startStallWatchdog(const VideoPlayerControllerPtr& handle);
-    void stopStallWatchdog(const QString& reason);
+    void resetPlaybackHealthTracking(const VideoPlayerValue &value);
+    void updatePlaybackHealthTracking(const VideoPlayerValue &value);
+    void startStallWatchdog(const VideoPlayerControllerPtr &handle);
+    void stopStallWatchdog(const QString &reason);
     void onStallWatchdogTick(std::weak_ptr<VideoPlayerController> watched);
     QCoro::Task<> handlePlaybackInterruption(QString details, QString reason);
     // Starts an interruption that nobody awaits.
-    void interrupt(const QString& details, const QString& reason);
-    void scheduleReconnect(const QString& reason, bool immediate = false);
+    void interrupt(const QString &details, const QString &reason);
+    void scheduleReconnect(const QString &reason, bool immediate = false);
     QCoro::Task<> runReconnectAttempt(QString trigger);
-    void cancelReconnectTimer(const QString& reason);
-    void stopReconnectFlow(const QString& reason, bool resetBackoff = true);
+    void cancelReconnectTimer(const QString &reason);
+    void stopReconnectFlow(const QString &reason, bool resetBackoff = true);
     void startReachabilityProbeIfNeeded();
     void onReachabilityRestored();
-    void stopReachabilityProbe(const QString& reason);
+    void stopReachabilityProbe(const QString &reason);
 
     void scheduleControlsAutoHide();
-    void syncWakelockWithValue(const VideoPlayerValue& value);
-    void syncWakelockWithController(const VideoPlayerControllerPtr& handle);
+    void syncWakelockWithValue(const VideoPlayerValue &value);
+    void syncWakelockWithController(const VideoPlayerControllerPtr &handle);
     void setWakelockEnabled(bool enabled);
 
     void setLoading(bool loading);
     void setReconnecting(bool reconnecting);
     void setErrorMessage(std::optional<QString> message);
-    void setStreamUrl(const QString& url);
+    void setStreamUrl(const QString &url);
 
     QList<PlayerAudioTrack> m_audioTracks;
     QList<PlayerSubtitleTrack> m_subtitleTracks;
@@ -232,9 +236,9 @@ private:
     bool m_isTvMode = true;
     int m_selectedAudioTrackIndex = 0;
     int m_selectedSubtitleTrackIndex = -1;
-    PlaybackRegistry* m_registry = nullptr;
-    ScreenWakeLock* m_wakeLock = nullptr;
-    HostLookup* m_hostLookup = nullptr;
+    PlaybackRegistry *m_registry = nullptr;
+    ScreenWakeLock *m_wakeLock = nullptr;
+    HostLookup *m_hostLookup = nullptr;
     std::unique_ptr<VideoControllerManager> m_manager;
     bool m_isLoading = true;
     bool m_isReconnecting = false;

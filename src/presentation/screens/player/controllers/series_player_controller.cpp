@@ -4,22 +4,17 @@
 
 #include <algorithm>
 
-SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex,
-                                               bool isTvMode, QString seriesTitle, PlayerServices services,
-                                               QObject* parent)
+SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex, bool isTvMode,
+                                               QString seriesTitle, PlayerServices services, QObject *parent)
     : MoviePlayerController(isTvMode, resolveInitialEpisodeStream(resolveEpisodes(episodes), initialEpisodeIndex),
-                            std::move(services), parent),
-      m_seriesTitle(std::move(seriesTitle)),
-      m_episodes(resolveEpisodes(std::move(episodes))),
-      m_currentEpisodeIndex(resolveInitialEpisodeIndex(m_episodes, initialEpisodeIndex)),
-      m_highlightedEpisodeIndex(m_currentEpisodeIndex)
-{
-}
+                            std::move(services), parent)
+    , m_seriesTitle(std::move(seriesTitle))
+    , m_episodes(resolveEpisodes(std::move(episodes)))
+    , m_currentEpisodeIndex(resolveInitialEpisodeIndex(m_episodes, initialEpisodeIndex))
+    , m_highlightedEpisodeIndex(m_currentEpisodeIndex)
+{}
 
-SeriesPlayerController::~SeriesPlayerController()
-{
-    dispose();
-}
+SeriesPlayerController::~SeriesPlayerController() { dispose(); }
 
 QList<PlayerEpisode> SeriesPlayerController::demonstrationEpisodes()
 {
@@ -53,14 +48,14 @@ QList<PlayerEpisode> SeriesPlayerController::resolveEpisodes(QList<PlayerEpisode
     return episodes.isEmpty() ? demonstrationEpisodes() : episodes;
 }
 
-int SeriesPlayerController::resolveInitialEpisodeIndex(const QList<PlayerEpisode>& episodes, int index)
+int SeriesPlayerController::resolveInitialEpisodeIndex(const QList<PlayerEpisode> &episodes, int index)
 {
     if (episodes.isEmpty())
         return 0;
     return std::clamp(index, 0, int(episodes.size()) - 1);
 }
 
-QString SeriesPlayerController::resolveInitialEpisodeStream(const QList<PlayerEpisode>& episodes, int index)
+QString SeriesPlayerController::resolveInitialEpisodeStream(const QList<PlayerEpisode> &episodes, int index)
 {
     return episodes.isEmpty() ? QString() : episodes.at(resolveInitialEpisodeIndex(episodes, index)).streamUrl;
 }

@@ -23,8 +23,8 @@ class SeriesPlayerController : public MoviePlayerController {
 
 public:
     // An empty list plays the demonstration episodes; the index is clamped to the list.
-    SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex, bool isTvMode,
-                           QString seriesTitle, PlayerServices services = {}, QObject* parent = nullptr);
+    SeriesPlayerController(QList<PlayerEpisode> episodes, int initialEpisodeIndex, bool isTvMode, QString seriesTitle,
+                           PlayerServices services = {}, QObject *parent = nullptr);
     ~SeriesPlayerController() override;
 
     // Three episodes of season 1 on public HLS test streams.
@@ -59,13 +59,13 @@ public:
     Q_INVOKABLE void toggleEpisodes() { toggleEpisodeList(); }
     Q_INVOKABLE void moveHighlight(int step) { moveEpisodeHighlight(step); }
 
-    [[nodiscard]] const QString& seriesTitle() const { return m_seriesTitle; }
-    [[nodiscard]] const QList<PlayerEpisode>& episodes() const { return m_episodes; }
+    [[nodiscard]] const QString &seriesTitle() const { return m_seriesTitle; }
+    [[nodiscard]] const QList<PlayerEpisode> &episodes() const { return m_episodes; }
     [[nodiscard]] int episodeCount() const { return int(m_episodes.size()); }
     [[nodiscard]] int currentEpisodeIndex() const { return m_currentEpisodeIndex; }
     [[nodiscard]] int highlightedEpisodeIndex() const { return m_highlightedEpisodeIndex; }
     [[nodiscard]] bool episodeListOpen() const { return m_episodeListOpen; }
-    [[nodiscard]] const PlayerEpisode& currentEpisode() const { return m_episodes.at(m_currentEpisodeIndex); }
+    [[nodiscard]] const PlayerEpisode &currentEpisode() const { return m_episodes.at(m_currentEpisodeIndex); }
     [[nodiscard]] QString currentEpisodeLabel() const { return currentEpisode().displayLabel(); }
     [[nodiscard]] bool isAutoAdvancing() const { return m_autoAdvancing; }
 
@@ -76,8 +76,8 @@ signals:
 
 private:
     [[nodiscard]] static QList<PlayerEpisode> resolveEpisodes(QList<PlayerEpisode> episodes);
-    [[nodiscard]] static int resolveInitialEpisodeIndex(const QList<PlayerEpisode>& episodes, int index);
-    [[nodiscard]] static QString resolveInitialEpisodeStream(const QList<PlayerEpisode>& episodes, int index);
+    [[nodiscard]] static int resolveInitialEpisodeIndex(const QList<PlayerEpisode> &episodes, int index);
+    [[nodiscard]] static QString resolveInitialEpisodeStream(const QList<PlayerEpisode> &episodes, int index);
 
     void preloadEpisodeNeighbors(int index);
     QCoro::Task<> autoAdvance();

@@ -9,7 +9,7 @@ struct PlayerAudioTrack {
     QString streamUrl;
 
     // The one track a title has: "Default", on the title's own stream.
-    [[nodiscard]] static QList<PlayerAudioTrack> single(const QString& streamUrl)
+    [[nodiscard]] static QList<PlayerAudioTrack> single(const QString &streamUrl)
     {
         return {PlayerAudioTrack{QStringLiteral("Default"), streamUrl}};
     }

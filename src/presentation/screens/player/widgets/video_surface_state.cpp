@@ -4,7 +4,9 @@
 
 #include <cmath>
 
-VideoSurfaceState::VideoSurfaceState(QObject *parent) : QObject(parent) {}
+VideoSurfaceState::VideoSurfaceState(QObject *parent)
+    : QObject(parent)
+{}
 
 void VideoSurfaceState::setController(VideoPlayerController *controller)
 {
@@ -15,7 +17,8 @@ void VideoSurfaceState::setController(VideoPlayerController *controller)
     m_controller = controller;
     m_playbackError.reset();
     if (controller) {
-        m_valueConnection = connect(controller, &VideoPlayerController::valueChanged, this, &VideoSurfaceState::onValueChanged);
+        m_valueConnection =
+            connect(controller, &VideoPlayerController::valueChanged, this, &VideoSurfaceState::onValueChanged);
         m_destroyedConnection = connect(controller, &QObject::destroyed, this, [this] {
             m_playbackError.reset();
             emit shownChanged();
@@ -106,10 +109,7 @@ QString VideoSurfaceState::errorText() const
     return pickError(m_playbackError, external).value_or(QString()).trimmed();
 }
 
-bool VideoSurfaceState::buffering() const
-{
-    return mode() == Video && m_controller->value().isBuffering;
-}
+bool VideoSurfaceState::buffering() const { return mode() == Video && m_controller->value().isBuffering; }
 
 QSizeF VideoSurfaceState::displaySize() const
 {

@@ -78,8 +78,8 @@ private slots:
                                    << QSizeF(1280, 720);
         QTest::newRow("no size yet") << true << QSizeF(0, 0) << "-" << false << int(VideoSurfaceState::Video) << ""
                                      << QSizeF(1000, 1000);
-        QTest::newRow("error") << true << QSizeF(1280, 720) << " Stream ended " << false << int(VideoSurfaceState::Error)
-                               << "Stream ended" << QSizeF(1280, 720);
+        QTest::newRow("error") << true << QSizeF(1280, 720) << " Stream ended " << false
+                               << int(VideoSurfaceState::Error) << "Stream ended" << QSizeF(1280, 720);
         QTest::newRow("blank error") << true << QSizeF(1280, 720) << "" << false << int(VideoSurfaceState::Error)
                                      << "Live stream unavailable. Tap Retry." << QSizeF(1280, 720);
     }
@@ -96,7 +96,8 @@ private slots:
         VideoSurfaceState surface;
         QSignalSpy reports(&surface, &VideoSurfaceState::playbackError);
         surface.setController(h.get());
-        engine(h)->publish(value(initialised, size, error == "-" ? std::nullopt : std::optional<QString>(error), buffering));
+        engine(h)->publish(
+            value(initialised, size, error == "-" ? std::nullopt : std::optional<QString>(error), buffering));
         QCOMPARE(surface.mode(), mode);
         QCOMPARE(surface.errorText(), text);
         QCOMPARE(surface.buffering(), buffering);

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QList>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -92,11 +93,39 @@ double scanSeconds(const QByteArray &bytes)
     return runs[runs.size() / 2];
 }
 
-LiveCatalog parseBytes(const QByteArray &bytes)
+// The longest time the event loop waited for the parse between two of its turns, found with a
+// zero-interval timer that runs on every turn.
+struct StepWatch {
+    QTimer timer;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    double maxStepSeconds = 0;
+
+    StepWatch()
+    {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+        timer.start();
+    }
+    void tick()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        maxStepSeconds = std::max(maxStepSeconds, std::chrono::duration<double>(now - last).count());
+        last = now;
+    }
+};
+
+LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr)
 {
     const QString location = QStringLiteral("http://lists.example/tv/playlist.m3u");
-    return QCoro::waitFor(parseM3uCatalog(QString::fromUtf8(bytes), playlistBaseUrl(location), location,
-                                          QStringLiteral("Server Playlist")));
+    // Decoding is done on a worker by the service for large bodies; it is not a parser step.
+    QString text = QString::fromUtf8(bytes);
+    StepWatch watch;
+    LiveCatalog catalog = QCoro::waitFor(
+        parseM3uCatalog(std::move(text), playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
+    watch.tick();
+    if (maxStepSeconds)
+        *maxStepSeconds = std::max(*maxStepSeconds, watch.maxStepSeconds);
+    return catalog;
 }
 
 const QByteArray &generated()
@@ -121,15 +150,60 @@ void runParse(benchmark::State &state, const QByteArray &bytes)
         return;
     }
     double total = 0;
+    double maxStep = 0;
     qsizetype channels = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        LiveCatalog catalog = parseBytes(bytes);
+        LiveCatalog catalog = parseBytes(bytes, &maxStep);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         channels = catalog.channels.size();
         benchmark::DoNotOptimize(catalog);
     }
     reportAgainstScan(state, bytes, total / double(state.iterations()), channels);
+    state.counters["max_ui_step_ms"] = maxStep * 1000.0;
+    state.counters["ns_per_byte"] = total / double(state.iterations()) / double(bytes.size()) * 1e9;
+}
+
+// One "#EXTINF" line of about `bytes` bytes in one of the shapes that used to be quadratic, and
+// its URL line.
+QByteArray singleLinePlaylist(qsizetype bytes, int shape)
+{
+    QByteArray line = "#EXTM3U\n#EXTINF:-1";
+    qint64 i = 0;
+    while (line.size() < bytes) {
+        switch (shape) {
+        case 0: // distinct quoted and bare attributes
+            line += " tvg-x" + QByteArray::number(i) + "=\"value " + QByteArray::number(i) + "\" k"
+                    + QByteArray::number(i) + "=v";
+            break;
+        case 1: // quotes that never close
+            line += " a" + QByteArray::number(i) + "=\"x";
+            break;
+        default: // one long name
+            line += " Sport HD channel";
+            break;
+        }
+        ++i;
+    }
+    line += ",Title\nhttp://s.example/live/1.ts\n";
+    return line;
+}
+
+// An HLS master with `groups` audio groups and as many variants.
+QString largeMaster(int groups)
+{
+    QString text = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < groups; ++i)
+        text +=
+            QStringLiteral(
+                "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"audio-%1\",NAME=\"Track %1\",LANGUAGE=\"en\",URI=\"a/%1.m3u8\"\n")
+                .arg(i);
+    for (int i = 0; i < groups; ++i)
+        text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=1280x720,CODECS=\"avc1.4d401f,mp4a.40.2\","
+                               "AUDIO=\"audio-%2\"\nv/%1.m3u8\n")
+                    .arg(1000 + i)
+                    .arg(groups - 1 - i);
+    return text;
 }
 
 } // namespace
@@ -162,6 +236,34 @@ static void BM_ParseCatalog_FreeTvNewest(benchmark::State &state)
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTvNewest)->Unit(benchmark::kMillisecond);
+
+// One long line, 256 KB to 4 MB: linear when ns_per_byte stays flat as the size grows.
+static void BM_SingleLine(benchmark::State &state)
+{
+    const QByteArray bytes = singleLinePlaylist(qsizetype(state.range(0)), int(state.range(1)));
+    runParse(state, bytes);
+}
+BENCHMARK(BM_SingleLine)
+    ->ArgNames({"bytes", "shape"})
+    ->ArgsProduct({{256 << 10, 1 << 20, 4 << 20}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+// Master playlists with many audio groups and variants (4000 groups is about 1 MB).
+static void BM_HlsMaster(benchmark::State &state)
+{
+    const QString text = largeMaster(int(state.range(0)));
+    const QUrl base(QStringLiteral("http://cdn.example/live/master.m3u8"));
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(hlsMasterNeedsSeparateAudio(text));
+        benchmark::DoNotOptimize(parseHlsMasterVariants(text, base, {}));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ns_per_char"] = total / double(state.iterations()) / double(text.size()) * 1e9;
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+BENCHMARK(BM_HlsMaster)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/check_includes.sh
+# Warnings in the project's own code fail the run.
+export ORVANE_WERROR="${ORVANE_WERROR:-ON}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export TZ="${TZ:-UTC}"
 read -r -a presets <<< "${ORVANE_TEST_PRESETS:-default asan}"

@@ -49,6 +49,21 @@ QString QuickTestHost::errors() const
     return lines.join(u'\n');
 }
 
+namespace {
+QQuickItem *findVisualChild(QQuickItem *parent, const QString &objectName)
+{
+    for (QQuickItem *child : parent->childItems()) {
+        if (child->objectName() == objectName)
+            return child;
+        if (auto *found = child->findChild<QQuickItem *>(objectName))
+            return found;
+        if (auto *found = findVisualChild(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
 QQuickItem *QuickTestHost::item(const QString &objectName) const
 {
     if (!root())
@@ -57,8 +72,11 @@ QQuickItem *QuickTestHost::item(const QString &objectName) const
         return root();
     if (auto *found = root()->findChild<QQuickItem *>(objectName))
         return found;
-    // Popups live under the window's overlay, outside the root item.
-    return m_view->contentItem()->findChild<QQuickItem *>(objectName);
+    // Popups live under the window's overlay, outside the root item; a popup's item is no
+    // QObject child of anything, so the visual tree is searched too.
+    if (auto *found = m_view->contentItem()->findChild<QQuickItem *>(objectName))
+        return found;
+    return findVisualChild(m_view->contentItem(), objectName);
 }
 
 QQuickItem *QuickTestHost::focused() const { return m_view->activeFocusItem(); }

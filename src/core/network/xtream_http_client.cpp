@@ -41,19 +41,59 @@ std::shared_ptr<HttpClient> makeEngine(const XtreamHttpClient::Options &options)
     engine.receiveTimeout = options.receiveTimeout;
     engine.followRedirects = true;
     engine.maxRedirects = options.maxRedirects;
-    engine.decodeJson = true;
+    // Bodies are decoded here: panels send JSON under any content type, often after a BOM.
+    engine.decodeJson = false;
     return std::make_shared<HttpEngine>(engine, options.clock);
 }
 
-XtreamResponseBody decodeBody(const HttpResponse &response)
+// True when the first byte that is not white space opens a JSON object or array.
+bool startsLikeJson(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        return c == '{' || c == '[';
+    }
+    return false;
+}
+
+// JSON for a JSON content type, and for any other whose body parses as an object or array
+// (many panels serve JSON as text/html or text/plain); a UTF-8 byte-order mark is skipped.
+// Anything else is text.
+QCoro::Task<XtreamResponseBody> decodeBody(HttpResponse response)
 {
     XtreamResponseBody body;
-    body.isJson = isJsonContentType(response.contentType());
-    if (body.isJson)
+    const bool declared = isJsonContentType(response.contentType());
+    QByteArray bytes = response.body;
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (bom)
+        bytes.remove(0, 3);
+    if (declared && response.json && !bom) {
+        body.isJson = true;
         body.json = response.json;
-    else
-        body.text = QString::fromUtf8(response.body);
-    return body;
+        co_return body;
+    }
+    if (declared && bytes.isEmpty()) {
+        body.isJson = true;
+        co_return body;
+    }
+    if (declared || startsLikeJson(bytes)) {
+        bool parsed = false;
+        try {
+            auto parsing = JsonDocument::parseAsync(bytes);
+            body.json = co_await std::move(parsing);
+            parsed = true;
+        } catch (const JsonParseException &) {
+            parsed = false;
+        }
+        if (parsed) {
+            body.isJson = true;
+            co_return body;
+        }
+        body.json.reset();
+    }
+    body.text = QString::fromUtf8(bytes);
+    co_return body;
 }
 
 } // namespace
@@ -101,12 +141,17 @@ QCoro::Task<XtreamResponseBody> XtreamHttpClient::get(QString url, XtreamQueryPa
     for (int attempt = 1;; ++attempt) {
         std::optional<HttpFailureKind> failure;
         std::optional<int> status;
+        std::optional<HttpResponse> response;
         try {
-            const HttpResponse response = co_await client->send(request);
-            co_return decodeBody(response);
+            auto sending = client->send(request);
+            response = co_await std::move(sending);
         } catch (const HttpException &error) {
             failure = error.kind();
             status = error.statusCode();
+        }
+        if (response) {
+            auto decoding = decodeBody(std::move(*response));
+            co_return co_await std::move(decoding);
         }
         const bool timeout = *failure == HttpFailureKind::connectionTimeout || *failure == HttpFailureKind::sendTimeout
                              || *failure == HttpFailureKind::receiveTimeout;

@@ -19,7 +19,8 @@ class HttpClient;
 // (texts as they are, integers in decimal, booleans "true"/"false").
 using XtreamQueryParams = QList<QPair<QString, QVariant>>;
 
-// A decoded reply body: a JSON value for JSON content types, otherwise the body text.
+// A decoded reply body: a JSON value for a JSON content type, or for any content type whose
+// body parses as a JSON object or array (a UTF-8 byte-order mark skipped); otherwise the text.
 struct XtreamResponseBody {
     // Set for a JSON reply with a body; the document keeps the parsed values alive.
     std::optional<JsonDocument> json;

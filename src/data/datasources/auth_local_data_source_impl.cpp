@@ -98,7 +98,11 @@ AuthLocalDataSourceImpl::AuthLocalDataSourceImpl(std::shared_ptr<SecureStorage> 
 QCoro::Task<QList<AuthCredentials>> AuthLocalDataSourceImpl::loadAccounts(std::shared_ptr<SecureStorage> storage)
 {
     const Decoded decoded = decodeAccounts(co_await storage->read(kAccountsKey));
-    if (decoded.kind == StoredList::list) {
+    // A list whose every entry is unreadable holds nothing: the one-account keys still count.
+    const bool nothingReadable = decoded.kind == StoredList::list && decoded.accounts.isEmpty() && decoded.skipped > 0;
+    if (nothingReadable)
+        logDebug(u"AuthLocalDataSource", u"no saved account readable; rebuilding from the active account");
+    if (decoded.kind == StoredList::list && !nothingReadable) {
         if (decoded.skipped > 0)
             logDebug(u"AuthLocalDataSource",
                      QStringLiteral("skipped %1 unreadable saved account(s)").arg(decoded.skipped));

@@ -12,6 +12,11 @@ namespace {
 
 const QString kPlayerApiPath = QStringLiteral("/player_api.php");
 
+// A title without a positive id cannot be opened or played: such items are skipped.
+bool hasUsableId(const MovieModel &model) { return model.streamId > 0; }
+bool hasUsableId(const SeriesModel &model) { return model.id > 0; }
+bool hasUsableId(const CategoryModel &) { return true; }
+
 // Every object item of a list, in the server's order. Reads only the document, so it may run
 // on any thread while the document is alive.
 template <typename Model, typename Read>
@@ -20,8 +25,11 @@ QList<Model> readItems(const simdjson::dom::array &items, const Read &read)
     QList<Model> models;
     models.reserve(qsizetype(items.size()));
     for (const JsonValue item : items) {
-        if (item.is_object())
-            models.append(read(item));
+        if (!item.is_object())
+            continue;
+        Model model = read(item);
+        if (hasUsableId(model))
+            models.append(std::move(model));
     }
     return models;
 }
@@ -75,8 +83,12 @@ template <typename Model, typename Read>
 QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBody body, Read read)
 {
     const std::optional<JsonValue> value = body.value();
+    // A reply that is no JSON at all (an HTML page, an empty body) is a failure, never an
+    // empty list that would be cached; JSON that is not a list is an empty list.
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return QList<Model>();
     if (qsizetype(items.size()) < kWorkerListThreshold)
         co_return readItems<Model>(items, read);

@@ -102,8 +102,12 @@ QCoro::Task<std::optional<AuthSession>> XtreamRepositoryImpl::restoreSession()
     } catch (const ExpiredAccountException &) {}
 
     if (reply && reply->auth) {
-        if (alive.isAlive())
+        if (alive.isAlive()) {
+            // The caches belong to the account they were read for.
+            if (!m_activeCredentials || !m_activeCredentials->isSameAccount(normalized))
+                clearCacheNow();
             m_activeCredentials = normalized;
+        }
         co_await local->setActiveCredentials(normalized);
         co_return reply->toEntity(normalized);
     }

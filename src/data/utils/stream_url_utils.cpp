@@ -132,7 +132,11 @@ QString resolveDirectSourceUrl(const AuthCredentials &credentials, const QString
     const QString source = trimText(directSource);
     if (source.isEmpty())
         return {};
-    const QString candidate = trimText(extractPlayableStreamUrlFromPayload(source).value_or(source));
+    const std::optional<QString> found = extractPlayableStreamUrlFromPayload(source);
+    // A JSON payload without a playable URL gives none; its text is no URL either.
+    if (!found && (source.startsWith(QLatin1Char('{')) || source.startsWith(QLatin1Char('['))))
+        return {};
+    const QString candidate = trimText(found.value_or(source));
     if (candidate.isEmpty())
         return {};
     const QUrl reference(candidate, QUrl::TolerantMode);

@@ -1,12 +1,14 @@
 #include "platform/media/mpv_video_engine.h"
 
+#include "platform/async/clock.h"
 #include "platform/log/credential_mask.h"
 #include "platform/log/debug_log.h"
+#include "platform/media/mpv_render_hub.h"
 
-#include <QCoroSignal>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <mpv/client.h>
 
@@ -23,6 +25,39 @@ constexpr qint64 kPositionIntervalMs = 200;
 constexpr int kRecentErrorLines = 3;
 constexpr quint64 kLoadfileReply = 1;
 constexpr quint64 kDurationReply = 2;
+constexpr quint64 kSeekableReply = 3;
+constexpr quint64 kFileSizeReply = 4;
+// A duration that grows by more than this after the load belongs to a live stream.
+constexpr double kLiveGrowthSeconds = 1.0;
+
+// Cores are made and destroyed on pools of their own, never on the UI thread: both can take a
+// while. Destruction waits for network I/O to stop, so it never holds up the making of new cores.
+QThreadPool &makingPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(2);
+        return true;
+    }();
+    Q_UNUSED(configured)
+    return pool;
+}
+
+QThreadPool &destroyingPool()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(4);
+        return true;
+    }();
+    Q_UNUSED(configured)
+    return pool;
+}
+
+VideoPlayerException disposedError(const QString &details)
+{
+    return VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), details);
+}
 
 struct CoreOption {
     const char *name;
@@ -120,7 +155,22 @@ void MpvCallbackRelay::callback(void *ctx) { static_cast<MpvCallbackRelay *>(ctx
 
 // ---- MpvCore -----------------------------------------------------------------------------------
 
-std::shared_ptr<MpvCore> MpvCore::create()
+QByteArray MpvCore::demuxerFor(std::optional<VideoFormat> formatHint)
+{
+    if (!formatHint)
+        return {};
+    switch (*formatHint) {
+    case VideoFormat::hls: return QByteArrayLiteral("hls");
+    case VideoFormat::dash: return QByteArrayLiteral("dash");
+    case VideoFormat::ss:
+        // FFmpeg (and so libmpv) has no Smooth Streaming demuxer: forcing one would refuse
+        // every such stream, so libmpv probes it.
+    case VideoFormat::other: break;
+    }
+    return {};
+}
+
+std::shared_ptr<MpvCore> MpvCore::create(QByteArray demuxerHint)
 {
     mpv_handle *handle = mpv_create();
     if (!handle)
@@ -133,6 +183,8 @@ std::shared_ptr<MpvCore> MpvCore::create()
                 ok = false;
         }
     }
+    if (!demuxerHint.isEmpty() && mpv_set_option_string(handle, "demuxer-lavf-format", demuxerHint.constData()) < 0)
+        logDebug(u"Media", QStringLiteral("mpv demuxer hint refused: ") + QString::fromUtf8(demuxerHint));
     ok = ok && setLavfProtocolWhitelist(handle, "demuxer-lavf-o");
     ok = ok && setLavfProtocolWhitelist(handle, "stream-lavf-o");
     if (!ok || mpv_initialize(handle) < 0) {
@@ -140,12 +192,8 @@ std::shared_ptr<MpvCore> MpvCore::create()
         return {};
     }
     mpv_request_log_messages(handle, "warn");
-    return std::shared_ptr<MpvCore>(new MpvCore(handle), [](MpvCore *core) {
-        if (QThreadPool *pool = QThreadPool::globalInstance())
-            pool->start([core] { delete core; });
-        else
-            delete core;
-    });
+    return std::shared_ptr<MpvCore>(new MpvCore(handle),
+                                    [](MpvCore *core) { destroyingPool().start([core] { delete core; }); });
 }
 
 MpvCore::~MpvCore()
@@ -220,9 +268,9 @@ struct MpvPropertyTable {
         return id;
     }
 
-    static const std::array<Entry, 9> &entries()
+    static const std::array<Entry, 11> &entries()
     {
-        static const std::array<Entry, 9> table{{
+        static const std::array<Entry, 11> table{{
             {"pause", MPV_FORMAT_FLAG,
              [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_pause = flag(p, e.m_pause); }},
             {"paused-for-cache", MPV_FORMAT_FLAG,
@@ -237,7 +285,18 @@ struct MpvPropertyTable {
                      e.m_timePos = *v;
              }},
             {"duration", MPV_FORMAT_DOUBLE,
-             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_duration = real(p).value_or(0); }},
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
+                 e.m_duration = real(p).value_or(0);
+                 if (e.m_loadState == MpvVideoEngine::LoadState::loaded && e.m_loadedDuration > 0
+                     && e.m_duration > e.m_loadedDuration + kLiveGrowthSeconds)
+                     e.m_durationGrew = true;
+             }},
+            {"seekable", MPV_FORMAT_FLAG,
+             [](MpvVideoEngine &e, const mpv_event_property &p) {
+                 e.m_seekable = p.format == MPV_FORMAT_FLAG ? std::optional<bool>(flag(p, true)) : std::nullopt;
+             }},
+            {"file-size", MPV_FORMAT_INT64,
+             [](MpvVideoEngine &e, const mpv_event_property &p) { e.m_fileSize = integer(p).value_or(0); }},
             {"vid", MPV_FORMAT_INT64,
              [](MpvVideoEngine &e, const mpv_event_property &p) {
                  if (auto v = integer(p); v && *v > 0 && e.m_core)
@@ -246,13 +305,19 @@ struct MpvPropertyTable {
             // Display size; kept while the video chain restarts (a new render context).
             {"dwidth", MPV_FORMAT_INT64,
              [](MpvVideoEngine &e, const mpv_event_property &p) {
-                 if (auto v = integer(p); v && *v > 0)
+                 if (auto v = integer(p); v && *v > 0) {
                      e.m_width = *v;
+                     if (e.m_core)
+                         e.m_core->setVideoSize(e.m_width, e.m_height);
+                 }
              }},
             {"dheight", MPV_FORMAT_INT64,
              [](MpvVideoEngine &e, const mpv_event_property &p) {
-                 if (auto v = integer(p); v && *v > 0)
+                 if (auto v = integer(p); v && *v > 0) {
                      e.m_height = *v;
+                     if (e.m_core)
+                         e.m_core->setVideoSize(e.m_width, e.m_height);
+                 }
              }},
         }};
         return table;
@@ -267,21 +332,125 @@ MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject *parent)
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
-    m_core = MpvCore::create();
-    if (!m_core)
-        return;
-    m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
-    m_core->setWakeupRelay(m_relay);
-    const auto &table = MpvPropertyTable::entries();
-    for (std::size_t i = 0; i < table.size(); ++i)
-        mpv_observe_property(m_core->handle(), i + 1, table[i].name, table[i].format);
+    // The core is made on a pool thread: creating and initialising one takes milliseconds.
+    connect(&m_coreWatcher, &QFutureWatcherBase::finished, this, &MpvVideoEngine::onCoreCreated);
+    const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint);
+    m_coreWatcher.setFuture(QtConcurrent::run(&makingPool(), [demuxer] { return MpvCore::create(demuxer); }));
 }
 
 MpvVideoEngine::~MpvVideoEngine()
 {
     if (!m_disposed)
         shutDown();
+    // Whoever still waits for the load learns on the next turn, never inside this destructor
+    // (its owner may be half destroyed right now).
+    if (auto wait = std::exchange(m_loadWait, nullptr); wait && !wait->settled) {
+        const std::exception_ptr error = std::make_exception_ptr(disposedError(maskedUrl()));
+        Clock::instance().post([wait, error] { wait->settle(error); });
+    }
 }
+
+void MpvVideoEngine::LoadWait::settle(std::exception_ptr failure)
+{
+    if (settled)
+        return;
+    settled = true;
+    error = std::move(failure);
+    for (auto waiter : std::exchange(waiters, {}))
+        waiter.resume();
+}
+
+void MpvVideoEngine::onCoreCreated()
+{
+    QFuture<std::shared_ptr<MpvCore>> future = m_coreWatcher.future();
+    // Taken out of the future, so that nothing else keeps the core alive.
+    std::shared_ptr<MpvCore> core = future.resultCount() > 0 ? future.takeResult() : nullptr;
+    // Released on the pool (its deleter) when this engine no longer wants it.
+    if (m_disposed)
+        return;
+    if (!core) {
+        m_coreState = CoreState::failed;
+        emit coreChanged();
+        if (m_loadState == LoadState::loading)
+            failLoad(
+                VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"), maskedUrl()));
+        return;
+    }
+    m_core = std::move(core);
+    m_coreState = CoreState::ready;
+    m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
+    m_core->setWakeupRelay(m_relay);
+    const auto &table = MpvPropertyTable::entries();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        mpv_observe_property(m_core->handle(), i + 1, table[i].name, table[i].format);
+    if (const auto volume = std::exchange(m_pendingVolume, std::nullopt)) {
+        double percent = *volume * 100.0;
+        mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &percent);
+    }
+    if (const auto looping = std::exchange(m_pendingLooping, std::nullopt)) {
+        const char *loop = *looping ? "inf" : "no";
+        mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
+    }
+    QPointer<MpvVideoEngine> self(this);
+    emit coreChanged();
+    if (self && m_loadState == LoadState::loading)
+        startLoad();
+}
+
+std::shared_ptr<MpvRenderHub> MpvVideoEngine::attachView(std::shared_ptr<MpvCallbackRelay> view)
+{
+    if (m_disposed || !m_core)
+        return {};
+    if (!m_renderHub || m_renderHub->state() == MpvRenderHub::State::failed) {
+        if (!m_renderStatus)
+            m_renderStatus = std::make_shared<MpvCallbackRelay>(this, "onRenderStatus");
+        const bool replacing = m_renderHub != nullptr;
+        m_renderHub = MpvRenderHub::start(m_core, m_renderStatus);
+        // Other views still hold the failed hub; they move over on the next turn, not inside
+        // this view's attach.
+        if (replacing)
+            QMetaObject::invokeMethod(this, &MpvVideoEngine::renderHubChanged, Qt::QueuedConnection);
+    }
+    m_renderHub->addView(std::move(view));
+    return m_renderHub;
+}
+
+void MpvVideoEngine::detachView(const MpvCallbackRelay *view)
+{
+    if (m_renderHub)
+        m_renderHub->removeView(view);
+}
+
+void MpvVideoEngine::onRenderStatus()
+{
+    m_renderStatus->rearm();
+    if (m_disposed || !m_renderHub)
+        return;
+    switch (m_renderHub->state()) {
+    case MpvRenderHub::State::failed: {
+        const QString detail = m_renderHub->error();
+        const QString message = detail.isEmpty() ? QStringLiteral("mpv render context could not be created")
+                                                 : QStringLiteral("mpv render context could not be created: ") + detail;
+        if (m_renderError == message)
+            return;
+        m_renderError = message;
+        QPointer<MpvVideoEngine> self(this);
+        publish(true);
+        if (self)
+            emit renderFailed(message);
+        break;
+    }
+    case MpvRenderHub::State::ready:
+        if (m_renderError) {
+            m_renderError.reset();
+            publish(true);
+        }
+        break;
+    case MpvRenderHub::State::starting: break;
+    }
+}
+
+bool MpvVideoEngine::isLive() const { return m_durationGrew || (m_seekable == false && m_fileSize <= 0); }
 
 const QStringList &MpvVideoEngine::allowedSchemes()
 {
@@ -313,9 +482,11 @@ void MpvVideoEngine::command(std::initializer_list<const char *> args)
 QCoro::Task<> MpvVideoEngine::initialize()
 {
     if (m_disposed)
-        throw VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl());
+        throw disposedError(maskedUrl());
     if (m_loadState == LoadState::loaded)
         co_return;
+    // Owned by this frame: the engine may be gone when the wait ends.
+    std::shared_ptr<LoadWait> wait = m_loadWait;
     if (m_loadState != LoadState::loading) {
         const QUrl url(m_source.url);
         const QString scheme = url.scheme().toLower();
@@ -325,63 +496,74 @@ QCoro::Task<> MpvVideoEngine::initialize()
                 QStringLiteral("Unsupported stream URL scheme \"%1\": only network streams can be played").arg(scheme),
                 maskedUrl());
         }
-        if (!m_core)
+        if (m_coreState == CoreState::failed)
             throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),
                                        maskedUrl());
-
-        mpv_handle *handle = m_core->handle();
-        // An empty header set leaves libmpv's own defaults.
-        if (!m_source.headers.isEmpty()) {
-            QList<QByteArray> lines;
-            for (const auto &[name, value] : m_source.headers) {
-                const QString cleanName = withoutLineBreaks(name).trimmed();
-                if (cleanName.isEmpty())
-                    continue;
-                if (cleanName.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0) {
-                    const QByteArray agent = withoutLineBreaks(value).toUtf8();
-                    const char *agentText = agent.constData();
-                    mpv_set_property_async(handle, 0, "user-agent", MPV_FORMAT_STRING, &agentText);
-                    continue;
-                }
-                lines.append((cleanName + QStringLiteral(": ") + withoutLineBreaks(value)).toUtf8());
-            }
-            // A list, never one joined string: values may hold commas.
-            std::vector<mpv_node> items(lines.size());
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                items[i].format = MPV_FORMAT_STRING;
-                items[i].u.string = lines[i].data();
-            }
-            mpv_node_list list{};
-            list.num = int(items.size());
-            list.values = items.data();
-            mpv_node node{};
-            node.format = MPV_FORMAT_NODE_ARRAY;
-            node.u.list = &list;
-            mpv_set_property_async(handle, 0, "http-header-fields", MPV_FORMAT_NODE, &node);
-        }
-        setFlag("pause", true);
-        m_pause = true;
         m_loadState = LoadState::loading;
-        m_loadError = nullptr;
+        wait = std::make_shared<LoadWait>();
+        m_loadWait = wait;
         m_fileLoaded = false;
         m_restarted = false;
-        m_durationAsked = false;
-        m_durationAnswered = false;
+        m_factsAsked = false;
+        m_factsPending = 0;
         m_eofReached = false;
+        m_durationGrew = false;
+        m_loadedDuration = 0;
+        m_seekable.reset();
+        m_fileSize = 0;
         m_error.reset();
         m_recentErrors.clear();
-        const QByteArray target = m_source.url.toUtf8();
-        const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
-        mpv_command_async(handle, kLoadfileReply, argv);
+        // Before the core exists the load starts when it arrives (onCoreCreated).
+        if (m_coreState == CoreState::ready)
+            startLoad();
         publish(true);
     }
-    QPointer<MpvVideoEngine> self(this);
-    while (self && m_loadState == LoadState::loading)
-        co_await qCoro(this, &MpvVideoEngine::loadSettled);
-    if (!self)
-        co_return;
-    if (m_loadState == LoadState::failed)
-        std::rethrow_exception(m_loadError);
+    if (!wait)
+        throw disposedError(maskedUrl());
+    LoadWait::Awaiter awaiter{wait.get()};
+    co_await awaiter;
+    // Only `wait` from here on.
+    if (wait->error)
+        std::rethrow_exception(wait->error);
+}
+
+void MpvVideoEngine::startLoad()
+{
+    mpv_handle *handle = m_core->handle();
+    // An empty header set leaves libmpv's own defaults.
+    if (!m_source.headers.isEmpty()) {
+        QList<QByteArray> lines;
+        for (const auto &[name, value] : m_source.headers) {
+            const QString cleanName = withoutLineBreaks(name).trimmed();
+            if (cleanName.isEmpty())
+                continue;
+            if (cleanName.compare(QLatin1String("User-Agent"), Qt::CaseInsensitive) == 0) {
+                const QByteArray agent = withoutLineBreaks(value).toUtf8();
+                const char *agentText = agent.constData();
+                mpv_set_property_async(handle, 0, "user-agent", MPV_FORMAT_STRING, &agentText);
+                continue;
+            }
+            lines.append((cleanName + QStringLiteral(": ") + withoutLineBreaks(value)).toUtf8());
+        }
+        // A list, never one joined string: values may hold commas.
+        std::vector<mpv_node> items(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            items[i].format = MPV_FORMAT_STRING;
+            items[i].u.string = lines[i].data();
+        }
+        mpv_node_list list{};
+        list.num = int(items.size());
+        list.values = items.data();
+        mpv_node node{};
+        node.format = MPV_FORMAT_NODE_ARRAY;
+        node.u.list = &list;
+        mpv_set_property_async(handle, 0, "http-header-fields", MPV_FORMAT_NODE, &node);
+    }
+    setFlag("pause", true);
+    m_pause = true;
+    const QByteArray target = m_source.url.toUtf8();
+    const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
+    mpv_command_async(handle, kLoadfileReply, argv);
 }
 
 void MpvVideoEngine::drainEvents()
@@ -426,14 +608,28 @@ void MpvVideoEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_FILE_LOADED: m_fileLoaded = true; break;
     case MPV_EVENT_PLAYBACK_RESTART: m_restarted = true; break;
     case MPV_EVENT_END_FILE: handleEndFile(event); break;
-    case MPV_EVENT_GET_PROPERTY_REPLY:
-        if (event.reply_userdata == kDurationReply && m_loadState == LoadState::loading) {
-            const auto *property = static_cast<mpv_event_property *>(event.data);
-            if (event.error >= 0 && property->format == MPV_FORMAT_DOUBLE)
-                m_duration = *static_cast<double *>(property->data);
-            m_durationAnswered = true;
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        if (m_loadState != LoadState::loading || m_factsPending == 0)
+            break;
+        const auto *property = static_cast<mpv_event_property *>(event.data);
+        const bool answered = event.error >= 0;
+        switch (event.reply_userdata) {
+        case kDurationReply:
+            m_duration = answered && property->format == MPV_FORMAT_DOUBLE ? *static_cast<double *>(property->data) : 0;
+            break;
+        case kSeekableReply:
+            if (answered && property->format == MPV_FORMAT_FLAG)
+                m_seekable = *static_cast<int *>(property->data) != 0;
+            break;
+        case kFileSizeReply:
+            m_fileSize =
+                answered && property->format == MPV_FORMAT_INT64 ? qint64(*static_cast<int64_t *>(property->data)) : 0;
+            break;
+        default: return;
         }
+        --m_factsPending;
         break;
+    }
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kLoadfileReply && event.error < 0 && m_loadState == LoadState::loading)
             m_error = QStringLiteral("Failed to load video: %1").arg(QString::fromUtf8(mpv_error_string(event.error)));
@@ -485,26 +681,47 @@ void MpvVideoEngine::completeLoadIfReady()
     const bool sizeKnown = m_width > 0 && m_height > 0;
     if (!sizeKnown && !m_restarted)
         return;
-    // The duration's change event may trail the load: ask for it and finish on the answer, which
-    // the core gives after everything it has already done for this file.
-    if (!m_durationAnswered) {
-        if (!m_durationAsked && m_core) {
-            m_durationAsked = true;
-            mpv_get_property_async(m_core->handle(), kDurationReply, "duration", MPV_FORMAT_DOUBLE);
-        }
+    // The change events of the duration and of what tells a live stream may trail the load:
+    // ask for them and finish on the answers, which the core gives after everything it has
+    // already done for this file.
+    if (!m_factsAsked) {
+        askLoadFacts();
         return;
     }
+    if (m_factsPending > 0)
+        return;
     m_loadState = LoadState::loaded;
+    m_loadedDuration = m_duration;
+    // Taken first: a listener of the value may start a new attempt.
+    const auto wait = std::exchange(m_loadWait, nullptr);
+    QPointer<MpvVideoEngine> self(this);
     publish(true);
-    emit loadSettled();
+    if (wait)
+        wait->settle(nullptr);
+    if (self)
+        emit loadSettled();
+}
+
+void MpvVideoEngine::askLoadFacts()
+{
+    if (!m_core)
+        return;
+    m_factsAsked = true;
+    m_factsPending = 3;
+    mpv_handle *handle = m_core->handle();
+    mpv_get_property_async(handle, kDurationReply, "duration", MPV_FORMAT_DOUBLE);
+    mpv_get_property_async(handle, kSeekableReply, "seekable", MPV_FORMAT_FLAG);
+    mpv_get_property_async(handle, kFileSizeReply, "file-size", MPV_FORMAT_INT64);
 }
 
 void MpvVideoEngine::failLoad(const VideoPlayerException &error)
 {
     m_loadState = LoadState::failed;
-    m_loadError = std::make_exception_ptr(error);
+    const auto wait = std::exchange(m_loadWait, nullptr);
     QPointer<MpvVideoEngine> self(this);
     publish(true);
+    if (wait)
+        wait->settle(std::make_exception_ptr(error));
     if (self)
         emit loadSettled();
 }
@@ -520,9 +737,9 @@ void MpvVideoEngine::publish(bool flushPosition)
     v.isPlaying = !m_pause && !ended;
     v.isBuffering =
         !ended && !m_error && (m_pausedForCache || m_seeking || (m_loadState == LoadState::loading && !m_restarted));
-    v.duration = secondsToDuration(m_duration);
+    v.duration = isLive() ? 0us : secondsToDuration(m_duration);
     v.size = QSizeF(double(m_width), double(m_height));
-    v.errorDescription = m_error;
+    v.errorDescription = m_error ? m_error : m_renderError;
     const auto position = ended ? v.duration : secondsToDuration(m_timePos);
     if (flushPosition || !m_sincePositionPublish.isValid() || m_sincePositionPublish.elapsed() >= kPositionIntervalMs) {
         v.position = position;
@@ -567,16 +784,24 @@ QCoro::Task<> MpvVideoEngine::seekTo(std::chrono::microseconds position)
 
 QCoro::Task<> MpvVideoEngine::setVolume(double volume)
 {
-    if (m_disposed || !m_core)
+    if (m_disposed)
         co_return;
+    if (!m_core) {
+        m_pendingVolume = std::clamp(volume, 0.0, 1.0);
+        co_return;
+    }
     double percent = std::clamp(volume, 0.0, 1.0) * 100.0;
     mpv_set_property_async(m_core->handle(), 0, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 QCoro::Task<> MpvVideoEngine::setLooping(bool looping)
 {
-    if (m_disposed || !m_core)
+    if (m_disposed)
         co_return;
+    if (!m_core) {
+        m_pendingLooping = looping;
+        co_return;
+    }
     const char *loop = looping ? "inf" : "no";
     mpv_set_property_async(m_core->handle(), 0, "loop-file", MPV_FORMAT_STRING, &loop);
 }
@@ -586,6 +811,10 @@ void MpvVideoEngine::shutDown()
     m_positionTimer.stop();
     if (m_relay)
         m_relay->detach();
+    if (m_renderStatus)
+        m_renderStatus->detach();
+    // Freed on the hub's own thread once the views have let go of it too.
+    m_renderHub.reset();
     if (m_core) {
         // Stop reading the network now; the core itself is destroyed off this thread once the
         // video item (if any) has let go of it.
@@ -601,14 +830,16 @@ QCoro::Task<> MpvVideoEngine::dispose()
     m_disposed = true;
     shutDown();
     const bool wasLoading = m_loadState == LoadState::loading;
+    if (wasLoading)
+        m_loadState = LoadState::failed;
+    const auto wait = std::exchange(m_loadWait, nullptr);
+    const VideoPlayerException error = disposedError(maskedUrl());
     QPointer<MpvVideoEngine> self(this);
     emit disposed();
-    if (self && wasLoading) {
-        m_loadState = LoadState::failed;
-        m_loadError =
-            std::make_exception_ptr(VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), maskedUrl()));
+    if (wait)
+        wait->settle(std::make_exception_ptr(error));
+    if (self && wasLoading)
         emit loadSettled();
-    }
     co_return;
 }
 

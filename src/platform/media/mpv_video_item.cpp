@@ -1,135 +1,35 @@
 #include "platform/media/mpv_video_item.h"
 
-#include "platform/log/debug_log.h"
+#include "platform/media/mpv_render_hub.h"
 #include "platform/media/mpv_video_engine.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
-#include <QQuickOpenGLUtils>
 #include <QQuickWindow>
-
-#include <mpv/render_gl.h>
+#include <QSGSimpleTextureNode>
+#include <QSGTexture>
+#include <QtQuick/qsgtexture_platform.h>
 
 namespace {
 
-void *glProcAddress(void *, const char *name)
-{
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
-}
+// The scene graph node of an item: the hub's newest texture, stretched to the item.
+class MpvFrameNode : public QSGSimpleTextureNode {
+public:
+    unsigned int textureId = 0;
+    QSize textureSize;
+};
 
 } // namespace
 
-// Lives on the render thread and owns the render context. It holds the core so that the core
-// outlives the render context; the context is freed here, with the GL context current.
-class MpvVideoRenderer : public QQuickFramebufferObject::Renderer {
-public:
-    ~MpvVideoRenderer() override { releaseContext(); }
-
-    void synchronize(QQuickFramebufferObject *item) override
-    {
-        auto *videoItem = static_cast<MpvVideoItem *>(item);
-        std::shared_ptr<MpvCore> core = videoItem->coreForRenderer();
-        if (core != m_core) {
-            releaseContext();
-            m_core = std::move(core);
-            m_failed = false;
-            m_framesSignalled = false;
-        }
-        m_updateRelay = videoItem->updateRelay();
-        m_frameRelay = videoItem->m_frameRelay;
-    }
-
-    QOpenGLFramebufferObject *createFramebufferObject(const QSize &size) override
-    {
-        QOpenGLFramebufferObjectFormat format;
-        format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
-        return new QOpenGLFramebufferObject(size, format);
-    }
-
-    void render() override
-    {
-        QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-        if (m_core && !m_context && !m_failed)
-            createContext();
-        if (!m_context) {
-            gl->glClearColor(0, 0, 0, 0);
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-            return;
-        }
-        QOpenGLFramebufferObject *target = framebufferObject();
-        mpv_opengl_fbo fbo{};
-        fbo.fbo = int(target->handle());
-        fbo.w = target->width();
-        fbo.h = target->height();
-        int flipY = 0;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-            {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        const uint64_t flags = mpv_render_context_update(m_context);
-        mpv_render_context_render(m_context, params);
-        QQuickOpenGLUtils::resetOpenGLState();
-        if ((flags & MPV_RENDER_UPDATE_FRAME) && !m_framesSignalled && m_frameRelay) {
-            m_framesSignalled = true;
-            m_frameRelay->notify();
-        }
-    }
-
-private:
-    void createContext()
-    {
-        mpv_opengl_init_params glInit{};
-        glInit.get_proc_address = &glProcAddress;
-        char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, apiType},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&m_context, m_core->handle(), params) < 0) {
-            logDebug(u"Media", u"mpv render context could not be created");
-            m_context = nullptr;
-            m_failed = true;
-            return;
-        }
-        if (m_updateRelay)
-            mpv_render_context_set_update_callback(m_context, &MpvCallbackRelay::callback, m_updateRelay.get());
-        m_core->setRenderContextAttached(true);
-    }
-
-    void releaseContext()
-    {
-        if (m_context) {
-            mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-            mpv_render_context_free(m_context);
-            m_context = nullptr;
-            if (m_core)
-                m_core->setRenderContextAttached(false);
-        }
-        m_core.reset();
-    }
-
-    std::shared_ptr<MpvCore> m_core;
-    std::shared_ptr<MpvCallbackRelay> m_updateRelay;
-    std::shared_ptr<MpvCallbackRelay> m_frameRelay;
-    mpv_render_context *m_context = nullptr;
-    bool m_failed = false;
-    bool m_framesSignalled = false;
-};
-
 MpvVideoItem::MpvVideoItem(QQuickItem *parent)
-    : QQuickFramebufferObject(parent)
+    : QQuickItem(parent)
     , m_updateRelay(std::make_shared<MpvCallbackRelay>(this, "onRenderUpdate"))
-    , m_frameRelay(std::make_shared<MpvCallbackRelay>(this, "onFrameRendered"))
-{}
+{
+    setFlag(ItemHasContents, true);
+}
 
 MpvVideoItem::~MpvVideoItem()
 {
     m_updateRelay->detach();
-    m_frameRelay->detach();
+    detach();
 }
 
 VideoPlayerEngine *MpvVideoItem::engine() const { return m_anyEngine; }
@@ -138,28 +38,66 @@ void MpvVideoItem::setEngine(VideoPlayerEngine *engine)
 {
     if (engine == m_anyEngine)
         return;
+    detach();
     if (m_engine)
         disconnect(m_engine, nullptr, this, nullptr);
     m_anyEngine = engine;
     m_engine = qobject_cast<MpvVideoEngine *>(engine);
-    if (m_engine)
-        connect(m_engine, &MpvVideoEngine::disposed, this, &QQuickItem::update);
+    if (m_engine) {
+        connect(m_engine, &MpvVideoEngine::disposed, this, [this] {
+            detach();
+            update();
+        });
+        // The core is made off the UI thread; the item attaches once it exists.
+        connect(m_engine, &MpvVideoEngine::coreChanged, this, [this] { attach(); });
+        connect(m_engine, &MpvVideoEngine::renderHubChanged, this, [this] {
+            if (m_hub && m_engine && m_hub != m_engine->renderHub()) {
+                detach();
+                attach();
+            }
+        });
+    }
     if (m_hasFrame) {
         m_hasFrame = false;
         emit hasFrameChanged();
     }
+    attach();
     emit engineChanged();
     update();
 }
 
-std::shared_ptr<MpvCore> MpvVideoItem::coreForRenderer() const
+void MpvVideoItem::attach()
 {
-    if (!m_engine || m_engine->isDisposed())
-        return {};
-    return m_engine->core();
+    if (m_hub || !m_engine || m_engine->isDisposed() || !window())
+        return;
+    m_hub = m_engine->attachView(m_updateRelay);
+    if (m_hub)
+        update();
 }
 
-QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvVideoRenderer(); }
+void MpvVideoItem::detach()
+{
+    if (!m_hub)
+        return;
+    if (m_engine)
+        m_engine->detachView(m_updateRelay.get());
+    m_hub.reset();
+    m_shownSerial = 0;
+}
+
+void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) {
+        // A view outside any window does not hold the engine's render context.
+        if (value.window)
+            attach();
+        else
+            detach();
+    }
+}
+
+void MpvVideoItem::releaseResources() { detach(); }
 
 void MpvVideoItem::onRenderUpdate()
 {
@@ -167,11 +105,38 @@ void MpvVideoItem::onRenderUpdate()
     update();
 }
 
-void MpvVideoItem::onFrameRendered()
+void MpvVideoItem::onFrameShown(quint64 serial)
 {
-    m_frameRelay->rearm();
-    if (!m_hasFrame && coreForRenderer()) {
-        m_hasFrame = true;
-        emit hasFrameChanged();
+    if (!m_hub || serial == 0 || m_hasFrame)
+        return;
+    m_hasFrame = true;
+    emit hasFrameChanged();
+}
+
+QSGNode *MpvVideoItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    auto *node = static_cast<MpvFrameNode *>(oldNode);
+    const MpvRenderHub::Frame frame = m_hub ? m_hub->frame() : MpvRenderHub::Frame();
+    if (!frame.texture || width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
     }
+    if (!node) {
+        node = new MpvFrameNode();
+        node->setOwnsTexture(true);
+        node->setFiltering(QSGTexture::Linear);
+    }
+    if (node->textureId != frame.texture || node->textureSize != frame.size) {
+        // Wraps the hub's texture; the hub keeps owning it.
+        node->setTexture(QNativeInterface::QSGOpenGLTexture::fromNative(frame.texture, window(), frame.size));
+        node->textureId = frame.texture;
+        node->textureSize = frame.size;
+    }
+    node->setRect(boundingRect());
+    node->markDirty(QSGNode::DirtyMaterial);
+    if (frame.serial != m_shownSerial) {
+        m_shownSerial = frame.serial;
+        QMetaObject::invokeMethod(this, "onFrameShown", Qt::QueuedConnection, Q_ARG(quint64, frame.serial));
+    }
+    return node;
 }

@@ -3,23 +3,24 @@
 #include "platform/media/video_player_engine.h"
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
+#include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 class MpvCallbackRelay;
-class MpvCore;
+class MpvRenderHub;
 class MpvVideoEngine;
 
-// Shows the picture of one engine controller, rendered by libmpv's OpenGL render API into the
-// item's framebuffer on the render thread. Shows nothing while it has no libmpv engine or once
-// that engine is disposed. Give each engine its own item.
-class MpvVideoItem : public QQuickFramebufferObject {
+// Shows the picture of one engine controller. Every item of an engine draws the one texture its
+// render hub renders each frame into, so any number of items may show one engine, at once or in
+// turn, and a new item shows the current picture at once. Shows nothing while it has no libmpv
+// engine, before the engine's first frame, or once the engine is disposed.
+class MpvVideoItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(VideoPlayerEngine *engine READ engine WRITE setEngine NOTIFY engineChanged)
-    // True once the renderer has drawn a frame of the current engine.
+    // True once this item has drawn a frame of the current engine.
     Q_PROPERTY(bool hasFrame READ hasFrame NOTIFY hasFrameChanged)
 
 public:
@@ -31,25 +32,26 @@ public:
 
     [[nodiscard]] bool hasFrame() const { return m_hasFrame; }
 
-    [[nodiscard]] Renderer *createRenderer() const override;
-
-    // For the renderer, during synchronisation (the UI thread is blocked then).
-    [[nodiscard]] std::shared_ptr<MpvCore> coreForRenderer() const;
-    [[nodiscard]] std::shared_ptr<MpvCallbackRelay> updateRelay() const { return m_updateRelay; }
-
 signals:
     void engineChanged();
     void hasFrameChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void releaseResources() override;
+
 private:
     Q_INVOKABLE void onRenderUpdate();
-    Q_INVOKABLE void onFrameRendered();
+    Q_INVOKABLE void onFrameShown(quint64 serial);
+    void attach();
+    void detach();
 
     QPointer<MpvVideoEngine> m_engine;
     QPointer<VideoPlayerEngine> m_anyEngine;
     std::shared_ptr<MpvCallbackRelay> m_updateRelay;
-    std::shared_ptr<MpvCallbackRelay> m_frameRelay;
+    // Set and cleared on the UI thread; read by updatePaintNode while the UI thread waits.
+    std::shared_ptr<MpvRenderHub> m_hub;
+    quint64 m_shownSerial = 0;
     bool m_hasFrame = false;
-
-    friend class MpvVideoRenderer;
 };

@@ -40,6 +40,9 @@ public:
 
 signals:
     void valueChanged();
+    // The picture cannot be shown in a view (the value's error says the same); a view that
+    // attaches later tries again.
+    void renderFailed(const QString &message);
 
 protected:
     // Emits valueChanged() when `value` differs from the current one.

@@ -227,8 +227,9 @@ QUrl parseLiveStreamUri(const QString &text)
         url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@[]~%"), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         throw LiveStreamUrlException(QStringLiteral("Invalid stream URL"));
-    // Playlist and server text reaches the player only as a network stream.
-    if (!networkSchemes.contains(url.scheme().toLower()))
+    // Playlist and server text reaches the player only as a network stream, which names a host
+    // ("http:/../x.mp4" would open a local file).
+    if (!networkSchemes.contains(url.scheme().toLower()) || url.host().isEmpty())
         throw LiveStreamUrlException(QStringLiteral("Invalid stream URL"));
     return url;
 }
@@ -286,7 +287,7 @@ QString describeLiveCatalogError(const std::exception_ptr &error)
     } catch (const OperationTimeoutError &) {
         return QStringLiteral("Live TV catalog request timed out. Please retry.");
     } catch (const HttpException &e) {
-        if (e.isTotalTimeout())
+        if (e.isTimeout())
             return QStringLiteral("Live TV catalog request timed out. Please retry.");
         return maskCredentials(e.message());
     } catch (const PlaylistFormatException &) {

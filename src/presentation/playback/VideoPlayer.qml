@@ -4,7 +4,8 @@ import Orvane
 
 // The video view of one player handle. A disposed handle (or none) shows an empty box of size
 // 0 x 0. The picture item is keyed by the handle's engine controller: a new engine controller
-// always gets a new item, and with it a new render context.
+// always gets a new item. Any number of views may show one handle; they all draw the frames its
+// engine renders once.
 Item {
     id: root
 

@@ -69,6 +69,10 @@ VideoPlayerControllerPtr VideoPlayerController::networkUrl(const QUrl &url, cons
     VideoPlayerController *raw = handle.get();
     handle->m_delegateListener = connect(raw->m_engine.get(), &VideoPlayerEngine::valueChanged, raw,
                                          [raw] { raw->handleDelegateValueChanged(); });
+    connect(raw->m_engine.get(), &VideoPlayerEngine::renderFailed, raw, [raw](const QString &message) {
+        if (!raw->m_isDisposed)
+            emit raw->renderFailed(message);
+    });
     handle->syncFromDelegate();
     return handle;
 }

@@ -104,6 +104,8 @@ public:
 signals:
     void valueChanged();
     void disposedChanged();
+    // A view cannot show the picture (the value's error says so too); the next view retries.
+    void renderFailed(const QString &message);
 
 private:
     struct FirstFrameWait;

@@ -28,6 +28,7 @@ constexpr std::array kKeys{
     KeyRow{Qt::Key_Escape, TvLogicalKey::Escape, "Escape", 0x00070029},
     KeyRow{Qt::Key_Back, TvLogicalKey::BrowserBack, "Browser Back", 0x000C0224},
     KeyRow{Qt::Key_Backspace, TvLogicalKey::Backspace, "Backspace", 0x0007002A},
+    KeyRow{Qt::Key_Paste, TvLogicalKey::Paste, "Paste", 0x0007007D},
 };
 
 const KeyRow *rowFor(int qtKey)
@@ -85,6 +86,7 @@ std::optional<TvKeyEvent> TvKeyEvent::fromQt(bool pressed, int key, Qt::Keyboard
     event.character = text;
     event.modifierHeld =
         (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+    event.commandHeld = (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
     return event;
 }
 

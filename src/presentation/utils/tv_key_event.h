@@ -33,6 +33,7 @@ enum class TvLogicalKey {
     BrowserBack,
     GoBack,
     Backspace,
+    Paste,
 };
 
 struct TvKeyEvent {
@@ -45,6 +46,8 @@ struct TvKeyEvent {
     QString character;
     // Shift, Control, Alt or Meta held. The keypad flag of Numpad Enter does not count.
     bool modifierHeld = false;
+    // Control or Meta held (the paste shortcut's modifiers).
+    bool commandHeld = false;
 
     // Press without auto-repeat: key down; press with auto-repeat: repeat; release without
     // auto-repeat: key up. A release with auto-repeat (X11 sends release/press pairs while a key

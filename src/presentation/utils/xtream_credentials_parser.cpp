@@ -3,6 +3,7 @@
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <QUrl>
@@ -29,6 +30,32 @@ const QString &missingCredentialsMessage()
     return s;
 }
 
+// True when the text names a scheme of its own ("ftp://", "rtmp://") other than http(s).
+bool hasNonWebScheme(const QString &text)
+{
+    const qsizetype sep = text.indexOf(QLatin1String("://"));
+    if (sep <= 0)
+        return false;
+    for (qsizetype i = 0; i < sep; ++i) {
+        const QChar c = text.at(i);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && !(i > 0 && (c.isDigit() || c == u'+' || c == u'-' || c == u'.')))
+            return false; // not a scheme: "://" inside a path or query
+    }
+    const QString scheme = lowerText(text.left(sep));
+    return scheme != QLatin1String("http") && scheme != QLatin1String("https");
+}
+
+// Scheme, host and port of a link, nothing else: what a failure may report about it.
+QString serverOnly(const QUrl &url)
+{
+    QUrl server;
+    server.setScheme(url.scheme());
+    server.setHost(url.host());
+    server.setPort(url.port());
+    return normalizeBaseUrl(server.toString(QUrl::FullyEncoded));
+}
+
 QString ensureScheme(const QString &text)
 {
     const QString lower = lowerText(text);
@@ -51,7 +78,9 @@ using QueryParameters = QList<std::pair<QString, QStringList>>;
 
 QueryParameters queryParameters(const QUrl &url)
 {
+    // Indexed by key, so that a link with thousands of keys stays linear.
     QueryParameters bySpelling;
+    QHash<QString, qsizetype> spellingIndex;
     const QString query = url.query(QUrl::FullyEncoded);
     if (query.isEmpty())
         return bySpelling;
@@ -62,30 +91,25 @@ QueryParameters queryParameters(const QUrl &url)
         const qsizetype eq = piece.indexOf(QLatin1Char('='));
         const QString key = decodeQueryComponent(eq >= 0 ? piece.left(eq) : piece);
         const QString value = eq >= 0 ? decodeQueryComponent(piece.mid(eq + 1)) : QString();
-        bool found = false;
-        for (auto &entry : bySpelling) {
-            if (entry.first == key) {
-                entry.second.append(value);
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        const auto it = spellingIndex.constFind(key);
+        if (it != spellingIndex.constEnd()) {
+            bySpelling[it.value()].second.append(value);
+        } else {
+            spellingIndex.insert(key, bySpelling.size());
             bySpelling.append({key, QStringList{value}});
+        }
     }
     QueryParameters byKey;
+    QHash<QString, qsizetype> keyIndex;
     for (const auto &entry : bySpelling) {
         const QString lowered = lowerText(entry.first);
-        bool replaced = false;
-        for (auto &existing : byKey) {
-            if (existing.first == lowered) {
-                existing.second = entry.second;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced)
+        const auto it = keyIndex.constFind(lowered);
+        if (it != keyIndex.constEnd()) {
+            byKey[it.value()].second = entry.second;
+        } else {
+            keyIndex.insert(lowered, byKey.size());
             byKey.append({lowered, entry.second});
+        }
     }
     return byKey;
 }
@@ -245,10 +269,12 @@ XtreamCredentialsParseResult parseXtreamCredentialsFromM3uUrl(const QString &tex
     const QString trimmed = trimText(text);
     if (trimmed.isEmpty())
         return XtreamCredentialsParseResult::error(emptyMessage());
+    if (hasNonWebScheme(trimmed))
+        return XtreamCredentialsParseResult::error(invalidMessage());
     const auto url = parseWithAuthority(ensureScheme(trimmed));
     if (!url)
         return XtreamCredentialsParseResult::error(invalidMessage());
-    const QString detected = normalizeBaseUrl(deriveBaseUri(*url));
+    const QString detected = serverOnly(*url);
     if (auto credentials = extractCredentials(*url, 2))
         return XtreamCredentialsParseResult::success(*credentials);
     return XtreamCredentialsParseResult::error(missingCredentialsMessage(), detected);

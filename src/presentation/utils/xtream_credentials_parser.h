@@ -12,7 +12,8 @@ struct XtreamCredentialsParseResult {
     std::optional<AuthCredentials> credentials;
     // Set on failure.
     std::optional<QString> errorMessage;
-    // The credentials' server URL on success; on failure the server URL recognised in the link.
+    // The credentials' server URL on success; on failure the server recognised in the link, as
+    // scheme, host and port only (never its user name, password, path or query).
     std::optional<QString> detectedBaseUrl;
 
     [[nodiscard]] bool hasDetectedBaseUrl() const { return detectedBaseUrl.has_value() && !detectedBaseUrl->isEmpty(); }

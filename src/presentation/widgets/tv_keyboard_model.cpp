@@ -2,6 +2,7 @@
 
 #include "platform/log/debug_log.h"
 #include "platform/system/desktop_services.h"
+#include "presentation/utils/tv_remote_key_matcher.h"
 
 #include <QCoroTask>
 
@@ -172,6 +173,30 @@ bool isSupportedDirectCharacter(const QString &text)
     return c > 31 && c != '\n' && c != '\r' && c != '\t';
 }
 
+bool isBackspaceEvent(const TvKeyEvent &event)
+{
+    return event.logicalKey == TvLogicalKey::Backspace || event.physicalUsage == 0x0007002A;
+}
+
+bool isPasteShortcut(const TvKeyEvent &event)
+{
+    return event.logicalKey == TvLogicalKey::Paste
+           || (event.commandHeld && event.label.compare(QLatin1String("v"), Qt::CaseInsensitive) == 0);
+}
+
+QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing, qreal rowSpacing,
+               bool rightToLeft)
+{
+    if (key.rowFlex() <= 0 || key.rowKeyCount() <= 0)
+        return {};
+    const qreal share = qMax(0.0, width - keySpacing * (key.rowKeyCount() - 1)) / key.rowFlex();
+    const qreal w = share * key.flex();
+    qreal x = share * key.flexBefore() + keySpacing * key.column();
+    if (rightToLeft)
+        x = width - x - w;
+    return {x, key.row() * (keyHeight + rowSpacing), w, keyHeight};
+}
+
 DialogMetrics dialogMetricsFor(QSizeF screen)
 {
     DialogMetrics m;
@@ -228,12 +253,17 @@ QList<TvKeyboardKey> TvKeyboardController::keys() const
     QList<TvKeyboardKey> out;
     const auto layout = tv_keyboard::rows(m_language, m_symbolMode);
     for (int r = 0; r < layout.size(); ++r) {
+        int rowFlex = 0;
+        for (const auto &spec : layout[r])
+            rowFlex += spec.flex;
+        int before = 0;
         for (int c = 0; c < layout[r].size(); ++c) {
             const auto &spec = layout[r][c];
             out.append(TvKeyboardKey(
                 spec,
                 tv_keyboard::faceOf(spec, m_caps, m_language, m_symbolMode, m_options.compact, m_options.doneLabel), r,
-                c));
+                c, before, rowFlex, int(layout[r].size())));
+            before += spec.flex;
         }
     }
     return out;
@@ -280,35 +310,33 @@ void TvKeyboardController::pressKey(int row, int column)
     }
 }
 
-TvKeyboardKeyAction TvKeyboardController::handleKeyEvent(const TvKeyboardKeyEvent &event)
+TvKeyboardKeyAction TvKeyboardController::handleKeyEvent(const TvKeyEvent &event)
 {
-    if (m_closed)
+    if (m_closed || event.kind == TvKeyKind::Up)
         return TvKeyboardKeyAction::Ignored;
-    if (event.isBackspace) {
+    if (tv_keyboard::isBackspaceEvent(event)) {
         removeLastCharacter();
         return TvKeyboardKeyAction::Consumed;
     }
-    if (event.isBack) {
-        if (event.isPlatformBack)
+    if (TvRemoteKeyMatcher::isBackEvent(event)) {
+        if (TvRemoteKeyMatcher::isPlatformPopBackEvent(event))
             return TvKeyboardKeyAction::LeftToPlatform;
         cancel();
         return TvKeyboardKeyAction::Consumed;
     }
-    const bool commandHeld =
-        event.modifiers.testFlag(Qt::ControlModifier) || event.modifiers.testFlag(Qt::MetaModifier);
-    if (event.key == Qt::Key_Paste || (event.key == Qt::Key_V && commandHeld)) {
+    if (tv_keyboard::isPasteShortcut(event)) {
         pasteFromClipboard();
         return TvKeyboardKeyAction::Consumed;
     }
-    switch (event.direction) {
-    case 1: return TvKeyboardKeyAction::MoveLeft;
-    case 2: return TvKeyboardKeyAction::MoveRight;
-    case 3: return TvKeyboardKeyAction::MoveUp;
-    case 4: return TvKeyboardKeyAction::MoveDown;
-    default: break;
+    switch (TvRemoteKeyMatcher::directionForEvent(event)) {
+    case TvDirection::Left: return TvKeyboardKeyAction::MoveLeft;
+    case TvDirection::Right: return TvKeyboardKeyAction::MoveRight;
+    case TvDirection::Up: return TvKeyboardKeyAction::MoveUp;
+    case TvDirection::Down: return TvKeyboardKeyAction::MoveDown;
+    case TvDirection::None: break;
     }
-    if (tv_keyboard::isSupportedDirectCharacter(event.text)) {
-        insertCharacter(event.text);
+    if (tv_keyboard::isSupportedDirectCharacter(event.character)) {
+        insertCharacter(event.character);
         return TvKeyboardKeyAction::Consumed;
     }
     return TvKeyboardKeyAction::Ignored;

@@ -4,8 +4,11 @@
 // text edits, physical-key rules and the dialog's sizing. The QML dialog only draws what
 // TvKeyboardController publishes and forwards presses and key events to it.
 
+#include "presentation/utils/tv_key_event.h"
+
 #include <QList>
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -63,6 +66,11 @@ struct KeyFace {
 // or a tab.
 [[nodiscard]] bool isSupportedDirectCharacter(const QString &text);
 
+// Logical Backspace or its physical key.
+[[nodiscard]] bool isBackspaceEvent(const TvKeyEvent &event);
+// The Paste key, or V while Control or Meta is held.
+[[nodiscard]] bool isPasteShortcut(const TvKeyEvent &event);
+
 // Sizing of the dialog for a screen of `screen` logical pixels.
 struct DialogMetrics {
     bool landscape = true;
@@ -100,15 +108,22 @@ class TvKeyboardKey {
     Q_PROPERTY(int flex READ flex CONSTANT)
     Q_PROPERTY(int row READ row CONSTANT)
     Q_PROPERTY(int column READ column CONSTANT)
+    Q_PROPERTY(int flexBefore READ flexBefore CONSTANT)
+    Q_PROPERTY(int rowFlex READ rowFlex CONSTANT)
+    Q_PROPERTY(int rowKeyCount READ rowKeyCount CONSTANT)
 public:
     TvKeyboardKey() = default;
-    TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column)
+    TvKeyboardKey(const TvKeyboardKeySpec &spec, tv_keyboard::KeyFace face, int row, int column, int flexBefore = 0,
+                  int rowFlex = 0, int rowKeyCount = 0)
         : m_kind(static_cast<int>(spec.kind))
         , m_label(std::move(face.label))
         , m_icon(std::move(face.icon))
         , m_flex(spec.flex)
         , m_row(row)
         , m_column(column)
+        , m_flexBefore(flexBefore)
+        , m_rowFlex(rowFlex)
+        , m_rowKeyCount(rowKeyCount)
     {}
     [[nodiscard]] int kind() const { return m_kind; }
     [[nodiscard]] QString label() const { return m_label; }
@@ -116,6 +131,11 @@ public:
     [[nodiscard]] int flex() const { return m_flex; }
     [[nodiscard]] int row() const { return m_row; }
     [[nodiscard]] int column() const { return m_column; }
+    // Sum of the flex weights of the keys before this one in its row, of the whole row, and the
+    // row's number of keys: what places the key (tv_keyboard::keyRect).
+    [[nodiscard]] int flexBefore() const { return m_flexBefore; }
+    [[nodiscard]] int rowFlex() const { return m_rowFlex; }
+    [[nodiscard]] int rowKeyCount() const { return m_rowKeyCount; }
 
 private:
     int m_kind = 0;
@@ -124,7 +144,18 @@ private:
     int m_flex = 10;
     int m_row = 0;
     int m_column = 0;
+    int m_flexBefore = 0;
+    int m_rowFlex = 0;
+    int m_rowKeyCount = 0;
 };
+
+namespace tv_keyboard {
+// Where a key sits in a key field `width` wide: each key takes its flex weight's share of the
+// row's width less the spaces between keys; rows are `keyHeight` high and `rowSpacing` apart.
+// Right to left, a row starts at the right edge.
+[[nodiscard]] QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing, qreal rowSpacing,
+                             bool rightToLeft);
+} // namespace tv_keyboard
 
 // What the dialog does with a key event the focused on-screen key did not take.
 enum class TvKeyboardKeyAction {
@@ -135,17 +166,6 @@ enum class TvKeyboardKeyAction {
     MoveRight,
     MoveUp,
     MoveDown,
-};
-
-// The classification of a key event that the remote-key rules make (arrows, back keys).
-struct TvKeyboardKeyEvent {
-    int key = 0;                     // Qt::Key
-    QString text;                    // the text the key produces
-    Qt::KeyboardModifiers modifiers; // held modifiers
-    bool isBackspace = false;        // logical Backspace or its physical key
-    bool isBack = false;             // a back key by the remote rules (not Backspace)
-    bool isPlatformBack = false;     // a back that the platform turns into a page pop
-    int direction = 0;               // 0 none, 1 left, 2 right, 3 up, 4 down
 };
 
 // State of one open keyboard dialog: the edited text, caps, language and symbol mode. The text is
@@ -190,8 +210,8 @@ public:
 
     // A tap or OK on the key at (row, column) of the current layout.
     Q_INVOKABLE void pressKey(int row, int column);
-    // A physical key event the focused key did not consume.
-    TvKeyboardKeyAction handleKeyEvent(const TvKeyboardKeyEvent &event);
+    // A physical key event (down or repeat) the focused key did not consume.
+    TvKeyboardKeyAction handleKeyEvent(const TvKeyEvent &event);
 
     Q_INVOKABLE void appendCharacter(const QString &character);
     Q_INVOKABLE void removeLastCharacter();

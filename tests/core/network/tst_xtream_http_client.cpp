@@ -129,9 +129,27 @@ void TestXtreamHttpClient::decodesByContentType_data()
                                   << "";
     QTest::newRow("empty JSON body") << QByteArray("application/json") << QByteArray() << true << "none"
                                      << "";
-    QTest::newRow("html holding JSON stays text")
-        << QByteArray("text/html") << QByteArray("{\"a\":1}") << false << "none"
-        << "{\"a\":1}";
+    // Panels serve JSON under other content types and after a byte-order mark.
+    QTest::newRow("JSON as text/html") << QByteArray("text/html") << QByteArray(" {\"a\":1}") << true << "object"
+                                       << "";
+    QTest::newRow("JSON as text/plain") << QByteArray("text/plain; charset=utf-8") << QByteArray("[1,2]") << true
+                                        << "array"
+                                        << "";
+    QTest::newRow("byte-order mark") << QByteArray("application/json") << QByteArray("\xEF\xBB\xBF{\"a\":1}") << true
+                                     << "object"
+                                     << "";
+    QTest::newRow("byte-order mark, text/html")
+        << QByteArray("text/html") << QByteArray("\xEF\xBB\xBF[1]") << true << "array"
+        << "";
+    QTest::newRow("HTML page stays text")
+        << QByteArray("text/html") << QByteArray("<html>{oops}</html>") << false << "none"
+        << "<html>{oops}</html>";
+    QTest::newRow("broken JSON under text/html") << QByteArray("text/html") << QByteArray("{\"a\":") << false << "none"
+                                                 << "{\"a\":";
+    // Invalid JSON is a reply like any other (the data source calls it unparsable), not a
+    // transport failure to retry.
+    QTest::newRow("invalid JSON") << QByteArray("application/json") << QByteArray("{broken") << false << "none"
+                                  << "{broken";
     QTest::newRow("no content type") << QByteArray() << QByteArray("hello") << false << "none"
                                      << "hello";
     QTest::newRow("malformed UTF-8 replaced") << QByteArray("text/plain")
@@ -183,8 +201,6 @@ void TestXtreamHttpClient::failures_data()
                                  << qint64(1999);
     QTest::newRow("connection cut twice") << QList{ScriptedResponse::resetMidBody(QByteArray(4096, 'x'), 10)}
                                           << "network" << 2 << -1 << qint64(2000) << qint64(3999);
-    QTest::newRow("invalid JSON twice") << QList{ScriptedResponse::json("{broken")} << "network" << 2 << -1
-                                        << qint64(2000) << qint64(3999);
     QTest::newRow("server never answers")
         << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
     QTest::newRow("reply stalls mid-way") << QList{ScriptedResponse::text("late").withDelayBeforeBody(200s)}

@@ -96,6 +96,9 @@ void TestAuthLocalDataSource::migratesFromSingleKeys_data()
     QTest::newRow("empty text") << "" << false;
     QTest::newRow("not JSON") << "{not json" << false;
     QTest::newRow("JSON but not a list") << "{\"a\":1}" << false;
+    // Every entry unreadable: nothing readable is stored, so the single keys still count.
+    QTest::newRow("every entry unreadable")
+        << "[{\"baseUrl\":\"http://a\",\"username\":7,\"password\":\"p\"},{\"baseUrl\":[]}]" << false;
 }
 
 void TestAuthLocalDataSource::migratesFromSingleKeys()

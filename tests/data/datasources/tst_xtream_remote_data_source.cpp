@@ -103,6 +103,8 @@ private slots:
     void categoriesWithMessyItems();
     void listReplyThatIsNoList_data();
     void listReplyThatIsNoList();
+    void itemsWithoutUsableIdSkipped();
+    void loginWithJsonAsHtml();
     void moviesRequestAndMessyItems();
     void searchOfSpacesSendsNoSearch();
     void longMovieListKeepsOrder();
@@ -279,28 +281,80 @@ void TestXtreamRemoteDataSource::categoriesWithMessyItems()
     QCOMPARE(series[0].name, QStringLiteral("Kids"));
 }
 
+// Valid JSON that is no list is an empty list; a body that is no JSON at all fails, so that
+// nobody caches it as an empty catalogue. JSON under another content type, or after a
+// byte-order mark, is JSON.
 void TestXtreamRemoteDataSource::listReplyThatIsNoList_data()
 {
     QTest::addColumn<QByteArray>("contentType");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("count");
     QTest::newRow("object without account block")
-        << QByteArray("application/json") << QByteArray(R"j({"1":{"stream_id":1}})j");
-    QTest::newRow("accepted account block") << QByteArray("application/json") << kAccepted;
-    QTest::newRow("HTML page") << QByteArray("text/html; charset=UTF-8") << QByteArray(kHtmlPage);
-    QTest::newRow("error text") << QByteArray("text/plain") << QByteArray("Invalid action");
-    QTest::newRow("JSON null") << QByteArray("application/json") << QByteArray("null");
-    QTest::newRow("empty JSON body") << QByteArray("application/json") << QByteArray();
+        << QByteArray("application/json") << QByteArray(R"j({"1":{"stream_id":1}})j") << "ok" << 0;
+    QTest::newRow("accepted account block") << QByteArray("application/json") << kAccepted << "ok" << 0;
+    QTest::newRow("JSON null") << QByteArray("application/json") << QByteArray("null") << "ok" << 0;
+    QTest::newRow("empty JSON list") << QByteArray("application/json") << QByteArray("[]") << "ok" << 0;
+    QTest::newRow("HTML page") << QByteArray("text/html; charset=UTF-8") << QByteArray(kHtmlPage) << "parsing" << 0;
+    QTest::newRow("error text") << QByteArray("text/plain") << QByteArray("Invalid action") << "parsing" << 0;
+    QTest::newRow("empty JSON body") << QByteArray("application/json") << QByteArray() << "parsing" << 0;
+    QTest::newRow("empty HTML body") << QByteArray("text/html") << QByteArray() << "parsing" << 0;
+    QTest::newRow("JSON as text/html") << QByteArray("text/html; charset=UTF-8")
+                                       << QByteArray(R"j( [{"stream_id":5,"series_id":5,"category_id":5,"name":"A"}])j")
+                                       << "ok" << 1;
+    QTest::newRow("JSON as text/plain") << QByteArray("text/plain")
+                                        << QByteArray(R"j([{"stream_id":5,"series_id":5,"category_id":5,"name":"A"}])j")
+                                        << "ok" << 1;
+    QTest::newRow("byte-order mark") << QByteArray("application/json")
+                                     << QByteArray("\xEF\xBB\xBF[{\"stream_id\":5,\"series_id\":5,\"category_id\":5}]")
+                                     << "ok" << 1;
+    QTest::newRow("byte-order mark, text/html")
+        << QByteArray("text/html") << QByteArray("\xEF\xBB\xBF[{\"stream_id\":5,\"series_id\":5,\"category_id\":5}]")
+        << "ok" << 1;
 }
 
 void TestXtreamRemoteDataSource::listReplyThatIsNoList()
 {
     QFETCH(QByteArray, contentType);
     QFETCH(QByteArray, body);
+    QFETCH(QString, outcome);
+    QFETCH(int, count);
     for (const char *action : {"get_vod_streams", "get_series", "get_vod_categories"})
         answer(QString::fromLatin1(action), Reply{200, contentType, body});
-    QCOMPARE(await(m_source->getMovies(credentials())).size(), 0);
-    QCOMPARE(await(m_source->getSeries(credentials())).size(), 0);
-    QCOMPARE(await(m_source->getMovieCategories(credentials())).size(), 0);
+    QCOMPARE(outcomeOf(m_source->getMovies(credentials())), outcome);
+    QCOMPARE(outcomeOf(m_source->getSeries(credentials())), outcome);
+    QCOMPARE(outcomeOf(m_source->getMovieCategories(credentials())), outcome);
+    if (outcome == QLatin1String("ok")) {
+        QCOMPARE(await(m_source->getMovies(credentials())).size(), count);
+        QCOMPARE(await(m_source->getSeries(credentials())).size(), count);
+        QCOMPARE(await(m_source->getMovieCategories(credentials())).size(), count);
+    }
+}
+
+// Titles without a usable id (missing, 0, negative, not a number) cannot be played: skipped.
+void TestXtreamRemoteDataSource::itemsWithoutUsableIdSkipped()
+{
+    answer(QStringLiteral("get_vod_streams"), json(R"j([
+        {"name":"No id"}, {"name":"Zero","stream_id":0}, {"name":"Negative","stream_id":"-4"},
+        {"name":"Text","stream_id":"abc"}, {"name":"Null","stream_id":null}, {"name":"Good","stream_id":"9"}
+    ])j"));
+    const QList<MovieModel> movies = await(m_source->getMovies(credentials()));
+    QCOMPARE(movies.size(), 1);
+    QCOMPARE(movies[0].streamId, 9);
+    answer(QStringLiteral("get_series"), json(R"j([
+        {"name":"No id"}, {"name":"Zero","series_id":"0"}, {"name":"Good","series_id":3}, {"name":"Bad","series_id":[]}
+    ])j"));
+    const QList<SeriesModel> series = await(m_source->getSeries(credentials()));
+    QCOMPARE(series.size(), 1);
+    QCOMPARE(series[0].id, 3);
+}
+
+// Login against a panel that serves its JSON as an HTML page.
+void TestXtreamRemoteDataSource::loginWithJsonAsHtml()
+{
+    answer(QString(), Reply{200, "text/html; charset=UTF-8", QByteArray("\xEF\xBB\xBF") + kAccepted});
+    const AuthResponseModel reply = await(m_source->authenticate(credentials()));
+    QVERIFY(reply.auth);
 }
 
 void TestXtreamRemoteDataSource::moviesRequestAndMessyItems()

@@ -97,7 +97,12 @@ public:
     {
         ++calls["vod"];
         lastSearch = searchQuery;
+        const bool fail = unparsableMovieReplies > 0;
+        if (fail)
+            --unparsableMovieReplies;
         co_await Clock::instance().delay(delay);
+        if (fail)
+            throw ParsingException();
         MovieModel m;
         m.streamId = 10 + categoryId.value_or(0);
         m.title = "Movie";
@@ -139,6 +144,8 @@ public:
     }
 
     std::optional<QString> lastSearch;
+    // This many movie list reads fail as a reply that is no JSON.
+    int unparsableMovieReplies = 0;
 };
 
 // Records the calls the repository makes on the saved-accounts store.
@@ -212,6 +219,7 @@ private slots:
     void staleReadAfterSwitchIsNotCached();
     void identicalReadsShareOneRequest();
     void failedReadStoresNothing();
+    void unparsableReplyIsNotCached();
     void useCasesShareTheRepository();
 
 private:
@@ -386,30 +394,40 @@ void TestXtreamRepositoryImpl::streamUrlsCarryActiveAccount()
 
 void TestXtreamRepositoryImpl::restoreSession_data()
 {
+    QTest::addColumn<QString>("remembered");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<bool>("restored");
     QTest::addColumn<QStringList>("storeLog");
     QTest::addColumn<bool>("fails");
-    QTest::newRow("accepted") << "ok" << true << QStringList{"activate:bob"} << false;
-    QTest::newRow("login flag not set") << "refused" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("refused by account test") << "refused-exception" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("expired by account test") << "expired" << false << QStringList{"clearActive"} << false;
-    QTest::newRow("network") << "network" << false << QStringList{} << true;
+    QTest::newRow("accepted, other account") << "bob"
+                                             << "ok" << true << QStringList{"activate:bob"} << false;
+    QTest::newRow("accepted, same account") << "alice"
+                                            << "ok" << true << QStringList{"activate:alice"} << false;
+    QTest::newRow("login flag not set") << "bob"
+                                        << "refused" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("refused by account test") << "bob"
+                                             << "refused-exception" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("expired by account test") << "bob"
+                                             << "expired" << false << QStringList{"clearActive"} << false;
+    QTest::newRow("network") << "bob"
+                             << "network" << false << QStringList{} << true;
 }
 
 void TestXtreamRepositoryImpl::restoreSession()
 {
+    QFETCH(QString, remembered);
     QFETCH(QString, outcome);
     QFETCH(bool, restored);
     QFETCH(QStringList, storeLog);
     QFETCH(bool, fails);
-    // Alice is signed in with a warm cache; the store names Bob as the remembered account.
+    // Alice is signed in with a warm cache; the store names the remembered account.
     run(m_repo->authenticate(kAlice));
     run(m_repo->getSeries(5));
+    const bool other = remembered == QLatin1String("bob");
     m_local->accounts = {kAlice.normalized(), kBob};
-    m_local->activeKey = kBob.accountKey();
+    m_local->activeKey = other ? kBob.accountKey() : kAlice.normalized().accountKey();
     m_local->log.clear();
-    m_remote->loginOutcome["bob"] = outcome;
+    m_remote->loginOutcome[remembered] = outcome;
 
     auto out = start(m_repo->restoreSession());
     m_clock->advance(1s);
@@ -420,6 +438,7 @@ void TestXtreamRepositoryImpl::restoreSession()
         QVERIFY(out->failedWith<NetworkException>());
         QCOMPARE(m_repo->activeCredentials()->username, QStringLiteral("alice"));
         QCOMPARE(m_local->activeKey, std::optional(kBob.accountKey()));
+        Q_UNUSED(other);
         run(m_repo->getSeries(5));
         QCOMPARE(m_remote->calls["series"], 1);
         return;
@@ -427,10 +446,12 @@ void TestXtreamRepositoryImpl::restoreSession()
     QVERIFY(!out->error);
     QCOMPARE(out->value->has_value(), restored);
     if (restored) {
-        QCOMPARE(m_repo->activeCredentials()->username, QStringLiteral("bob"));
-        QCOMPARE((*out->value)->credentials.username, QStringLiteral("bob"));
-        run(m_repo->getSeries(5)); // caches kept
-        QCOMPARE(m_remote->calls["series"], 1);
+        QCOMPARE(m_repo->activeCredentials()->username, remembered);
+        QCOMPARE((*out->value)->credentials.username, remembered);
+        // The same account keeps its caches; another account never sees them.
+        const QList<SeriesItem> series = run(m_repo->getSeries(5));
+        QCOMPARE(m_remote->calls["series"], other ? 2 : 1);
+        QCOMPARE(series.first().title, remembered);
     } else {
         QVERIFY(!m_repo->activeCredentials().has_value());
         QVERIFY(start(m_repo->getSeries(5))->failedWith<UnauthorizedException>());
@@ -527,6 +548,20 @@ void TestXtreamRepositoryImpl::failedReadStoresNothing()
     run(m_repo->authenticate(kAlice));
     run(m_repo->getMovieDetail(1));
     QCOMPARE(m_remote->calls["vodinfo"], 1);
+}
+
+// A reply that was no JSON is a failure and is not cached: the next read asks again.
+void TestXtreamRepositoryImpl::unparsableReplyIsNotCached()
+{
+    run(m_repo->authenticate(kAlice));
+    m_remote->unparsableMovieReplies = 1;
+    auto failed = start(m_repo->getMovies(1));
+    m_clock->advance(1s);
+    QVERIFY(failed->failedWith<ParsingException>());
+    QCOMPARE(run(m_repo->getMovies(1)).size(), 1);
+    QCOMPARE(m_remote->calls["vod"], 2);
+    run(m_repo->getMovies(1));
+    QCOMPARE(m_remote->calls["vod"], 2);
 }
 
 void TestXtreamRepositoryImpl::useCasesShareTheRepository()

@@ -134,9 +134,19 @@ void TestStreamUrlUtils::resolveDirectSource_data()
     QTest::newRow("JSON data.url") << "http://host.tv"
                                    << R"({"data":{"url":"https://cdn.tv/v.mp4"}})"
                                    << "https://cdn.tv/v.mp4";
+    // A JSON payload without a playable URL gives none, so the built episode URL is used.
     QTest::newRow("JSON other key only") << "http://host.tv"
                                          << R"({"other":"https://cdn.tv/v.mp4"})"
-                                         << R"({"other":"https://cdn.tv/v.mp4"})";
+                                         << "";
+    QTest::newRow("empty JSON object") << "http://host.tv"
+                                       << "{}"
+                                       << "";
+    QTest::newRow("empty JSON list") << "http://host.tv"
+                                     << " [] "
+                                     << "";
+    QTest::newRow("broken JSON") << "http://host.tv"
+                                 << R"({"url":)"
+                                 << "";
     QTest::newRow("rtmp found") << "http://host.tv"
                                 << R"(["rtmp://live.tv/app"])"
                                 << "rtmp://live.tv/app";
@@ -145,7 +155,7 @@ void TestStreamUrlUtils::resolveDirectSource_data()
                                            << "ftp://files.tv/x.mp4";
     QTest::newRow("relative path in JSON is not a playable URL") << "http://host.tv"
                                                                  << R"({"url":"/x.mp4"})"
-                                                                 << R"({"url":"/x.mp4"})";
+                                                                 << "";
     QTest::newRow("space in relative path encoded") << "http://host.tv/base/"
                                                     << "my file.mp4"
                                                     << "http://host.tv/base/my%20file.mp4";

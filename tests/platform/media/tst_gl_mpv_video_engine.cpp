@@ -5,6 +5,8 @@
 #include "platform/media/mpv_video_item.h"
 #include "presentation/playback/state_error.h"
 #include "presentation/playback/video_player_adapter.h"
+#include "support/media_clips.h"
+#include "support/paced_stream_server.h"
 #include "support/scripted_http_server.h"
 #include "support/test_support.h"
 
@@ -19,8 +21,13 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QTest>
+#include <QTimer>
 
+#include <mpv/client.h>
+
+#include <algorithm>
 #include <clocale>
+#include <memory>
 
 #include "qml_module_import.h"
 
@@ -85,6 +92,14 @@ private slots:
                         ScriptedResponse::bytes(fixture(QStringLiteral("hls/") + segment), "video/mp2t"));
         m_server.on("GET", QStringLiteral("/hang.mp4"), ScriptedResponse::hang());
         QVERIFY(m_server.isListening());
+
+        // A 20 s file (its length known, served without ranges) and the same as a live channel.
+        const QByteArray mp4 = TestSupport::makeMovingClip(20, QStringLiteral("mp4"));
+        const QByteArray ts = TestSupport::makeMovingClip(20, QStringLiteral("mpegts"));
+        QVERIFY(!mp4.isEmpty() && !ts.isEmpty());
+        m_server.on("GET", QStringLiteral("/moving.mp4"), ScriptedResponse::bytes(mp4, "video/mp4"));
+        m_live = std::make_unique<TestSupport::PacedStreamServer>(ts, ts.size() / 20);
+        QVERIFY(m_live->isListening());
     }
 
     void init() { m_server.clearRequests(); }
@@ -245,6 +260,145 @@ private slots:
         QVERIFY(failure);
     }
 
+    void liveStreamsReportDurationZero_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::addColumn<std::chrono::milliseconds>("minimum");
+        QTest::addColumn<std::chrono::milliseconds>("maximum");
+        QTest::newRow("mp4 file") << false << 19500ms << 20500ms;
+        QTest::newRow("HLS playlist") << false << 1900ms << 2100ms;
+        QTest::newRow("live MPEG-TS") << true << 0ms << 0ms;
+    }
+
+    void liveStreamsReportDurationZero()
+    {
+        QFETCH(bool, live);
+        QFETCH(std::chrono::milliseconds, minimum);
+        QFETCH(std::chrono::milliseconds, maximum);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        const QUrl url = live                                   ? m_live->url(QStringLiteral("/live/7.ts"))
+                         : row.startsWith(QLatin1String("HLS")) ? m_server.url(QStringLiteral("/hls/index.m3u8"))
+                                                                : m_server.url(QStringLiteral("/moving.mp4"));
+        auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
+        QVERIFY(!runTask(handle->initialize()));
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
+        QCOMPARE(engine->isLive(), live);
+        const auto inRange = [&] { return handle->value().duration >= minimum && handle->value().duration <= maximum; };
+        QVERIFY2(inRange(), qPrintable(QString::number(handle->value().duration.count())));
+
+        // Also while it plays on, when a live stream's buffered length keeps growing.
+        QVERIFY(!runTask(handle->play()));
+        QTRY_VERIFY_WITH_TIMEOUT(handle->value().position >= (live ? 2500ms : 1500ms) || !handle->value().isPlaying,
+                                 8000);
+        QCOMPARE(engine->isLive(), live);
+        QVERIFY2(inRange(), qPrintable(QString::number(handle->value().duration.count())));
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void theFormatHintReachesLibmpvAsTheDemuxer_data()
+    {
+        QTest::addColumn<std::optional<VideoFormat>>("hint");
+        QTest::addColumn<QByteArray>("demuxer");
+        QTest::newRow("HLS") << std::optional<VideoFormat>(VideoFormat::hls) << QByteArray("hls");
+        QTest::newRow("DASH") << std::optional<VideoFormat>(VideoFormat::dash) << QByteArray("dash");
+        // FFmpeg has no Smooth Streaming demuxer: libmpv probes.
+        QTest::newRow("Smooth Streaming") << std::optional<VideoFormat>(VideoFormat::ss) << QByteArray();
+        QTest::newRow("other") << std::optional<VideoFormat>(VideoFormat::other) << QByteArray();
+        QTest::newRow("none") << std::optional<VideoFormat>() << QByteArray();
+    }
+
+    void theFormatHintReachesLibmpvAsTheDemuxer()
+    {
+        QFETCH(std::optional<VideoFormat>, hint);
+        QFETCH(QByteArray, demuxer);
+        auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/hls/index.m3u8")), {},
+                                                        VideoViewType::textureView, hint);
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
+        QTRY_VERIFY_WITH_TIMEOUT(engine->core(), 5000);
+        char *value = mpv_get_property_string(engine->core()->handle(), "demuxer-lavf-format");
+        const QByteArray set(value ? value : "");
+        mpv_free(value);
+        QCOMPARE(set, demuxer);
+        // The forced demuxer opens the stream (an HLS playlist: every hint that names no other
+        // demuxer lets it play).
+        if (demuxer.isEmpty() || demuxer == "hls")
+            QVERIFY(!runTask(handle->initialize()));
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void destroyingAnEngineSettlesItsLoadWithPlayerDisposed_data()
+    {
+        QTest::addColumn<bool>("waitForTheCore");
+        QTest::newRow("while the stream loads") << true;
+        QTest::newRow("before its core exists") << false;
+    }
+
+    void destroyingAnEngineSettlesItsLoadWithPlayerDisposed()
+    {
+        QFETCH(bool, waitForTheCore);
+        VideoPlayerSource source;
+        source.url = m_server.url(QStringLiteral("/hang.mp4")).toString();
+        MpvVideoPlatform platform;
+        std::unique_ptr<VideoPlayerEngine> engine = platform.createNetworkEngine(source);
+        auto outcome = std::make_shared<std::optional<std::exception_ptr>>();
+        QCoro::Task<> waiting = settleInto(engine->initialize(), outcome);
+        if (waitForTheCore)
+            QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount() >= 1, 5000);
+        QVERIFY(!outcome->has_value());
+        engine.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->has_value(), 2000);
+        const auto error = failureAs<VideoPlayerException>(**outcome);
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("Player disposed"));
+    }
+
+    void zappingThroughTwentyChannelsNeverBlocksTheUiThread()
+    {
+        // What the UI thread spends in each step that used to make and initialise a core.
+        qint64 longestCreate = 0;
+        qint64 longestInitialize = 0;
+        qint64 longestDispose = 0;
+        // The longest the event loop went without turning, for the record.
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        QTimer heartbeat;
+        heartbeat.setInterval(1);
+        QObject probe;
+        connect(&heartbeat, &QTimer::timeout, &probe, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        heartbeat.start();
+
+        VideoPlayerControllerPtr previous;
+        QElapsedTimer step;
+        for (int channel = 0; channel < 20; ++channel) {
+            const QUrl url = m_server.url(QStringLiteral("/moving.mp4?channel=%1").arg(channel));
+            step.start();
+            VideoPlayerControllerPtr next = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
+            longestCreate = std::max(longestCreate, step.nsecsElapsed());
+            step.start();
+            QCoro::Task<> initializing = next->initialize();
+            longestInitialize = std::max(longestInitialize, step.nsecsElapsed());
+            QVERIFY(!runTask(std::move(initializing)));
+            QVERIFY(!runTask(next->play()));
+            if (previous) {
+                step.start();
+                QCoro::Task<> disposing = previous->dispose();
+                longestDispose = std::max(longestDispose, step.nsecsElapsed());
+                QVERIFY(!runTask(std::move(disposing)));
+            }
+            previous = next;
+        }
+        QVERIFY(!runTask(previous->dispose()));
+        heartbeat.stop();
+        const auto ms = [](qint64 ns) { return double(ns) / 1e6; };
+        qInfo("zap x20, longest on the UI thread: handle and engine %.2f ms, initialise %.2f ms, dispose %.2f ms; "
+              "longest event-loop gap %lld ms",
+              ms(longestCreate), ms(longestInitialize), ms(longestDispose), longestGap);
+        QVERIFY2(longestCreate < 16'000'000, qPrintable(QString::number(ms(longestCreate))));
+        QVERIFY2(longestInitialize < 16'000'000, qPrintable(QString::number(ms(longestInitialize))));
+        QVERIFY2(longestDispose < 16'000'000, qPrintable(QString::number(ms(longestDispose))));
+    }
+
     void theVideoItemShowsTheClipsPicture()
     {
         auto handle = VideoPlayerController::networkUrl(m_server.url(QStringLiteral("/clip.mp4")), {},
@@ -270,6 +424,17 @@ private slots:
     }
 
 private:
+    // Records how `task` ends; the outcome outlives this test's frame.
+    static QCoro::Task<> settleInto(QCoro::Task<> task, std::shared_ptr<std::optional<std::exception_ptr>> outcome)
+    {
+        try {
+            co_await task;
+            *outcome = std::exception_ptr();
+        } catch (...) {
+            *outcome = std::current_exception();
+        }
+    }
+
     static QQuickItem *showPlayer(QQuickView &view, VideoPlayerController *handle)
     {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -290,11 +455,14 @@ private:
 
 private:
     ScriptedHttpServer m_server;
+    std::unique_ptr<TestSupport::PacedStreamServer> m_live;
 };
 
 int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // As in the application: video textures are shared with every window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestGlMpvVideoEngine test;
     return QTest::qExec(&test, argc, argv);

@@ -232,6 +232,13 @@ private slots:
                                    << "";
         QTest::newRow("local file refused") << "file:///etc/passwd"
                                             << "";
+        // A network scheme without a host would open a local file.
+        QTest::newRow("no host") << "http:/../x.mp4"
+                                 << "";
+        QTest::newRow("empty host") << "http:///etc/passwd"
+                                    << "";
+        QTest::newRow("multicast with @") << "udp://@239.0.0.1:1234"
+                                          << "udp://@239.0.0.1:1234";
         QTest::newRow("empty") << ""
                                << "";
     }

@@ -3,7 +3,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/with_timeout.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
 #include "features/provisioning/playlist_source_manager.h"

@@ -3,6 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/network/xtream_http_client.h"
 #include "platform/async/clock.h"
+#include "platform/async/with_timeout.h"
 #include "platform/http/http_engine.h"
 #include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
@@ -38,7 +39,7 @@ QByteArray j(const char *text)
 }
 
 // How a player API answers.
-enum class Api { ok, empty, fails, refused };
+enum class Api { ok, empty, fails, refused, htmlPage };
 
 void serveApi(ScriptedHttpServer &server, Api api)
 {
@@ -50,12 +51,24 @@ void serveApi(ScriptedHttpServer &server, Api api)
         case Api::fails: return ScriptedResponse::text("down", 503);
         case Api::refused: return ScriptedResponse::json(j("{'user_info':{'auth':0}}"));
         case Api::empty: return ScriptedResponse::json("[]");
+        case Api::htmlPage: return ScriptedResponse::bytes("<html><body>Maintenance</body></html>", "text/html");
         case Api::ok: break;
         }
         if (action == QLatin1String("get_live_categories"))
             return ScriptedResponse::json(j("[{'category_id':'1','category_name':'News'}]"));
         return ScriptedResponse::json(j("[{'stream_id':5,'name':'Five','category_id':'1'}]"));
     });
+}
+
+QCoro::Task<> runLoad(QCoro::Task<LiveCatalogLoadResult> task, std::optional<LiveCatalogLoadResult> &result,
+                      std::exception_ptr &error, bool &done)
+{
+    try {
+        result = co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
 }
 
 LiveStreamVariant variant(const QString &id, const QString &url, bool isDefault, LiveMetadata metadata = {})
@@ -108,6 +121,8 @@ private Q_SLOTS:
             << int(Api::empty) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
         QTest::newRow("account fails, server playlist")
             << int(Api::fails) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
+        QTest::newRow("account serves an HTML page, server playlist")
+            << int(Api::htmlPage) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
         QTest::newRow("account refused, manual playlist")
             << int(Api::refused) << "m3u" << int(Api::ok) << PlaylistSource::manual << "Manual Playlist" << true;
         QTest::newRow("account fails, no playlist")
@@ -208,6 +223,59 @@ private Q_SLOTS:
         }
         if (account == int(Api::ok) || account == int(Api::empty))
             QCOMPARE(playlistServer.requestCount(), 0);
+    }
+
+    // A player API that stops answering leaves the playlist its time: the load answers inside one
+    // budget, with the playlist or with a time-out, never after minutes.
+    void silentServerFallsBackInTime_data()
+    {
+        QTest::addColumn<bool>("playlistSilent");
+        QTest::newRow("playlist answers") << false;
+        QTest::newRow("playlist on the same silent host") << true;
+    }
+    void silentServerFallsBackInTime()
+    {
+        QFETCH(bool, playlistSilent);
+        VirtualClock clock;
+        ClockOverride useClock(clock);
+        ScriptedHttpServer accountServer;
+        accountServer.on("GET", "/player_api.php", ScriptedResponse::hang());
+        const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,From playlist\nhttp://cdn.example/1.m3u8\n";
+        accountServer.on("GET", "/tv.m3u",
+                         playlistSilent ? ScriptedResponse::hang() : ScriptedResponse::bytes(m3u, "audio/x-mpegurl"));
+        LiveTvRepository repository(std::make_shared<XtreamLiveService>(std::make_shared<XtreamHttpClient>()),
+                                    std::make_shared<M3uPlaylistService>(std::make_shared<HttpEngine>()));
+        AuthSession session;
+        session.credentials = AuthCredentials{accountServer.baseUrl(), QStringLiteral("acc"), QStringLiteral("pw")};
+        PlaylistSelection selection;
+        selection.source = PlaylistSource::server;
+        selection.m3uUrl = accountServer.url(QStringLiteral("/tv.m3u")).toString();
+
+        bool done = false;
+        std::optional<LiveCatalogLoadResult> result;
+        std::exception_ptr error;
+        QCoro::Task<> run = runLoad(repository.loadCatalog(session, selection), result, error, done);
+        QTRY_COMPARE(accountServer.requestCount("GET", QStringLiteral("/player_api.php")), 1);
+        clock.advance(LiveTvRepository::xtreamShareBeforeFallback - 1ms);
+        QCoreApplication::processEvents();
+        QCOMPARE(accountServer.requestCount("GET", QStringLiteral("/tv.m3u")), 0);
+        clock.advance(1ms);
+        QTRY_COMPARE(accountServer.requestCount("GET", QStringLiteral("/tv.m3u")), 1);
+        if (!playlistSilent) {
+            QTRY_VERIFY(done);
+            QVERIFY(!error);
+            QCOMPARE(result->catalog.sourceName, QStringLiteral("Server Playlist"));
+            QVERIFY(result->infoMessage.has_value());
+            return;
+        }
+        clock.advance(LiveTvRepository::loadBudget - LiveTvRepository::xtreamShareBeforeFallback - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!done);
+        clock.advance(1ms);
+        QTRY_VERIFY(done);
+        QVERIFY(error);
+        QVERIFY_THROWS_EXCEPTION(OperationTimeoutError, std::rethrow_exception(error));
+        QVERIFY(clock.nowMs() <= LiveTvRepository::loadBudget.count());
     }
 
     // A master with several renditions: one variant per rendition, then the master itself.

@@ -1,10 +1,13 @@
 #include <QTest>
 
+#include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
+#include "wait_or_throw.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -18,7 +21,7 @@ QString headerText(const LiveHeaders &headers)
 
 LiveCatalog parse(const QString &text, const QString &location = QStringLiteral("http://lists.example/a/b/tv.m3u"))
 {
-    return QCoro::waitFor(
+    return LiveTvTest::waitOrThrow(
         parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Manual Playlist")));
 }
 
@@ -235,13 +238,6 @@ private Q_SLOTS:
             << "uncategorized"
             << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
             << "http://host.example/Path/A%20B.ts";
-        QTest::newRow("not a URI stays as written")
-            << "#EXTINF:-1,None\n[NO PUBLIC STREAM]"
-            << "None"
-            << "None"
-            << "uncategorized"
-            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
-            << "[NO PUBLIC STREAM]";
         QTest::newRow("rtmp entry") << "#EXTINF:-1,R\nrtmp://212.92.13.108/live/livestream1"
                                     << "R"
                                     << "R"
@@ -402,20 +398,240 @@ private Q_SLOTS:
         QVERIFY(catalog.channels[1].headers.isEmpty());
     }
 
-    void nonLatinGroupsShareOneId()
+    // Category ids keep letters and digits of every script, folded for case; punctuation and
+    // spacing alone do not make a new category.
+    void groupsInEveryScriptKeepTheirCategories()
     {
-        const QString text = QStringLiteral("#EXTINF:-1 group-title=\"Новости\",Б\nhttp://s/1.ts\n"
-                                            "#EXTINF:-1 group-title=\"أخبار\",ا\nhttp://s/2.ts\n"
-                                            "#EXTINF:-1,Plain\nhttp://s/3.ts\n");
+        const QString text = QStringLiteral("#EXTM3U\n"
+                                            "#EXTINF:-1 group-title=\"Новости\",Б\nhttp://s/1.ts\n"
+                                            "#EXTINF:-1 group-title=\"НОВОСТИ!\",В\nhttp://s/2.ts\n"
+                                            "#EXTINF:-1 group-title=\"أخبار\",ا\nhttp://s/3.ts\n"
+                                            "#EXTINF:-1 group-title=\"समाचार\",क\nhttp://s/4.ts\n"
+                                            "#EXTINF:-1 group-title=\"Música 24\",M\nhttp://s/5.ts\n"
+                                            "#EXTINF:-1 group-title=\"Kids & Family\",K\nhttp://s/6.ts\n"
+                                            "#EXTINF:-1 group-title=\"Kids - Family\",L\nhttp://s/7.ts\n"
+                                            "#EXTINF:-1,Plain\nhttp://s/8.ts\n");
         const LiveCatalog catalog = parse(text);
-        QCOMPARE(catalog.channels.size(), 3);
+        QCOMPARE(catalog.channels.size(), 8);
+        QHash<QString, QString> idByName;
         for (const LiveChannel &c : catalog.channels)
-            QCOMPARE(c.categoryId, QStringLiteral("uncategorized"));
-        QCOMPARE(catalog.categories.size(), 2);
-        QCOMPARE(catalog.categories[1].channelCount, 3);
-        // Sorted: "uncategorized" < "новости" < "أخبار"; the last channel names the category.
-        QCOMPARE(catalog.channels.last().categoryName, QStringLiteral("أخبار"));
-        QCOMPARE(catalog.categories[1].name, QStringLiteral("أخبار"));
+            idByName.insert(c.name, c.categoryId);
+        QCOMPARE(idByName.value(QStringLiteral("Б")), QStringLiteral("новости"));
+        QCOMPARE(idByName.value(QStringLiteral("В")), QStringLiteral("новости"));
+        QCOMPARE(idByName.value(QStringLiteral("ا")), QStringLiteral("أخبار"));
+        QCOMPARE(idByName.value(QStringLiteral("क")), QStringLiteral("समाचार"));
+        QCOMPARE(idByName.value(QStringLiteral("M")), QStringLiteral("música-24"));
+        QCOMPARE(idByName.value(QStringLiteral("K")), QStringLiteral("kids-family"));
+        QCOMPARE(idByName.value(QStringLiteral("L")), QStringLiteral("kids-family"));
+        QCOMPARE(idByName.value(QStringLiteral("Plain")), QStringLiteral("uncategorized"));
+        // All Channels, kids-family, música-24, uncategorized, новости, أخبار, समाचार.
+        QCOMPARE(catalog.categories.size(), 7);
+        int total = 0;
+        for (const LiveCategory &category : catalog.categories)
+            total += category.channelCount;
+        QCOMPARE(total, 8);
+        // Channel ids keep their ASCII slug, as stored favourites name them.
+        for (const LiveChannel &c : catalog.channels) {
+            if (c.name == QStringLiteral("Б"))
+                QVERIFY(c.id.endsWith(QLatin1String(":channel")));
+        }
+    }
+
+    void quotesInAttributes_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("logo");
+        QTest::newRow("stray quote in a bare value") << "#EXTINF:-1 tvg-name=Bob\"s group-title=\"Kids\",Bob's Show"
+                                                     << "Bob's Show"
+                                                     << "Kids"
+                                                     << "";
+        QTest::newRow("escaped quotes in a value")
+            << "#EXTINF:-1 tvg-name=\"The \\\"Best\\\" Show\" group-title=\"Films\",Best, Show"
+            << "Best, Show"
+            << "Films"
+            << "";
+        QTest::newRow("quote never closed") << "#EXTINF:-1 group-title=\"News,CNN International"
+                                            << "CNN International"
+                                            << ""
+                                            << "";
+        QTest::newRow("missing closing quote before the next key")
+            << "#EXTINF:-1 tvg-logo=\"http://i/a.png group-title=\"Sport\",Sport 1"
+            << "Sport 1"
+            << ""
+            << "http://i/a.png group-title=\"Sport";
+        QTest::newRow("values written back to back")
+            << "#EXTINF:-1 tvg-logo=\"http://i/a.png\"group-title=\"Sport\",Sport 2"
+            << "Sport 2"
+            << "Sport"
+            << "http://i/a.png";
+        QTest::newRow("single-quoted values") << "#EXTINF:-1 tvg-logo='http://i/b.png' group-title='Kids Zone',Cartoon"
+                                              << "Cartoon"
+                                              << "Kids Zone"
+                                              << "http://i/b.png";
+        QTest::newRow("apostrophe in a bare value") << "#EXTINF:-1 group-title=O'Brien,Talk"
+                                                    << "Talk"
+                                                    << "O'Brien"
+                                                    << "";
+    }
+    void quotesInAttributes()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, name);
+        QFETCH(QString, group);
+        QFETCH(QString, logo);
+        const LiveCatalog catalog =
+            parse(QStringLiteral("#EXTM3U\n") + line + QStringLiteral("\nhttp://s.example/1.ts\n"));
+        QCOMPARE(catalog.channels.size(), 1);
+        const LiveChannel &c = catalog.channels.first();
+        QCOMPARE(c.name, name);
+        QCOMPARE(c.categoryName, group.isEmpty() ? QStringLiteral("Uncategorized") : group);
+        QCOMPARE(c.logo, logo);
+    }
+
+    // Thousands of attributes on one line: every key is still found, a repeated key replaced.
+    void manyAttributes()
+    {
+        QString line = QStringLiteral("#EXTINF:-1");
+        for (int i = 0; i < 5000; ++i)
+            line += QStringLiteral(" x-%1=\"v%1\" y-%1=u%1").arg(i);
+        line += QStringLiteral(" group-title=\"First\" tvg-id=\"77\" group-title=\"Last\" tvg-name=\"Guide\",");
+        const LiveCatalog catalog =
+            parse(QStringLiteral("#EXTM3U\n") + line + QStringLiteral("\nhttp://s.example/1.ts\n"));
+        QCOMPARE(catalog.channels.size(), 1);
+        const LiveChannel &c = catalog.channels.first();
+        QCOMPARE(c.name, QStringLiteral("Guide"));
+        QCOMPARE(c.categoryName, QStringLiteral("Last"));
+        QCOMPARE(c.streamId, std::optional<qint64>(77));
+        QCOMPARE(c.epgChannelId, std::optional<QString>(QStringLiteral("77")));
+    }
+
+    void notAPlaylist_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("HTML error page") << "<!DOCTYPE html>\n<html><head><title>503 Service "
+                                            "Unavailable</title></head>\n<body>Try later</body></html>\n";
+        QTest::newRow("JSON error") << "{\"user_info\":{\"auth\":0},\"error\":\"Invalid credentials\"}";
+        QTest::newRow("plain text") << "Access denied\nYour IP is blocked\n";
+        QTest::newRow("random bytes") << QString::fromLatin1("\x01\x9c\xff\x00zq\x13\n\x7f\x05");
+    }
+    void notAPlaylist()
+    {
+        QFETCH(QString, text);
+        QVERIFY_THROWS_EXCEPTION(PlaylistFormatException, parse(text));
+    }
+
+    void headerlessListOfUrls()
+    {
+        const LiveCatalog catalog = parse(QStringLiteral("http://s.example/a.ts\n# note\nrtmp://s.example/live/b\n"));
+        QCOMPARE(catalog.channels.size(), 2);
+    }
+
+    // A media or master playlist given as the source is the one stream of its location.
+    void hlsSourceIsOneChannel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("media playlist with segments")
+            << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:7\n#EXTINF:6.0,\nseg7.ts\n#"
+               "EXTINF:6.0,\nseg8.ts\n";
+        QTest::newRow("master with renditions") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=640x360\nlo."
+                                                   "m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2,RESOLUTION=1280x720\nhi.m3u8\n";
+    }
+    void hlsSourceIsOneChannel()
+    {
+        QFETCH(QString, text);
+        const QString location = QStringLiteral("http://cdn.example/live/index.m3u8");
+        const LiveCatalog catalog = parse(text, location);
+        QCOMPARE(catalog.channels.size(), 1);
+        QCOMPARE(catalog.channels[0].id, QStringLiteral("m3u:single"));
+        QCOMPARE(catalog.channels[0].streamUrl, location);
+    }
+
+    // Entries of a list from the network reach the player only as network streams; a local list
+    // keeps its local entries. Dropped entries still count for the channel numbers.
+    void networkOnlyEntries()
+    {
+        const QString text = QStringLiteral("#EXTM3U\n"
+                                            "#EXTINF:-1,A\nhttp://s.example/a.ts\n"
+                                            "#EXTINF:-1,File\nfile:///etc/passwd\n"
+                                            "#EXTINF:-1,Script\njavascript:alert(1)\n"
+                                            "#EXTINF:-1,Drive\nC:\\media\\x.ts\n"
+                                            "#EXTINF:-1,Dots\nhttp:/../x.mp4\n"
+                                            "#EXTINF:-1,Nothing\n[NO PUBLIC STREAM]\n"
+                                            "#EXTINF:-1,B\nrtmp://s.example/live/b\n"
+                                            "#EXTINF:-1,C\nmms://s.example/c\n"
+                                            "#EXTINF:-1,D\nudp://@239.0.0.1:1234\n"
+                                            "#EXTINF:-1,E\nRTSP://S.example/e\n");
+        const LiveCatalog remote = parse(text, QStringLiteral("https://lists.example/tv.m3u"));
+        QStringList ids;
+        for (const LiveChannel &c : remote.channels)
+            ids << c.id;
+        QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:8:c", "m3u:9:d", "m3u:10:e"}));
+        const LiveCatalog local = parse(text, QStringLiteral("/srv/tv/list.m3u"));
+        QCOMPARE(local.channels.size(), 10);
+    }
+
+    void networkStreamUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("http") << "http://h/x.ts" << true;
+        QTest::newRow("user info and port") << "https://u:p@h:8443/x" << true;
+        QTest::newRow("IPv6") << "http://[::1]:80/x" << true;
+        QTest::newRow("multicast") << "udp://@239.1.1.1:5000" << true;
+        QTest::newRow("rtp") << "rtp://239.1.1.1:5000" << true;
+        QTest::newRow("no host") << "http:/../x.mp4" << false;
+        QTest::newRow("empty host") << "http:///etc/passwd" << false;
+        QTest::newRow("only user info") << "http://user@/x" << false;
+        QTest::newRow("file") << "file:///etc/passwd" << false;
+        QTest::newRow("javascript") << "javascript://h/%0Aalert(1)" << false;
+        QTest::newRow("ftp") << "ftp://h/x" << false;
+        QTest::newRow("relative") << "x.ts" << false;
+    }
+    void networkStreamUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, accepted);
+        QCOMPARE(isNetworkStreamUrl(url), accepted);
+    }
+
+    void qualityNotFromCredentials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("quality"); // null: none
+        QTest::addColumn<QString>("codec");   // null: none
+        QTest::newRow("user, password and id of a live path")
+            << "News"
+            << "http://p.example:8080/live/user4k/hdpass/1080.ts" << QString() << QString();
+        QTest::newRow("short form") << "News"
+                                    << "http://p.example/avcuser/8kpass/720" << QString() << QString();
+        QTest::newRow("timeshift path") << "News"
+                                        << "http://p.example/timeshift/fhd/x265/60/2024-01-01:10-00/5.ts" << QString()
+                                        << QString();
+        QTest::newRow("query and host") << "News"
+                                        << "http://hd.example/get?u=4k&p=hevc" << QString() << QString();
+        QTest::newRow("path outside the segments") << "News"
+                                                   << "http://p.example/hls/1080/h264/index.m3u8"
+                                                   << "FHD"
+                                                   << "H.264";
+        QTest::newRow("name still counts") << "News UHD HEVC"
+                                           << "http://p.example/live/u/p/1.ts"
+                                           << "4K"
+                                           << "HEVC";
+        QTest::newRow("movie path") << "Film"
+                                    << "http://p.example/movie/u720/p/99.mkv" << QString() << QString();
+    }
+    void qualityNotFromCredentials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, url);
+        QFETCH(QString, quality);
+        QFETCH(QString, codec);
+        QCOMPARE(orNull(detectM3uQualityLabel(name, url)), quality);
+        QCOMPARE(orNull(detectPlainQualityLabel(name, url)), quality);
+        QCOMPARE(orNull(detectM3uCodecLabel(name, url)), codec);
     }
 
     void stableOrderForEqualKeys()
@@ -705,6 +921,51 @@ private Q_SLOTS:
         QVERIFY(one[0].metadata.isEmpty());
     }
 
+    void hlsAudioOnlyRenditions()
+    {
+        const QString text =
+            QStringLiteral("#EXTM3U\n"
+                           "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"en\",DEFAULT=YES,URI=\"audio/en.m3u8\"\n"
+                           "#EXT-X-STREAM-INF:BANDWIDTH=64000,CODECS=\"mp4a.40.5\"\n"
+                           "radio.m3u8\n"
+                           "#EXT-X-STREAM-INF:BANDWIDTH=96000\n"
+                           "audio/en.m3u8\n"
+                           "#EXT-X-STREAM-INF:BANDWIDTH=2000000,RESOLUTION=1280x720,CODECS=\"vp09.00.40.08,opus\"\n"
+                           "v720.m3u8\n"
+                           "#EXT-X-STREAM-INF:BANDWIDTH=900000,CODECS=\"avc1.4d401e,mp4a.40.2\"\n"
+                           "v480.m3u8\n");
+        const auto v = parseHlsMasterVariants(text, QUrl(QStringLiteral("http://cdn.example/ch/master.m3u8")), {});
+        QCOMPARE(v.size(), 2);
+        QCOMPARE(v[0].url, QStringLiteral("http://cdn.example/ch/v720.m3u8"));
+        QCOMPARE(v[0].id, QStringLiteral("hls_master_0"));
+        QVERIFY(v[0].isDefault);
+        QCOMPARE(orNull(v[0].codecLabel), QStringLiteral("VP9"));
+        QCOMPARE(v[1].url, QStringLiteral("http://cdn.example/ch/v480.m3u8"));
+        QVERIFY(!v[1].isDefault);
+    }
+
+    // Many audio groups and variants: the look-ups stay linear (a quadratic scan takes seconds).
+    void largeMasterStaysCorrect()
+    {
+        QString text = QStringLiteral("#EXTM3U\n");
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"g%1\",NAME=\"a\",URI=\"a%1.m3u8\"\n").arg(i);
+        for (int i = 0; i < 3000; ++i)
+            text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=%1,RESOLUTION=640x360\nv%1.m3u8\n").arg(i);
+        QVERIFY(!hlsMasterNeedsSeparateAudio(text));
+        QCOMPARE(parseHlsMasterVariants(text, QUrl(QStringLiteral("http://h/m.m3u8")), {}).size(), 3000);
+        text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"g2999\"\nlast.m3u8\n");
+        QVERIFY(hlsMasterNeedsSeparateAudio(text));
+        QString attributes;
+        for (int i = 0; i < 4000; ++i)
+            attributes += QStringLiteral("X-A%1=\"%1\",").arg(i);
+        const auto one = parseHlsMasterVariants(QStringLiteral("#EXT-X-STREAM-INF:") + attributes
+                                                    + QStringLiteral("RESOLUTION=1920x1080,X-A5=\"z\"\nv.m3u8\n"),
+                                                QUrl(QStringLiteral("http://h/m.m3u8")), {});
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(orNull(one[0].qualityLabel), QStringLiteral("FHD"));
+    }
+
     void separateAudio_data()
     {
         QTest::addColumn<QString>("text");
@@ -717,6 +978,17 @@ private Q_SLOTS:
             << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"en\",DEFAULT=YES\n"
                "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n"
             << false;
+        QTest::newRow("group with one rendition muxed")
+            << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"en\",DEFAULT=YES\n"
+               "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",NAME=\"fr\",URI=\"audio/fr.m3u8\"\n"
+               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"aac\"\nv1.m3u8\n"
+            << false;
+        QTest::newRow("one of two groups separate")
+            << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\"\n"
+               "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"b\",NAME=\"en\",URI=\"b.m3u8\"\n"
+               "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\nv1.m3u8\n"
+               "#EXT-X-STREAM-INF:BANDWIDTH=2,AUDIO=\"b\"\nv2.m3u8\n"
+            << true;
         QTest::newRow("group not referenced") << "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aac\",URI=\"a.m3u8\"\n"
                                                  "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"other\"\nv1.m3u8\n"
                                               << false;
@@ -746,11 +1018,24 @@ private Q_SLOTS:
             << QByteArray("caf\xe9") << "text/plain;charset= latin1 ;x=y" << QStringLiteral("café");
         QTest::newRow("last charset counts")
             << QByteArray("caf\xe9") << "text/plain;charset=utf-8;charset=latin1" << QStringLiteral("café");
-        QTest::newRow("other charset is UTF-8")
-            << QByteArray("caf\xe9") << "text/plain; charset=windows-1252" << QStringLiteral("caf\uFFFD");
-        QTest::newRow("malformed UTF-8") << QByteArray("a\xff"
-                                                       "b")
-                                         << "application/vnd.apple.mpegurl" << QStringLiteral("a\uFFFDb");
+        QTest::newRow("windows-1252 declared")
+            << QByteArray("caf\xe9 \x80") << "text/plain; charset=windows-1252" << QStringLiteral("café €");
+        QTest::newRow("declared UTF-8 keeps replacement characters")
+            << QByteArray("a\xff"
+                          "b")
+            << "text/plain; charset=utf-8" << QStringLiteral("a\uFFFDb");
+        QTest::newRow("undeclared, not UTF-8: Windows-1252")
+            << QByteArray("Caf\xe9 \x93Sport\x94 \x80") << "application/vnd.apple.mpegurl"
+            << QStringLiteral("Café “Sport” €");
+        QTest::newRow("unknown charset, not UTF-8: Windows-1252")
+            << QByteArray("caf\xe9") << "text/plain; charset=x-unknown" << QStringLiteral("café");
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xef\xbb\xbf"
+                                                             "caf\xc3\xa9")
+                                               << "" << QStringLiteral("café");
+        QTest::newRow("UTF-16LE with BOM")
+            << QByteArray("\xff\xfe#\0E\0\xe9\0\x2c\x04", 10) << "text/plain; charset=utf-8" << QStringLiteral("#EéЬ");
+        QTest::newRow("UTF-16BE with BOM")
+            << QByteArray("\xfe\xff\0#\0E\0\xe9\x04\x2c", 10) << "" << QStringLiteral("#EéЬ");
     }
     void decodeBytes()
     {

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/http/http_engine.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
+#include "presentation/live_tv/services/m3u_playlist_parser.h"
 #include "presentation/live_tv/services/m3u_playlist_service.h"
 #include "presentation/live_tv/wait_or_throw.h"
 #include "support/scripted_http_server.h"
@@ -197,8 +198,6 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(PlaylistFormatException, waitOrThrow(m_service.loadPlaylistText(QString())));
         QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(
                                                             config(fixturePath(QStringLiteral("missing.m3u"))))));
-        QVERIFY_THROWS_EXCEPTION(PlaylistFileException, waitOrThrow(m_service.loadCatalog(
-                                                            config(fixturePath(QStringLiteral("invalid_utf8.m3u"))))));
         QVERIFY_THROWS_EXCEPTION(PlaylistFileException,
                                  waitOrThrow(m_service.loadCatalog(config(QStringLiteral("C:\\no\\such.m3u")))));
     }
@@ -207,10 +206,77 @@ private Q_SLOTS:
     {
         const QString path = fixturePath(QStringLiteral("media_playlist.m3u8"));
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(path)));
-        // Its segment is an entry like any other ("#EXTINF:6.0," has no title).
+        // The playlist itself is the stream, not its segment.
         QCOMPARE(catalog.channels.size(), 1);
-        QCOMPARE(catalog.channels[0].name, QStringLiteral("Unnamed Channel"));
-        QVERIFY(catalog.channels[0].streamUrl.endsWith(QLatin1String("/tests/fixtures/m3u/seg1.ts")));
+        QCOMPARE(catalog.channels[0].name, QStringLiteral("Live Stream"));
+        QCOMPARE(catalog.channels[0].streamUrl, path);
+    }
+
+    // A local file that is not UTF-8 and names no charset is Windows-1252, not a failure.
+    void fileNotUtf8IsWindows1252()
+    {
+        const LiveCatalog catalog =
+            waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("invalid_utf8.m3u")))));
+        QCOMPARE(catalog.channels.size(), 1);
+        QCOMPARE(catalog.channels[0].name, QStringLiteral("Broken \u00FF name"));
+    }
+
+    // The real playlist served over the network: the entries that are no stream URL at all
+    // ("[NO PUBLIC STREAM]") are dropped; rtmp and rtsp entries stay.
+    void realPlaylistOverHttp()
+    {
+        const QByteArray body = [] {
+            QFile file(TestSupport::testDataDir() + QStringLiteral("/m3u/free-tv-playlist-newest.m3u8"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(!body.isEmpty());
+        ScriptedHttpServer server;
+        server.on("GET", "/free.m3u8", ScriptedResponse::bytes(body, "application/x-mpegurl"));
+        const LiveCatalog remote =
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/free.m3u8")).toString())));
+        const QStringList lines = QString::fromUtf8(body).split(QLatin1Char('\n'));
+        int entries = 0;
+        int notUrls = 0;
+        int rtmp = 0;
+        for (const QString &line : lines) {
+            const QString t = line.trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+                continue;
+            ++entries;
+            if (!t.contains(QLatin1String("://")))
+                ++notUrls;
+            if (t.startsWith(QLatin1String("rtmp://")) || t.startsWith(QLatin1String("rtsp://")))
+                ++rtmp;
+        }
+        QVERIFY(notUrls > 0);
+        QCOMPARE(remote.channels.size(), entries - notUrls);
+        int rtmpSeen = 0;
+        for (const LiveChannel &c : remote.channels) {
+            QVERIFY2(isNetworkStreamUrl(c.streamUrl), qPrintable(c.streamUrl));
+            if (c.streamUrl.startsWith(QLatin1String("rtmp://")) || c.streamUrl.startsWith(QLatin1String("rtsp://")))
+                ++rtmpSeen;
+        }
+        QCOMPARE(rtmpSeen, rtmp);
+    }
+
+    // Status 200 with a body that is no playlist: a format error, not a list of junk channels.
+    void errorPageWithStatus200_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::newRow("HTML") << QByteArray("<html><body><h1>Account suspended</h1></body></html>")
+                              << QByteArray("text/html");
+        QTest::newRow("JSON") << QByteArray("{\"error\":\"expired\"}") << QByteArray("application/json");
+    }
+    void errorPageWithStatus200()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        ScriptedHttpServer server;
+        server.on("GET", "/get.php", ScriptedResponse::bytes(body, contentType));
+        QVERIFY_THROWS_EXCEPTION(
+            PlaylistFormatException,
+            waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString()))));
     }
 
     void playlistOverHttpWithCharset()
@@ -224,7 +290,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels.size(), 1);
         QCOMPARE(catalog.channels[0].name, QStringLiteral("Café Crème"));
         QCOMPARE(catalog.channels[0].categoryName, QStringLiteral("Détente"));
-        QCOMPARE(catalog.channels[0].categoryId, QStringLiteral("d-tente"));
+        QCOMPARE(catalog.channels[0].categoryId, QStringLiteral("détente"));
         QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
         QCOMPARE(server.requestCount("GET", QStringLiteral("/lists/tv.m3u")), 1);
         QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)),
@@ -289,7 +355,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(HttpException, waitOrThrow(m_service.loadCatalog(config(url.toString()))));
     }
 
-    // A server that sends nothing: the 15-second limit over the whole exchange, in virtual time.
+    // A server that sends nothing: 15 seconds without a byte for a playlist, 5 seconds over the
+    // whole exchange for a master, in virtual time.
     void slowServerTimesOut_data()
     {
         QTest::addColumn<bool>("master");
@@ -325,10 +392,37 @@ private Q_SLOTS:
             std::rethrow_exception(error);
         } catch (const HttpException &e) {
             QVERIFY(e.isTimeout());
-            QVERIFY(e.isTotalTimeout());
+            QCOMPARE(e.isTotalTimeout(), master);
         } catch (...) {
             QFAIL("not a time-out");
         }
+    }
+
+    // A download that keeps receiving is not cut at 15 seconds: only a gap of 15 seconds
+    // without a byte ends it.
+    void slowButSteadyDownloadCompletes()
+    {
+        VirtualClock clock;
+        ClockOverride useClock(clock);
+        ScriptedHttpServer server;
+        server.setClock(&clock);
+        const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,Slow\nhttp://cdn.example/1.m3u8\n";
+        server.on("GET", "/slow.m3u",
+                  ScriptedResponse::bytes(m3u, "audio/x-mpegurl").withDelayBeforeHeaders(10s).withDelayBeforeBody(10s));
+        M3uPlaylistService service(std::make_shared<HttpEngine>());
+        bool done = false;
+        std::exception_ptr error;
+        std::optional<LiveCatalog> catalog;
+        QCoro::Task<> run = runInto(service.loadCatalog(config(server.url(QStringLiteral("/slow.m3u")).toString())),
+                                    catalog, error, done);
+        QTRY_COMPARE(server.requestCount(), 1);
+        clock.advance(10s);
+        QTest::qWait(50);
+        clock.advance(10s);
+        QTRY_VERIFY(done);
+        QVERIFY(!error);
+        QCOMPARE(catalog->channels.size(), 1);
+        QVERIFY(M3uPlaylistService::playlistDownloadCap > 20s);
     }
 
     void masterInspectedIntoVariants()

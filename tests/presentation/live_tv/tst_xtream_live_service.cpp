@@ -275,14 +275,16 @@ private Q_SLOTS:
             QCOMPARE(variants[i].isDefault, i == 0);
     }
 
-    void qualityFromNameAndPassword_data()
+    void qualityFromNameNotPassword_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("quality");
-        QTest::newRow("password holds hd") << "News"
-                                           << "xhdx"
-                                           << "HD";
+        // The user name, password and stream id of the URL never name a quality.
+        QTest::newRow("password holding hd") << "News"
+                                             << "x.hd" << QString();
+        QTest::newRow("password holding 1080") << "News"
+                                               << "1080" << QString();
         QTest::newRow("earlier test in the name wins") << "News 4K"
                                                        << "xhdx"
                                                        << "4K";
@@ -292,7 +294,7 @@ private Q_SLOTS:
         QTest::newRow("nothing") << "News"
                                  << "pw" << QString();
     }
-    void qualityFromNameAndPassword()
+    void qualityFromNameNotPassword()
     {
         QFETCH(QString, name);
         QFETCH(QString, password);
@@ -307,12 +309,18 @@ private Q_SLOTS:
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
     }
 
+    // An HTML page is a failure (so that the live repository tries the playlist); valid JSON
+    // that is no list is an empty catalogue.
     void notAListIsEmpty()
     {
         ScriptedHttpServer server;
         server.on("GET", "/player_api.php", ScriptedResponse::bytes("<html>maintenance</html>", "text/html"));
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
-        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+        QVERIFY_THROWS_EXCEPTION(ParsingException, waitOrThrow(service.loadCatalog(configFor(server))));
+
+        ScriptedHttpServer jsonServer;
+        jsonServer.on("GET", "/player_api.php", ScriptedResponse::json("{}"));
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(jsonServer)));
         QVERIFY(catalog.channels.isEmpty());
         QCOMPARE(catalog.categories.size(), 1);
         QCOMPARE(catalog.categories[0].id, QStringLiteral("all"));

@@ -4,7 +4,7 @@
 // virtual time. Debug lines are collected so tests can read the reasons the players log.
 
 #include "platform/async/clock.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "platform/system/host_lookup.h"
 #include "platform/system/screen_wake_lock.h"
 #include "presentation/screens/player/controllers/movie_player_controller.h"

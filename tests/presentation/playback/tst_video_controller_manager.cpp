@@ -2,7 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/with_timeout.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "presentation/playback/video_controller_manager.h"
 #include "presentation/services/playback_registry.h"
 #include "task_probe.h"

@@ -1,7 +1,7 @@
 // The player handle over the fake engine, in virtual time.
 
 #include "platform/async/clock.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "presentation/playback/video_player_adapter.h"
 #include "task_probe.h"
 

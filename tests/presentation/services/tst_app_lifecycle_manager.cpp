@@ -2,7 +2,7 @@
 // hooks, in virtual time.
 
 #include "platform/async/clock.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "presentation/playback/video_player_adapter.h"
 #include "presentation/services/app_lifecycle_manager.h"
 #include "presentation/services/playback_registry.h"

@@ -1,7 +1,7 @@
 // The playback registry and the desktop fullscreen switch, over fake engines in virtual time.
 
 #include "platform/async/clock.h"
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "platform/system/window_channel.h"
 #include "presentation/playback/video_player_adapter.h"
 #include "presentation/services/desktop_window_fullscreen.h"

@@ -173,16 +173,40 @@ private Q_SLOTS:
                                  << "Invalid M3U URL format." << QString();
         QTest::newRow("blank in host") << "ht tp://a b"
                                        << "Invalid M3U URL format." << QString();
-        QTest::newRow("user name only") << "http://h:8080/sub/get.php?username=u" << kMissing << "http://h:8080/sub";
+        // A link that cannot be read reports its server as scheme, host and port only.
+        QTest::newRow("user name only") << "http://h:8080/sub/get.php?username=u" << kMissing << "http://h:8080";
         QTest::newRow("m3u8 endpoint dropped") << "http://h/list.m3u8?username=u" << kMissing << "http://h";
-        QTest::newRow("plain playlist") << "https://example.com/tv/index.m3u" << kMissing << "https://example.com/tv";
+        QTest::newRow("plain playlist") << "https://example.com/tv/index.m3u" << kMissing << "https://example.com";
         QTest::newRow("blank password") << "http://h/get.php?username=u&password=%20" << kMissing << "http://h";
-        QTest::newRow("stream word at the end") << "http://h/a/live/u" << kMissing << "http://h/a/live/u";
+        QTest::newRow("stream word at the end") << "http://h/a/live/u" << kMissing << "http://h";
+        QTest::newRow("user info, path and query never reported")
+            << "http://secretuser@h:81/private/list.m3u?token=abc&password=" << kMissing << "http://h:81";
         QTest::newRow("nested three deep is not searched")
             << "http://a/x?url="
                    + enc("http://b/y?url="
                          + enc("http://c/z?url=" + enc(QStringLiteral("http://d/get.php?username=u&password=p"))))
-            << kMissing << "http://a/x";
+            << kMissing << "http://a";
+        // Links of another scheme are refused, not read as a host named after the scheme.
+        QTest::newRow("ftp") << "ftp://files.example/get.php?username=u&password=p"
+                             << "Invalid M3U URL format." << QString();
+        QTest::newRow("rtmp") << "rtmp://live.example:1935/live/u/p/1"
+                              << "Invalid M3U URL format." << QString();
+        QTest::newRow("file") << "file:///home/u/get.php?username=u&password=p"
+                              << "Invalid M3U URL format." << QString();
+    }
+
+    // Thousands of query keys: the credentials at the end are still found (the key look-up is
+    // indexed; a scan per key takes seconds here).
+    void manyQueryKeys()
+    {
+        QString link = QStringLiteral("http://h:8080/get.php?");
+        for (int i = 0; i < 20000; ++i)
+            link += QStringLiteral("k%1=v&").arg(i);
+        link += QStringLiteral("USERNAME=first&username=u&password=p&type=m3u");
+        const XtreamCredentialsParseResult result = parseXtreamCredentialsFromM3uUrl(link);
+        QVERIFY(result.credentials.has_value());
+        QCOMPARE(result.credentials->username, QStringLiteral("u"));
+        QCOMPARE(result.credentials->password, QStringLiteral("p"));
     }
     void failures()
     {

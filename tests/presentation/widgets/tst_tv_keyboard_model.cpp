@@ -45,13 +45,15 @@ void press(TvKeyboardController &c, K kind, const QString &character = {})
     c.pressKey(at.y(), at.x());
 }
 
-TvKeyboardKeyEvent typed(const QString &text, int key = 0, Qt::KeyboardModifiers modifiers = {})
+// A key as the toolkit delivers it (press, not auto-repeated unless asked).
+TvKeyEvent keyEvent(int key, const QString &text = {}, Qt::KeyboardModifiers modifiers = {}, bool repeat = false)
 {
-    TvKeyboardKeyEvent e;
-    e.key = key;
-    e.text = text;
-    e.modifiers = modifiers;
-    return e;
+    return *TvKeyEvent::fromQt(true, key, modifiers, repeat, 0, text, ScanCodeSet::None);
+}
+
+TvKeyEvent typed(const QString &text, int key = 0, Qt::KeyboardModifiers modifiers = {})
+{
+    return keyEvent(key, text, modifiers);
 }
 
 } // namespace
@@ -209,11 +211,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, after);
         QCOMPARE(tv_keyboard::withoutLastCharacter(text), after);
-        TvKeyboardKeyEvent backspace;
-        backspace.key = Qt::Key_Backspace;
-        backspace.isBackspace = true;
         TvKeyboardController c(opts(text), nullptr);
-        QCOMPARE(c.handleKeyEvent(backspace), TvKeyboardKeyAction::Consumed);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Backspace)), TvKeyboardKeyAction::Consumed);
         QCOMPARE(c.text(), after);
     }
 
@@ -261,29 +260,53 @@ private slots:
         QCOMPARE(c.handleKeyEvent(typed({}, Qt::Key_V, Qt::MetaModifier)), TvKeyboardKeyAction::Consumed);
         QTRY_COMPARE(c.text(), u"vline1\nline2line1\nline2"_qs);
 
-        TvKeyboardKeyEvent left;
-        left.key = Qt::Key_Left;
-        left.direction = 1;
-        QCOMPARE(c.handleKeyEvent(left), TvKeyboardKeyAction::MoveLeft);
-        TvKeyboardKeyEvent f1 = typed({}, Qt::Key_F1);
-        QCOMPARE(c.handleKeyEvent(f1), TvKeyboardKeyAction::Ignored);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Paste)), TvKeyboardKeyAction::Consumed);
+        QTRY_COMPARE(c.text(), u"vline1\nline2line1\nline2line1\nline2"_qs);
 
-        TvKeyboardKeyEvent platformBack;
-        platformBack.key = Qt::Key_Back;
-        platformBack.isBack = true;
-        platformBack.isPlatformBack = true;
-        QCOMPARE(c.handleKeyEvent(platformBack), TvKeyboardKeyAction::LeftToPlatform);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_F1)), TvKeyboardKeyAction::Ignored);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Back)), TvKeyboardKeyAction::LeftToPlatform);
         QVERIFY(!c.isClosed());
+        // Releases do nothing; only downs and repeats count.
+        const auto release = TvKeyEvent::fromQt(false, Qt::Key_A, {}, false, 0, QStringLiteral("a"), ScanCodeSet::None);
+        QCOMPARE(c.handleKeyEvent(*release), TvKeyboardKeyAction::Ignored);
+    }
+
+    void heldBackspaceRemovesRepeatedly()
+    {
+        TvKeyboardController c(opts("abcd"), nullptr);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Backspace)), TvKeyboardKeyAction::Consumed);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Backspace, {}, {}, true)), TvKeyboardKeyAction::Consumed);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Backspace, {}, {}, true)), TvKeyboardKeyAction::Consumed);
+        QCOMPARE(c.text(), u"a"_qs);
+        // Backspace is not a back: the dialog stays open.
+        QVERIFY(!c.isClosed());
+    }
+
+    void directionsMoveFocus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<int>("action");
+        QTest::newRow("left") << int(Qt::Key_Left) << false << int(TvKeyboardKeyAction::MoveLeft);
+        QTest::newRow("right held") << int(Qt::Key_Right) << true << int(TvKeyboardKeyAction::MoveRight);
+        QTest::newRow("up") << int(Qt::Key_Up) << false << int(TvKeyboardKeyAction::MoveUp);
+        QTest::newRow("down held") << int(Qt::Key_Down) << true << int(TvKeyboardKeyAction::MoveDown);
+    }
+    void directionsMoveFocus()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, repeat);
+        QFETCH(int, action);
+        TvKeyboardController c(opts("x"), nullptr);
+        QCOMPARE(int(c.handleKeyEvent(keyEvent(key, {}, {}, repeat))), action);
+        QCOMPARE(c.text(), u"x"_qs);
     }
 
     void closesOnceWithItsText()
     {
         TvKeyboardController c(opts("abc"), nullptr);
         QSignalSpy finished(&c, &TvKeyboardController::finished);
-        TvKeyboardKeyEvent escape;
-        escape.key = Qt::Key_Escape;
-        escape.isBack = true;
-        QCOMPARE(c.handleKeyEvent(escape), TvKeyboardKeyAction::Consumed);
+        QCOMPARE(c.handleKeyEvent(keyEvent(Qt::Key_Escape)), TvKeyboardKeyAction::Consumed);
         c.submit(); // a second close arriving together is ignored
         QCOMPARE(finished.count(), 1);
         QCOMPARE(c.result(), (TvKeyboardEditResult{"abc", false}));

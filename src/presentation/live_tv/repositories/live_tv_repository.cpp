@@ -2,6 +2,7 @@
 
 #include "core/utils/text_utils.h"
 #include "platform/async/clock.h"
+#include "platform/async/with_timeout.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/live_tv/services/m3u_playlist_service.h"
 #include "presentation/live_tv/services/xtream_live_service.h"
@@ -10,7 +11,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 
 struct LiveTvRepository::InspectionCache {
     struct Entry {
@@ -72,6 +75,30 @@ QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_p
     LiveCatalog catalog = co_await std::move(load);
     co_return LiveCatalogLoadResult{std::move(catalog), notice};
 }
+
+// A cancel token of one attempt: cancelled with the caller's token, or on its own when the
+// attempt runs out of time.
+struct LinkedCancel {
+    explicit LinkedCancel(HttpCancelToken outer)
+        : parent(std::move(outer))
+    {
+        HttpCancelToken child = token;
+        subscription = parent.subscribe([child]() mutable { child.cancel(); });
+    }
+    ~LinkedCancel() { parent.unsubscribe(subscription); }
+    LinkedCancel(const LinkedCancel &) = delete;
+    LinkedCancel &operator=(const LinkedCancel &) = delete;
+
+    [[nodiscard]] std::function<void()> canceller() const
+    {
+        HttpCancelToken child = token;
+        return [child]() mutable { child.cancel(); };
+    }
+
+    HttpCancelToken parent;
+    HttpCancelToken token;
+    int subscription = 0;
+};
 
 QString inspectionKey(const QString &url, const LiveHeaders &headers)
 {
@@ -177,18 +204,28 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
             QStringLiteral("No Live TV source available. Please login or configure an M3U playlist."));
     }
 
+    Clock &clock = Clock::instance();
+    const qint64 started = clock.nowMs();
     std::exception_ptr xtreamFailure;
     try {
-        auto load = xtream->loadCatalog(xtreamConfig(account->credentials), cancel);
-        LiveCatalog catalog = co_await std::move(load);
+        const LinkedCancel attempt(cancel);
+        auto load = xtream->loadCatalog(xtreamConfig(account->credentials), attempt.token);
+        auto onTimeout = attempt.canceller();
+        auto limited = withTimeout(std::move(load), hasPlaylist ? xtreamShareBeforeFallback : loadBudget, onTimeout);
+        LiveCatalog catalog = co_await std::move(limited);
         co_return LiveCatalogLoadResult{std::move(catalog), std::nullopt};
     } catch (...) {
         xtreamFailure = std::current_exception();
     }
     if (!hasPlaylist || cancel.isCancelled())
         std::rethrow_exception(xtreamFailure);
-    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection, cancel);
-    std::optional<LiveCatalogLoadResult> result = co_await std::move(fallback);
+    const std::chrono::milliseconds left =
+        std::max(loadBudget - std::chrono::milliseconds(clock.nowMs() - started), std::chrono::milliseconds(1));
+    const LinkedCancel attempt(cancel);
+    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection, attempt.token);
+    auto onTimeout = attempt.canceller();
+    auto limited = withTimeout(std::move(fallback), left, onTimeout);
+    std::optional<LiveCatalogLoadResult> result = co_await std::move(limited);
     if (!result)
         std::rethrow_exception(xtreamFailure);
     co_return std::move(*result);

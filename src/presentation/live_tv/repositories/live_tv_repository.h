@@ -26,6 +26,12 @@ public:
     // A master's renditions are reused this long, so zapping back and reconnecting do not
     // download it again, while the session tokens inside rendition URLs stay fresh.
     static constexpr std::chrono::milliseconds inspectionReuse{120000};
+    // One load, the playlist fallback included, ends within this budget (the live controller's
+    // catalogue limit)...
+    static constexpr std::chrono::milliseconds loadBudget{25000};
+    // ... and when a playlist can stand in, the player API gets this much of it, so that a
+    // server that stops answering still leaves the fallback its time.
+    static constexpr std::chrono::milliseconds xtreamShareBeforeFallback{12000};
 
     LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u);
     virtual ~LiveTvRepository();

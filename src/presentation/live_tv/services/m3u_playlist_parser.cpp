@@ -3,14 +3,19 @@
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
+#include "platform/async/off_thread.h"
 #include "platform/async/yield_to_event_loop.h"
+#include "presentation/live_tv/services/live_tv_errors.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <deque>
 #include <vector>
 
@@ -291,6 +296,85 @@ std::optional<QString> codecLabelOf(unsigned found)
     return std::nullopt;
 }
 
+// ---- label text of a URL ---------------------------------------------------------------------
+
+bool isXtreamKindSegment(QStringView s)
+{
+    return equalsLowerKey(s, QLatin1StringView("live")) || equalsLowerKey(s, QLatin1StringView("movie"))
+           || equalsLowerKey(s, QLatin1StringView("series")) || equalsLowerKey(s, QLatin1StringView("timeshift"));
+}
+
+// A stream id segment: digits, optionally with an extension ("123", "123.ts").
+bool isStreamIdSegment(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && isAsciiDigit(s[i].unicode()))
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == s.size())
+        return true;
+    if (s[i] != u'.' || i + 1 == s.size())
+        return false;
+    for (++i; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (!(isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c)))
+            return false;
+    }
+    return true;
+}
+
+using Segments = QVarLengthArray<QStringView, 8>;
+
+// The parts of a stream URL that may name a quality or codec: the path only (never the host,
+// user info or query), and in an Xtream path ("/live/<user>/<pass>/<id>.ts", the short
+// "/<user>/<pass>/<id>" form, "/timeshift/<user>/<pass>/...") neither the user name, the
+// password nor the numeric stream id. A text without "://" (a local path) counts as a whole.
+Segments labelSegmentsOfUrl(QStringView url)
+{
+    Segments kept;
+    const qsizetype sep = url.indexOf(u"://");
+    if (sep < 0) {
+        kept.append(url);
+        return kept;
+    }
+    qsizetype i = sep + 3;
+    while (i < url.size() && url[i] != u'/' && url[i] != u'?' && url[i] != u'#')
+        ++i;
+    qsizetype end = i;
+    while (end < url.size() && url[end] != u'?' && url[end] != u'#')
+        ++end;
+    Segments segments;
+    for (const QStringView s : url.sliced(i, end - i).tokenize(u'/', Qt::SkipEmptyParts))
+        segments.append(s);
+    qsizetype kind = -1;
+    for (qsizetype k = 0; k + 2 < segments.size(); ++k) {
+        if (isXtreamKindSegment(segments[k])) {
+            kind = k;
+            break;
+        }
+    }
+    const bool shortForm = kind < 0 && segments.size() == 3 && isStreamIdSegment(segments[2]);
+    for (qsizetype k = 0; k < segments.size(); ++k) {
+        if (shortForm)
+            break;
+        if (kind >= 0 && k > kind) {
+            if (k <= kind + 2 || isStreamIdSegment(segments[k]))
+                continue;
+        }
+        kept.append(segments[k]);
+    }
+    return kept;
+}
+
+unsigned scanUrlLabelNeedles(QStringView url)
+{
+    unsigned found = 0;
+    for (const QStringView segment : labelSegmentsOfUrl(url))
+        found |= scanLabelNeedles(FoldedText(segment));
+    return found;
+}
+
 // ---- slugs -----------------------------------------------------------------------------------
 
 void appendSlug(QString &out, QStringView text, QStringView fallback)
@@ -319,6 +403,52 @@ void appendSlug(QString &out, QStringView text, QStringView fallback)
         out.append(fallback);
 }
 
+bool isCategorySlugChar(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing: return true;
+    default: return QChar::isLetterOrNumber(c);
+    }
+}
+
+// Category ids keep the letters and digits of every script (case folded), so groups named in
+// Arabic, Hindi or Cyrillic keep categories of their own; ASCII names give the same ids as the
+// ASCII slug.
+void appendCategorySlug(QString &out, QStringView text, QStringView fallback)
+{
+    if (isAscii(text)) {
+        appendSlug(out, text, fallback);
+        return;
+    }
+    const QString folded = text.toString().toCaseFolded();
+    bool wrote = false;
+    bool pendingDash = false;
+    const qsizetype n = folded.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = folded[i];
+        qsizetype len = 1;
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < n && folded[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, folded[i + 1]);
+            len = 2;
+        }
+        if (isCategorySlugChar(code)) {
+            if (pendingDash && wrote)
+                out.append(QLatin1Char('-'));
+            out.append(QStringView(folded).sliced(i, len));
+            wrote = true;
+            pendingDash = false;
+        } else {
+            pendingDash = true;
+        }
+        i += len;
+    }
+    if (!wrote)
+        out.append(fallback);
+}
+
 // ---- M3U attributes -------------------------------------------------------------------------
 
 inline bool isM3uKeyChar(char16_t c)
@@ -330,30 +460,147 @@ struct Attr {
     QStringView key; // as written; compared ignoring ASCII case (keys are ASCII)
     QStringView value;
 };
-using AttrList = QVarLengthArray<Attr, 8>;
 
-Attr *findAttr(AttrList &attrs, QStringView key)
-{
-    for (Attr &a : attrs) {
-        if (equalsIgnoringAsciiCase(a.key, key))
-            return &a;
+// The attributes of one entry. Few are usual; past a handful the keys are also indexed, so a
+// line with thousands of attributes stays linear.
+class AttrList {
+public:
+    [[nodiscard]] Attr *find(QStringView key)
+    {
+        if (!m_index.isEmpty()) {
+            const QString lowered = isLowerAscii(key) ? QString() : lowerAscii(key);
+            const auto it = m_index.constFind(lowered.isNull() ? key : QStringView(lowered));
+            return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
+        }
+        for (Attr &a : m_list) {
+            if (equalsIgnoringAsciiCase(a.key, key))
+                return &a;
+        }
+        return nullptr;
     }
-    return nullptr;
+
+    [[nodiscard]] const Attr *find(QLatin1StringView lowerKey) const
+    {
+        if (!m_index.isEmpty()) {
+            const QString key(lowerKey);
+            const auto it = m_index.constFind(QStringView(key));
+            return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
+        }
+        for (const Attr &a : m_list) {
+            if (equalsLowerKey(a.key, lowerKey))
+                return &a;
+        }
+        return nullptr;
+    }
+
+    void append(Attr attr)
+    {
+        m_list.append(attr);
+        if (!m_index.isEmpty()) {
+            m_index.insert(indexKey(attr.key), m_list.size() - 1);
+        } else if (m_list.size() == kIndexFrom) {
+            for (qsizetype i = 0; i < m_list.size(); ++i)
+                m_index.insert(indexKey(m_list[i].key), i);
+        }
+    }
+
+private:
+    static constexpr qsizetype kIndexFrom = 12;
+
+    static bool isLowerAscii(QStringView key)
+    {
+        for (const QChar c : key) {
+            if (isAsciiUpper(c.unicode()))
+                return false;
+        }
+        return true;
+    }
+
+    static QString lowerAscii(QStringView key)
+    {
+        QString out(key.size(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < key.size(); ++i)
+            out[i] = QChar(asciiFold(key[i].unicode()));
+        return out;
+    }
+
+    // Keys are mostly lower case already: those are indexed by their own text, the others by a
+    // lower-cased copy kept here.
+    QStringView indexKey(QStringView key)
+    {
+        if (isLowerAscii(key))
+            return key;
+        m_loweredKeys.push_back(lowerAscii(key));
+        return m_loweredKeys.back();
+    }
+
+    QVarLengthArray<Attr, 8> m_list;
+    QHash<QStringView, qsizetype> m_index;
+    std::deque<QString> m_loweredKeys;
+};
+
+Attr *findAttr(AttrList &attrs, QStringView key) { return attrs.find(key); }
+const Attr *findAttr(const AttrList &attrs, QLatin1StringView lowerKey) { return attrs.find(lowerKey); }
+
+// Quotes in the attribute text of real playlists are not always balanced: a value may hold an
+// escaped quote (\") or a stray one, and a quote may be missing. A quote opens a value only
+// right after "=" (blanks allowed), and closes it only when it is not escaped and what follows
+// ends the value: the end, a blank, a comma or the next key=. Double and single quotes both
+// delimit values.
+inline bool isQuoteChar(char16_t c) { return c == u'"' || c == u'\''; }
+
+bool closesValue(QStringView text, qsizetype q)
+{
+    if (q > 0 && text[q - 1] == u'\\')
+        return false;
+    const qsizetype n = text.size();
+    const qsizetype i = q + 1;
+    if (i >= n)
+        return true;
+    const char16_t c = text[i].unicode();
+    if (c == u',' || isEcmaSpace(c))
+        return true;
+    qsizetype j = i;
+    while (j < n && isM3uKeyChar(text[j].unicode()))
+        ++j;
+    if (j == i)
+        return false;
+    while (j < n && isEcmaSpace(text[j].unicode()))
+        ++j;
+    return j < n && text[j] == u'=';
 }
 
-const Attr *findAttr(const AttrList &attrs, QLatin1StringView lowerKey)
-{
-    for (const Attr &a : attrs) {
-        if (equalsLowerKey(a.key, lowerKey))
-            return &a;
-    }
-    return nullptr;
-}
+// Finds closing quotes; remembers where a search found none, since whether a quote closes does
+// not depend on where the search began: later searches from there on fail at once.
+class QuoteCloser {
+public:
+    explicit QuoteCloser(QStringView text)
+        : m_text(text)
+    {}
 
-// Two passes equal to the patterns ([A-Za-z0-9_-]+)\s*=\s*"([^"]*)" and
-// ([A-Za-z0-9_-]+)\s*=\s*([^",\s]+), each taking every match from left to right. A failed match
-// at the start of a key run fails at every later start inside the run as well, so the scan
-// skips the run.
+    [[nodiscard]] qsizetype find(char16_t quote, qsizetype from)
+    {
+        qsizetype &failedFrom = quote == u'"' ? m_noDoubleFrom : m_noSingleFrom;
+        if (from >= failedFrom)
+            return -1;
+        for (qsizetype q = from; q < m_text.size(); ++q) {
+            if (m_text[q].unicode() == quote && closesValue(m_text, q))
+                return q;
+        }
+        failedFrom = from;
+        return -1;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_noDoubleFrom = std::numeric_limits<qsizetype>::max();
+    qsizetype m_noSingleFrom = std::numeric_limits<qsizetype>::max();
+};
+
+// Two passes in the manner of the patterns ([A-Za-z0-9_-]+)\s*=\s*"([^"]*)" and
+// ([A-Za-z0-9_-]+)\s*=\s*([^",\s]+), each taking every match from left to right, with the quote
+// rule above. A failed match at the start of a key run fails at every later start inside the
+// run as well, so the scan skips the run.
 // Calls `matchValue(keyStart, keyEnd, valueStart)` for every key run followed by "=" (blanks
 // around it allowed); `matchValue` returns where the scan goes on, or -1 when the value does not
 // match, in which case the scan skips the key run.
@@ -389,11 +636,12 @@ void scanM3uKeyValues(QStringView text, MatchValue matchValue)
 void parseM3uAttributes(QStringView text, AttrList &out)
 {
     const qsizetype n = text.size();
+    QuoteCloser closer(text);
     // Quoted pass.
     scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
-        if (k >= n || text[k] != u'"')
+        if (k >= n || !isQuoteChar(text[k].unicode()))
             return -1;
-        const qsizetype close = text.indexOf(u'"', k + 1);
+        const qsizetype close = closer.find(text[k].unicode(), k + 1);
         if (close < 0)
             return -1;
         const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
@@ -422,15 +670,27 @@ void parseM3uAttributes(QStringView text, AttrList &out)
     });
 }
 
+// The comma that ends the attribute text: the first one outside a quoted value (quote rule
+// above). When a value's quote never closes, the first comma after that quote.
 qsizetype findUnquotedComma(QStringView text)
 {
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text.size();
+    QuoteCloser closer(text);
+    char16_t previous = 0; // last character that is not a blank
+    for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u'"')
-            quoted = !quoted;
-        else if (c == u',' && !quoted)
+        if (c == u',')
             return i;
+        if (isQuoteChar(c) && previous == u'=') {
+            const qsizetype close = closer.find(c, i + 1);
+            if (close < 0)
+                return text.indexOf(u',', i + 1);
+            i = close;
+            previous = c;
+            continue;
+        }
+        if (!isEcmaSpace(c))
+            previous = c;
     }
     return -1;
 }
@@ -605,11 +865,36 @@ QUrl driveFileUrl(QStringView path)
 
 // ---- channels --------------------------------------------------------------------------------
 
+// A line that can be a stream location in a text without an M3U header: a URL with "//" after
+// its scheme, a "file:" URL, an absolute or drive path; no control characters or undecodable
+// bytes.
+bool isPlausibleEntry(QStringView line)
+{
+    for (const QChar qc : line) {
+        const char16_t c = qc.unicode();
+        if ((c < 0x20 && c != u'\t') || c == 0x7F || c == 0xFFFD)
+            return false;
+    }
+    if (line.startsWith(u'/') || isDrivePath(line) || startsWithLowered(line, QLatin1StringView("file:")))
+        return true;
+    qsizetype i = 0;
+    while (
+        i < line.size()
+        && (isAsciiLower(line[i].unicode()) || isAsciiUpper(line[i].unicode())
+            || (i > 0 && (isAsciiDigit(line[i].unicode()) || line[i] == u'+' || line[i] == u'-' || line[i] == u'.'))))
+        ++i;
+    return i > 0 && line.sliced(i).startsWith(u"://");
+}
+
 struct PendingEntry {
     QString name;
     QString rawName;
     std::optional<QString> group;
-    AttrList attributes;
+    // The attributes the channel reads, kept from the entry's attribute list; the list itself is
+    // dropped where the line was read (for a very long line, on its worker).
+    std::optional<QStringView> tvgId;
+    std::optional<QStringView> tvgName;
+    std::optional<QStringView> tvgLogo;
     LiveHeaders headers;
 };
 
@@ -671,12 +956,24 @@ public:
     M3uParser(std::optional<QUrl> base, QString location)
         : m_base(std::move(base))
         , m_location(std::move(location))
-    {}
+    {
+        if (m_base) {
+            const QString scheme = m_base->scheme().toLower();
+            m_remote = scheme == u"http" || scheme == u"https";
+        }
+    }
 
     void handleLine(QStringView line)
     {
         if (line.isEmpty())
             return;
+        if (!m_sawContent) {
+            m_sawContent = true;
+            m_hasHeader = startsWithLowered(line, QLatin1StringView("#extm3u"))
+                          || startsWithLowered(line, QLatin1StringView("#extinf"));
+        }
+        if (line.startsWith(u"#EXT-X-TARGETDURATION") || line.startsWith(u"#EXT-X-STREAM-INF"))
+            m_isHls = true;
         if (line.startsWith(u"#EXTINF")) {
             openEntry(line);
             return;
@@ -698,7 +995,17 @@ public:
         addChannel(line);
     }
 
-    [[nodiscard]] LiveCatalog finish(QStringView text, const QString &sourceName);
+    // Throws PlaylistFormatException when the text was not a playlist at all: no M3U header
+    // and lines that cannot be stream locations (an HTML or JSON error page, random bytes).
+    void checkIsPlaylist() const
+    {
+        if (!m_hasHeader && m_junkLines > 0)
+            throw PlaylistFormatException(QStringLiteral("The source is not a playlist"));
+    }
+
+    [[nodiscard]] std::size_t channelCount() const { return m_channels.size(); }
+
+    [[nodiscard]] LiveCatalog finish(const QString &sourceName);
 
 private:
     void openEntry(QStringView line)
@@ -709,11 +1016,20 @@ private:
         QStringView title = comma >= 0 ? trimView(body.sliced(comma + 1)) : QStringView();
 
         PendingEntry entry;
-        parseM3uAttributes(attrText, entry.attributes);
+        AttrList attributes;
+        parseM3uAttributes(attrText, attributes);
+        const auto viewOf = [&attributes](QLatin1StringView key) -> std::optional<QStringView> {
+            if (const Attr *a = findAttr(attributes, key))
+                return a->value;
+            return std::nullopt;
+        };
+        entry.tvgId = viewOf(QLatin1StringView("tvg-id"));
+        entry.tvgName = viewOf(QLatin1StringView("tvg-name"));
+        entry.tvgLogo = viewOf(QLatin1StringView("tvg-logo"));
         if (title.isEmpty()) {
-            const Attr *nameAttr = findAttr(entry.attributes, QLatin1StringView("tvg-name"));
+            const Attr *nameAttr = findAttr(attributes, QLatin1StringView("tvg-name"));
             if (!nameAttr)
-                nameAttr = findAttr(entry.attributes, QLatin1StringView("name"));
+                nameAttr = findAttr(attributes, QLatin1StringView("name"));
             if (nameAttr)
                 title = trimView(nameAttr->value);
         }
@@ -724,7 +1040,7 @@ private:
             entry.name = title.toString();
             entry.rawName = entry.name;
         }
-        if (const Attr *group = findAttr(entry.attributes, QLatin1StringView("group-title"))) {
+        if (const Attr *group = findAttr(attributes, QLatin1StringView("group-title"))) {
             const QStringView g = trimView(group->value);
             if (!g.isEmpty())
                 entry.group = g.toString();
@@ -751,7 +1067,7 @@ private:
         }
         CategoryInfo info;
         info.name = name;
-        appendSlug(info.id, name, u"uncategorized");
+        appendCategorySlug(info.id, name, u"uncategorized");
         info.lowerName = name.toLower();
         m_categories.push_back(std::move(info));
         m_lastCategory = int(m_categories.size() - 1);
@@ -761,8 +1077,16 @@ private:
 
     void addChannel(QStringView line)
     {
+        if (!m_hasHeader && !isPlausibleEntry(line))
+            ++m_junkLines;
         const QString url = resolvePlaylistEntryUrl(line, m_base);
         const qint64 n = ++m_urlCount;
+        // A list from the network names network streams only; a local list may name files.
+        if (m_remote && !isNetworkStreamUrl(url)) {
+            m_entry.reset();
+            m_pendingHeaders = LiveHeaders();
+            return;
+        }
         if (!m_entry) {
             PendingEntry entry;
             entry.name = QStringLiteral("Channel ") + QString::number(n);
@@ -778,7 +1102,6 @@ private:
         const QString number = QString::number(n);
 
         const FoldedText foldedName(e.name);
-        const FoldedText foldedUrl(url);
 
         LiveStreamVariant variant;
         variant.id.reserve(9 + number.size());
@@ -788,7 +1111,7 @@ private:
         variant.url = url;
         static const QString autoLabel = QStringLiteral("Auto");
         variant.label = autoLabel;
-        const unsigned needles = scanLabelNeedles(foldedName) | scanLabelNeedles(foldedUrl);
+        const unsigned needles = scanLabelNeedles(foldedName) | scanUrlLabelNeedles(url);
         variant.qualityLabel = qualityLabelOf(needles);
         variant.codecLabel = codecLabelOf(needles);
         variant.formatHint = inferLiveStreamFormatHint(url);
@@ -803,11 +1126,8 @@ private:
         channel.id.append(QLatin1Char(':'));
         appendSlug(channel.id, e.name, u"channel");
 
-        const Attr *tvgIdAttr = findAttr(e.attributes, QLatin1StringView("tvg-id"));
-        const Attr *tvgNameAttr = findAttr(e.attributes, QLatin1StringView("tvg-name"));
-        const Attr *logoAttr = findAttr(e.attributes, QLatin1StringView("tvg-logo"));
-        const QStringView tvgIdView = tvgIdAttr ? trimView(tvgIdAttr->value) : QStringView();
-        const QStringView tvgNameView = tvgNameAttr ? trimView(tvgNameAttr->value) : QStringView();
+        const QStringView tvgIdView = e.tvgId ? trimView(*e.tvgId) : QStringView();
+        const QStringView tvgNameView = e.tvgName ? trimView(*e.tvgName) : QStringView();
         const QString tvgId = tvgIdView.toString();
         // The guide name is usually the title itself: share its text.
         const QString tvgName = tvgNameView == e.rawName ? e.rawName : tvgNameView.toString();
@@ -820,11 +1140,11 @@ private:
         channel.name = e.name;
         channel.categoryId = info.id;
         channel.categoryName = info.name;
-        if (logoAttr)
-            channel.logo = trimView(logoAttr->value).toString();
+        if (e.tvgLogo)
+            channel.logo = trimView(*e.tvgLogo).toString();
         channel.streamUrl = url;
         channel.sourceType = LiveSourceType::m3u;
-        if (tvgIdAttr) {
+        if (e.tvgId) {
             if (!tvgId.isEmpty())
                 channel.epgChannelId = tvgId;
         } else if (!tvgName.isEmpty()) {
@@ -855,6 +1175,11 @@ private:
 
     std::optional<QUrl> m_base;
     QString m_location;
+    bool m_remote = false;
+    bool m_sawContent = false;
+    bool m_hasHeader = false;
+    bool m_isHls = false;
+    qint64 m_junkLines = 0;
     std::optional<PendingEntry> m_entry;
     LiveHeaders m_pendingHeaders;
     std::optional<QString> m_currentGroup;
@@ -868,12 +1193,12 @@ private:
     std::vector<SortKey> m_keys;
 };
 
-LiveCatalog singleChannelFallback(QStringView text, const QString &location, const QString &sourceName)
+LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QString &sourceName)
 {
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
     catalog.sourceName = sourceName;
-    if (text.contains(u"#EXT-X-TARGETDURATION") || text.contains(u"#EXT-X-STREAM-INF")) {
+    if (isHls) {
         const QString trimmed = trimText(location);
         LiveStreamVariant variant;
         variant.id = QStringLiteral("m3u_single_default");
@@ -900,10 +1225,11 @@ LiveCatalog singleChannelFallback(QStringView text, const QString &location, con
     return catalog;
 }
 
-LiveCatalog M3uParser::finish(QStringView text, const QString &sourceName)
+LiveCatalog M3uParser::finish(const QString &sourceName)
 {
-    if (m_channels.empty())
-        return singleChannelFallback(text, m_location, sourceName);
+    // An HLS media or master playlist is one stream, however many segments or renditions it has.
+    if (m_channels.empty() || m_isHls)
+        return singleChannelFallback(m_isHls, m_location, sourceName);
 
     std::vector<int> order(m_channels.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -961,6 +1287,9 @@ LiveCatalog M3uParser::finish(QStringView text, const QString &sourceName)
         const CategoryCount &c = counts[entry.second];
         catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
     }
+    // What is left of the parse is freed here, on the worker when the catalogue is large.
+    std::deque<LiveChannel>().swap(m_channels);
+    std::vector<SortKey>().swap(m_keys);
     return catalog;
 }
 
@@ -978,7 +1307,11 @@ using HlsAttrList = QVarLengthArray<HlsAttr, 8>;
 HlsAttrList parseHlsAttributes(QStringView text)
 {
     HlsAttrList out;
+    // Past a handful of attributes the keys are indexed, so a line with thousands stays linear.
+    QHash<QStringView, qsizetype> index;
+    constexpr qsizetype kIndexFrom = 12;
     const qsizetype n = text.size();
+    bool noMoreQuotes = false;
     for (qsizetype i = 0; i < n;) {
         if (!isHlsKeyChar(text[i].unicode())) {
             ++i;
@@ -990,10 +1323,12 @@ HlsAttrList parseHlsAttributes(QStringView text)
         if (j < n && text[j] == u'=') {
             const qsizetype v = j + 1;
             qsizetype end = -1;
-            if (v < n && text[v] == u'"') {
+            if (v < n && text[v] == u'"' && !noMoreQuotes) {
                 const qsizetype close = text.indexOf(u'"', v + 1);
                 if (close >= 0)
                     end = close + 1;
+                else
+                    noMoreQuotes = true; // no later search can find one either
             }
             if (end < 0) {
                 qsizetype e = v;
@@ -1006,16 +1341,30 @@ HlsAttrList parseHlsAttributes(QStringView text)
                 const QStringView key = trimView(text.sliced(i, j - i));
                 const QStringView value = trimView(text.sliced(v, end - v));
                 if (!key.isEmpty() && !value.isEmpty()) {
-                    bool replaced = false;
-                    for (HlsAttr &a : out) {
-                        if (a.key == key) {
-                            a.value = value;
-                            replaced = true;
-                            break;
+                    HlsAttr *existing = nullptr;
+                    if (!index.isEmpty()) {
+                        const auto it = index.constFind(key);
+                        if (it != index.constEnd())
+                            existing = &out[it.value()];
+                    } else {
+                        for (HlsAttr &a : out) {
+                            if (a.key == key) {
+                                existing = &a;
+                                break;
+                            }
                         }
                     }
-                    if (!replaced)
+                    if (existing) {
+                        existing->value = value;
+                    } else {
                         out.append(HlsAttr{key, value});
+                        if (!index.isEmpty()) {
+                            index.insert(key, out.size() - 1);
+                        } else if (out.size() == kIndexFrom) {
+                            for (qsizetype a = 0; a < out.size(); ++a)
+                                index.insert(out[a].key, a);
+                        }
+                    }
                 }
                 i = end;
                 continue;
@@ -1087,7 +1436,8 @@ std::optional<QString> codecLabelFromCodecs(const std::optional<QString> &codecs
         return QStringLiteral("HEVC");
     if (lower.contains(u"avc1"))
         return QStringLiteral("H.264");
-    if (lower.contains(u"vp9"))
+    // HLS writes VP9 as "vp09".
+    if (lower.contains(u"vp9") || lower.contains(u"vp09"))
         return QStringLiteral("VP9");
     if (lower.contains(u"av01"))
         return QStringLiteral("AV1");
@@ -1110,6 +1460,26 @@ std::optional<QString> audioCodecLabelFromCodecs(const std::optional<QString> &c
     return std::nullopt;
 }
 
+// True when a CODECS value names codecs and all of them are audio codecs.
+bool isAudioOnlyCodecs(const std::optional<QString> &codecs)
+{
+    if (!codecs)
+        return false;
+    bool any = false;
+    for (const QStringView codec : QStringView(*codecs).tokenize(u',', Qt::SkipEmptyParts)) {
+        const QString c = trimView(codec).toString().toLower();
+        if (c.isEmpty())
+            continue;
+        any = true;
+        const bool audio = c.startsWith(u"mp4a") || c.startsWith(u"ac-3") || c.startsWith(u"ec-3")
+                           || c.startsWith(u"ac-4") || c == u"opus" || c == u"flac" || c == u"alac"
+                           || c.startsWith(u"mp3");
+        if (!audio)
+            return false;
+    }
+    return any;
+}
+
 template <typename Fn>
 void forEachTrimmedLine(QStringView text, Fn &&fn)
 {
@@ -1129,8 +1499,55 @@ void forEachTrimmedLine(QStringView text, Fn &&fn)
 
 } // namespace
 
+namespace {
+
+// The bytes 0x80 to 0x9F of Windows-1252; the five it leaves undefined keep their own value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+QString decodeCp1252(QByteArrayView bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *dst = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar b = uchar(bytes[i]);
+        dst[i] = (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+QString decodeUtf16(QByteArrayView bytes, QStringDecoder::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+// UTF-8 when the bytes are valid UTF-8, else Windows-1252: what a text that names no charset
+// most likely is.
+QString decodeUtf8OrCp1252(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (!decoder.hasError())
+        return text;
+    return decodeCp1252(bytes);
+}
+
+} // namespace
+
 QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
 {
+    // A byte-order mark says more than any header.
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16LE);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16BE);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+
     const QString lower = contentType.toString().toLower();
     const qsizetype at = lower.lastIndexOf(u"charset=");
     if (at >= 0) {
@@ -1139,10 +1556,20 @@ QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
         if (semi >= 0)
             charset = charset.first(semi);
         charset = trimView(charset);
+        if (charset.size() >= 2 && charset.front() == u'"' && charset.back() == u'"')
+            charset = charset.sliced(1, charset.size() - 2);
+        if (charset == u"utf-8" || charset == u"utf8")
+            return QString::fromUtf8(bytes);
         if (charset == u"latin1" || charset == u"iso-8859-1")
             return QString::fromLatin1(bytes);
+        if (charset == u"windows-1252" || charset == u"cp1252")
+            return decodeCp1252(bytes);
+        if (charset == u"utf-16le")
+            return decodeUtf16(bytes, QStringDecoder::Utf16LE);
+        if (charset == u"utf-16be" || charset == u"utf-16")
+            return decodeUtf16(bytes, QStringDecoder::Utf16BE);
     }
-    return QString::fromUtf8(bytes);
+    return decodeUtf8OrCp1252(bytes);
 }
 
 bool isDrivePath(QStringView text)
@@ -1202,17 +1629,17 @@ QString resolvePlaylistEntryUrl(QStringView line, const std::optional<QUrl> &bas
 
 std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url)
 {
-    return qualityLabelOf(scanLabelNeedles(FoldedText(name)) | scanLabelNeedles(FoldedText(url)));
+    return qualityLabelOf(scanLabelNeedles(FoldedText(name)) | scanUrlLabelNeedles(url));
 }
 
 std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url)
 {
-    return codecLabelOf(scanLabelNeedles(FoldedText(name)) | scanLabelNeedles(FoldedText(url)));
+    return codecLabelOf(scanLabelNeedles(FoldedText(name)) | scanUrlLabelNeedles(url));
 }
 
 std::optional<QString> detectPlainQualityLabel(QStringView label, QStringView url)
 {
-    return qualityLabelOf(scanLabelNeedles(FoldedText(label)) | scanLabelNeedles(FoldedText(url)), false);
+    return qualityLabelOf(scanLabelNeedles(FoldedText(label)) | scanUrlLabelNeedles(url), false);
 }
 
 QString slugifyM3uText(QStringView text, QStringView fallback)
@@ -1222,13 +1649,67 @@ QString slugifyM3uText(QStringView text, QStringView fallback)
     return out;
 }
 
+QString m3uCategoryId(QStringView groupName)
+{
+    QString out;
+    appendCategorySlug(out, groupName, u"uncategorized");
+    return out;
+}
+
+bool isNetworkStreamUrl(QStringView url)
+{
+    const qsizetype colon = url.indexOf(u':');
+    if (colon <= 0)
+        return false;
+    const QStringView scheme = url.first(colon);
+    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
+    bool known = false;
+    for (const char *name : schemes) {
+        if (equalsLowerKey(scheme, QLatin1StringView(name))) {
+            known = true;
+            break;
+        }
+    }
+    if (!known || !url.sliced(colon + 1).startsWith(u"//"))
+        return false;
+    // The host: between "//" (and any user info) and the port, path, query or fragment.
+    const qsizetype authorityStart = colon + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < url.size() && url[authorityEnd] != u'/' && url[authorityEnd] != u'?'
+           && url[authorityEnd] != u'#' && url[authorityEnd] != u'\\')
+        ++authorityEnd;
+    QStringView host = url.sliced(authorityStart, authorityEnd - authorityStart);
+    const qsizetype at = host.lastIndexOf(u'@');
+    if (at >= 0)
+        host = host.sliced(at + 1);
+    if (host.startsWith(u'['))
+        return host.indexOf(u']') > 1;
+    const qsizetype portColon = host.indexOf(u':');
+    if (portColon >= 0)
+        host = host.first(portColon);
+    return !host.isEmpty();
+}
+
+namespace {
+
+// Lines this long are read on a worker, so that no single line holds the UI thread.
+constexpr qsizetype kWorkerLineChars = 16 * 1024;
+// The loop yields at least once per this many characters, besides every 250 lines.
+constexpr qsizetype kCharsPerStep = 64 * 1024;
+// Catalogues this large are sorted and assembled on a worker.
+constexpr std::size_t kWorkerFinishChannels = 2000;
+
+} // namespace
+
 QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)
 {
     M3uParser parser(std::move(base), location);
+    M3uParser *const target = &parser; // lives in this frame until the end
     const QChar *data = text.constData();
     const qsizetype n = text.size();
     qsizetype pos = 0;
     qint64 lines = 0;
+    qsizetype charsSinceYield = 0;
     while (pos < n) {
         qsizetype end = pos;
         while (end < n) {
@@ -1238,30 +1719,56 @@ QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base,
             ++end;
         }
         ++lines;
-        if (lines % 250 == 0)
+        charsSinceYield += end - pos + 1;
+        if (lines % 250 == 0 || charsSinceYield >= kCharsPerStep) {
             co_await yieldToEventLoop();
-        parser.handleLine(trimView(QStringView(data + pos, end - pos)));
+            charsSinceYield = 0;
+        }
+        const QStringView line = trimView(QStringView(data + pos, end - pos));
+        if (line.size() >= kWorkerLineChars) {
+            // The text is not touched by anyone else while the worker reads the line.
+            auto handle = [target, line] {
+                target->handleLine(line);
+                return true;
+            };
+            auto handling = computeOffThreadIf(true, handle);
+            co_await std::move(handling);
+            charsSinceYield = 0;
+        } else {
+            parser.handleLine(line);
+        }
         if (end < n && data[end] == u'\r' && end + 1 < n && data[end + 1] == u'\n')
             pos = end + 2;
         else
             pos = end + 1;
     }
-    co_return parser.finish(text, sourceName);
+    parser.checkIsPlaylist();
+    auto finish = [target, sourceName] { return target->finish(sourceName); };
+    auto finishing = computeOffThreadIf(parser.channelCount() >= kWorkerFinishChannels, finish);
+    co_return co_await std::move(finishing);
 }
 
 bool hlsMasterNeedsSeparateAudio(QStringView text)
 {
-    QList<QString> separateAudioGroups;
+    // Per audio group: whether every rendition of it has a playlist of its own. A group with
+    // one rendition without URI has its sound in the variant streams.
+    QHash<QString, bool> allHaveUri;
     forEachTrimmedLine(text, [&](QStringView line) {
         if (!line.startsWith(u"#EXT-X-MEDIA:"))
             return;
         const HlsAttrList attrs = parseHlsAttributes(line.sliced(13));
         const auto type = hlsAttr(attrs, QLatin1StringView("TYPE"));
         const auto group = hlsAttr(attrs, QLatin1StringView("GROUP-ID"));
-        if (type && *type == u"AUDIO" && group && hlsAttr(attrs, QLatin1StringView("URI")))
-            separateAudioGroups.append(withoutQuotes(*group));
+        if (!type || *type != u"AUDIO" || !group)
+            return;
+        const bool hasUri = hlsAttr(attrs, QLatin1StringView("URI")).has_value();
+        auto it = allHaveUri.find(withoutQuotes(*group));
+        if (it == allHaveUri.end())
+            allHaveUri.insert(withoutQuotes(*group), hasUri);
+        else
+            it.value() = it.value() && hasUri;
     });
-    if (separateAudioGroups.isEmpty())
+    if (allHaveUri.isEmpty())
         return false;
     bool needs = false;
     forEachTrimmedLine(text, [&](QStringView line) {
@@ -1272,7 +1779,7 @@ bool hlsMasterNeedsSeparateAudio(QStringView text)
             return;
         const HlsAttrList attrs = parseHlsAttributes(line.sliced(colon + 1));
         if (const auto audio = hlsAttr(attrs, QLatin1StringView("AUDIO")))
-            needs = separateAudioGroups.contains(withoutQuotes(*audio));
+            needs = allHaveUri.value(withoutQuotes(*audio), false);
     });
     return needs;
 }
@@ -1282,6 +1789,17 @@ QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &ba
     QList<LiveStreamVariant> out;
     std::optional<QStringView> pending;
     const std::optional<QUrl> resolveBase(base);
+    // Audio renditions' own playlists: a stream-info line that points at one is audio only.
+    QSet<QString> audioUris;
+    forEachTrimmedLine(text, [&](QStringView line) {
+        if (!line.startsWith(u"#EXT-X-MEDIA:"))
+            return;
+        const HlsAttrList attrs = parseHlsAttributes(line.sliced(13));
+        const auto type = hlsAttr(attrs, QLatin1StringView("TYPE"));
+        const auto uri = hlsAttr(attrs, QLatin1StringView("URI"));
+        if (type && *type == u"AUDIO" && uri)
+            audioUris.insert(resolvePlaylistEntryUrl(withoutQuotes(*uri), resolveBase));
+    });
     forEachTrimmedLine(text, [&](QStringView line) {
         if (line.isEmpty())
             return;
@@ -1304,9 +1822,13 @@ QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &ba
         if (const auto c = hlsAttr(attrs, QLatin1StringView("CODECS")))
             codecs = withoutQuotes(*c);
 
+        QString url = resolvePlaylistEntryUrl(line, resolveBase);
+        if ((!resolution && isAudioOnlyCodecs(codecs)) || audioUris.contains(url))
+            return; // never a video variant, never the default
+
         LiveStreamVariant v;
         v.id = QStringLiteral("hls_master_") + QString::number(k);
-        v.url = resolvePlaylistEntryUrl(line, resolveBase);
+        v.url = std::move(url);
         const std::optional<qint64> height = resolution ? hlsHeightFromResolution(*resolution) : std::nullopt;
         if (height && *height >= 1) {
             const qint64 h = *height;

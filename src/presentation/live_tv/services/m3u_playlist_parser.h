@@ -13,8 +13,10 @@
 // The M3U and HLS master formats, as pure functions over text. M3uPlaylistService does the
 // reading and downloading; the benchmark and the tests call these directly.
 
-// Body text of a playlist or master reply: Latin-1 for a "latin1"/"iso-8859-1" charset in the
-// content type, UTF-8 (malformed sequences as U+FFFD) for anything else.
+// Text of a playlist body or file. A byte-order mark (UTF-8, UTF-16 either order) decides first;
+// then the charset of the content type (UTF-8 with U+FFFD for malformed bytes, Latin-1,
+// Windows-1252, UTF-16); without a known charset the bytes are UTF-8 when they are valid UTF-8
+// and Windows-1252 otherwise.
 [[nodiscard]] QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType);
 
 // The base that relative entries of a playlist at `location` resolve against: the URL itself
@@ -32,22 +34,31 @@
 // outside the URI syntax percent-encoded.
 [[nodiscard]] QString canonicalUrlText(const QUrl &url);
 
+// True for a URL the player may open from a remote list: a network scheme (http, https, rtmp,
+// rtmps, rtsp, rtp, udp, mms) followed by "//" and a host.
+[[nodiscard]] bool isNetworkStreamUrl(QStringView url);
+
 // Parses an M3U text into its catalogue: channels sorted by category then name, one category
-// per group, "All Channels" first, or the single-stream fallback for an HLS text without
-// entries. Yields to the event loop every 250 lines.
+// per group, "All Channels" first. An HLS media or master playlist is the single stream of the
+// location. Entries of a list read over http(s) that are not network streams are dropped.
+// Fails with PlaylistFormatException when the text is not a playlist (no M3U header and lines
+// that cannot be stream locations). Yields to the event loop every 250 lines and every 64 K
+// characters; very long lines and the sorting of large catalogues run on a worker.
 [[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
                                                        QString sourceName);
 
-// The renditions of an HLS master playlist text, resolved against `base`; empty when the text
-// has none. Every rendition carries `headers`.
+// The video renditions of an HLS master playlist text, resolved against `base`; empty when the
+// text has none. Audio-only renditions (no RESOLUTION and only audio codecs, or the playlist of
+// an audio rendition) are left out. Every rendition carries `headers`.
 [[nodiscard]] QList<LiveStreamVariant> parseHlsMasterVariants(QStringView text, const QUrl &base,
                                                               const LiveHeaders &headers);
 
-// True when a rendition of the master names an audio group whose audio is a separate
-// playlist: such renditions would play without sound on their own.
+// True when a rendition of the master names an audio group whose renditions all are separate
+// playlists: such renditions would play without sound on their own.
 [[nodiscard]] bool hlsMasterNeedsSeparateAudio(QStringView text);
 
-// Labels from a name and URL, as M3U channels carry them.
+// Labels from a name and URL, as M3U channels carry them. Of the URL only the path counts, and
+// not the user name, password or stream id of an Xtream path.
 [[nodiscard]] std::optional<QString> detectM3uQualityLabel(QStringView name, QStringView url);
 [[nodiscard]] std::optional<QString> detectM3uCodecLabel(QStringView name, QStringView url);
 // The same quality rule with "hd" and "sd" as plain substrings, as Xtream variants carry it;
@@ -57,3 +68,7 @@
 // The category slug of a text: lower case, runs of anything but a-z and 0-9 as one "-", no
 // leading or trailing "-"; `fallback` when nothing is left.
 [[nodiscard]] QString slugifyM3uText(QStringView text, QStringView fallback);
+
+// The category id of a group name: like the slug, but letters and digits of every script are
+// kept (case folded); "uncategorized" when nothing is left.
+[[nodiscard]] QString m3uCategoryId(QStringView groupName);

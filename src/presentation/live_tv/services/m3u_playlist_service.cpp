@@ -29,8 +29,8 @@ struct FileRead {
     QString error;
 };
 
-// Strict UTF-8, as a local playlist must be.
-FileRead readUtf8File(const QString &path)
+// A local file names no charset: its byte-order mark, else UTF-8 or Windows-1252.
+FileRead readPlaylistFileText(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,16 +38,12 @@ FileRead readUtf8File(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {QString(), QStringLiteral("Cannot read file: ") + file.errorString()};
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {QString(), QStringLiteral("Failed to decode data using encoding 'utf-8'")};
-    return {std::move(text), QString()};
+    return {decodePlaylistBytes(bytes, QStringView()), QString()};
 }
 
 QCoro::Task<QString> readPlaylistFile(QString path)
 {
-    QFuture<FileRead> reading = QtConcurrent::run(readUtf8File, path);
+    QFuture<FileRead> reading = QtConcurrent::run(readPlaylistFileText, path);
     const FileRead result = co_await reading;
     if (!result.error.isNull())
         throw PlaylistFileException(result.error, path);
@@ -64,17 +60,28 @@ QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
     co_return co_await decoding;
 }
 
-// A GET limited to `timeout` over the whole exchange (the engine's own timer); any status is a
-// response. A time-out fails with the engine's HttpException, marked as a total time-out.
-QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers,
-                                   std::chrono::milliseconds timeout, HttpCancelToken cancel = HttpCancelToken())
+struct GetLimits {
+    // No byte for this long (0: no such limit).
+    std::chrono::milliseconds idle{0};
+    // The whole exchange.
+    std::chrono::milliseconds total{0};
+};
+
+// A GET under the engine's own timers; any status is a response. A time-out fails with the
+// engine's HttpException (marked as a total time-out for the whole-exchange limit).
+QCoro::Task<HttpResponse> timedGet(std::shared_ptr<HttpClient> http, QUrl url, LiveHeaders headers, GetLimits limits,
+                                   HttpCancelToken cancel = HttpCancelToken())
 {
     HttpRequest request;
     request.method = "GET";
     request.url = std::move(url);
     request.headers = toHttpHeaders(headers);
     request.acceptAnyStatus = true;
-    request.totalTimeout = timeout;
+    if (limits.idle > std::chrono::milliseconds(0)) {
+        request.connectTimeout = limits.idle;
+        request.receiveTimeout = limits.idle;
+    }
+    request.totalTimeout = limits.total;
     request.cancelToken = cancel;
     // Built outside the awaiting expression: GCC 12 destroys temporaries of a co_await operand
     // twice when the awaited task throws.
@@ -105,7 +112,8 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
     if (!isDrivePath(trimmed)) {
         const QUrl url(trimmed, QUrl::TolerantMode);
         if (url.isValid() && isHttpScheme(url.scheme())) {
-            auto download = timedGet(http, url, headers, playlistTimeout, cancel);
+            // A large list over a slow link keeps receiving: only a stall or the cap ends it.
+            auto download = timedGet(http, url, headers, GetLimits{playlistTimeout, playlistDownloadCap}, cancel);
             const HttpResponse response = co_await std::move(download);
             if (response.statusCode < 200 || response.statusCode > 299) {
                 throw HttpException(HttpFailureKind::badResponse,
@@ -160,7 +168,7 @@ QCoro::Task<QList<LiveStreamVariant>> M3uPlaylistService::inspectHlsMasterVarian
         co_return {};
     if (!url.toLower().contains(QLatin1String(".m3u8")))
         co_return {};
-    auto download = timedGet(http, parsed, headers, masterTimeout);
+    auto download = timedGet(http, parsed, headers, GetLimits{std::chrono::milliseconds(0), masterTimeout});
     const HttpResponse response = co_await std::move(download);
     if (response.statusCode < 200 || response.statusCode > 299)
         co_return {};

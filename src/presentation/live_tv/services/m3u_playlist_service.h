@@ -16,13 +16,18 @@ class HttpClient;
 // Turns an M3U playlist (an http(s) URL, a file URL or a local path) into a live catalogue,
 // and reads HLS master playlists into rendition variants.
 //
-// Failures: PlaylistFormatException for a blank location; HttpException with the message
-// "Playlist request failed with status <status>" for a non-2xx download; an HttpException with
-// isTotalTimeout() when a download or master request outlives its time-out; the transport's
-// HttpException and PlaylistFileException pass through. UI thread; calls may overlap and share only the client.
+// Failures: PlaylistFormatException for a blank location or a body that is not a playlist;
+// HttpException with the message "Playlist request failed with status <status>" for a non-2xx
+// download; an HttpException with isTimeout() when a download stalls (no byte for
+// playlistTimeout) or outlives playlistDownloadCap, or a master request outlives masterTimeout
+// (isTotalTimeout()); the transport's HttpException and PlaylistFileException pass through.
+// UI thread; calls may overlap and share only the client.
 class M3uPlaylistService {
 public:
+    // A playlist download fails when no byte arrives for this long (connecting included)...
     static constexpr std::chrono::milliseconds playlistTimeout{15000};
+    // ... or when the whole download takes longer than this, however steadily bytes arrive.
+    static constexpr std::chrono::milliseconds playlistDownloadCap{120000};
     static constexpr std::chrono::milliseconds masterTimeout{5000};
 
     explicit M3uPlaylistService(std::shared_ptr<HttpClient> httpClient);

@@ -1,5 +1,6 @@
 #include "presentation/live_tv/services/xtream_live_service.h"
 
+#include "core/errors/app_exception.h"
 #include "core/network/xtream_http_client.h"
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
@@ -413,8 +414,11 @@ QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSo
     const XtreamResponseBody body = co_await std::move(call);
     QList<LiveCategory> categories;
     const std::optional<JsonValue> value = body.value();
+    // No JSON at all (an HTML page, an empty body): a failure, so that the playlist is tried.
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return categories;
     QSet<QString> seen;
     int read = 0;
@@ -443,8 +447,10 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
     const XtreamResponseBody body = co_await std::move(call);
     std::vector<LiveChannel> channels;
     const std::optional<JsonValue> value = body.value();
+    if (!value)
+        throw ParsingException();
     simdjson::dom::array items;
-    if (!value || value->get_array().get(items) != simdjson::SUCCESS)
+    if (value->get_array().get(items) != simdjson::SUCCESS)
         co_return QList<LiveChannel>();
 
     const LoadContext context = makeContext(config);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import Orvane
 
 ApplicationWindow {
     id: window
@@ -9,11 +10,46 @@ ApplicationWindow {
     visible: true
     color: "#0B0F1A"
 
-    // The root page; the application's screens are pushed onto this stack.
-    StackView {
-        id: rootStack
-        objectName: "rootStack"
+    AppUiModeControllerHandle { id: uiMode }
+    // The stored mode, or TV while none is stored (also while it loads).
+    readonly property bool tvMode: uiMode.controller ? uiMode.controller.tv : true
+
+    Binding { target: Theme; property: "tvMode"; value: window.tvMode }
+
+    Item {
+        id: modeScope
         anchors.fill: parent
-        initialItem: Item {}
+        AppUiModeScope.mode: window.tvMode ? AppUiMode.Tv : AppUiMode.Mobile
+        // Arabic sets the application's layout direction; everything below mirrors.
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.childrenInherit: true
+
+        PlatformBackScope {
+            anchors.fill: parent
+            active: !window.tvMode
+            focus: true
+
+            TvShortcutScope {
+                objectName: "tvShortcutScope"
+                anchors.fill: parent
+                tvMode: window.tvMode
+                focus: true
+
+                AppNavigator {
+                    id: rootNavigator
+                    objectName: "rootNavigator"
+                    anchors.fill: parent
+                    initialRoute: "/"
+                    routes: ({ "/": bootstrapGate })
+                }
+            }
+        }
     }
+
+    Component {
+        id: bootstrapGate
+        AppUiModeBootstrapGate { serverPlaylistRoute: startupHomeGate; fallbackRoute: authGate }
+    }
+    Component { id: startupHomeGate; StartupHomeGate { } }
+    Component { id: authGate; AuthGate { } }
 }

@@ -12,7 +12,15 @@ SeriesPlayerController::SeriesPlayerController(QList<PlayerEpisode> episodes, in
     , m_episodes(resolveEpisodes(std::move(episodes)))
     , m_currentEpisodeIndex(resolveInitialEpisodeIndex(m_episodes, initialEpisodeIndex))
     , m_highlightedEpisodeIndex(m_currentEpisodeIndex)
-{}
+{
+    // The stream a handle became active for; followed once its switch has finished.
+    connect(this, &MoviePlayerController::videoControllerChanged, this,
+            [this] { m_activeStream = videoController() ? streamUrl() : QString(); });
+    connect(this, &MoviePlayerController::isLoadingChanged, this, [this] {
+        if (!isLoading())
+            followPlayingEpisode();
+    });
+}
 
 SeriesPlayerController::~SeriesPlayerController() { dispose(); }
 
@@ -167,6 +175,22 @@ void SeriesPlayerController::hideControlsOverlay()
 {
     MoviePlayerController::hideControlsOverlay();
     closeEpisodeList();
+}
+
+void SeriesPlayerController::followPlayingEpisode()
+{
+    // An episode switch that failed leaves the reconnect loop on the new episode's URL; once the
+    // loop plays it, that episode is the current one (its label, its neighbours, its progress).
+    if (isDisposed() || !videoController() || m_activeStream.isEmpty() || currentEpisode().streamUrl == m_activeStream)
+        return;
+    for (int i = 0; i < m_episodes.size(); ++i) {
+        if (m_episodes.at(i).streamUrl != m_activeStream)
+            continue;
+        setCurrentEpisodeIndex(i);
+        setHighlightedEpisodeIndex(i);
+        preloadEpisodeNeighbors(i);
+        return;
+    }
 }
 
 void SeriesPlayerController::preloadEpisodeNeighbors(int index)

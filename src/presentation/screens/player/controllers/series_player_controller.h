@@ -80,6 +80,7 @@ private:
     [[nodiscard]] static QString resolveInitialEpisodeStream(const QList<PlayerEpisode> &episodes, int index);
 
     void preloadEpisodeNeighbors(int index);
+    void followPlayingEpisode();
     QCoro::Task<> autoAdvance();
     void setCurrentEpisodeIndex(int index);
     void setHighlightedEpisodeIndex(int index);
@@ -91,6 +92,7 @@ private:
     int m_highlightedEpisodeIndex = 0;
     bool m_episodeListOpen = false;
     bool m_autoAdvancing = false;
+    QString m_activeStream;
     // Last: it dies first, so suspended coroutines see the controller gone.
     LifetimeGuard m_seriesGuard;
 };

@@ -1,4 +1,4 @@
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 
 #include "platform/async/clock.h"
 
@@ -21,6 +21,15 @@ FakeVideoEngine::FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, 
     , m_behaviour(std::move(behaviour))
 {}
 
+FakeVideoEngine::~FakeVideoEngine()
+{
+    // Held initialisations end with "Player disposed" on the next turn, never inside this destructor.
+    if (auto held = std::exchange(m_held, nullptr)) {
+        held->engineGone = true;
+        Clock::instance().post([held] { held->settle(nullptr); });
+    }
+}
+
 VideoPlayerException FakeVideoEngine::failure(const QString &message) const
 {
     return VideoPlayerException(m_behaviour.failureCode, message, m_source.url);
@@ -32,27 +41,25 @@ QCoro::Task<> FakeVideoEngine::initialize()
     QPointer<FakeVideoEngine> self(this);
     const Behaviour behaviour = m_behaviour;
     if (behaviour.initializeMode == InitializeMode::hold) {
+        if (!m_held)
+            m_held = std::make_shared<HeldInitialize>();
+        // Keeps the wait alive after the engine is gone: a destroyed engine settles it later.
+        const std::shared_ptr<HeldInitialize> held = m_held;
         ++m_pendingInitializes;
-        struct Held {
-            FakeVideoEngine *engine;
-            bool await_ready() const noexcept { return engine->m_heldOutcome.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) { engine->m_heldWaiters.push_back(handle); }
-            void await_resume() const noexcept {}
-        };
-        // Resumed directly by completeInitialize()/failInitialize(); never when destroyed first.
-        Held held{this};
-        co_await held;
+        HeldInitialize::Awaiter awaiter{held.get()};
+        co_await awaiter;
+        if (held->engineGone)
+            throw VideoPlayerException(QStringLiteral("VideoError"), QStringLiteral("Player disposed"));
         --m_pendingInitializes;
-        const std::exception_ptr outcome = *m_heldOutcome;
-        if (m_pendingInitializes == 0)
-            m_heldOutcome.reset();
-        if (outcome)
-            std::rethrow_exception(outcome);
+        if (held->outcome)
+            std::rethrow_exception(held->outcome);
     } else {
-        if (behaviour.initializeDelay > 0ms)
-            co_await Clock::instance().delay(behaviour.initializeDelay);
+        if (behaviour.initializeDelay > 0ms) {
+            QCoro::Task<> delay = Clock::instance().delay(behaviour.initializeDelay);
+            co_await delay;
+        }
         if (!self)
-            co_return;
+            throw VideoPlayerException(QStringLiteral("VideoError"), QStringLiteral("Player disposed"));
         if (behaviour.initializeMode == InitializeMode::fail) {
             throw failure(behaviour.failureMessage);
         }
@@ -62,25 +69,39 @@ QCoro::Task<> FakeVideoEngine::initialize()
     setValue(m_behaviour.initializedValue);
 }
 
-void FakeVideoEngine::resumeHeld()
+void FakeVideoEngine::HeldInitialize::settle(std::exception_ptr result)
 {
-    for (auto waiter : std::exchange(m_heldWaiters, {}))
+    if (settled)
+        return;
+    settled = true;
+    outcome = std::move(result);
+    for (auto waiter : std::exchange(waiters, {}))
         waiter.resume();
 }
 
-void FakeVideoEngine::completeInitialize()
+void FakeVideoEngine::settleHeld(std::exception_ptr outcome)
 {
-    m_heldOutcome = std::exception_ptr();
-    resumeHeld();
+    if (auto held = std::exchange(m_held, nullptr))
+        held->settle(std::move(outcome));
 }
+
+void FakeVideoEngine::failRender(const QString &message)
+{
+    VideoPlayerValue v = value();
+    v.errorDescription = message;
+    setValue(v);
+    emit renderFailed(message);
+}
+
+void FakeVideoEngine::completeInitialize() { settleHeld(nullptr); }
 
 void FakeVideoEngine::failInitialize(const QString &message)
 {
     VideoPlayerValue v = value();
     v.errorDescription = message;
-    m_heldOutcome = std::make_exception_ptr(failure(message));
+    const std::exception_ptr outcome = std::make_exception_ptr(failure(message));
     setValue(v);
-    resumeHeld();
+    settleHeld(outcome);
 }
 
 QCoro::Task<> FakeVideoEngine::play()
@@ -132,6 +153,9 @@ QCoro::Task<> FakeVideoEngine::setLooping(bool looping)
 QCoro::Task<> FakeVideoEngine::dispose()
 {
     ++m_disposeCalls;
+    if (m_disposeCalls == 1)
+        settleHeld(std::make_exception_ptr(
+            VideoPlayerException(QStringLiteral("VideoError"), QStringLiteral("Player disposed"))));
     if (m_behaviour.disposeFails)
         throw failure(QStringLiteral("dispose failed"));
     co_return;

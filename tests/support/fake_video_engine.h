@@ -10,6 +10,7 @@
 #include <vector>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // An engine controller for tests: no native player. A test decides how initialise ends (at once,
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] static VideoPlayerValue defaultInitializedValue();
 
     explicit FakeVideoEngine(VideoPlayerSource source, Behaviour behaviour, QObject *parent = nullptr);
+    ~FakeVideoEngine() override;
 
     QCoro::Task<> initialize() override;
     QCoro::Task<> play() override;
@@ -52,7 +54,9 @@ public:
     // Test controls.
     Behaviour &behaviour() { return m_behaviour; }
     void publish(const VideoPlayerValue &value) { setValue(value); }
-    // Settles a held initialise.
+    // What the libmpv backend does when a view cannot get a render context.
+    void failRender(const QString &message);
+    // Settles every held initialise (dispose and destruction settle them with "Player disposed").
     void completeInitialize();
     void failInitialize(const QString &message);
     [[nodiscard]] bool isInitializePending() const { return m_pendingInitializes > 0; }
@@ -68,14 +72,31 @@ public:
     [[nodiscard]] bool isDisposed() const { return m_disposeCalls > 0; }
 
 private:
-    void resumeHeld();
+    // The initialisations held until the test settles them. Awaiters hold a plain pointer (GCC 12
+    // destroys a co_await operand's owning members twice); the waiting frame owns the state.
+    struct HeldInitialize {
+        bool settled = false;
+        bool engineGone = false;
+        std::exception_ptr outcome;
+        std::vector<std::coroutine_handle<>> waiters;
+
+        void settle(std::exception_ptr result);
+
+        struct Awaiter {
+            HeldInitialize *held = nullptr;
+            bool await_ready() const noexcept { return held->settled; }
+            void await_suspend(std::coroutine_handle<> handle) { held->waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+    };
+
+    void settleHeld(std::exception_ptr outcome);
 
     [[nodiscard]] VideoPlayerException failure(const QString &message) const;
 
     VideoPlayerSource m_source;
     Behaviour m_behaviour;
-    std::optional<std::exception_ptr> m_heldOutcome;
-    std::vector<std::coroutine_handle<>> m_heldWaiters;
+    std::shared_ptr<HeldInitialize> m_held;
     int m_pendingInitializes = 0;
     int m_initializeCalls = 0;
     int m_playCalls = 0;

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane
+
+// The fallback route: the splash for 8 seconds, then the state of the signed-in account.
+Item {
+    id: gate
+    objectName: "authGate"
+    readonly property string page: account.page
+
+    AuthGateModel { id: account }
+
+    SplashScreen { anchors.fill: parent; visible: account.page === "splash" }
+    SplashBackdrop { objectName: "authLoadingPage"; anchors.fill: parent; busy: true; visible: account.page === "loading" }
+
+    Loader {
+        anchors.fill: parent
+        active: account.page === "login"
+        focus: active
+        sourceComponent: LoginGatePage { message: account.message }
+    }
+
+    // One flow per session key: a different key discards the flow and makes a new one.
+    Repeater {
+        model: account.flowKeys
+        delegate: StartupHomeFlow {
+            required property string modelData
+            width: gate.width
+            height: gate.height
+            flowKey: modelData
+            focus: true
+        }
+    }
+}

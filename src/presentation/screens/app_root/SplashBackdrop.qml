@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane
+
+// The still splash: backdrop and logo, with a spinner while something is awaited. Drawn from
+// the first frame, before any network or store work has finished.
+Item {
+    id: root
+    property bool busy: false
+    property real logoScale: 1.0
+    property real logoOpacity: 1.0
+
+    // Stand-in until the shared backdrop view lands.
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#0B1226" }
+            GradientStop { position: 1.0; color: "#05070F" }
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.margins: 24
+        Image {
+            id: logo
+            anchors.centerIn: parent
+            width: Math.min(parent.width, implicitWidth)
+            height: Math.min(parent.height, implicitHeight)
+            fillMode: Image.PreserveAspectFit
+            source: "qrc:/Orvane/assets/images/launch_image.png"
+            scale: root.logoScale
+            opacity: root.logoOpacity
+            smooth: true
+        }
+        Text {
+            anchors.centerIn: parent
+            visible: logo.status !== Image.Ready
+            text: "\u25B6"
+            font.pixelSize: 120
+            color: "#91EDFF"
+            scale: root.logoScale
+            opacity: root.logoOpacity
+        }
+    }
+
+    BusyIndicator {
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: parent.height * 0.12
+        running: root.busy
+        visible: root.busy
+    }
+}

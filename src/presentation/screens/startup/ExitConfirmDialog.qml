@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane
+
+// "Exit App?": Cancel (focused first) and Exit, each in a focus frame; a tap outside or back
+// closes it as Cancel. `confirmation` hears the answer.
+Popup {
+    id: dialog
+    property ExitConfirmation confirmation: null
+    property bool exitChosen: false
+
+    objectName: "exitDialog"
+    modal: true
+    dim: true
+    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    anchors.centerIn: parent
+    width: Math.min(460, (parent ? parent.width : 460) - 48)
+    padding: 24
+
+    // The element that had focus before the question gets it back afterwards.
+    property Item returnFocus: null
+
+    onAboutToShow: {
+        exitChosen = false
+        returnFocus = Window.activeFocusItem
+    }
+    onOpened: cancelButton.forceActiveFocus()
+    onClosed: {
+        if (returnFocus)
+            returnFocus.forceActiveFocus()
+        returnFocus = null
+        if (confirmation)
+            confirmation.answer(exitChosen)
+    }
+
+    background: Rectangle {
+        radius: Theme.dialogRadius > 0 ? Theme.dialogRadius : 24
+        color: Theme.surfaceContainerHigh
+    }
+
+    contentItem: Column {
+        spacing: 16
+        Text {
+            width: parent.width
+            text: qsTranslate("exit_app", "Exit App")
+            font: Theme.headlineSmall
+            color: Theme.onSurface
+        }
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTranslate("exit_confirm", "Are you sure you want to exit Orvane?")
+            font: Theme.bodyMedium
+            color: Theme.onSurfaceVariant
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 12
+            DialogActionFocusFrame {
+                Button {
+                    id: cancelButton
+                    objectName: "exitDialogCancel"
+                    flat: true
+                    text: qsTranslate("cancel", "Cancel")
+                    contentItem: Text {
+                        text: cancelButton.text
+                        font: Theme.labelLarge
+                        color: Theme.primary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: height / 2; color: "transparent" }
+                    onClicked: { dialog.exitChosen = false; dialog.close() }
+                }
+            }
+            DialogActionFocusFrame {
+                Button {
+                    id: exitButton
+                    objectName: "exitDialogExit"
+                    text: qsTranslate("exit", "Exit")
+                    contentItem: Text {
+                        text: exitButton.text
+                        font: Theme.labelLarge
+                        color: Theme.onPrimary
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle { radius: height / 2; color: Theme.primary }
+                    onClicked: { dialog.exitChosen = true; dialog.close() }
+                }
+            }
+        }
+    }
+}

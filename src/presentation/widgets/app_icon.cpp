@@ -1,0 +1,219 @@
+#include "presentation/widgets/app_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+// Each icon is drawn on a 24 x 24 grid with 2-unit strokes.
+using Shape = std::function<void(QPainter &)>;
+
+void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r)
+{
+    p.drawRoundedRect(QRectF(x, y, w, h), r, r);
+}
+
+const std::unordered_map<QString, Shape> &shapes()
+{
+    static const std::unordered_map<QString, Shape> table{
+        {QStringLiteral("inbox"),
+         [](QPainter &p) {
+             roundRect(p, 3, 4, 18, 16, 2);
+             QPainterPath tray;
+             tray.moveTo(3, 14);
+             tray.lineTo(8, 14);
+             tray.quadTo(9, 17, 12, 17);
+             tray.quadTo(15, 17, 16, 14);
+             tray.lineTo(21, 14);
+             p.drawPath(tray);
+         }},
+        {QStringLiteral("error_outline"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.drawLine(QPointF(12, 7), QPointF(12, 13));
+             p.drawPoint(QPointF(12, 16.5));
+         }},
+        {QStringLiteral("refresh"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(4.5, 4.5, 15, 15), 45 * 16, 290 * 16);
+             QPainterPath head;
+             head.moveTo(19, 3.5);
+             head.lineTo(19, 8.5);
+             head.lineTo(14, 8.5);
+             p.drawPath(head);
+         }},
+        {QStringLiteral("arrow_upward"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(12, 20), QPointF(12, 5));
+             QPainterPath head;
+             head.moveTo(6, 11);
+             head.lineTo(12, 5);
+             head.lineTo(18, 11);
+             p.drawPath(head);
+         }},
+        {QStringLiteral("caps_lock"),
+         [](QPainter &p) {
+             QPainterPath arrow;
+             arrow.moveTo(12, 3.5);
+             arrow.lineTo(19, 11);
+             arrow.lineTo(15, 11);
+             arrow.lineTo(15, 15);
+             arrow.lineTo(9, 15);
+             arrow.lineTo(9, 11);
+             arrow.lineTo(5, 11);
+             arrow.closeSubpath();
+             p.drawPath(arrow);
+             p.drawLine(QPointF(8, 19.5), QPointF(16, 19.5));
+         }},
+        {QStringLiteral("translate"),
+         [](QPainter &p) {
+             // A Latin letter beside a script stroke.
+             p.drawLine(QPointF(3, 6), QPointF(12, 6));
+             p.drawLine(QPointF(7.5, 3.5), QPointF(7.5, 6));
+             QPainterPath glyph;
+             glyph.moveTo(10, 6);
+             glyph.quadTo(9, 12, 3.5, 15);
+             p.drawPath(glyph);
+             p.drawLine(QPointF(6, 9), QPointF(11, 14));
+             QPainterPath a;
+             a.moveTo(12, 21);
+             a.lineTo(16.5, 10);
+             a.lineTo(21, 21);
+             p.drawPath(a);
+             p.drawLine(QPointF(13.6, 17.5), QPointF(19.4, 17.5));
+         }},
+        {QStringLiteral("numbers"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(9, 4), QPointF(7, 20));
+             p.drawLine(QPointF(17, 4), QPointF(15, 20));
+             p.drawLine(QPointF(4, 9), QPointF(20, 9));
+             p.drawLine(QPointF(4, 15), QPointF(20, 15));
+         }},
+        {QStringLiteral("keyboard"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5.5, 19, 13, 2);
+             for (qreal x : {6.5, 10.0, 13.5, 17.0}) {
+                 p.drawPoint(QPointF(x, 9.5));
+                 p.drawPoint(QPointF(x, 12.5));
+             }
+             p.drawLine(QPointF(8, 15.5), QPointF(16, 15.5));
+         }},
+        {QStringLiteral("backspace"),
+         [](QPainter &p) {
+             QPainterPath body;
+             body.moveTo(8, 5);
+             body.lineTo(21, 5);
+             body.lineTo(21, 19);
+             body.lineTo(8, 19);
+             body.lineTo(2.5, 12);
+             body.closeSubpath();
+             p.drawPath(body);
+             p.drawLine(QPointF(11.5, 9), QPointF(17.5, 15));
+             p.drawLine(QPointF(17.5, 9), QPointF(11.5, 15));
+         }},
+        {QStringLiteral("clear_all"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(4, 7), QPointF(18, 7));
+             p.drawLine(QPointF(6, 12), QPointF(20, 12));
+             p.drawLine(QPointF(8, 17), QPointF(22, 17));
+         }},
+        {QStringLiteral("content_paste"),
+         [](QPainter &p) {
+             roundRect(p, 4.5, 4.5, 15, 17, 2);
+             roundRect(p, 8.5, 2.5, 7, 4, 1);
+         }},
+        {QStringLiteral("space_bar"),
+         [](QPainter &p) {
+             QPainterPath bar;
+             bar.moveTo(4, 10);
+             bar.lineTo(4, 15);
+             bar.lineTo(20, 15);
+             bar.lineTo(20, 10);
+             p.drawPath(bar);
+         }},
+        {QStringLiteral("check"),
+         [](QPainter &p) {
+             QPainterPath tick;
+             tick.moveTo(4.5, 12.5);
+             tick.lineTo(9.5, 17.5);
+             tick.lineTo(19.5, 6.5);
+             p.drawPath(tick);
+         }},
+        {QStringLiteral("progress_arc"), [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
+    };
+    return table;
+}
+
+} // namespace
+
+AppIcon::AppIcon(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(m_size, m_size);
+}
+
+void AppIcon::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    update();
+    emit nameChanged();
+}
+
+void AppIcon::setColor(const QColor &color)
+{
+    if (m_color == color)
+        return;
+    m_color = color;
+    update();
+    emit colorChanged();
+}
+
+void AppIcon::setSize(qreal size)
+{
+    if (qFuzzyCompare(m_size, size))
+        return;
+    m_size = size;
+    setImplicitSize(size, size);
+    update();
+    emit sizeChanged();
+}
+
+void AppIcon::setStrokeWidth(qreal width)
+{
+    if (qFuzzyCompare(m_strokeWidth, width))
+        return;
+    m_strokeWidth = width;
+    update();
+    emit strokeWidthChanged();
+}
+
+bool AppIcon::isKnown(const QString &name) { return shapes().count(name) > 0; }
+
+void AppIcon::draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth)
+{
+    const auto found = shapes().find(name);
+    if (found == shapes().end() || size <= 0)
+        return;
+    const qreal factor = size / 24.0;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(factor, factor);
+    QPen pen(color, strokeWidth > 0 ? strokeWidth / factor : 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    found->second(painter);
+    painter.restore();
+}
+
+void AppIcon::paint(QPainter *painter)
+{
+    const qreal side = qMin(width(), height());
+    painter->translate((width() - side) / 2, (height() - side) / 2);
+    draw(*painter, m_name, side, m_color, m_strokeWidth);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// The application's icons, drawn as vector strokes (no icon font or image files are shipped and
+// the software renderer must draw them). `name` picks one by role: "inbox", "error_outline",
+// "refresh", "caps_lock", "arrow_upward", "translate", "numbers", "keyboard", "backspace",
+// "clear_all", "content_paste", "space_bar", "check", "progress_arc". An unknown name draws nothing.
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QPainter;
+
+class AppIcon : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY strokeWidthChanged)
+
+public:
+    explicit AppIcon(QQuickItem *parent = nullptr);
+
+    [[nodiscard]] QString name() const { return m_name; }
+    void setName(const QString &name);
+    [[nodiscard]] QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    [[nodiscard]] qreal size() const { return m_size; }
+    void setSize(qreal size);
+    // In pixels of the drawn icon; 0 scales the design's stroke (2 of 24) with the size.
+    [[nodiscard]] qreal strokeWidth() const { return m_strokeWidth; }
+    void setStrokeWidth(qreal width);
+
+    [[nodiscard]] static bool isKnown(const QString &name);
+    // Draws `name` into a square of `size` at the painter's origin.
+    static void draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth);
+
+    void paint(QPainter *painter) override;
+
+signals:
+    void nameChanged();
+    void colorChanged();
+    void sizeChanged();
+    void strokeWidthChanged();
+
+private:
+    QString m_name;
+    QColor m_color{Qt::white};
+    qreal m_size = 24;
+    qreal m_strokeWidth = 0;
+};

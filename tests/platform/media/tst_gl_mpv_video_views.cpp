@@ -1,0 +1,238 @@
+// Views of libmpv player handles on a real OpenGL window (run on Xvfb): any number of views show
+// one handle, at once and in turn, for files and live streams; a render context that cannot be
+// made is reported and tried again. Clips are made with ffmpeg when the test starts.
+
+#include "platform/media/mpv_video_engine.h"
+#include "platform/media/mpv_video_item.h"
+#include "presentation/playback/video_player_adapter.h"
+#include "support/media_clips.h"
+#include "support/paced_stream_server.h"
+#include "support/scripted_http_server.h"
+#include "support/test_support.h"
+
+#include <QCoroTask>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <mpv/render_gl.h>
+
+#include <clocale>
+#include <memory>
+
+#include "qml_module_import.h"
+
+using namespace std::chrono_literals;
+using TestSupport::hasMoved;
+using TestSupport::isLit;
+
+namespace {
+
+std::exception_ptr runTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor([](QCoro::Task<> t, std::exception_ptr &out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            out = std::current_exception();
+        }
+    }(std::move(task), error));
+    return error;
+}
+
+void *glProcAddress(void *, const char *name)
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void *>(context->getProcAddress(QByteArray(name))) : nullptr;
+}
+
+// Side by side, `count` views of one handle, each 160 x 90.
+const char *const kViews = R"(
+import QtQuick
+import Orvane
+Row {
+    id: row
+    property var controller: null
+    property int count: 1
+    Repeater {
+        model: row.count
+        VideoPlayer { width: 160; height: 90; controller: row.controller }
+    }
+}
+)";
+
+} // namespace
+
+class TestGlMpvVideoViews : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        m_qml.addImportPath(QStringLiteral("qrc:/"));
+        const QByteArray mp4 = TestSupport::makeMovingClip(20, QStringLiteral("mp4"));
+        const QByteArray ts = TestSupport::makeMovingClip(20, QStringLiteral("mpegts"));
+        QVERIFY(!mp4.isEmpty() && !ts.isEmpty());
+        m_server.on("GET", QStringLiteral("/moving.mp4"), ScriptedResponse::bytes(mp4, "video/mp4"));
+        QVERIFY(m_server.isListening());
+        m_live = std::make_unique<TestSupport::PacedStreamServer>(ts, ts.size() / 20);
+        QVERIFY(m_live->isListening());
+    }
+
+    void twoViewsOfOneHandleBothShowThePicture()
+    {
+        auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")));
+        QVERIFY(handle);
+        // Paused: both views show the current picture.
+        auto window = showViews(handle.get(), 2);
+        QVERIFY(window);
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (frame = window->grabWindow(), isLit(frame.pixelColor(80, 45)) && isLit(frame.pixelColor(240, 45))), 5000);
+        // Playing: both follow the same moving picture.
+        QVERIFY(!runTask(handle->play()));
+        const QColor before = frame.pixelColor(240, 45);
+        QTRY_VERIFY_WITH_TIMEOUT((frame = window->grabWindow(), hasMoved(before, frame.pixelColor(240, 45))), 5000);
+        QVERIFY2(hasMoved(before, frame.pixelColor(80, 45)), qPrintable(frame.pixelColor(80, 45).name()));
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void aViewOpenedAfterTheFirstClosedShowsTheMovingPicture_data()
+    {
+        QTest::addColumn<bool>("live");
+        QTest::newRow("mp4 file") << false;
+        QTest::newRow("live MPEG-TS") << true;
+    }
+
+    void aViewOpenedAfterTheFirstClosedShowsTheMovingPicture()
+    {
+        QFETCH(bool, live);
+        auto handle = openedHandle(live ? m_live->url(QStringLiteral("/live/9.ts"))
+                                        : m_server.url(QStringLiteral("/moving.mp4")));
+        QVERIFY(handle);
+        QVERIFY(!runTask(handle->play()));
+        if (live)
+            QCOMPARE(handle->value().duration, 0us);
+        {
+            auto first = showViews(handle.get(), 1);
+            QVERIFY(first);
+            QTRY_VERIFY_WITH_TIMEOUT(isLit(first->grabWindow().pixelColor(80, 45)), 5000);
+        }
+        QTest::qWait(300);
+
+        auto second = showViews(handle.get(), 1);
+        QVERIFY(second);
+        QImage frame;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = second->grabWindow(), isLit(frame.pixelColor(80, 45))), 3000);
+        const QColor before = frame.pixelColor(80, 45);
+        const auto position = handle->value().position;
+        QTRY_VERIFY_WITH_TIMEOUT((frame = second->grabWindow(), hasMoved(before, frame.pixelColor(80, 45))), 3000);
+        QVERIFY(handle->value().isPlaying);
+        QTRY_VERIFY_WITH_TIMEOUT(handle->value().position > position, 3000);
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    void aRenderContextThatCannotBeMadeIsReportedAndTriedAgain()
+    {
+        auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")));
+        QVERIFY(handle);
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
+        QVERIFY(engine && engine->core());
+
+        // Another render context holds the core (libmpv allows one per player).
+        QOffscreenSurface surface;
+        surface.setFormat(QOpenGLContext::globalShareContext()->format());
+        surface.create();
+        QOpenGLContext context;
+        context.setShareContext(QOpenGLContext::globalShareContext());
+        QVERIFY(context.create() && context.makeCurrent(&surface));
+        mpv_opengl_init_params glInit{};
+        glInit.get_proc_address = &glProcAddress;
+        char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
+                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context *blocker = nullptr;
+        QVERIFY(mpv_render_context_create(&blocker, engine->core()->handle(), params) >= 0);
+        context.doneCurrent();
+
+        QSignalSpy failures(handle.get(), &VideoPlayerController::renderFailed);
+        {
+            auto view = showViews(handle.get(), 1);
+            QVERIFY(view);
+            QTRY_COMPARE_WITH_TIMEOUT(failures.count(), 1, 5000);
+            QVERIFY(failures.first().first().toString().startsWith(
+                QStringLiteral("mpv render context could not be created")));
+            QVERIFY(handle->hasError());
+            QCOMPARE(handle->errorDescription(), failures.first().first().toString());
+        }
+
+        // Once the core is free again, the next view that attaches makes it.
+        QVERIFY(context.makeCurrent(&surface));
+        mpv_render_context_free(blocker);
+        context.doneCurrent();
+        auto view = showViews(handle.get(), 1);
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(isLit(view->grabWindow().pixelColor(80, 45)), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!handle->hasError(), 2000);
+        QCOMPARE(failures.count(), 1);
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+private:
+    VideoPlayerControllerPtr openedHandle(const QUrl &url)
+    {
+        auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
+        if (runTask(handle->initialize()) || !qobject_cast<MpvVideoEngine *>(handle->engine()))
+            return {};
+        return handle;
+    }
+
+    std::unique_ptr<QQuickWindow> showViews(VideoPlayerController *handle, int count)
+    {
+        auto window = std::make_unique<QQuickWindow>();
+        window->setColor(Qt::black);
+        window->resize(160 * std::max(count, 2), 90);
+        QQmlComponent component(&m_qml);
+        component.setData(kViews, QUrl(QStringLiteral("qrc:/views.qml")));
+        auto *root = qobject_cast<QQuickItem *>(component.create());
+        if (!root) {
+            qWarning() << component.errorString();
+            return {};
+        }
+        root->setParent(window.get());
+        root->setParentItem(window->contentItem());
+        root->setProperty("count", count);
+        root->setProperty("controller", QVariant::fromValue(handle));
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())
+            || window->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            return {};
+        return window;
+    }
+
+    QQmlEngine m_qml;
+    ScriptedHttpServer m_server;
+    std::unique_ptr<TestSupport::PacedStreamServer> m_live;
+};
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // As in the application: video textures are shared with every window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TestGlMpvVideoViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_gl_mpv_video_views.moc"

@@ -1,0 +1,227 @@
+#include "app_walk_fixture.h"
+
+#include "presentation/screens/home/nav_index.h"
+#include "presentation/screens/startup/exit_confirmation.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+
+#include "qml_module_import.h"
+
+using namespace std::chrono_literals;
+
+class TestAppWalk : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // As the application: libmpv's render API needs OpenGL.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    }
+
+    void init()
+    {
+        m_quits = 0;
+        ExitConfirmation::setQuitHandler([this] { ++m_quits; });
+    }
+    void cleanup() { ExitConfirmation::setQuitHandler({}); }
+
+    // First start in the TV interface with arrows, OK and back only: the mode question, the
+    // splash, the launcher's synchronisation, each of the four sections, and the exit question.
+    void firstStartKeyWalk()
+    {
+        AppWalk::Fixture app;
+        app.seedAccount();
+        QVERIFY(app.start({1920, 1080}));
+
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("appUiModeSelectionScreen")); }));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("app_mode_tv"); }));
+        QVERIFY(app.screenshot(QStringLiteral("01_mode_selection_tv")));
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("app_mode_mobile"));
+        QVERIFY(
+            app.item(QStringLiteral("appModeHint"))->property("text").toString().contains(QStringLiteral("mobile")));
+        QVERIFY(!app.preferences().values().contains(QStringLiteral("app_ui_mode_v1")));
+        app.key(Qt::Key_Left);
+        QCOMPARE(app.focusedName(), QStringLiteral("app_mode_tv"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] {
+            return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("tv");
+        }));
+
+        // The splash holds for 8 seconds, whatever the account does meanwhile.
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 2s));
+        app.run(1s);
+        QVERIFY(app.screenshot(QStringLiteral("02_splash_tv")));
+        app.run(5s);
+        QVERIFY(app.shows(QStringLiteral("splashScreen")));
+        QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
+
+        // The launcher runs the synchronisation, then shows the tiles with the first focused.
+        QVERIFY(app.runUntil([&] { return app.item(QStringLiteral("startupLauncherScreen")); }, 20s));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }));
+        QCOMPARE(app.item(QStringLiteral("syncPercent"))->property("text").toString(), QStringLiteral("100%"));
+        QVERIFY(app.screenshot(QStringLiteral("03_launcher_tv")));
+        QVERIFY(app.server().requestCount() > 4);
+
+        // Launcher -> Movies.
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("startup_section_1"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_1")); }));
+        QVERIFY(app.shows(QStringLiteral("sections_shell_sidebar_0")));
+        QCOMPARE(app.container()->read(navIndexProvider), 1);
+        QVERIFY(app.screenshot(QStringLiteral("04_shell_movies_tv")));
+
+        // Back: the hub, Movies focused and selected.
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }));
+        QVERIFY(app.screenshot(QStringLiteral("05_home_tv")));
+
+        // Hub -> Series, back; -> Settings, back; -> Live TV.
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_2")); }));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_2"); }));
+        app.key(Qt::Key_Right);
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_3")); }));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_3"); }));
+        for (int i = 0; i < 4; ++i)
+            app.key(Qt::Key_Left);
+        QCOMPARE(app.focusedName(), QStringLiteral("home_section_0"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_0")); }));
+        QCOMPARE(app.container()->read(navIndexProvider), 0);
+
+        // The sidebar: to Settings and open it; Live TV's page stays alive.
+        app.key(Qt::Key_Left);
+        QVERIFY(app.focusedName().startsWith(QStringLiteral("sections_shell_sidebar_")));
+        for (int i = 0; i < 4 && app.focusedName() != QStringLiteral("sections_shell_sidebar_3"); ++i)
+            app.key(Qt::Key_Down);
+        QCOMPARE(app.focusedName(), QStringLiteral("sections_shell_sidebar_3"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_3")); }));
+        QVERIFY(app.item(QStringLiteral("section_page_0")));
+        QCOMPARE(app.container()->read(navIndexProvider), 3);
+        QVERIFY(app.screenshot(QStringLiteral("06_shell_settings_tv")));
+
+        // Back to the hub, back again: the exit question; back closes it, Exit quits.
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_3"); }));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
+        QVERIFY(app.screenshot(QStringLiteral("07_exit_dialog_tv")));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_3"); }));
+        QCOMPARE(m_quits, 0);
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("exitDialogExit"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return m_quits == 1; }, 5s));
+
+        // The next start keeps the mode: no question, straight to the splash.
+        app.stop();
+        QVERIFY(app.start({1920, 1080}));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
+        QVERIFY(!app.item(QStringLiteral("appUiModeSelectionScreen")));
+    }
+
+    // Arabic in the TV interface: everything mirrors and the tile arrows swap.
+    void arabicTv()
+    {
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.seedMode(QStringLiteral("tv"));
+        app.seedLanguage(QStringLiteral("ar"));
+        const int seeded = app.server().requestCount();
+        QVERIFY(app.start({1920, 1080}));
+        // The first frame is drawn before the account is checked with the provider.
+        QVERIFY(app.firstFrameDrawn());
+        QCOMPARE(app.server().requestCount(), seeded);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 70s));
+        QVERIFY(app.screenshot(QStringLiteral("11_launcher_tv_ar")));
+        QQuickItem *first = app.item(QStringLiteral("startup_section_0"));
+        QQuickItem *second = app.item(QStringLiteral("startup_section_1"));
+        QVERIFY(first->mapToScene({0, 0}).x() > second->mapToScene({0, 0}).x());
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("startup_section_0"));
+        app.key(Qt::Key_Left);
+        QCOMPARE(app.focusedName(), QStringLiteral("startup_section_1"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_1")); }));
+        QVERIFY(app.screenshot(QStringLiteral("12_shell_movies_tv_ar")));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }));
+        QVERIFY(app.screenshot(QStringLiteral("13_home_tv_ar")));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
+        QVERIFY(app.screenshot(QStringLiteral("14_exit_dialog_tv_ar")));
+    }
+
+    // The mobile interface, in English and in Arabic: the launcher, the shell with its bottom bar.
+    void mobile_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("en") << QStringLiteral("en");
+        QTest::newRow("ar") << QStringLiteral("ar");
+    }
+    void mobile()
+    {
+        QFETCH(QString, language);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.seedMode(QStringLiteral("mobile"));
+        app.seedLanguage(language);
+        QVERIFY(app.start({412, 915}));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
+        QVERIFY(app.screenshot(QStringLiteral("21_splash_mobile_") + language));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 70s));
+        QVERIFY(app.screenshot(QStringLiteral("22_launcher_mobile_") + language));
+        app.click(app.item(QStringLiteral("startup_section_2")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_2")); }));
+        QVERIFY(app.shows(QStringLiteral("bottomNavigationBar")));
+        QVERIFY(!app.shows(QStringLiteral("sections_shell_sidebar_0")));
+        QVERIFY(app.screenshot(QStringLiteral("23_shell_series_mobile_") + language));
+        app.click(app.item(QStringLiteral("bottom_nav_0")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_0")); }));
+        QCOMPARE(app.container()->read(navIndexProvider), 0);
+        QVERIFY(app.screenshot(QStringLiteral("24_shell_live_mobile_") + language));
+
+        // The platform's back (Escape on a desktop) returns to the hub.
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil(
+            [&] { return app.shows(QStringLiteral("homeScreen")) && !app.item(QStringLiteral("sectionsShell")); }));
+        QVERIFY(app.screenshot(QStringLiteral("25_home_mobile_") + language));
+    }
+
+    // First start on a phone-sized window: the mobile card is chosen and kept.
+    void firstStartChoosesMobile()
+    {
+        AppWalk::Fixture app;
+        app.seedAccount();
+        QVERIFY(app.start({412, 915}));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("app_mode_tv"); }));
+        QVERIFY(app.screenshot(QStringLiteral("20_mode_selection_phone")));
+        app.key(Qt::Key_Down);
+        QCOMPARE(app.focusedName(), QStringLiteral("app_mode_mobile"));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] {
+            return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("mobile");
+        }));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
+    }
+
+private:
+    int m_quits = 0;
+};
+
+QTEST_MAIN(TestAppWalk)
+#include "tst_gl_app_walk.moc"

@@ -1,0 +1,82 @@
+#include "support/media_clips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+namespace {
+
+QStringList movingPictureInput(int seconds)
+{
+    return {QStringLiteral("-y"),
+            QStringLiteral("-loglevel"),
+            QStringLiteral("error"),
+            QStringLiteral("-f"),
+            QStringLiteral("lavfi"),
+            QStringLiteral("-i"),
+            QStringLiteral("color=c=red:s=160x90:r=25:d=%1,hue=h=t*90").arg(seconds),
+            QStringLiteral("-an"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("libx264"),
+            QStringLiteral("-preset"),
+            QStringLiteral("ultrafast"),
+            QStringLiteral("-g"),
+            QStringLiteral("5"),
+            QStringLiteral("-pix_fmt"),
+            QStringLiteral("yuv420p")};
+}
+
+bool runFfmpeg(const QStringList &args)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+} // namespace
+
+QMap<QString, QByteArray> makeMovingHls(int seconds)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    QStringList args = movingPictureInput(seconds);
+    args << QStringLiteral("-f") << QStringLiteral("hls") << QStringLiteral("-hls_time") << QStringLiteral("1")
+         << QStringLiteral("-hls_list_size") << QStringLiteral("0") << QStringLiteral("-hls_playlist_type")
+         << QStringLiteral("vod") << QStringLiteral("-hls_segment_filename") << dir.filePath(QStringLiteral("seg%d.ts"))
+         << dir.filePath(QStringLiteral("index.m3u8"));
+    if (!runFfmpeg(args))
+        return {};
+    QMap<QString, QByteArray> files;
+    const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    for (const QString &name : names) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        files.insert(name, file.readAll());
+    }
+    return files.contains(QStringLiteral("index.m3u8")) ? files : QMap<QString, QByteArray>();
+}
+
+QByteArray makeMovingClip(int seconds, const QString &format)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return {};
+    const QString path = dir.filePath(QStringLiteral("clip"));
+    QStringList args = movingPictureInput(seconds);
+    if (format == QLatin1String("mp4"))
+        args << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+    args << QStringLiteral("-f") << format << path;
+    if (!runFfmpeg(args))
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+} // namespace TestSupport

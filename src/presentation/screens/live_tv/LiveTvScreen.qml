@@ -9,10 +9,11 @@ FocusScope {
     objectName: "liveTvScreen"
 
     // The section the sections shell shows (0 is Live TV).
-    property int sectionIndex: 0
+    property int sectionIndex: navIndex.value
     readonly property alias screenState: liveState
     readonly property alias liveController: liveHandle.controller
 
+    NavIndex { id: navIndex }
     LiveTvControllerHandle { id: liveHandle }
     FavoritesControllerHandle { id: favoritesHandle }
 
@@ -135,56 +136,23 @@ FocusScope {
             onTapped: liveState.interaction()
         }
 
-        BusyIndicator {
+        AppSpinner {
             objectName: "catalogSpinner"
             anchors.centerIn: parent
+            size: 40
+            strokeWidth: 4
             visible: liveState.bodyKind === LiveTvScreenState.Loading
-            running: visible
         }
 
-        // Until the shared error view lands: the message and a Retry button.
-        Column {
+        ErrorStateView {
+            id: catalogError
             objectName: "catalogError"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, 480)
-            spacing: 16
+            anchors.fill: parent
             visible: liveState.bodyKind === LiveTvScreenState.Error || liveState.bodyKind === LiveTvScreenState.Empty
-
-            Text {
-                objectName: "catalogErrorText"
-                width: parent.width
-                text: liveState.bodyKind === LiveTvScreenState.Error ? liveState.catalogErrorMessage
-                      : qsTranslate("no_live_channels", "No live channels found in this source.")
-                textFormat: Text.PlainText
-                color: Theme.onSurface
-                font: Theme.bodyLarge
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            TvFocusable {
-                id: catalogRetry
-                objectName: "catalogRetryButton"
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: retryLabel.implicitWidth + 40
-                height: Theme.buttonHeight
-                borderRadius: height / 2
-                activeFocusOnTab: true
-                onTapped: liveState.retryCatalog()
-                onVisibleChanged: if (visible) Qt.callLater(() => catalogRetry.forceActiveFocus())
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: height / 2
-                    color: Theme.primary
-                    Text {
-                        id: retryLabel
-                        anchors.centerIn: parent
-                        text: qsTranslate("retry", "Try Again")
-                        color: Theme.onPrimary
-                        font: Theme.labelLarge
-                    }
-                }
-            }
+            message: liveState.bodyKind === LiveTvScreenState.Error
+                     ? liveState.catalogErrorMessage
+                     : qsTranslate("no_live_channels", "No live channels found in this source.")
+            onRetry: liveState.retryCatalog()
         }
 
         Loader {

@@ -11,6 +11,7 @@
 #include "support/quick_test_host.h"
 #include "support/temp_folder.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickWindow>
@@ -60,6 +61,19 @@ bool showsColour(const QuickTestHost &host, QQuickItem *item)
             ++bright;
     }
     return bright >= 4;
+}
+
+// Polls by wall time: QTRY_VERIFY's loop sometimes ended after a few grabs of the GL window.
+bool waitForColour(const QuickTestHost &host, QQuickItem *item, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!showsColour(host, item)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 int rowOf(LiveTvScreenState *state, const QString &name)
@@ -174,7 +188,7 @@ private slots:
         QVERIFY(video);
         QTRY_VERIFY_WITH_TIMEOUT(live->isVideoVisible() && live->activeVideoController(), 20000);
         QCOMPARE(state->selectedChannelName(), QStringLiteral("Alpha Good Channel"));
-        QTRY_VERIFY_WITH_TIMEOUT(showsColour(host, video), 10000);
+        QVERIFY(waitForColour(host, video, 10000));
         host.screenshot(QStringLiteral("live_tv_gl_playing"));
 
         // A dead channel: every attempt fails; the error box offers Retry.
@@ -200,6 +214,8 @@ private slots:
 int main(int argc, char **argv)
 {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // As in the application: the engine's video textures are shared with every window.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);
     TestGlLiveTvScreen test;
     return QTest::qExec(&test, argc, argv);

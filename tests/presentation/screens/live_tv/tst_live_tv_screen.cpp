@@ -5,7 +5,7 @@
 
 #include "live_screen_fixture.h"
 
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "presentation/localization/key_translator.h"
 #include "presentation/screens/live_tv/live_tv_screen_state.h"
@@ -219,8 +219,7 @@ private slots:
         LiveTvScreenState *state = stateOf(host);
         QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Error));
         QVERIFY(!state->catalogErrorMessage().isEmpty());
-        QTRY_VERIFY(shown(host, QStringLiteral("catalogRetryButton")));
-        QTRY_COMPARE(host.focusedName(), QStringLiteral("catalogRetryButton"));
+        QTRY_VERIFY(shown(host, QStringLiteral("retryButton")));
         settle();
         host.screenshot(QStringLiteral("live_tv_catalog_error"));
         // Retry with OK loads again, now successfully.

@@ -1,7 +1,7 @@
 // What a video surface shows for a player handle (fake engine): spinner, video, buffering, the
 // errors of the handle and of its owner, the reports to the owner, and the display size.
 
-#include "platform/media/fake_video_engine.h"
+#include "support/fake_video_engine.h"
 #include "presentation/playback/video_player_adapter.h"
 #include "presentation/screens/player/widgets/video_surface_state.h"
 

@@ -11,6 +11,7 @@ packages=(
     qml6-module-qtqml-workerscript
     qcoro-qt6-dev libmpv-dev libsimdjson-dev libsodium-dev qtkeychain-qt6-dev libbenchmark-dev
     libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core ffmpeg xvfb xauth
+    clang-format clang-tidy
 )
 
 missing=()

@@ -104,14 +104,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
     async_detail::driveWithTimeout<T>(state, std::move(task));
     if (!state->finished) {
         std::weak_ptr<async_detail::TimeoutState<T>> weak = state;
-        state->timer = clock.singleShot(timeout, [weak, onTimeout = std::move(onTimeout)] {
+        state->timer = clock.singleShot(timeout, [weak, abort = std::move(onTimeout)] {
             auto s = weak.lock();
             if (!s || s->finished)
                 return;
             s->timedOut = true;
-            if (onTimeout) {
+            if (abort) {
                 try {
-                    onTimeout();
+                    abort();
                 } catch (...) {
                     // an abort that fails still ends the wait with the time-out
                 }
@@ -121,10 +121,11 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds timeou
         });
     }
     async_detail::TimeoutAwaiter<T> awaiter{state.get(), timeout};
+    // clang-tidy reads the coroutine's parameter copies as uses of the moved `onTimeout`.
     if constexpr (std::is_void_v<T>) {
-        co_await awaiter;
+        co_await awaiter; // NOLINT(bugprone-use-after-move)
     } else {
-        co_return co_await awaiter;
+        co_return co_await awaiter; // NOLINT(bugprone-use-after-move)
     }
 }
 

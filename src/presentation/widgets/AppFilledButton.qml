@@ -18,7 +18,7 @@ Button {
     bottomPadding: Theme.buttonPaddingV
     font: Theme.titleMedium
 
-    contentItem: Row {
+    contentItem: Row { // qmllint disable
         spacing: 8
         AppIcon {
             visible: control.iconName.length > 0

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -76,7 +78,7 @@ TextField {
         anchors.right: parent.right
         anchors.rightMargin: control.dense ? 8 : Theme.textFieldPadding / 2
         anchors.verticalCenter: parent.verticalCenter
-        width: item ? Math.min(item.implicitWidth, control.suffixMaxWidth) : 0
+        width: item ? Math.min((item as Item).implicitWidth, control.suffixMaxWidth) : 0
     }
 
     // Read-only fields (the TV form) report taps; editable ones keep the toolkit's pointer handling.

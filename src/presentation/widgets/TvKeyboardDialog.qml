@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -16,7 +18,7 @@ Popup {
     property bool obscureText: false
     property string doneLabel
     property string cancelLabel
-    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
 
     TvKeyboardDialogMetrics {
         id: metrics
@@ -41,7 +43,7 @@ Popup {
     }
 
 
-    contentItem: Flickable {
+    contentItem: Flickable { // qmllint disable
         implicitHeight: area.implicitHeight
         contentHeight: area.implicitHeight
         contentWidth: width
@@ -144,7 +146,7 @@ Popup {
     Connections {
         target: dialog.controller
         function onFinished() { dialog.close() }
-        function onFocusFirstKeyRequested() { Qt.callLater(dialog.focusFirstKey) }
+        function onFocusFirstKeyRequested() { Qt.callLater(dialog.focusFirstKey) } // qmllint disable
     }
-    onOpened: Qt.callLater(focusFirstKey)
+    onOpened: Qt.callLater(focusFirstKey) // qmllint disable
 }

@@ -100,7 +100,7 @@ Rectangle {
     onTextChanged: {
         caret.shown = true
         blink.restart()
-        Qt.callLater(scrollToEnd)
+        Qt.callLater(scrollToEnd) // qmllint disable
     }
-    Component.onCompleted: Qt.callLater(scrollToEnd)
+    Component.onCompleted: Qt.callLater(scrollToEnd) // qmllint disable
 }

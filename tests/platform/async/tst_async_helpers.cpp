@@ -235,6 +235,7 @@ void TestAsyncHelpers::whenAllWaitsForEveryTaskThenRethrowsFirstFailure()
 
     VirtualClock clock;
     std::vector<QCoro::Task<int>> tasks;
+    tasks.reserve(size_t(delaysMs.size()));
     for (int i = 0; i < delaysMs.size(); ++i)
         tasks.push_back(valueAfter(clock, std::chrono::milliseconds(delaysMs[i]), i, fails[i]));
     Outcome<QList<int>> out;

@@ -138,6 +138,7 @@ private slots:
     {
         auto store = makeStore();
         std::vector<QCoro::Task<>> writes;
+        writes.reserve(20);
         for (int i = 0; i < 20; ++i) {
             writes.push_back(store->write(QStringLiteral("k"), QString::number(i)));
         }

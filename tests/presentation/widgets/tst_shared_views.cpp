@@ -30,7 +30,8 @@ double drawnShare(const QImage &image)
                 > 12)
                 ++drawn;
         }
-    return double(drawn) / double((image.width() / 4) * (image.height() / 4));
+    const int samples = (image.width() / 4) * (image.height() / 4);
+    return double(drawn) / double(samples);
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (.clang-tidy at the root) over the project's C++ sources, using the compile
+# commands of the optimised build (build/, made by scripts/build.sh first). Any finding fails.
+# Extra arguments narrow the files (regular expressions over paths, as run-clang-tidy takes them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+db="build/tidy"
+mkdir -p "$db"
+# clang does not know GCC's -fcoroutines (C++20 coroutines need no flag there) nor the GCC-only
+# warning switches; compiler warnings are the build's business, not clang-tidy's.
+sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-uninitialized//g' \
+    -e 's/ -Werror//g' build/compile_commands.json > "$db/compile_commands.json"
+if [ $# -eq 0 ]; then
+    set -- "^$root/(src|tests|bench)/.*\.cpp$"
+fi
+run-clang-tidy -p "$db" -quiet -j "${ORVANE_JOBS:-$(nproc)}" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' > "$db/tidy.log" \
+    || status=$?
+grep -E '^/.*: (warning|error): ' "$db/tidy.log" | sort -u || true
+if [ "${status:-0}" -ne 0 ] || grep -qE '^/.*: (warning|error): ' "$db/tidy.log"; then
+    echo "clang-tidy found problems (full output: $db/tidy.log)" >&2
+    exit 1
+fi
+echo "clang-tidy: clean"

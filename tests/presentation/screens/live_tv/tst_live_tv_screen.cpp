@@ -222,8 +222,11 @@ private slots:
         QTRY_VERIFY(shown(host, QStringLiteral("retryButton")));
         settle();
         host.screenshot(QStringLiteral("live_tv_catalog_error"));
-        // Retry with OK loads again, now successfully.
+        // Arrows reach Retry (past the app bar's buttons); OK loads again, now successfully.
         failing.servePlaylist(liveM3u(smallCatalogue(failing.server)));
+        for (int i = 0; i < 3 && host.focusedName() != QStringLiteral("retryButton"); ++i)
+            host.key(Qt::Key_Down);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("retryButton"));
         host.key(Qt::Key_Return);
         QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
     }

@@ -154,10 +154,7 @@ void BM_DecodeToMovieItems(benchmark::State &state)
                     models.append(MovieModel::fromJson(item, kCurrentYear));
             }
         }
-        QList<MovieItem> movies;
-        movies.reserve(models.size());
-        for (const MovieModel &model : models)
-            movies.append(model.toEntity(kCredentials));
+        const QList<MovieItem> movies = MovieModel::toEntities(std::move(models), kCredentials);
         count = movies.size();
         benchmark::DoNotOptimize(movies.data());
     }
@@ -169,7 +166,8 @@ void BM_DecodeToMovieItems(benchmark::State &state)
 BENCHMARK(BM_DecodeToMovieItems)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The three stages of the decode on their own: parse into a document, models from the document,
-// entities from the models.
+// entities from the models (one by one, each building its full URL from the account; and as the
+// catalogue does it).
 void BM_StageParse(benchmark::State &state)
 {
     const QByteArray &bytes = reply();
@@ -214,6 +212,27 @@ void BM_StageEntities(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StageEntities)->Unit(benchmark::kMillisecond);
+
+// The entities as the catalogue makes them: one URL prefix for the list, texts moved out of
+// the models.
+void BM_StageEntitiesFromPrefix(benchmark::State &state)
+{
+    const JsonDocument document = JsonDocument::parse(reply());
+    simdjson::dom::array items;
+    if (document.root().get_array().get(items) != simdjson::SUCCESS)
+        state.SkipWithError("not a list");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QList<MovieModel> models;
+        models.reserve(qsizetype(items.size()));
+        for (const JsonValue item : items)
+            models.append(MovieModel::fromJson(item, kCurrentYear));
+        state.ResumeTiming();
+        const QList<MovieItem> movies = MovieModel::toEntities(std::move(models), kCredentials);
+        benchmark::DoNotOptimize(movies.data());
+    }
+}
+BENCHMARK(BM_StageEntitiesFromPrefix)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration to print the ratio after the run.
 class RatioReporter : public benchmark::ConsoleReporter {

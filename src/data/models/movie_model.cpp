@@ -442,19 +442,41 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
 
 MovieItem MovieModel::toEntity(const AuthCredentials &credentials) const
 {
+    return toEntity(StreamUrlPrefix::movie(credentials));
+}
+
+MovieItem MovieModel::toEntity(const StreamUrlPrefix &prefix) const &
+{
+    MovieModel copy = *this;
+    return std::move(copy).toEntity(prefix);
+}
+
+MovieItem MovieModel::toEntity(const StreamUrlPrefix &prefix) &&
+{
     MovieItem item;
     item.id = streamId;
-    item.title = title;
-    item.poster = poster;
-    item.description = description;
-    item.duration = duration;
-    item.streamUrl = buildMovieStreamUrl(credentials, streamId, containerExtension);
+    item.streamUrl = prefix.url(streamId, containerExtension);
+    item.title = std::move(title);
+    item.poster = std::move(poster);
+    item.description = std::move(description);
+    item.duration = std::move(duration);
     item.categoryId = categoryId;
-    item.categoryName = categoryName;
-    item.rating = rating;
-    item.year = year;
-    item.genre = genre;
-    item.cast = cast;
-    item.director = director;
+    item.categoryName = std::move(categoryName);
+    item.rating = std::move(rating);
+    item.year = std::move(year);
+    item.genre = std::move(genre);
+    item.cast = std::move(cast);
+    item.director = std::move(director);
     return item;
+}
+
+QList<MovieItem> MovieModel::toEntities(QList<MovieModel> models, const AuthCredentials &credentials)
+{
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(credentials);
+    QList<MovieItem> movies;
+    movies.reserve(models.size());
+    // Sole owner after the move in: the models are emptied in place, never copied.
+    for (MovieModel &model : models)
+        movies.append(std::move(model).toEntity(prefix));
+    return movies;
 }

@@ -2,7 +2,10 @@
 
 #include "core/utils/parsing_utils.h"
 #include "domain/entities/auth_credentials.h"
+#include "data/utils/stream_url_utils.h"
 #include "domain/entities/movie_item.h"
+
+#include <QList>
 
 #include <QString>
 #include <optional>
@@ -31,4 +34,11 @@ struct MovieModel {
     [[nodiscard]] static MovieModel fromJson(const JsonValue &json);
 
     [[nodiscard]] MovieItem toEntity(const AuthCredentials &credentials) const;
+    // With the account's movie URL prefix built once for a whole list; the rvalue form moves the
+    // texts into the entity.
+    [[nodiscard]] MovieItem toEntity(const StreamUrlPrefix &prefix) const &;
+    [[nodiscard]] MovieItem toEntity(const StreamUrlPrefix &prefix) &&;
+
+    // The entities of a list, in order. Reads nothing but the models: may run on any thread.
+    [[nodiscard]] static QList<MovieItem> toEntities(QList<MovieModel> models, const AuthCredentials &credentials);
 };

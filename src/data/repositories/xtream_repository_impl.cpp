@@ -5,7 +5,13 @@
 #include "data/datasources/auth_local_data_source.h"
 #include "data/datasources/xtream_remote_data_source.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace {
+
+// Lists of at least this many titles are turned into entities off the calling thread.
+constexpr qsizetype kWorkerEntityThreshold = 2000;
 
 bool isDeadAccountStatus(const QString &status)
 {
@@ -198,11 +204,18 @@ QCoro::Task<QList<MovieItem>> XtreamRepositoryImpl::fetchMovies(AuthCredentials 
                                                                 LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
-    const QList<MovieModel> models = co_await remote->getMovies(credentials, categoryId, searchQuery);
+    QList<MovieModel> models = co_await remote->getMovies(credentials, categoryId, searchQuery);
     QList<MovieItem> movies;
-    movies.reserve(models.size());
-    for (const MovieModel &model : models)
-        movies.append(model.toEntity(credentials));
+    if (models.size() < kWorkerEntityThreshold) {
+        movies = MovieModel::toEntities(std::move(models), credentials);
+    } else {
+        // Large lists are turned into entities on a worker; the models move there whole.
+        auto work = [models = std::move(models), credentials]() mutable {
+            return MovieModel::toEntities(std::move(models), credentials);
+        };
+        QFuture<QList<MovieItem>> future = QtConcurrent::run(std::move(work));
+        movies = co_await future;
+    }
     if (token)
         m_movies.insert(key, movies);
     co_return movies;

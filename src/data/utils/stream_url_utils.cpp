@@ -16,27 +16,16 @@ constexpr std::array<std::string_view, 10> kUrlKeys = {"stream_url", "url",     
                                                        "play_url",   "playback_url", "src",  "source", "file"};
 constexpr std::array<std::string_view, 6> kContainerKeys = {"data", "result", "payload", "response", "stream", "video"};
 
-QString buildStreamUrl(const AuthCredentials &credentials, const QString &kind, qint64 id, const QString &extension,
-                       const QString &defaultExtension)
+// Lower-case ASCII letters and digits only: such an extension is already in its normal form,
+// and with the id it needs no percent-encoding.
+bool isPlainExtension(const QString &extension)
 {
-    QString ext = lowerText(trimText(extension).remove(QLatin1Char('.')));
-    if (ext.isEmpty())
-        ext = defaultExtension;
-
-    const QUrl base(credentials.normalized().baseUrl, QUrl::TolerantMode);
-    QString out;
-    if (!base.scheme().isEmpty())
-        out += base.scheme() + QLatin1Char(':');
-    if (!base.host().isEmpty() || base.port() >= 0)
-        out += QLatin1String("//") + urlAuthority(base, DefaultPort::Keep);
-    const QStringList baseSegments = base.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString &segment : baseSegments)
-        out += QLatin1Char('/') + encodePathSegment(segment);
-    out += QLatin1Char('/') + encodePathSegment(kind);
-    out += QLatin1Char('/') + encodePathSegment(credentials.username);
-    out += QLatin1Char('/') + encodePathSegment(credentials.password);
-    out += QLatin1Char('/') + encodePathSegment(QString::number(id) + QLatin1Char('.') + ext);
-    return out;
+    for (const QChar c : extension) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')))
+            return false;
+    }
+    return true;
 }
 
 bool looksLikeUrl(const QString &text)
@@ -97,19 +86,71 @@ std::optional<QString> searchValue(const simdjson::dom::element &value, int dept
 
 } // namespace
 
+StreamUrlPrefix::StreamUrlPrefix(const AuthCredentials &credentials, const QString &kind, QString defaultExtension)
+    : m_defaultExtension(std::move(defaultExtension))
+{
+    const QUrl base(credentials.normalized().baseUrl, QUrl::TolerantMode);
+    QString out;
+    if (!base.scheme().isEmpty())
+        out += base.scheme() + QLatin1Char(':');
+    if (!base.host().isEmpty() || base.port() >= 0)
+        out += QLatin1String("//") + urlAuthority(base, DefaultPort::Keep);
+    const QStringList baseSegments = base.path(QUrl::FullyDecoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &segment : baseSegments)
+        out += QLatin1Char('/') + encodePathSegment(segment);
+    out += QLatin1Char('/') + encodePathSegment(kind);
+    out += QLatin1Char('/') + encodePathSegment(credentials.username);
+    out += QLatin1Char('/') + encodePathSegment(credentials.password);
+    out += QLatin1Char('/');
+    m_prefix = std::move(out);
+}
+
+StreamUrlPrefix StreamUrlPrefix::live(const AuthCredentials &credentials)
+{
+    return StreamUrlPrefix(credentials, QStringLiteral("live"), QStringLiteral("ts"));
+}
+
+StreamUrlPrefix StreamUrlPrefix::movie(const AuthCredentials &credentials)
+{
+    return StreamUrlPrefix(credentials, QStringLiteral("movie"), QStringLiteral("mp4"));
+}
+
+StreamUrlPrefix StreamUrlPrefix::seriesEpisode(const AuthCredentials &credentials)
+{
+    return StreamUrlPrefix(credentials, QStringLiteral("series"), QStringLiteral("mp4"));
+}
+
+QString StreamUrlPrefix::url(qint64 id, const QString &extension) const
+{
+    const QString number = QString::number(id);
+    if (isPlainExtension(extension) && !extension.isEmpty()) {
+        QString out;
+        out.reserve(m_prefix.size() + number.size() + 1 + extension.size());
+        out += m_prefix;
+        out += number;
+        out += QLatin1Char('.');
+        out += extension;
+        return out;
+    }
+    QString ext = lowerText(trimText(extension).remove(QLatin1Char('.')));
+    if (ext.isEmpty())
+        ext = m_defaultExtension;
+    return m_prefix + encodePathSegment(number + QLatin1Char('.') + ext);
+}
+
 QString buildLiveStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension)
 {
-    return buildStreamUrl(credentials, QStringLiteral("live"), streamId, extension, QStringLiteral("ts"));
+    return StreamUrlPrefix::live(credentials).url(streamId, extension);
 }
 
 QString buildMovieStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension)
 {
-    return buildStreamUrl(credentials, QStringLiteral("movie"), streamId, extension, QStringLiteral("mp4"));
+    return StreamUrlPrefix::movie(credentials).url(streamId, extension);
 }
 
 QString buildSeriesEpisodeUrl(const AuthCredentials &credentials, qint64 episodeId, const QString &extension)
 {
-    return buildStreamUrl(credentials, QStringLiteral("series"), episodeId, extension, QStringLiteral("mp4"));
+    return StreamUrlPrefix::seriesEpisode(credentials).url(episodeId, extension);
 }
 
 std::optional<QString> extractPlayableStreamUrlFromPayload(const QString &text)

@@ -14,6 +14,25 @@
 [[nodiscard]] QString buildSeriesEpisodeUrl(const AuthCredentials &credentials, qint64 episodeId,
                                             const QString &extension);
 
+// Everything of one account's stream URLs of one kind before "<id>.<extension>": built once per
+// catalogue load, so each title only adds its own tail. url() gives exactly what the builders
+// above give for the same credentials, kind, id and extension.
+class StreamUrlPrefix {
+public:
+    StreamUrlPrefix() = default;
+    [[nodiscard]] static StreamUrlPrefix live(const AuthCredentials &credentials);
+    [[nodiscard]] static StreamUrlPrefix movie(const AuthCredentials &credentials);
+    [[nodiscard]] static StreamUrlPrefix seriesEpisode(const AuthCredentials &credentials);
+
+    [[nodiscard]] QString url(qint64 id, const QString &extension) const;
+
+private:
+    StreamUrlPrefix(const AuthCredentials &credentials, const QString &kind, QString defaultExtension);
+
+    QString m_prefix;
+    QString m_defaultExtension;
+};
+
 // An episode's "direct_source" (a URL, a relative path or a JSON payload) as a playable URL, or
 // "" when it gives none. Relative references resolve under the credentials' base URL.
 [[nodiscard]] QString resolveDirectSourceUrl(const AuthCredentials &credentials, const QString &directSource);

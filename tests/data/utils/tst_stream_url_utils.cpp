@@ -109,6 +109,13 @@ void TestStreamUrlUtils::streamUrls()
     else
         url = buildSeriesEpisodeUrl(credentials, id, extension);
     QCOMPARE(url, expected);
+    // One prefix per load serves every title of it alike.
+    const StreamUrlPrefix prefix = kind == QLatin1String("live")    ? StreamUrlPrefix::live(credentials)
+                                   : kind == QLatin1String("movie") ? StreamUrlPrefix::movie(credentials)
+                                                                    : StreamUrlPrefix::seriesEpisode(credentials);
+    QCOMPARE(prefix.url(id, QStringLiteral("mkv")),
+             QString(expected).replace(QRegularExpression(QStringLiteral("\\.[a-z0-9]+$")), QStringLiteral(".mkv")));
+    QCOMPARE(prefix.url(id, extension), expected);
     // The password survives a round trip through a URL parser as its own segment.
     const QStringList segments = QUrl(url).path(QUrl::FullyEncoded).split(QLatin1Char('/'));
     QCOMPARE(QUrl::fromPercentEncoding(segments.at(segments.size() - 2).toUtf8()), password);

@@ -10,14 +10,7 @@ Item {
 
     AppUiModeSelection { id: selection }
 
-    // Stand-in until the shared backdrop view lands.
-    Rectangle {
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#0B1226" }
-            GradientStop { position: 1.0; color: "#05070F" }
-        }
-    }
+    KelvoBackdrop { anchors.fill: parent }
 
     Flickable {
         anchors.fill: parent

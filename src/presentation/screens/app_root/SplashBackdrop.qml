@@ -10,14 +10,7 @@ Item {
     property real logoScale: 1.0
     property real logoOpacity: 1.0
 
-    // Stand-in until the shared backdrop view lands.
-    Rectangle {
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#0B1226" }
-            GradientStop { position: 1.0; color: "#05070F" }
-        }
-    }
+    KelvoBackdrop { anchors.fill: parent }
 
     Item {
         anchors.fill: parent

@@ -12,7 +12,9 @@ Popup {
     objectName: "exitDialog"
     modal: true
     dim: true
-    closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+    // Back is handled by the dialog itself (see the content's key handler), in both interface
+    // modes: the popup's own Escape handling is off, so one handler owns the key while open.
+    closePolicy: Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: Math.min(460, (parent ? parent.width : 460) - 48)
     padding: 24
@@ -20,15 +22,17 @@ Popup {
     // The element that had focus before the question gets it back afterwards.
     property Item returnFocus: null
 
+    // A popup is no item: its window is the one of the item it is declared in.
     onAboutToShow: {
         exitChosen = false
-        returnFocus = Window.activeFocusItem
+        returnFocus = dialog.parent ? dialog.parent.Window.activeFocusItem : null
     }
     onOpened: cancelButton.forceActiveFocus()
     onClosed: {
-        if (returnFocus)
-            returnFocus.forceActiveFocus()
+        const target = returnFocus
         returnFocus = null
+        if (target)
+            target.forceActiveFocus()
         if (confirmation)
             confirmation.answer(exitChosen)
     }
@@ -40,6 +44,13 @@ Popup {
 
     contentItem: Column {
         spacing: 16
+        Keys.onPressed: (event) => {
+            if (!dialog.confirmation || !dialog.confirmation.isCloseKey(event.key, event.modifiers, event.isAutoRepeat, event.nativeScanCode, event.text))
+                return
+            event.accepted = true
+            dialog.exitChosen = false
+            dialog.close()
+        }
         Text {
             width: parent.width
             text: qsTranslate("exit_app", "Exit App")

@@ -53,14 +53,7 @@ Item {
             screen.sectionChosen(index)
     }
 
-    // Stand-in until the shared backdrop view lands.
-    Rectangle {
-        anchors.fill: parent
-        gradient: Gradient {
-            GradientStop { position: 0.0; color: "#0B1226" }
-            GradientStop { position: 1.0; color: "#05070F" }
-        }
-    }
+    KelvoBackdrop { anchors.fill: parent }
 
     Flickable {
         id: scroller

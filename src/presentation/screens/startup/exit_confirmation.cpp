@@ -2,6 +2,7 @@
 
 #include "platform/async/start_detached.h"
 #include "presentation/services/playback_registry.h"
+#include "presentation/utils/tv_remote_key_matcher.h"
 
 #include <QCoreApplication>
 
@@ -47,6 +48,16 @@ void ExitConfirmation::answer(bool exit)
     emit openChanged();
     if (exit)
         startDetached(stopPlaybackAndQuit(m_source), u"ExitConfirmation", u"exit");
+}
+
+bool ExitConfirmation::isCloseKey(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                                  const QString &text) const
+{
+    const std::optional<TvKeyEvent> event =
+        TvKeyEvent::fromQt(true, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
+    if (!event || event->kind != TvKeyKind::Down)
+        return false;
+    return TvRemoteKeyMatcher::isBackEvent(*event) || TvRemoteKeyMatcher::isPlatformPopBackEvent(*event);
 }
 
 void ExitConfirmation::setQuitHandler(QuitHandler handler) { quitHandler() = std::move(handler); }

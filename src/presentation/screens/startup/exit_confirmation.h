@@ -34,6 +34,12 @@ public:
     // The question closed; `exit` true only for the exit button. Ignored while not shown.
     Q_INVOKABLE void answer(bool exit);
 
+    // A key that closes the open question as "do not exit": a back key (Escape, Backspace,
+    // Game Button B, the back labels, the platform's back) pressed, not repeated. The dialog
+    // handles these itself in both interface modes, so nothing else acts on them meanwhile.
+    [[nodiscard]] Q_INVOKABLE bool isCloseKey(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                                              const QString &text) const;
+
     // What "close the application" does; the default quits the event loop. Tests replace it.
     static void setQuitHandler(QuitHandler handler);
 

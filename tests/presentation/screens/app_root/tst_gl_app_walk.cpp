@@ -195,11 +195,22 @@ private slots:
         QCOMPARE(app.container()->read(navIndexProvider), 0);
         QVERIFY(app.screenshot(QStringLiteral("24_shell_live_mobile_") + language));
 
-        // The platform's back (Escape on a desktop) returns to the hub.
+        // The platform's back (Escape on a desktop): the hub, then the exit question; back
+        // closes it, Exit quits.
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil(
             [&] { return app.shows(QStringLiteral("homeScreen")) && !app.item(QStringLiteral("sectionsShell")); }));
         QVERIFY(app.screenshot(QStringLiteral("25_home_mobile_") + language));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
+        QVERIFY(app.screenshot(QStringLiteral("26_exit_dialog_mobile_") + language));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName().startsWith(QStringLiteral("home_section_")); }));
+        QCOMPARE(m_quits, 0);
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
+        app.click(app.item(QStringLiteral("exitDialogExit")));
+        QVERIFY(app.runUntil([&] { return m_quits == 1; }, 5s));
     }
 
     // First start on a phone-sized window: the mobile card is chosen and kept.

@@ -25,6 +25,36 @@ Item {
 }
 )";
 
+// The same in the mobile interface: the platform's back handling around it, the TV key
+// handling off, as the root view has it.
+inline const QByteArray kMobileHost = R"(
+import QtQuick
+import Orvane
+
+Item {
+    width: 412
+    height: 915
+    AppUiModeScope.mode: AppUiMode.Mobile
+    PlatformBackScope {
+        anchors.fill: parent
+        active: true
+        focus: true
+        TvShortcutScope {
+            anchors.fill: parent
+            tvMode: false
+            focus: true
+            AppNavigator {
+                objectName: "flow"
+                anchors.fill: parent
+                initialRoute: "/home"
+                routes: ({ "/home": homePage })
+            }
+        }
+    }
+    Component { id: homePage; HomeScreen { } }
+}
+)";
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>

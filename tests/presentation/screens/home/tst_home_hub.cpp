@@ -36,6 +36,7 @@ private slots:
     }
     void cleanup()
     {
+        ThemeSingleton::instance().setTvMode(true);
         ExitConfirmation::setQuitHandler({});
         ProviderContainer::setRoot(nullptr);
         m_container.reset();
@@ -89,12 +90,26 @@ private slots:
         QVERIFY(findItem(host.view()->contentItem(), QStringLiteral("section_page_3")));
     }
 
-    // Back on the hub asks once; back or Cancel keeps the application; Exit stops playback and
-    // quits.
+    // Back on the hub asks once; a back key closes the question as "no" and the hub's tile has
+    // the focus again as soon as the key has been handled (the dialog alone owns back while it is
+    // open); Exit stops playback and quits. Both interface modes.
+    void exitQuestion_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<int>("closeKey");
+        QTest::newRow("tv, Escape") << true << int(Qt::Key_Escape);
+        QTest::newRow("tv, Backspace") << true << int(Qt::Key_Backspace);
+        QTest::newRow("mobile, Escape") << false << int(Qt::Key_Escape);
+        QTest::newRow("mobile, Back") << false << int(Qt::Key_Back);
+    }
     void exitQuestion()
     {
+        QFETCH(bool, tv);
+        QFETCH(int, closeKey);
+        ThemeSingleton::instance().setTvMode(tv);
         m_container->set(navIndexProvider, 0);
-        QuickTestHost host(kHost, {1920, 1080});
+        QuickTestHost host(tv ? kHost : kMobileHost, tv ? QSize(1920, 1080) : QSize(412, 915));
+        QVERIFY2(host.root(), qPrintable(host.errors()));
         auto *flow = qobject_cast<AppNavigator *>(findItem(host.view()->contentItem(), QStringLiteral("flow")));
         QVERIFY(flow);
         QTRY_COMPARE(flow->depth(), 2);
@@ -102,19 +117,34 @@ private slots:
         QTRY_COMPARE(flow->depth(), 1);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("home_section_0"));
 
-        host.key(Qt::Key_Escape);
-        QTRY_COMPARE(host.focusedName(), QStringLiteral("exitDialogCancel"));
-        host.screenshot(QStringLiteral("home_exit_dialog_tv"));
-        host.key(Qt::Key_Escape); // closes the dialog: no exit
-        settle();
-        QCOMPARE(m_quits, 0);
-        QTRY_COMPARE(host.focusedName(), QStringLiteral("home_section_0"));
+        for (int round = 0; round < 3; ++round) {
+            host.key(Qt::Key_Escape);
+            QCOMPARE(host.focusedName(), QStringLiteral("exitDialogCancel"));
+            if (round == 0)
+                host.screenshot(tv ? QStringLiteral("home_exit_dialog_tv") : QStringLiteral("home_exit_dialog_mobile"));
+            // Held down, the key repeats: nothing more happens.
+            host.press(closeKey, Qt::NoModifier, true);
+            QCOMPARE(host.focusedName(), QStringLiteral("exitDialogCancel"));
+            host.key(closeKey);
+            QCOMPARE(host.focusedName(), QStringLiteral("home_section_0"));
+            settle();
+            QCOMPARE(host.focusedName(), QStringLiteral("home_section_0"));
+            QCOMPARE(flow->depth(), 1);
+            QCOMPARE(m_quits, 0);
+        }
 
         host.key(Qt::Key_Escape);
-        QTRY_COMPARE(host.focusedName(), QStringLiteral("exitDialogCancel"));
-        host.key(Qt::Key_Right);
-        QCOMPARE(host.focusedName(), QStringLiteral("exitDialogExit"));
-        host.key(Qt::Key_Return);
+        QCOMPARE(host.focusedName(), QStringLiteral("exitDialogCancel"));
+        if (tv) {
+            host.key(Qt::Key_Right);
+            QCOMPARE(host.focusedName(), QStringLiteral("exitDialogExit"));
+            host.key(Qt::Key_Return);
+        } else {
+            QQuickItem *exitButton = host.item(QStringLiteral("exitDialogExit"));
+            QVERIFY(exitButton);
+            const QPointF centre = exitButton->mapToScene({exitButton->width() / 2, exitButton->height() / 2});
+            QTest::mouseClick(host.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        }
         QTRY_COMPARE(m_quits, 1);
     }
 

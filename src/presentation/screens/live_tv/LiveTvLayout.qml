@@ -96,8 +96,14 @@ Item {
                 headerTextSize: tvFlick.headerSize
                 onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.CategoriesRegion)
                 Keys.onPressed: (event) => {
-                    event.accepted = root.screenState.handleKey(LiveTvScreenState.CategoriesRegion, event.key, event.modifiers,
-                                                                event.isAutoRepeat, event.nativeScanCode, event.text)
+                    event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.CategoriesRegion, true, event.key,
+                                                                     event.modifiers, event.isAutoRepeat,
+                                                                     event.nativeScanCode, event.text)
+                }
+                Keys.onReleased: (event) => {
+                    event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.CategoriesRegion, false, event.key,
+                                                                     event.modifiers, event.isAutoRepeat,
+                                                                     event.nativeScanCode, event.text)
                 }
 
                 Text {
@@ -146,8 +152,14 @@ Item {
                 headerTextSize: tvFlick.headerSize
                 onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.ChannelsRegion)
                 Keys.onPressed: (event) => {
-                    event.accepted = root.screenState.handleKey(LiveTvScreenState.ChannelsRegion, event.key, event.modifiers,
-                                                                event.isAutoRepeat, event.nativeScanCode, event.text)
+                    event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.ChannelsRegion, true, event.key,
+                                                                     event.modifiers, event.isAutoRepeat,
+                                                                     event.nativeScanCode, event.text)
+                }
+                Keys.onReleased: (event) => {
+                    event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.ChannelsRegion, false, event.key,
+                                                                     event.modifiers, event.isAutoRepeat,
+                                                                     event.nativeScanCode, event.text)
                 }
 
                 Text {
@@ -182,6 +194,7 @@ Item {
                         isCursor: index === root.screenState.channelCursorIndex
                         panelHasFocus: channelsPanel.isFocused
                         onTapped: root.screenState.tvChannelTapped(index)
+                        onLongPressed: root.screenState.requestFavoriteSheet(channelId)
                     }
                 }
             }
@@ -201,6 +214,14 @@ Item {
                 target: root.screenState
                 function onCenterCategoryRow(row) { categoryList.centerRow(row) }
                 function onCenterChannelRow(row) { channelList.centerRow(row) }
+                function onPanelFocusRequested(region) {
+                    if (region === LiveTvScreenState.CategoriesRegion)
+                        categoriesPanel.forceActiveFocus()
+                    else if (region === LiveTvScreenState.ChannelsRegion)
+                        channelsPanel.forceActiveFocus()
+                    else
+                        tvPlayer.surfaceFocus.forceActiveFocus()
+                }
             }
             Component.onCompleted: {
                 categoryList.centerRow(root.screenState.categoryCursorIndex)

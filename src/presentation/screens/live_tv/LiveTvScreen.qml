@@ -59,10 +59,56 @@ FocusScope {
             anchors.leftMargin: 16
             anchors.right: actions.left
             anchors.verticalCenter: parent.verticalCenter
+            visible: !liveState.isSearchMode
             text: qsTranslate("live_tv", "Live TV")
             color: Theme.onSurface
             font: Theme.titleLarge
             elide: Text.ElideRight
+        }
+
+        // The read-only search box; the text is typed on the on-screen keyboard.
+        TvFocusable {
+            id: searchBox
+            objectName: "liveSearchBox"
+            visible: liveState.isSearchMode
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: actions.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            height: 42
+            borderRadius: 12
+            activeFocusOnTab: visible
+            onTapped: liveState.openSearchMode(true)
+            Keys.onPressed: (event) => {
+                event.accepted = liveState.handleSearchBoxKey(event.key, event.modifiers, event.isAutoRepeat,
+                                                              event.nativeScanCode, event.text)
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: searchBox.tvFocused ? Qt.rgba(0.57, 0.93, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+                border.width: searchBox.tvFocused ? 1.6 : 1
+                border.color: searchBox.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.28)
+                Behavior on color { ColorAnimation { duration: 180 } }
+
+                Text {
+                    objectName: "liveSearchText"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: liveState.searchInput.length > 0 ? liveState.searchInput
+                                                           : qsTranslate("search_channels_hint", "Search channels...")
+                    textFormat: Text.PlainText
+                    color: liveState.searchInput.length > 0 ? "white"
+                           : (searchBox.tvFocused ? "#FFF176" : Qt.rgba(1, 1, 1, 0.7))
+                    font: Theme.bodyLarge
+                    elide: Text.ElideRight
+                }
+            }
         }
 
         Row {
@@ -98,6 +144,24 @@ FocusScope {
                 text: liveState.isSelectedChannelFavorite ? "\u2665" : "\u2661"
                 color: liveState.isSelectedChannelFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 22
+            }
+
+            TvFocusable {
+                id: searchButton
+                objectName: "searchButton"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                borderRadius: 20
+                activeFocusOnTab: true
+                onTapped: liveState.isSearchMode ? liveState.closeSearch() : liveState.openSearchMode(false)
+
+                Text {
+                    anchors.centerIn: parent
+                    text: liveState.isSearchMode ? "\u2715" : "\u2315"
+                    color: Theme.onSurface
+                    font.pixelSize: 20
+                }
             }
 
             TvFocusable {
@@ -163,6 +227,151 @@ FocusScope {
                 screenState: liveState
                 controller: liveHandle.controller
             }
+        }
+    }
+
+    Connections {
+        target: liveState
+        function onSearchFieldFocusRequested() { Qt.callLater(() => searchBox.forceActiveFocus()) }
+        function onSearchKeyboardRequested(text) {
+            const keyboard = TvKeyboard.open(searchBox, {
+                title: qsTranslate("search_channels", "Search Channels"),
+                initialText: text,
+                hintText: qsTranslate("search_channels_hint", "Search channels..."),
+                arabic: Qt.application.layoutDirection === Qt.RightToLeft,
+                doneLabel: qsTranslate("search", "Search"),
+                cancelLabel: qsTranslate("cancel", "Cancel")
+            })
+            if (!keyboard) {
+                liveState.searchKeyboardClosed("", false, false)
+                return
+            }
+            keyboard.finished.connect((typed, submitted) => liveState.searchKeyboardClosed(typed, true, submitted))
+        }
+        function onFavoriteSheetRequested(channelId, name, isFavorite) {
+            favoriteSheet.channelId = channelId
+            favoriteSheet.channelName = name
+            favoriteSheet.isFavorite = isFavorite
+            favoriteSheet.open()
+        }
+        function onFullscreenPushRequested() {
+            const navigator = root.AppNavigator.navigator
+            const route = navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null
+            if (!route) {
+                liveState.fullscreenClosed()
+                return
+            }
+            route.finished.connect(() => liveState.fullscreenClosed())
+        }
+    }
+
+    Component {
+        id: fullscreenPage
+        FullscreenPlayerPage {
+            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null
+            playerError: liveHandle.controller ? liveHandle.controller.playerError : ""
+            topOverlay: fullscreenOverlay
+            onRetryRequested: liveHandle.controller && liveHandle.controller.retry()
+            onPlaybackError: (text) => liveHandle.controller && liveHandle.controller.reportSurfacePlaybackError(text)
+            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction()
+            onZapRequested: (step) => liveHandle.controller && liveHandle.controller.zap(step)
+        }
+    }
+
+    Component {
+        id: fullscreenOverlay
+        Item {
+            PlayerTopBarOverlay {
+                shown: liveState.isTopBarVisible
+                hasChannel: liveState.hasSelectedChannel
+                channelName: liveState.selectedChannelName
+                channelLogo: liveState.selectedChannelLogo
+                facts: liveState.topBarFacts
+                isFavorite: liveState.isSelectedChannelFavorite
+            }
+            LiveReconnectOverlay {
+                shown: liveState.isReconnectPending
+            }
+        }
+    }
+
+    // The favourite action sheet: the channel, add or remove, cancel.
+    Popup {
+        id: favoriteSheet
+        objectName: "favoriteSheet"
+        property string channelId
+        property string channelName
+        property bool isFavorite: false
+        modal: true
+        focus: true
+        parent: Overlay.overlay
+        width: Math.min(parent ? parent.width : 480, 560)
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height : 0
+        padding: 16
+        onOpened: sheetAction.forceActiveFocus()
+        background: Rectangle {
+            color: Theme.surfaceContainerHigh
+            radius: Theme.dialogRadius
+        }
+
+        contentItem: Column {
+            spacing: 8
+            Column {
+                width: parent.width
+                Text {
+                    objectName: "favoriteSheetTitle"
+                    width: parent.width
+                    text: favoriteSheet.channelName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                    font: Theme.titleMedium
+                }
+                Text {
+                    text: qsTranslate("favorites", "Favorites")
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodyMedium
+                }
+            }
+                TvFocusable {
+                    id: sheetAction
+                    objectName: "favoriteSheetAction"
+                    width: parent.width
+                    height: 52
+                    borderRadius: 12
+                    activeFocusOnTab: true
+                    onTapped: {
+                        const id = favoriteSheet.channelId
+                        favoriteSheet.close()
+                        liveState.toggleFavorite(id)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        text: (favoriteSheet.isFavorite ? "\u2661  " + qsTranslate("remove_from_favorites", "Remove from favorites")
+                                                        : "\u2665  " + qsTranslate("add_to_favorites", "Add to favorites"))
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                    }
+                }
+                TvFocusable {
+                    objectName: "favoriteSheetCancel"
+                    width: parent.width
+                    height: 52
+                    borderRadius: 12
+                    activeFocusOnTab: true
+                    onTapped: favoriteSheet.close()
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        text: "\u2715  " + qsTranslate("cancel", "Cancel")
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                    }
+                }
         }
     }
 }

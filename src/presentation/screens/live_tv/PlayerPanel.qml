@@ -29,8 +29,14 @@ Item {
         onTvFocusedChanged: if (tvFocused) root.screenState.requestPanelFocus(LiveTvScreenState.PlayerRegion)
         onActivated: root.screenState.playerGesture(LiveTvScreenState.Activate)
         Keys.onPressed: (event) => {
-            event.accepted = root.screenState.handleKey(LiveTvScreenState.PlayerRegion, event.key, event.modifiers,
-                                                        event.isAutoRepeat, event.nativeScanCode, event.text)
+            event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.PlayerRegion, true, event.key,
+                                                             event.modifiers, event.isAutoRepeat,
+                                                             event.nativeScanCode, event.text)
+        }
+        Keys.onReleased: (event) => {
+            event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.PlayerRegion, false, event.key,
+                                                             event.modifiers, event.isAutoRepeat,
+                                                             event.nativeScanCode, event.text)
         }
 
         Rectangle {

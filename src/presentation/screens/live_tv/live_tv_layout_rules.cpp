@@ -8,6 +8,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+
+#include <QHash>
 #include <cmath>
 
 namespace LiveTvLayout {
@@ -283,6 +285,50 @@ bool isFavoriteChannel(const LiveChannel &channel, const QSet<qint64> &favoriteI
     return !favoriteIds.isEmpty() && favoriteIds.contains(stableLiveChannelFavoriteId(channel));
 }
 
+QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favorites, const QString &favoritesLabel,
+                                          const QList<LiveChannel> &catalogue)
+{
+    QList<LiveChannel> out;
+    if (favorites.isEmpty())
+        return out;
+    // The later channel wins when several share a favourite id.
+    QHash<qint64, qsizetype> byId;
+    byId.reserve(catalogue.size());
+    for (qsizetype i = 0; i < catalogue.size(); ++i)
+        byId.insert(stableLiveChannelFavoriteId(catalogue.at(i)), i);
+    out.reserve(favorites.size());
+    for (const FavoriteLiveChannel &favorite : favorites) {
+        if (const auto it = byId.constFind(favorite.id); it != byId.cend()) {
+            out.append(catalogue.at(*it));
+            continue;
+        }
+        const QString url = favorite.streamUrl.trimmed();
+        if (url.isEmpty())
+            continue;
+        LiveChannel c;
+        c.id = QStringLiteral("favorite:") + QString::number(favorite.id);
+        if (favorite.id >= 1)
+            c.streamId = favorite.id;
+        c.name = favorite.name;
+        c.categoryId = LiveTvIds::favorites;
+        c.categoryName = favoritesLabel;
+        c.logo = favorite.logo;
+        c.streamUrl = url;
+        c.sourceType = LiveSourceType::m3u;
+        c.epgChannelId = favorite.epgChannelId;
+        LiveStreamVariant variant;
+        variant.id = QStringLiteral("favorite_") + QString::number(favorite.id) + QStringLiteral("_auto");
+        variant.url = url;
+        variant.label = QStringLiteral("Auto");
+        variant.formatHint = inferLiveStreamFormatHint(url);
+        variant.isDefault = true;
+        c.streamVariants = {variant};
+        c.metadata = LiveMetadata{{QStringLiteral("isFavoriteFallback"), QVariant(true)}};
+        out.append(std::move(c));
+    }
+    return out;
+}
+
 QList<LiveCategory> buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
                                                 const QString &favoritesLabel, const QString &allChannelsLabel)
 {
@@ -291,8 +337,11 @@ QList<LiveCategory> buildDisplayCategoriesForTv(const LiveTvViewState &state, co
     const int searchCount = state.isSearching() ? int(state.visibleChannels().size()) : 0;
     out.append({LiveTvIds::search, searchLabel, searchCount, true});
     out.append({LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true});
+    // "all" only stands in when the catalogue has no category of its own.
+    const bool hasOwnCategory = std::any_of(state.categories.cbegin(), state.categories.cend(),
+                                            [](const LiveCategory &c) { return c.id != LiveTvIds::all; });
     for (const LiveCategory &category : state.categories) {
-        if (category.id == LiveTvIds::favorites)
+        if (category.id == LiveTvIds::favorites || (hasOwnCategory && category.id == LiveTvIds::all))
             continue;
         if (category.id == LiveTvIds::all) {
             LiveCategory renamed = category;

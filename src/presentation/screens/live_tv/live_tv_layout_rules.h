@@ -8,6 +8,7 @@
 #include "presentation/controllers/app_ui_mode.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/live_tv/models/live_tv_models.h"
+#include "presentation/models/favorite_models.h"
 
 #include <QList>
 #include <QSet>
@@ -83,6 +84,11 @@ struct LogoMetrics {
 // 31-bit FNV-1a style hash of its id text (0 becomes 1; an empty id gives 2166136261).
 [[nodiscard]] qint64 stableLiveChannelFavoriteId(const LiveChannel &channel);
 [[nodiscard]] bool isFavoriteChannel(const LiveChannel &channel, const QSet<qint64> &favoriteIds);
+// The favourites folder: per stored favourite (newest first) the catalogue channel with its
+// favourite id, else a channel playing the stored URL; favourites without either are left out.
+[[nodiscard]] QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favorites,
+                                                        const QString &favoritesLabel,
+                                                        const QList<LiveChannel> &catalogue);
 
 // The TV category column: the search entry, the favourites folder, then the catalogue's
 // categories without a favourites entry and with "all" renamed.

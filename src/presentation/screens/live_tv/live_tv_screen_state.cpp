@@ -201,23 +201,52 @@ QString LiveTvScreenState::panelProgram() const
 void LiveTvScreenState::onControllerState()
 {
     m_state = m_controller ? m_controller->state() : LiveTvViewState();
+    syncFavoriteFolder();
     recompute();
 }
 
 void LiveTvScreenState::onFavoritesState()
 {
     QSet<qint64> ids;
+    QList<FavoriteLiveChannel> stored;
     if (m_favorites) {
         if (const FavoritesViewState *value = m_favorites->state().value()) {
+            stored = value->liveChannels;
             for (const FavoriteLiveChannel &f : value->liveChannels)
                 ids.insert(f.id);
         }
     }
+    m_favoriteChannels = stored;
+    syncFavoriteFolder();
     if (ids == m_favoriteIds)
         return;
     m_favoriteIds = ids;
     m_channels.setFavoriteIds(ids);
     emit viewChanged();
+}
+
+// The favourites folder from the stored favourites and the loaded catalogue, handed to the
+// controller after this turn when it changed (the controller drops an equal list).
+void LiveTvScreenState::syncFavoriteFolder()
+{
+    const void *favoritesSource = m_favoriteChannels.constData();
+    const void *catalogSource = m_state.channels().constData();
+    if (favoritesSource == m_folderFavoritesSource && catalogSource == m_folderCatalogSource
+        && m_folderFavoritesSize == m_favoriteChannels.size())
+        return;
+    m_folderFavoritesSource = favoritesSource;
+    m_folderCatalogSource = catalogSource;
+    m_folderFavoritesSize = int(m_favoriteChannels.size());
+    m_favoriteFolder = favoriteFolderChannels(m_favoriteChannels, m_favoritesLabel, m_state.channels());
+    if (!m_controller)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder = m_favoriteFolder] {
+            if (m_controller)
+                m_controller->setFavoriteChannels(folder);
+        },
+        Qt::QueuedConnection);
 }
 
 void LiveTvScreenState::recompute()
@@ -240,44 +269,37 @@ void LiveTvScreenState::recompute()
         m_mobileCategories.setItems(buildDisplayCategoriesForMobile(m_state, m_favoritesLabel));
     }
 
-    const QString selectedChannel = m_state.selectedChannelId.value_or(QString());
-    const bool categoryChanged =
-        categoriesRebuilt || m_state.selectedCategoryId != m_lastSelectedCategoryId || tv != m_lastTvLayout;
-    if (categoryChanged) {
-        m_lastSelectedCategoryId = m_state.selectedCategoryId;
-        for (int i = 0; i < m_tvCategoryList.size(); ++i) {
-            if (m_tvCategoryList.at(i).id == m_state.selectedCategoryId) {
-                m_categoryCursor = i;
-                break;
-            }
+    const int previousCategoryCursor = m_categoryCursor;
+    const int previousChannelCursor = m_channelCursor;
+    const bool layoutChanged = tv != m_lastTvLayout;
+    m_lastTvLayout = tv;
+    if (tv && LiveTvLayout::bodyKind(m_state) == BodyKind::layout) {
+        // The catalogue-wide "all" is not in the column when the catalogue has categories: the
+        // favourites folder takes the selection after this frame.
+        if (const std::optional<QString> replacement =
+                m_cursor.syncSelectedCategoryIfNeeded(m_state, m_tvCategoryList)) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id = *replacement] {
+                    bool missing = true;
+                    for (const LiveCategory &c : m_tvCategoryList)
+                        missing = missing && c.id != m_state.selectedCategoryId;
+                    if (missing && m_controller)
+                        m_controller->selectCategory(id);
+                },
+                Qt::QueuedConnection);
         }
+        m_cursor.ensureCursorIds(m_state, m_tvCategoryList);
     }
-    if (m_state.isSearching())
-        m_categoryCursor = 0;
-    m_categoryCursor = std::clamp(m_categoryCursor, 0, std::max(int(m_tvCategoryList.size()) - 1, 0));
+    m_categoryCursor = std::max(0, m_cursor.categoryCursorIndex(m_tvCategoryList));
 
     const QList<LiveChannel> previousShown = m_shownChannels;
     updateChannelRows();
     const bool shownChanged =
         previousShown.constData() != m_shownChannels.constData() || previousShown.size() != m_shownChannels.size();
-    const bool channelChanged = selectedChannel != m_lastSelectedChannelId;
-    m_lastSelectedChannelId = selectedChannel;
-    const bool layoutChanged = tv != m_lastTvLayout;
-    m_lastTvLayout = tv;
-    if (channelChanged || shownChanged || layoutChanged) {
-        int index = -1;
-        for (int i = 0; i < m_shownChannels.size() && !selectedChannel.isEmpty(); ++i) {
-            if (m_shownChannels.at(i).id == selectedChannel) {
-                index = i;
-                break;
-            }
-        }
-        if (index >= 0)
-            m_channelCursor = index;
-        else if (shownChanged)
-            m_channelCursor = 0;
-    }
-    m_channelCursor = std::clamp(m_channelCursor, 0, std::max(int(m_shownChannels.size()) - 1, 0));
+    m_channelCursor = std::max(0, m_cursor.channelCursorIndex(m_shownChannels));
+    const bool categoryChanged = categoriesRebuilt || m_categoryCursor != previousCategoryCursor;
+    const bool channelChanged = m_channelCursor != previousChannelCursor;
 
     emit viewChanged();
     if (tv) {
@@ -367,8 +389,13 @@ void LiveTvScreenState::retryCatalog()
 
 void LiveTvScreenState::requestPanelFocus(int region)
 {
+    // A panel took the focus (by a key, a tap or the screen's own request).
+    const auto next = LiveTvFocusRegion(std::clamp(region, 0, 2));
+    const LiveTvRemoteCommands commands = m_cursor.requestPanelFocus(next);
+    m_focused = next;
     if (m_controller)
-        m_controller->setFocusRegionValue(region);
+        m_controller->setFocusRegion(next);
+    Q_UNUSED(commands)
 }
 
 void LiveTvScreenState::interaction()
@@ -381,24 +408,14 @@ void LiveTvScreenState::tvCategoryActivated(int row)
 {
     if (!m_controller || row < 0 || row >= m_tvCategoryList.size())
         return;
-    m_categoryCursor = row;
-    const QString id = m_tvCategoryList.at(row).id;
-    if (id == LiveTvIds::search) {
-        // The search entry opens the screen's search session, which is not offered here.
-        recompute();
-        return;
-    }
-    m_controller->selectCategory(id);
-    recompute();
+    run(m_cursor.categoryActivated(m_tvCategoryList.at(row), remoteContext()));
 }
 
 void LiveTvScreenState::tvChannelTapped(int row)
 {
     if (!m_controller || row < 0 || row >= m_shownChannels.size())
         return;
-    m_channelCursor = row;
-    emit viewChanged();
-    m_controller->playChannel(m_shownChannels.at(row).id);
+    run(m_cursor.channelActivated(m_shownChannels.at(row)));
 }
 
 void LiveTvScreenState::mobileCategorySelected(const QString &categoryId)
@@ -421,62 +438,311 @@ void LiveTvScreenState::playerGesture(int gesture)
     if (!m_controller)
         return;
     requestPanelFocus(PlayerRegion);
-    const PlayerActionInputs inputs{tvLayout(), playbackShown(), false, false};
+    const PlayerActionInputs inputs{tvLayout(), playbackShown(), true, !m_tvMode};
     switch (playerActionFor(PlayerGesture(std::clamp(gesture, 0, 2)), inputs)) {
     case PlayerAction::toggleTopBar: m_controller->toggleTopBarVisibility(); break;
     case PlayerAction::zapNext: m_controller->zap(1); break;
-    case PlayerAction::enterTvFullscreen: emit fullscreenRequested(true); break;
-    case PlayerAction::openMobileFullscreen: emit fullscreenRequested(false); break;
+    case PlayerAction::enterTvFullscreen: enterTvFullscreen(); break;
+    case PlayerAction::openMobileFullscreen: enterTvFullscreen(); break;
     }
 }
 
 bool LiveTvScreenState::moveCursor(int region, int step)
 {
-    int &cursor = region == CategoriesRegion ? m_categoryCursor : m_channelCursor;
-    const int count = int(region == CategoriesRegion ? m_tvCategoryList.size() : m_shownChannels.size());
-    if (count == 0 || step == 0)
+    if (step == 0)
         return false;
-    const int next = std::clamp(cursor + step, 0, count - 1);
-    if (next == cursor)
-        return false;
-    cursor = next;
-    if (region == CategoriesRegion) {
-        updateChannelRows();
-        emit viewChanged();
-        emit centerCategoryRow(cursor);
-    } else {
-        emit viewChanged();
-        emit centerChannelRow(cursor);
-    }
-    return true;
+    m_focused = region == CategoriesRegion ? LiveTvFocusRegion::categories
+                : region == ChannelsRegion ? LiveTvFocusRegion::channels
+                                           : LiveTvFocusRegion::player;
+    const LiveTvRemoteCommands commands = m_cursor.move(0, step > 0 ? 1 : -1, remoteContext());
+    run(commands);
+    return commands.cursorChanged;
 }
 
 bool LiveTvScreenState::handleKey(int region, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
                                   const QString &text)
 {
+    return handleKeyEvent(region, true, key, modifiers, autoRepeat, nativeScanCode, text);
+}
+
+bool LiveTvScreenState::handleKeyEvent(int region, bool pressed, int key, int modifiers, bool autoRepeat,
+                                       quint32 nativeScanCode, const QString &text)
+{
+    const std::optional<TvKeyEvent> event =
+        TvKeyEvent::fromQt(pressed, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
+    if (!event || !m_controller)
+        return false;
+    m_focused = region == CategoriesRegion ? LiveTvFocusRegion::categories
+                : region == ChannelsRegion ? LiveTvFocusRegion::channels
+                                           : LiveTvFocusRegion::player;
+    return handleRemoteKey(*event);
+}
+
+bool LiveTvScreenState::handleRemoteKey(const TvKeyEvent &event)
+{
+    const LiveTvRemoteCommands commands = m_cursor.handleKey(event, remoteContext());
+    run(commands);
+    return commands.handled;
+}
+
+LiveTvRemoteContext LiveTvScreenState::remoteContext() const
+{
+    return {&m_state, &m_tvCategoryList, m_focused, tvLayout(), m_isTvFullscreenOpen, hasSearchSession()};
+}
+
+// Carries out what the cursor decided, in its order.
+void LiveTvScreenState::run(const LiveTvRemoteCommands &c)
+{
+    if (!m_controller)
+        return;
+    QPointer<LiveTvController> controller = m_controller;
+    if (c.registerInteraction)
+        controller->registerUserInteraction();
+    if (c.closeSearch) {
+        resetSearchFields();
+        if (c.notifyController)
+            controller->clearChannelSearch();
+    }
+    if (c.openSearchKeyboard)
+        openSearchMode(true);
+    if (c.selectCategoryId)
+        controller->selectCategory(*c.selectCategoryId);
+    if (c.playChannelId)
+        controller->playChannel(*c.playChannelId);
+    if (c.zapStep)
+        controller->zap(c.zapStep);
+    if (c.showTopBar)
+        controller->showTopBar();
+    if (c.favoriteSheetChannelId) {
+        if (const LiveChannel *channel = findChannel(*c.favoriteSheetChannelId))
+            emit favoriteSheetRequested(channel->id, channel->name, isFavoriteChannel(*channel, m_favoriteIds));
+    }
+    if (c.focusRegion) {
+        m_focused = *c.focusRegion;
+        controller->setFocusRegion(*c.focusRegion);
+    }
+    if (c.focusPanel) {
+        m_focused = *c.focusPanel;
+        controller->setFocusRegion(*c.focusPanel);
+        // Region and LiveTvFocusRegion share their order.
+        emit panelFocusRequested(int(*c.focusPanel));
+    }
+    if (c.exitFullscreen) {
+        m_cursor.cancelHold();
+        m_cursor.syncToSelectedChannel(m_state);
+        m_isTvFullscreenOpen = false;
+        emit fullscreenChanged();
+    }
+    if (c.cursorChanged || c.closeSearch || c.exitFullscreen)
+        recompute();
+    if (c.openFullscreen)
+        enterTvFullscreen();
+}
+
+void LiveTvScreenState::enterTvFullscreen()
+{
+    if (!m_controller || m_isTvFullscreenOpen || m_isRouteFullscreenActive)
+        return;
+    m_cursor.clearArmed();
+    m_focusRegionBeforeFullscreen = m_focused;
+    m_isTvFullscreenOpen = tvLayout();
+    m_isRouteFullscreenActive = true;
+    emit fullscreenChanged();
+    m_controller->showTopBar();
+    m_controller->setFocusRegion(LiveTvFocusRegion::player);
+    emit fullscreenPushRequested();
+}
+
+void LiveTvScreenState::fullscreenClosed()
+{
+    if (!m_isRouteFullscreenActive)
+        return;
+    const bool wasTv = m_isTvFullscreenOpen;
+    m_cursor.cancelHold();
+    m_cursor.syncToSelectedChannel(m_state);
+    m_isTvFullscreenOpen = false;
+    m_isRouteFullscreenActive = false;
+    emit fullscreenChanged();
+    recompute();
+    if (!m_controller)
+        return;
+    m_controller->showTopBar();
+    if (wasTv) {
+        const LiveTvFocusRegion region = m_focusRegionBeforeFullscreen;
+        QMetaObject::invokeMethod(
+            this,
+            [this, region] {
+                LiveTvRemoteCommands commands = m_cursor.requestPanelFocus(region);
+                run(commands);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+const LiveChannel *LiveTvScreenState::findChannel(const QString &id) const
+{
+    if (const LiveChannel *c = findLiveChannel(m_state.channels(), id))
+        return c;
+    if (const LiveChannel *c = findLiveChannel(m_state.favoriteChannels(), id))
+        return c;
+    return findLiveChannel(m_favoriteFolder, id);
+}
+
+void LiveTvScreenState::requestFavoriteSheet(const QString &channelId)
+{
+    const LiveChannel *channel = findChannel(channelId);
+    if (!channel)
+        return;
+    m_cursor.clearArmed();
+    emit favoriteSheetRequested(channel->id, channel->name, isFavoriteChannel(*channel, m_favoriteIds));
+}
+
+bool LiveTvScreenState::isChannelFavorite(const QString &channelId) const
+{
+    const LiveChannel *channel = findChannel(channelId);
+    return channel && isFavoriteChannel(*channel, m_favoriteIds);
+}
+
+namespace {
+
+QCoro::Task<> toggleLiveFavorite(QPointer<FavoritesController> favorites, LegacyLiveChannel channel,
+                                 QPointer<LiveTvScreenState> screen)
+{
+    if (!favorites)
+        co_return;
+    bool failed = false;
+    try {
+        QCoro::Task<bool> toggling = favorites->toggleLiveChannel(std::move(channel));
+        co_await std::move(toggling);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && screen)
+        emit screen->favoriteUpdateFailed();
+}
+
+} // namespace
+
+void LiveTvScreenState::toggleFavorite(const QString &channelId)
+{
+    const LiveChannel *channel = findChannel(channelId);
+    if (!channel || !m_favorites)
+        return;
+    LegacyLiveChannel legacy;
+    legacy.id = stableLiveChannelFavoriteId(*channel);
+    legacy.name = channel->name;
+    legacy.logo = channel->logo;
+    legacy.streamUrl = channel->streamUrl;
+    legacy.epgChannelId = channel->epgChannelId;
+    QCoro::Task<> toggling = toggleLiveFavorite(m_favorites, std::move(legacy), QPointer<LiveTvScreenState>(this));
+    Q_UNUSED(toggling)
+}
+
+bool LiveTvScreenState::hasSearchSession() const
+{
+    return m_isSearchMode || !m_searchInput.isEmpty() || !m_appliedSearchQuery.isEmpty() || m_isSearchKeyboardOpen
+           || !m_state.searchQuery.trimmed().isEmpty();
+}
+
+void LiveTvScreenState::resetSearchFields()
+{
+    m_isSearchMode = false;
+    m_isSearchKeyboardOpen = false;
+    m_searchInput.clear();
+    m_appliedSearchQuery.clear();
+    m_cursor.searchClosed();
+    emit searchChanged();
+}
+
+void LiveTvScreenState::closeSearch()
+{
+    if (!hasSearchSession())
+        return;
+    resetSearchFields();
+    if (m_controller)
+        m_controller->clearChannelSearch();
+    recompute();
+}
+
+void LiveTvScreenState::openSearchMode(bool openKeyboard)
+{
+    m_isSearchMode = true;
+    m_searchInput = m_appliedSearchQuery;
+    if (openKeyboard)
+        m_cursor.openSearchEntry();
+    emit searchChanged();
+    recompute();
+    emit searchFieldFocusRequested();
+    if (openKeyboard && !m_isSearchKeyboardOpen) {
+        m_isSearchKeyboardOpen = true;
+        emit searchChanged();
+        emit searchKeyboardRequested(m_searchInput);
+    }
+}
+
+void LiveTvScreenState::searchKeyboardClosed(const QString &text, bool hasResult, bool submitted)
+{
+    m_isSearchKeyboardOpen = false;
+    if (hasResult && text != m_searchInput)
+        m_searchInput = text;
+    emit searchChanged();
+    emit searchFieldFocusRequested();
+    if (hasResult && submitted)
+        applySearch();
+}
+
+void LiveTvScreenState::applySearch()
+{
+    const QString text = m_searchInput.trimmed();
+    m_appliedSearchQuery = text;
+    m_isSearchMode = !text.isEmpty();
+    m_cursor.applySearch(!text.isEmpty());
+    emit searchChanged();
+    if (!m_controller)
+        return;
+    m_controller->searchChannels(text);
+    recompute();
+    if (!text.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_controller && !m_controller->state().searchQuery.trimmed().isEmpty())
+                    run(m_cursor.requestPanelFocus(LiveTvFocusRegion::channels));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool LiveTvScreenState::handleSearchBoxKey(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                                           const QString &text)
+{
     const std::optional<TvKeyEvent> event =
         TvKeyEvent::fromQt(true, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
-    if (!event || event->kind == TvKeyKind::Up || !m_controller)
+    if (!event || event->kind != TvKeyKind::Down)
         return false;
-    const TvDirection direction = TvRemoteKeyMatcher::directionForEvent(*event);
-    if (region == PlayerRegion) {
-        m_controller->registerUserInteraction();
-        if (direction == TvDirection::Up || direction == TvDirection::Down) {
-            m_controller->zap(direction == TvDirection::Up ? -1 : 1);
-            return true;
-        }
-        return false;
-    }
-    if (direction == TvDirection::Up || direction == TvDirection::Down)
-        return moveCursor(region, direction == TvDirection::Up ? -1 : 1);
-    if (event->kind == TvKeyKind::Down && TvRemoteKeyMatcher::isActivateEvent(*event)) {
-        if (region == CategoriesRegion)
-            tvCategoryActivated(m_categoryCursor);
-        else
-            tvChannelTapped(m_channelCursor);
+    if (event->logicalKey == TvLogicalKey::Backspace) {
+        removeLastSearchCharacter();
         return true;
     }
+    if (TvRemoteKeyMatcher::isBackEvent(*event)) {
+        closeSearch();
+        run(m_cursor.requestPanelFocus(LiveTvFocusRegion::categories));
+        return true;
+    }
+    if (TvRemoteKeyMatcher::isActivateEvent(*event)) {
+        openSearchMode(true);
+        return true;
+    }
+    // Down goes on to the focus move below the box.
     return false;
+}
+
+void LiveTvScreenState::removeLastSearchCharacter()
+{
+    if (m_searchInput.isEmpty())
+        return;
+    m_searchInput.chop(1);
+    emit searchChanged();
 }
 
 bool LiveTvScreenState::isMobileScrollCurrent(int row) const

@@ -6,6 +6,7 @@
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/screens/live_tv/live_tv_channel_rows_model.h"
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
+#include "presentation/screens/live_tv/live_tv_remote_cursor.h"
 
 #include <QObject>
 #include <QPointer>
@@ -71,6 +72,13 @@ class LiveTvScreenState : public QObject {
     Q_PROPERTY(bool isReconnectPending READ isReconnectPending NOTIFY viewChanged)
     Q_PROPERTY(bool isTopBarVisible READ isTopBarVisible NOTIFY viewChanged)
 
+    // Fullscreen and search.
+    Q_PROPERTY(bool isTvFullscreenOpen READ isTvFullscreenOpen NOTIFY fullscreenChanged)
+    Q_PROPERTY(bool isRouteFullscreenActive READ isRouteFullscreenActive NOTIFY fullscreenChanged)
+    Q_PROPERTY(bool isSearchMode READ isSearchMode NOTIFY searchChanged)
+    Q_PROPERTY(QString searchInput READ searchInput NOTIFY searchChanged)
+    Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY searchChanged)
+
 public:
     enum Body { Loading, Error, Empty, Layout };
     Q_ENUM(Body)
@@ -132,6 +140,12 @@ public:
     [[nodiscard]] bool isPlayerLoading() const { return m_state.isPlayerLoading; }
     [[nodiscard]] bool isReconnectPending() const { return m_state.isReconnectPending; }
     [[nodiscard]] bool isTopBarVisible() const { return m_state.isTopBarVisible; }
+    [[nodiscard]] bool isTvFullscreenOpen() const { return m_isTvFullscreenOpen; }
+    [[nodiscard]] bool isRouteFullscreenActive() const { return m_isRouteFullscreenActive; }
+    [[nodiscard]] bool isSearchMode() const { return m_isSearchMode; }
+    [[nodiscard]] QString searchInput() const { return m_searchInput; }
+    [[nodiscard]] bool isSearchKeyboardOpen() const { return m_isSearchKeyboardOpen; }
+    [[nodiscard]] const LiveTvRemoteCursor &cursor() const { return m_cursor; }
 
     // The mobile panel's texts (title may be plain text when the key is empty).
     [[nodiscard]] Q_INVOKABLE QString mobileTitleKey() const { return LiveTvLayout::mobilePanelTitle(m_state).key; }
@@ -164,6 +178,31 @@ public:
     // (PlayerRegion); true when it was used.
     Q_INVOKABLE bool handleKey(int region, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
                                const QString &text);
+    // Also key releases (they end an OK hold).
+    Q_INVOKABLE bool handleKeyEvent(int region, bool pressed, int key, int modifiers, bool autoRepeat,
+                                    quint32 nativeScanCode, const QString &text);
+    bool handleRemoteKey(const TvKeyEvent &event);
+
+    // The fullscreen page: opened on the TV cursor's OK or from the preview; closed (popped).
+    Q_INVOKABLE void enterTvFullscreen();
+    Q_INVOKABLE void fullscreenClosed();
+
+    // The favourite sheet's action for a channel (adds or removes it).
+    Q_INVOKABLE void toggleFavorite(const QString &channelId);
+    // A long press on a channel row.
+    Q_INVOKABLE void requestFavoriteSheet(const QString &channelId);
+    [[nodiscard]] Q_INVOKABLE bool isChannelFavorite(const QString &channelId) const;
+
+    // Search: the mode opens (optionally straight into the keyboard), the keyboard returns.
+    Q_INVOKABLE void openSearchMode(bool openKeyboard);
+    Q_INVOKABLE void searchKeyboardClosed(const QString &text, bool hasResult, bool submitted);
+    Q_INVOKABLE void applySearch();
+    Q_INVOKABLE void removeLastSearchCharacter();
+    Q_INVOKABLE void closeSearch();
+    // A key on the search box; true when used.
+    Q_INVOKABLE bool handleSearchBoxKey(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                                        const QString &text);
+    [[nodiscard]] bool hasSearchSession() const;
     // Moves a TV cursor by `step` rows (clamped); true when it moved.
     Q_INVOKABLE bool moveCursor(int region, int step);
     // Whether a planned mobile scroll to `row` still fits the shown selection.
@@ -186,6 +225,19 @@ signals:
     void mobileScrollRequested(int row);
     // The preview asks for a fullscreen page (none is offered yet; see hasTvFullscreen).
     void fullscreenRequested(bool tv);
+    void fullscreenChanged();
+    void searchChanged();
+    // A panel (Region) takes the focus.
+    void panelFocusRequested(int region);
+    // The screen pushes the fullscreen page.
+    void fullscreenPushRequested();
+    // The favourite action sheet opens for a channel.
+    void favoriteSheetRequested(const QString &channelId, const QString &name, bool isFavorite);
+    // The on-screen keyboard opens for the search with this text.
+    void searchKeyboardRequested(const QString &text);
+    // The search box takes the focus.
+    void searchFieldFocusRequested();
+    void favoriteUpdateFailed();
 
 private:
     void onControllerState();
@@ -195,6 +247,11 @@ private:
     void clampCursors();
     void updateChannelRows();
     void log(const QString &message) const;
+    void run(const LiveTvRemoteCommands &commands);
+    [[nodiscard]] LiveTvRemoteContext remoteContext() const;
+    void resetSearchFields();
+    void syncFavoriteFolder();
+    [[nodiscard]] const LiveChannel *findChannel(const QString &id) const;
 
     QPointer<LiveTvController> m_controller;
     QPointer<FavoritesController> m_favorites;
@@ -230,6 +287,19 @@ private:
     LiveTvLayout::KeyedText m_channelEmpty;
     int m_categoryCursor = 0;
     int m_channelCursor = 0;
+    LiveTvRemoteCursor m_cursor;
+    LiveTvFocusRegion m_focused = LiveTvFocusRegion::player;
+    LiveTvFocusRegion m_focusRegionBeforeFullscreen = LiveTvFocusRegion::player;
+    bool m_isTvFullscreenOpen = false;
+    bool m_isSearchMode = false;
+    bool m_isSearchKeyboardOpen = false;
+    QString m_searchInput;
+    QString m_appliedSearchQuery;
+    QList<FavoriteLiveChannel> m_favoriteChannels;
+    QList<LiveChannel> m_favoriteFolder;
+    const void *m_folderFavoritesSource = nullptr;
+    const void *m_folderCatalogSource = nullptr;
+    int m_folderFavoritesSize = -1;
     QString m_lastSelectedChannelId;
     QString m_lastSelectedCategoryId;
     bool m_lastTvLayout = false;

@@ -96,3 +96,26 @@ inline QByteArray liveScreenHostQml(bool tv, bool rightToLeft)
                        "}\n";
     return qml;
 }
+
+// The screen as the page of a navigator (the fullscreen page is pushed on it), in the TV mode.
+inline QByteArray liveScreenNavigatorHostQml()
+{
+    return "import QtQuick\nimport Orvane\nItem {\n"
+           "    AppUiModeScope.mode: AppUiMode.Tv\n"
+           "    Component.onCompleted: Theme.tvMode = true\n"
+           "    TvShortcutScope {\n"
+           "        anchors.fill: parent\n"
+           "        tvMode: true\n"
+           "        AppNavigator {\n"
+           "            objectName: \"flow\"\n"
+           "            anchors.fill: parent\n"
+           "            initialRoute: \"/live\"\n"
+           "            routes: ({ \"/live\": livePage })\n"
+           "        }\n"
+           "        Component {\n"
+           "            id: livePage\n"
+           "            LiveTvScreen { objectName: \"screen\" }\n"
+           "        }\n"
+           "    }\n"
+           "}\n";
+}

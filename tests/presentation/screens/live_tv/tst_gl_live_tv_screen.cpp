@@ -76,14 +76,13 @@ bool waitForColour(const QuickTestHost &host, QQuickItem *item, int timeoutMs)
     return true;
 }
 
-int rowOf(LiveTvScreenState *state, const QString &name)
+QString idOf(LiveTvScreenState *state, const QString &name)
 {
-    const auto &rows = state->channels()->channels();
-    for (int i = 0; i < rows.size(); ++i) {
-        if (rows.at(i).name == name)
-            return i;
+    for (const LiveChannel &c : state->viewState().channels()) {
+        if (c.name == name)
+            return c.id;
     }
-    return -1;
+    return {};
 }
 
 } // namespace
@@ -192,18 +191,18 @@ private slots:
         host.screenshot(QStringLiteral("live_tv_gl_playing"));
 
         // A dead channel: every attempt fails; the error box offers Retry.
-        const int dead = rowOf(state, QStringLiteral("Bravo Dead Channel"));
-        QVERIFY(dead >= 0);
-        QMetaObject::invokeMethod(state, "tvChannelTapped", Q_ARG(int, dead));
+        const QString dead = idOf(state, QStringLiteral("Bravo Dead Channel"));
+        QVERIFY(!dead.isEmpty());
+        live->playChannel(dead);
         QTRY_VERIFY_WITH_TIMEOUT(shown(host, QStringLiteral("playerErrorBox")), 20000);
         QVERIFY(shown(host, QStringLiteral("playerRetryButton")));
         QVERIFY(!host.item(QStringLiteral("playerErrorText"))->property("text").toString().isEmpty());
         host.screenshot(QStringLiteral("live_tv_gl_dead_channel"));
 
         // Back to a good channel, then one whose stream stops: the reconnect pill shows.
-        const int stall = rowOf(state, QStringLiteral("Charlie Stalling Channel"));
-        QVERIFY(stall >= 0);
-        QMetaObject::invokeMethod(state, "tvChannelTapped", Q_ARG(int, stall));
+        const QString stall = idOf(state, QStringLiteral("Charlie Stalling Channel"));
+        QVERIFY(!stall.isEmpty());
+        live->playChannel(stall);
         QTRY_VERIFY_WITH_TIMEOUT(live->isVideoVisible(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(live->isReconnectPending() && shown(host, QStringLiteral("reconnectPill")), 60000);
         QTest::qWait(200); // the pill's fade

@@ -240,10 +240,15 @@ private slots:
     {
         const LiveTvViewState s = catalogueState();
         const auto tv = buildDisplayCategoriesForTv(s, "Search", "Favorites", "All Channels");
-        QCOMPARE(ids(tv), (QStringList{"__live_tv_search__", "__favorites__", "all", "news", "sports"}));
+        QCOMPARE(ids(tv), (QStringList{"__live_tv_search__", "__favorites__", "news", "sports"}));
         QCOMPARE(tv.at(0).channelCount, 0);
         QCOMPARE(tv.at(1).channelCount, 1);
-        QCOMPARE(tv.at(2).name, QStringLiteral("All Channels"));
+        // With no category but "all": search, favourites and "All Channels".
+        const auto onlyAll =
+            buildDisplayCategoriesForTv(s.copyWith({.categories = QList<LiveCategory>{{"all", "All", 4, true}}}),
+                                        "Search", "Favorites", "All Channels");
+        QCOMPARE(ids(onlyAll), (QStringList{"__live_tv_search__", "__favorites__", "all"}));
+        QCOMPARE(onlyAll.at(2).name, QStringLiteral("All Channels"));
         QVERIFY(tv.at(0).isSynthetic && tv.at(1).isSynthetic);
         const auto searching =
             buildDisplayCategoriesForTv(s.copyWith({.searchQuery = QStringLiteral("channel")}), "S", "F", "A");
@@ -269,7 +274,7 @@ private slots:
             << "d" << 4 << "__live_tv_search__" << QStringList{"d"} << "Search Results";
         QTest::newRow("unlisted category follows the cursor")
             << "gone"
-            << "" << 4 << "sports" << QStringList{"c", "d"} << "Sports";
+            << "" << 3 << "sports" << QStringList{"c", "d"} << "Sports";
         QTest::newRow("unlisted, cursor outside") << "gone"
                                                   << "" << 99 << "gone" << QStringList{} << "Channels";
     }

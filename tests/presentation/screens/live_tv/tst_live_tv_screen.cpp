@@ -121,17 +121,29 @@ private slots:
             QVERIFY2(cx > chx && chx > px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
         else
             QVERIFY2(cx < chx && chx < px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
-        // Search, favourites, all, News, Sports; the cursor starts on the selected one.
-        QCOMPARE(state->tvCategories()->count(), 5);
-        QCOMPARE(state->categoryCursorIndex(), 2);
-        QTRY_VERIFY(state->channels()->count() >= 3);
+        // Search, favourites, News, Sports: with categories of its own the column has no "all",
+        // so the favourites folder takes the selection; the cursor is on it.
+        QCOMPARE(state->tvCategories()->count(), 4);
+        QTRY_COMPARE(state->selectedCategoryId(), QStringLiteral("__favorites__"));
+        QCOMPARE(state->categoryCursorIndex(), 1);
         // The player has the focus at start.
         QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+
+        // Towards the lists: channels, then categories; Down and OK select News.
+        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        host.key(Qt::Key_Down);
+        QCOMPARE(state->selectedCategoryId(), QStringLiteral("__favorites__"));
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->selectedCategoryId(), QStringLiteral("news"));
+        QTRY_COMPARE(state->channels()->count(), 3);
         settle();
         host.screenshot(arabic ? QStringLiteral("live_tv_tv_ar") : QStringLiteral("live_tv_tv"));
 
-        // Towards the lists: the channel column takes the focus and its cursor follows Down.
-        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        // The channel column: its cursor follows Down; OK plays the cursor channel.
+        host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
         const QString before = state->selectedChannelId();
         const int cursor = state->channelCursorIndex();
@@ -144,7 +156,7 @@ private slots:
         // Further on: the category column; Down then OK picks a category.
         host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
-        const int sports = 4;
+        const int sports = 3;
         while (state->categoryCursorIndex() < sports)
             host.key(Qt::Key_Down);
         host.key(Qt::Key_Return);
@@ -263,9 +275,15 @@ private slots:
         QuickTestHost host(liveScreenHostQml(true, false), {1920, 1080});
         LiveTvScreenState *state = stateOf(host);
         QTRY_VERIFY_WITH_TIMEOUT(state->bodyKind() == int(LiveTvScreenState::Layout), 20000);
-        QTRY_COMPARE(state->channels()->count(), 50000);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        // The favourites folder is selected at first: pick the one category with the remote.
         host.key(Qt::Key_Left);
+        host.key(Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        host.key(Qt::Key_Down);
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->channels()->count(), 50000);
+        host.key(Qt::Key_Right);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
         settle();
 

@@ -3,7 +3,7 @@
 # (build/, RelWithDebInfo) and in a Debug build with the address and undefined-behaviour sanitizers
 # (build-asan/). Exits non-zero on any failure or sanitizer report.
 # ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
-# ORVANE_LINT=1 also checks the optimised build with clang-tidy (scripts/tidy.sh) and qmllint.
+# The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -20,7 +20,7 @@ for preset in "${presets[@]}"; do
     fi
     echo "== $preset: build"
     ORVANE_PRESET="$preset" scripts/build.sh
-    if [ "$preset" = default ] && [ "${ORVANE_LINT:-0}" = 1 ]; then
+    if [ "$preset" = default ] && [ "${ORVANE_LINT:-1}" = 1 ]; then
         echo "== qmllint"
         cmake --build build --target orvane_core_qmllint
         echo "== clang-tidy"

@@ -185,6 +185,7 @@ QCoro::Task<> NetworkImageCache::fetch(Key key, std::shared_ptr<Pending> pending
         HttpRequest request;
         request.url = url;
         request.cancelToken = pending->cancelToken;
+        request.totalTimeout = kImageFetchTimeout;
         const HttpResponse response = co_await m_client->send(std::move(request));
         if (!token.isAlive() || pending->cancelToken.isCancelled())
             co_return;

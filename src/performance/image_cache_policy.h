@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <functional>
 #include <list>
 #include <memory>
@@ -21,6 +22,9 @@ class HttpClient;
 
 inline constexpr int kLowEndImageCacheMaximumSize = 200;
 inline constexpr qint64 kLowEndImageCacheMaximumSizeBytes = 62914560;
+// A fetch (connection, reply and body) that has not ended by then fails, so a stalled image
+// host ends in the view's fallback instead of an endless placeholder.
+inline constexpr std::chrono::milliseconds kImageFetchTimeout{20000};
 
 // Sets the limits of the global image cache (NetworkImageCache::instance()) to 200 images and
 // 62914560 bytes. Called once at start-up, before the first view loads an image.
@@ -45,6 +49,7 @@ using NetworkImageCallback = std::function<void(const NetworkImageResult &)>;
 // - Identical requests (same URL, same decode size) that overlap share one download and one
 //   decode. When every requester of a download has cancelled, the download is cancelled.
 // - Bytes are decoded off the UI thread (QtConcurrent), straight at the decode size.
+// - A download that has not finished within kImageFetchTimeout fails (and is aborted).
 // - Failures are not cached: the next request tries again.
 // - clear() empties the cache; downloads running at that moment still answer their
 //   requesters but do not fill the emptied cache.

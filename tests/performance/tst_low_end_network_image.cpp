@@ -1,5 +1,6 @@
 #include "performance/image_cache_policy.h"
 #include "performance/low_end_network_image.h"
+#include "platform/async/clock.h"
 #include "support/scripted_http_server.h"
 
 #include <QBuffer>
@@ -67,6 +68,9 @@ QQuickItem *innerImage(QQuickItem *view)
 
 } // namespace
 
+Q_DECLARE_METATYPE(ScriptedResponse)
+using namespace std::chrono_literals;
+
 class TestLowEndNetworkImage : public QObject {
     Q_OBJECT
 
@@ -79,6 +83,8 @@ private slots:
     void firstFrameFlagFollowsTheAddress();
     void viewLoadsShowsFallbackAndPlaceholder();
     void viewsScrollingPastTheLimitStayWithinIt();
+    void stalledImageHostEndsInTheFallback_data();
+    void stalledImageHostEndsInTheFallback();
 
 private:
     struct Host {
@@ -276,6 +282,39 @@ void TestLowEndNetworkImage::viewsScrollingPastTheLimitStayWithinIt()
     QCOMPARE(cache.currentSizeBytes(), qint64(5) * 36 * 54 * 4);
     QVERIFY(!cache.contains(server.url(QStringLiteral("/p/2.png")), {36, 54}));
     QVERIFY(cache.contains(server.url(QStringLiteral("/p/3.png")), {36, 54}));
+}
+
+void TestLowEndNetworkImage::stalledImageHostEndsInTheFallback_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::newRow("no reply at all") << ScriptedResponse::hang();
+    QTest::newRow("headers, then no body")
+        << ScriptedResponse::bytes(png({40, 60}), "image/png").withDelayBeforeBody(1h);
+}
+
+// A host that accepts the request and then stalls: the placeholder for 20 s, then the fallback.
+void TestLowEndNetworkImage::stalledImageHostEndsInTheFallback()
+{
+    QFETCH(ScriptedResponse, response);
+    VirtualClock clock;
+    ClockOverride use(clock);
+    ScriptedHttpServer server;
+    server.on("GET", "/stalled.png", response);
+    NetworkImageCache cache;
+    Host host = makeHost(cache);
+    QVERIFY(host.image);
+
+    host.image->setProperty("imageUrl", server.url("/stalled.png").toString());
+    QTRY_COMPARE(server.requestCount("GET", "/stalled.png"), 1);
+    QCOMPARE(cache.pendingDownloads(), 1);
+    clock.advance(19s);
+    QTest::qWait(20);
+    QVERIFY(host.image->property("showsPlaceholder").toBool());
+    clock.advance(1s);
+    QTRY_VERIFY(host.image->property("showsFallback").toBool());
+    QVERIFY(findNamed(host.image, QStringLiteral("fallback")));
+    QCOMPARE(cache.pendingDownloads(), 0);
+    QVERIFY(!cache.contains(server.url("/stalled.png"), {36, 54}));
 }
 
 QTEST_MAIN(TestLowEndNetworkImage)

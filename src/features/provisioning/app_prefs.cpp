@@ -19,39 +19,19 @@ std::optional<QString> AppPrefs::normalize(const std::optional<QString> &value)
     return trimmed;
 }
 
-QCoro::Task<> AppPrefs::saveServerM3uUrl(std::optional<QString> url)
-{
-    const auto preferences = m_preferences;
-    const std::optional<QString> normalized = normalize(url);
-    // Tasks are built outside the awaiting expressions (GCC 12 destroys temporaries of a
-    // co_await operand twice when the task throws).
-    const QString key = QString::fromLatin1(serverM3uUrlKey);
-    auto write = normalized ? preferences->setString(key, *normalized) : preferences->remove(key);
-    co_await std::move(write);
-}
+namespace {
 
-QCoro::Task<> AppPrefs::clearServerM3uUrl()
+// Both stores are shared with the caller, so they outlive the task whatever happens to AppPrefs.
+QCoro::Task<std::optional<QString>> moveToSecureStorage(std::shared_ptr<PreferencesStore> preferences,
+                                                        std::shared_ptr<SecureStorage> secureStorage, QString key)
 {
-    const auto preferences = m_preferences;
-    const QString key = QString::fromLatin1(serverM3uUrlKey);
-    auto removal = preferences->remove(key);
-    co_await std::move(removal);
-}
-
-QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
-{
-    // Keep both stores alive across the awaits, whatever happens to this object.
-    const auto preferences = m_preferences;
-    const auto secureStorage = m_secureStorage;
-    const QString key = QString::fromLatin1(playbackTokenKey);
-    auto readIssued = preferences->getString(key);
-    const std::optional<QString> issued = co_await std::move(readIssued);
-    if (issued) {
-        const std::optional<QString> token = normalize(issued);
+    auto readOld = preferences->getString(key);
+    const std::optional<QString> old = co_await std::move(readOld);
+    if (old) {
+        const std::optional<QString> value = AppPrefs::normalize(old);
         // Written to the secure store before it leaves the preferences, so a failure loses nothing.
-        // A blank token issued there withdraws the stored one.
-        if (token) {
-            auto secure = secureStorage->write(key, *token);
+        if (value) {
+            auto secure = secureStorage->write(key, *value);
             co_await std::move(secure);
         } else {
             auto withdraw = secureStorage->remove(key);
@@ -59,9 +39,68 @@ QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
         }
         auto removal = preferences->remove(key);
         co_await std::move(removal);
-        co_return token;
+        co_return value;
     }
     auto readSecured = secureStorage->read(key);
     const std::optional<QString> secured = co_await std::move(readSecured);
-    co_return normalize(secured);
+    co_return AppPrefs::normalize(secured);
+}
+
+// Removes a copy left under the old preferences key, if any.
+QCoro::Task<> removeOldCopy(std::shared_ptr<PreferencesStore> preferences, QString key)
+{
+    auto readOld = preferences->getString(key);
+    const std::optional<QString> old = co_await std::move(readOld);
+    if (!old)
+        co_return;
+    auto removal = preferences->remove(key);
+    co_await std::move(removal);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> AppPrefs::readSecret(QString key)
+{
+    return moveToSecureStorage(m_preferences, m_secureStorage, std::move(key));
+}
+
+QCoro::Task<std::optional<QString>> AppPrefs::getServerM3uUrl()
+{
+    return readSecret(QString::fromLatin1(serverM3uUrlKey));
+}
+
+QCoro::Task<std::optional<QString>> AppPrefs::getManualM3uUrl()
+{
+    return readSecret(QString::fromLatin1(manualM3uUrlKey));
+}
+
+QCoro::Task<> AppPrefs::saveServerM3uUrl(std::optional<QString> url)
+{
+    const auto preferences = m_preferences;
+    const auto secureStorage = m_secureStorage;
+    const std::optional<QString> normalized = normalize(url);
+    // Tasks are built outside the awaiting expressions (GCC 12 destroys temporaries of a
+    // co_await operand twice when the task throws).
+    const QString key = QString::fromLatin1(serverM3uUrlKey);
+    auto write = normalized ? secureStorage->write(key, *normalized) : secureStorage->remove(key);
+    co_await std::move(write);
+    auto cleanup = removeOldCopy(preferences, key);
+    co_await std::move(cleanup);
+}
+
+QCoro::Task<> AppPrefs::clearServerM3uUrl()
+{
+    const auto preferences = m_preferences;
+    const auto secureStorage = m_secureStorage;
+    const QString key = QString::fromLatin1(serverM3uUrlKey);
+    auto removal = secureStorage->remove(key);
+    co_await std::move(removal);
+    auto cleanup = removeOldCopy(preferences, key);
+    co_await std::move(cleanup);
+}
+
+QCoro::Task<std::optional<QString>> AppPrefs::getPlaybackToken()
+{
+    // A blank token issued into the preferences withdraws the stored one.
+    return readSecret(QString::fromLatin1(playbackTokenKey));
 }

@@ -24,6 +24,11 @@ public:
     // Trimmed; none or blank gives none. The one rule for every text read here.
     [[nodiscard]] static std::optional<QString> normalize(const std::optional<QString> &value);
 
+    // The playlist links carry the account's credentials (get.php?username=...&password=...), so
+    // they live in the secure store. A link still found under its old preferences key is moved
+    // there and removed from the preferences; a blank one there removes the stored link.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getServerM3uUrl();
+    [[nodiscard]] QCoro::Task<std::optional<QString>> getManualM3uUrl();
     // A blank URL removes the stored one instead of storing it.
     [[nodiscard]] QCoro::Task<> saveServerM3uUrl(std::optional<QString> url);
     [[nodiscard]] QCoro::Task<> clearServerM3uUrl();
@@ -33,6 +38,8 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> getPlaybackToken();
 
 private:
+    [[nodiscard]] QCoro::Task<std::optional<QString>> readSecret(QString key);
+
     std::shared_ptr<PreferencesStore> m_preferences;
     std::shared_ptr<SecureStorage> m_secureStorage;
 };

@@ -3,6 +3,7 @@
 #include "config/app_settings.h"
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
+#include "features/provisioning/provisioning_json.h"
 #include "features/provisioning/provisioning_log.h"
 #include "platform/async/clock.h"
 #include "platform/http/http_engine.h"
@@ -131,39 +132,6 @@ QString decodeBody(const HttpResponse &response, QString &error)
     return QString::fromLatin1(response.body);
 }
 
-std::optional<QString> nonEmptyText(const JsonLookup &lookup)
-{
-    if (lookup.error() != simdjson::SUCCESS)
-        return std::nullopt;
-    const simdjson::dom::element value = lookup.value_unsafe();
-    if (value.is_null())
-        return std::nullopt;
-    QString text = trimText(jsonTextForm(value));
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-std::optional<bool> lenientBool(const JsonLookup &lookup)
-{
-    if (lookup.error() != simdjson::SUCCESS)
-        return std::nullopt;
-    const simdjson::dom::element value = lookup.value_unsafe();
-    if (value.is_bool())
-        return value.get_bool().value_unsafe();
-    if (value.is_number())
-        return value.get_double().value_unsafe() != 0.0;
-    const std::optional<QString> text = nonEmptyText(lookup);
-    if (!text)
-        return std::nullopt;
-    const QString lower = lowerText(*text);
-    if (lower == u"true" || lower == u"1" || lower == u"ok" || lower == u"yes")
-        return true;
-    if (lower == u"false" || lower == u"0" || lower == u"no")
-        return false;
-    return std::nullopt;
-}
-
 DevicePlaylistResponse readReply(const HttpResponse &response, const QString &text)
 {
     const int status = response.statusCode;
@@ -176,33 +144,28 @@ DevicePlaylistResponse readReply(const HttpResponse &response, const QString &te
             document.reset();
         }
     }
-    std::optional<simdjson::dom::object> top;
-    std::optional<simdjson::dom::object> data;
+    ProvisioningObject top;
+    ProvisioningObject data;
     if (document && document->root().is_object()) {
         top = document->root().get_object().value_unsafe();
         const JsonLookup dataValue = (*top)["data"];
         if (dataValue.error() == simdjson::SUCCESS && dataValue.value_unsafe().is_object())
             data = dataValue.value_unsafe().get_object().value_unsafe();
     }
-    const auto member = [&](const std::optional<simdjson::dom::object> &object, const char *key) -> JsonLookup {
-        if (!object)
-            return JsonLookup(simdjson::NO_SUCH_FIELD);
-        return (*object)[key];
-    };
 
     DevicePlaylistResponse out;
     out.statusCode = status;
-    out.ok = lenientBool(member(top, "ok")).value_or(status >= 200 && status <= 299);
-    out.message = nonEmptyText(member(top, "message"))
+    out.ok = provisioningBool(provisioningMember(top, "ok")).value_or(status >= 200 && status <= 299);
+    out.message = provisioningText(provisioningMember(top, "message"))
                       .value_or(status == 404 ? QStringLiteral("No playlist assigned for this device")
                                               : QStringLiteral("Playlist response received."));
-    out.m3uUrl = nonEmptyText(member(data, "m3u_url"));
+    out.m3uUrl = provisioningText(provisioningMember(data, "m3u_url"));
     if (!out.m3uUrl)
-        out.m3uUrl = nonEmptyText(member(top, "m3u_url"));
-    out.epgUrl = nonEmptyText(member(data, "epg_url"));
+        out.m3uUrl = provisioningText(provisioningMember(top, "m3u_url"));
+    out.epgUrl = provisioningText(provisioningMember(data, "epg_url"));
     if (!out.epgUrl)
-        out.epgUrl = nonEmptyText(member(top, "epg_url"));
-    out.requestId = nonEmptyText(member(top, "request_id"));
+        out.epgUrl = provisioningText(provisioningMember(top, "epg_url"));
+    out.requestId = provisioningText(provisioningMember(top, "request_id"));
     if (!out.requestId) {
         const QString header = trimText(QString::fromUtf8(response.header("x-request-id").value_or(QByteArray())));
         if (!header.isEmpty())

@@ -8,6 +8,7 @@
 #include "core/utils/url_utils.h"
 #include "features/provisioning/app_prefs.h"
 #include "features/provisioning/device_identity_service.h"
+#include "features/provisioning/provisioning_json.h"
 #include "features/provisioning/provisioning_log.h"
 #include "platform/http/http_engine.h"
 #include "platform/json/json_document.h"
@@ -30,7 +31,7 @@ const char *const kPaths[] = {"/api/v1/device/xtream",        "/v1/device/xtream
                               "/v1/device/playlist",          "/api/v1/device/config",   "/v1/device/config",
                               "/api/v1/device/xtream-config", "/v1/device/xtream-config"};
 
-using Object = std::optional<simdjson::dom::object>;
+using Object = ProvisioningObject;
 
 // Parsed texts stay alive while their elements are read.
 using Keep = std::vector<JsonDocument>;
@@ -71,56 +72,19 @@ Object bodyObject(const HttpResponse &response, Keep &keep)
     return objectFromText(QString::fromUtf8(response.body), keep);
 }
 
-JsonLookup member(const Object &object, const char *key)
-{
-    if (!object)
-        return JsonLookup(simdjson::NO_SUCH_FIELD);
-    return (*object)[key];
-}
-
-std::optional<QString> nonEmptyText(const JsonLookup &lookup)
-{
-    if (lookup.error() != simdjson::SUCCESS || lookup.value_unsafe().is_null())
-        return std::nullopt;
-    QString text = trimText(jsonTextForm(lookup.value_unsafe()));
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-std::optional<bool> toBool(const JsonLookup &lookup)
-{
-    if (lookup.error() != simdjson::SUCCESS)
-        return std::nullopt;
-    const simdjson::dom::element value = lookup.value_unsafe();
-    if (value.is_bool())
-        return value.get_bool().value_unsafe();
-    if (value.is_number())
-        return value.get_double().value_unsafe() != 0.0;
-    const std::optional<QString> text = nonEmptyText(lookup);
-    if (!text)
-        return std::nullopt;
-    const QString lower = lowerText(*text);
-    if (lower == u"true" || lower == u"1" || lower == u"yes" || lower == u"ok")
-        return true;
-    if (lower == u"false" || lower == u"0" || lower == u"no")
-        return false;
-    return std::nullopt;
-}
-
 // Looked up in the object, then in its data object.
 std::optional<QString> textIn(const Object &object, const Object &data, const char *key)
 {
-    if (auto text = nonEmptyText(member(object, key)))
+    if (auto text = provisioningText(provisioningMember(object, key)))
         return text;
-    return nonEmptyText(member(data, key));
+    return provisioningText(provisioningMember(data, key));
 }
 
 Object mapIn(const Object &object, const Object &data, const char *key, Keep &keep)
 {
-    if (auto found = asMap(member(object, key), keep))
+    if (auto found = asMap(provisioningMember(object, key), keep))
         return found;
-    return asMap(member(data, key), keep);
+    return asMap(provisioningMember(data, key), keep);
 }
 
 QString codeText(const std::optional<int> &status)
@@ -143,17 +107,17 @@ std::optional<AuthCredentials> parseXtreamCredentials(const Object &object)
 {
     if (!object)
         return std::nullopt;
-    std::optional<QString> server = nonEmptyText(member(object, "server_url"));
+    std::optional<QString> server = provisioningText(provisioningMember(object, "server_url"));
     if (!server)
-        server = nonEmptyText(member(object, "base_url"));
+        server = provisioningText(provisioningMember(object, "base_url"));
     if (!server)
-        server = nonEmptyText(member(object, "host"));
-    std::optional<QString> user = nonEmptyText(member(object, "username"));
+        server = provisioningText(provisioningMember(object, "host"));
+    std::optional<QString> user = provisioningText(provisioningMember(object, "username"));
     if (!user)
-        user = nonEmptyText(member(object, "user"));
-    std::optional<QString> password = nonEmptyText(member(object, "password"));
+        user = provisioningText(provisioningMember(object, "user"));
+    std::optional<QString> password = provisioningText(provisioningMember(object, "password"));
     if (!password)
-        password = nonEmptyText(member(object, "pass"));
+        password = provisioningText(provisioningMember(object, "pass"));
     if (!server || !user || !password)
         return std::nullopt;
     const AuthCredentials credentials = AuthCredentials{*server, *user, *password}.normalized();
@@ -177,15 +141,15 @@ std::optional<DeviceXtreamConfigResult> parseResponse(const Object &object, std:
             return result(S::retryableError, kRetryLater, status);
         return std::nullopt;
     }
-    const Object data = asMap(member(object, "data"), keep);
+    const Object data = asMap(provisioningMember(object, "data"), keep);
 
     std::optional<QString> errorText;
     if (const Object error = mapIn(object, data, "error", keep)) {
-        errorText = nonEmptyText(member(error, "message"));
+        errorText = provisioningText(provisioningMember(error, "message"));
         if (!errorText)
-            errorText = nonEmptyText(member(error, "detail"));
+            errorText = provisioningText(provisioningMember(error, "detail"));
         if (!errorText)
-            errorText = nonEmptyText(member(error, "error"));
+            errorText = provisioningText(provisioningMember(error, "error"));
     }
     std::optional<QString> mode = textIn(object, data, "xtream_mode");
     if (!mode)
@@ -194,9 +158,9 @@ std::optional<DeviceXtreamConfigResult> parseResponse(const Object &object, std:
         mode = lowerText(*mode);
     const QString message = textIn(object, data, "message").value_or(errorText.value_or(kLoaded));
 
-    std::optional<bool> ok = toBool(member(object, "ok"));
+    std::optional<bool> ok = provisioningBool(provisioningMember(object, "ok"));
     if (!ok)
-        ok = toBool(member(data, "ok"));
+        ok = provisioningBool(provisioningMember(data, "ok"));
     if (!ok)
         ok = !status || (*status >= 200 && *status <= 299);
     if (!*ok)
@@ -230,9 +194,9 @@ std::optional<QString> extractMessage(const std::optional<HttpResponse> &respons
     const Object object = bodyObject(*response, keep);
     if (!object)
         return std::nullopt;
-    if (auto text = nonEmptyText(member(object, "message")))
+    if (auto text = provisioningText(provisioningMember(object, "message")))
         return text;
-    return nonEmptyText(member(asMap(member(object, "data"), keep), "message"));
+    return provisioningText(provisioningMember(asMap(provisioningMember(object, "data"), keep), "message"));
 }
 
 void logParsedResult(const DeviceXtreamConfigResult &decision)

@@ -25,21 +25,24 @@ QString playlistSourceText(PlaylistSource source)
     return QStringLiteral("PlaylistSource.") + playlistSourceName(source);
 }
 
-PlaylistSourceManager::PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences)
+PlaylistSourceManager::PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences,
+                                             std::shared_ptr<SecureStorage> secureStorage)
     : m_preferences(std::move(preferences))
+    , m_secureStorage(std::move(secureStorage))
 {}
 
 QCoro::Task<PlaylistSelection> PlaylistSourceManager::resolveSelection()
 {
     const auto preferences = m_preferences;
+    const auto appPrefs = std::make_shared<AppPrefs>(m_preferences, m_secureStorage);
     // Tasks are built outside the awaiting expressions (GCC 12 destroys temporaries of a
     // co_await operand twice when the task throws).
     auto readFlag = preferences->getBool(QString::fromLatin1(AppPrefs::useManualPlaylistKey));
     const bool useManual = co_await std::move(readFlag);
-    auto readManual = preferences->getString(QString::fromLatin1(AppPrefs::manualM3uUrlKey));
-    const std::optional<QString> manualUrl = AppPrefs::normalize(co_await std::move(readManual));
-    auto readServer = preferences->getString(QString::fromLatin1(AppPrefs::serverM3uUrlKey));
-    const std::optional<QString> serverUrl = AppPrefs::normalize(co_await std::move(readServer));
+    auto readManual = appPrefs->getManualM3uUrl();
+    const std::optional<QString> manualUrl = co_await std::move(readManual);
+    auto readServer = appPrefs->getServerM3uUrl();
+    const std::optional<QString> serverUrl = co_await std::move(readServer);
 
     PlaylistSelection selection;
     if (useManual && manualUrl) {

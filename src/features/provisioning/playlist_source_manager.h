@@ -7,6 +7,7 @@
 #include <optional>
 
 class PreferencesStore;
+class SecureStorage;
 
 enum class PlaylistSource { server, manual, none };
 
@@ -21,11 +22,12 @@ struct PlaylistSelection {
     std::optional<QString> m3uUrl;
 };
 
-// Decides which M3U playlist, if any, live TV loads, from the stored provisioning preferences.
-// Holds no state; reads the store on every call.
+// Decides which M3U playlist, if any, live TV loads, from the stored provisioning preferences
+// (the flag in the preferences, the links in the secure store, see AppPrefs). Holds no state;
+// reads the stores on every call.
 class PlaylistSourceManager {
 public:
-    explicit PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences);
+    PlaylistSourceManager(std::shared_ptr<PreferencesStore> preferences, std::shared_ptr<SecureStorage> secureStorage);
 
     // The manual URL when the manual choice is on and one is stored, else the server URL when
     // one is stored, else none. Store failures reach the caller.
@@ -33,4 +35,5 @@ public:
 
 private:
     std::shared_ptr<PreferencesStore> m_preferences;
+    std::shared_ptr<SecureStorage> m_secureStorage;
 };

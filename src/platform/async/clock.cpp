@@ -1,5 +1,7 @@
 #include "platform/async/clock.h"
 
+#include "platform/log/credential_mask.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
@@ -106,7 +108,7 @@ void Clock::invokeGuarded(const std::function<void()> &fn)
     try {
         fn();
     } catch (const std::exception &error) {
-        qWarning().noquote() << "[Clock] timer callback failed:" << error.what();
+        qWarning().noquote() << "[Clock] timer callback failed:" << maskCredentials(QString::fromUtf8(error.what()));
     } catch (...) {
         qWarning().noquote() << "[Clock] timer callback failed";
     }

@@ -4,12 +4,15 @@
 //
 //     logDebug(u"Movies", QStringLiteral("open ") + maskCredentials(url));
 //
-// It replaces with "***": the user-info of every URL, the values of the query (and fragment)
-// parameters `username`, `password` and `token` in any letter case (also when the name or value
-// is percent-encoded), the two path segments after a `live`, `movie` or `series` segment
-// (Xtream stream paths /live/<user>/<pass>/1.ts), the same names and paths in free text,
-// "key": "value" pairs of those names and "Bearer" tokens. URLs nested in other text or inside
-// query values, encoded or not, are masked the same way. Masking masked text changes nothing.
+// It replaces with "***": the user-info of every URL (also when an unencoded password holds '/',
+// '?' or '#'), the values of the parameters `username`, `password`, `token`, `user`, `pass`,
+// `access_token` and `api_key` in any letter case (also when the name or value is
+// percent-encoded, or the value holds spaces or quotes), the two path segments after a `live`,
+// `movie`, `series` or `timeshift` segment (Xtream stream paths /live/<user>/<pass>/1.ts) and
+// before the id of the short form /<user>/<pass>/<id>, the same names and paths in free text,
+// "key": value pairs of those names (text or number), "Authorization:" values and "Bearer"
+// tokens. URLs nested in other text or inside query values, encoded or not, are masked the same
+// way. Masking masked text changes nothing.
 
 #include <QString>
 #include <QStringView>

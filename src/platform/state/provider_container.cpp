@@ -1,5 +1,7 @@
 #include "platform/state/provider_container.h"
 
+#include "platform/log/credential_mask.h"
+
 #include <QDebug>
 #include <QMetaObject>
 
@@ -35,7 +37,7 @@ void invokeGuarded(const char *what, const std::function<void()> &fn)
     try {
         fn();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "[State]" << what << "failed:" << e.what();
+        qWarning().noquote() << "[State]" << what << "failed:" << maskCredentials(QString::fromUtf8(e.what()));
     } catch (...) {
         qWarning().noquote() << "[State]" << what << "failed";
     }

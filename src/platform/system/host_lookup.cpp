@@ -8,20 +8,36 @@
 #include <coroutine>
 #include <memory>
 
-namespace {
-
-struct LookupState {
+struct HostLookupState {
     bool done = false;
     QHostInfo info;
     std::coroutine_handle<> waiter;
     int id = -1;
+
+    void finish(const QHostInfo &answer)
+    {
+        if (done)
+            return;
+        done = true;
+        info = answer;
+        if (auto handle = std::exchange(waiter, nullptr))
+            handle.resume();
+    }
 };
 
+void HostLookupAnswer::answered(const QHostInfo &info)
+{
+    if (const auto state = m_state.lock())
+        state->finish(info);
+}
+
+namespace {
+
 // Resumes when QHostInfo answers (on this thread's event loop).
-QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
+QCoro::Task<QHostInfo> resolve(std::shared_ptr<HostLookupState> state)
 {
     struct Awaiter {
-        std::shared_ptr<LookupState> state;
+        std::shared_ptr<HostLookupState> state;
         bool await_ready() const noexcept { return state->done; }
         void await_suspend(std::coroutine_handle<> handle) { state->waiter = handle; }
         QHostInfo await_resume() const { return state->info; }
@@ -34,30 +50,17 @@ QCoro::Task<QHostInfo> resolve(std::shared_ptr<LookupState> state)
 
 QCoro::Task<QList<QHostAddress>> SystemHostLookup::lookup(QString host, std::chrono::milliseconds timeout)
 {
-    auto state = std::make_shared<LookupState>();
-    std::weak_ptr<LookupState> weak = state;
-    state->id = QHostInfo::lookupHost(host, [weak](const QHostInfo &info) {
-        auto s = weak.lock();
-        if (!s || s->done) {
-            return;
-        }
-        s->done = true;
-        s->info = info;
-        if (auto waiter = std::exchange(s->waiter, nullptr)) {
-            waiter.resume();
-        }
-    });
+    auto state = std::make_shared<HostLookupState>();
+    std::weak_ptr<HostLookupState> weak = state;
+    const auto answer = std::make_unique<HostLookupAnswer>(weak);
+    state->id = QHostInfo::lookupHost(host, answer.get(), SLOT(answered(QHostInfo)));
     const int id = state->id;
     Clock &clock = m_clock ? *m_clock : Clock::instance();
     // On time-out the lookup is aborted and its waiting step released (its result is dropped).
     auto abort = [id, weak] {
         QHostInfo::abortHostLookup(id);
-        if (auto s = weak.lock(); s && !s->done) {
-            s->done = true;
-            if (auto waiter = std::exchange(s->waiter, nullptr)) {
-                waiter.resume();
-            }
-        }
+        if (auto s = weak.lock())
+            s->finish(QHostInfo(id));
     };
     QCoro::Task<QHostInfo> resolving = resolve(state);
     QCoro::Task<QHostInfo> bounded = withTimeout(std::move(resolving), timeout, abort, clock);

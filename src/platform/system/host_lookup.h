@@ -3,12 +3,34 @@
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <exception>
+#include <memory>
 
 class Clock;
+class QHostInfo;
+struct HostLookupState;
+
+// Receives QHostInfo's answer for SystemHostLookup through a queued slot call. A lookup with a
+// functor is not used: aborting one leaks the functor's slot object (Qt 6.4 frees it only when the
+// answer is delivered). Deleting the receiver drops an answer still on its way.
+class HostLookupAnswer final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit HostLookupAnswer(std::weak_ptr<HostLookupState> state)
+        : m_state(std::move(state))
+    {}
+
+public slots:
+    void answered(const QHostInfo &info);
+
+private:
+    std::weak_ptr<HostLookupState> m_state;
+};
 
 // A name that could not be resolved (no such host, no network).
 class HostLookupException : public std::exception {

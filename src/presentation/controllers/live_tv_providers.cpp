@@ -32,7 +32,10 @@ const Provider<std::shared_ptr<LiveTvRepository>> liveTvRepositoryProvider(
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("liveTvRepositoryProvider")));
 
 const Provider<std::shared_ptr<PlaylistSourceManager>> playlistSourceManagerProvider(
-    [](Ref ref) { return std::make_shared<PlaylistSourceManager>(ref.watch(preferencesStoreProvider)); },
+    [](Ref ref) {
+        return std::make_shared<PlaylistSourceManager>(ref.watch(preferencesStoreProvider),
+                                                       ref.watch(secureStorageProvider));
+    },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("playlistSourceManagerProvider")));
 
 const Provider<std::optional<AuthSession>> liveTvSignedInSessionProvider(

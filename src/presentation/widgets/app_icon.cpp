@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <functional>
 #include <unordered_map>
 
@@ -141,6 +142,119 @@ const std::unordered_map<QString, Shape> &shapes()
              tick.lineTo(9.5, 17.5);
              tick.lineTo(19.5, 6.5);
              p.drawPath(tick);
+         }},
+        {QStringLiteral("language"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.drawEllipse(QPointF(12, 12), 4, 9);
+             p.drawLine(QPointF(3, 12), QPointF(21, 12));
+             p.drawLine(QPointF(4.5, 7.5), QPointF(19.5, 7.5));
+             p.drawLine(QPointF(4.5, 16.5), QPointF(19.5, 16.5));
+         }},
+        {QStringLiteral("arrow_drop_down"),
+         [](QPainter &p) {
+             QPainterPath head;
+             head.moveTo(7, 10);
+             head.lineTo(12, 15);
+             head.lineTo(17, 10);
+             head.closeSubpath();
+             p.drawPath(head);
+         }},
+        {QStringLiteral("lock"),
+         [](QPainter &p) {
+             roundRect(p, 5, 10.5, 14, 10, 2);
+             p.drawArc(QRectF(8, 3.5, 8, 10), 0, 180 * 16);
+             p.drawLine(QPointF(8, 8.5), QPointF(8, 10.5));
+             p.drawLine(QPointF(16, 8.5), QPointF(16, 10.5));
+             p.drawPoint(QPointF(12, 15.5));
+         }},
+        {QStringLiteral("link"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 8, 10, 8, 4);
+             roundRect(p, 11.5, 8, 10, 8, 4);
+             p.drawLine(QPointF(8.5, 12), QPointF(15.5, 12));
+         }},
+        {QStringLiteral("login"),
+         [](QPainter &p) {
+             QPainterPath door;
+             door.moveTo(13, 4);
+             door.lineTo(19, 4);
+             door.lineTo(19, 20);
+             door.lineTo(13, 20);
+             p.drawPath(door);
+             p.drawLine(QPointF(4, 12), QPointF(14, 12));
+             QPainterPath head;
+             head.moveTo(10.5, 8.5);
+             head.lineTo(14, 12);
+             head.lineTo(10.5, 15.5);
+             p.drawPath(head);
+         }},
+        {QStringLiteral("visibility"),
+         [](QPainter &p) {
+             QPainterPath eye;
+             eye.moveTo(2.5, 12);
+             eye.quadTo(12, 2, 21.5, 12);
+             eye.quadTo(12, 22, 2.5, 12);
+             p.drawPath(eye);
+             p.drawEllipse(QPointF(12, 12), 3, 3);
+         }},
+        {QStringLiteral("visibility_off"),
+         [](QPainter &p) {
+             QPainterPath eye;
+             eye.moveTo(2.5, 12);
+             eye.quadTo(12, 2, 21.5, 12);
+             eye.quadTo(12, 22, 2.5, 12);
+             p.drawPath(eye);
+             p.drawEllipse(QPointF(12, 12), 3, 3);
+             p.drawLine(QPointF(4, 4), QPointF(20, 20));
+         }},
+        {QStringLiteral("account_circle"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.drawEllipse(QPointF(12, 9.5), 3, 3);
+             QPainterPath shoulders;
+             shoulders.moveTo(6.5, 18.5);
+             shoulders.quadTo(12, 12.5, 17.5, 18.5);
+             p.drawPath(shoulders);
+         }},
+        {QStringLiteral("check_circle"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             QPainterPath tick;
+             tick.moveTo(7.5, 12.5);
+             tick.lineTo(10.5, 15.5);
+             tick.lineTo(16.5, 9);
+             p.drawPath(tick);
+         }},
+        {QStringLiteral("delete"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+             p.drawLine(QPointF(9.5, 6.5), QPointF(10, 3.5));
+             p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));
+             p.drawLine(QPointF(14, 3.5), QPointF(14.5, 6.5));
+             QPainterPath bin;
+             bin.moveTo(6, 6.5);
+             bin.lineTo(7, 20.5);
+             bin.lineTo(17, 20.5);
+             bin.lineTo(18, 6.5);
+             p.drawPath(bin);
+             p.drawLine(QPointF(10, 10), QPointF(10, 17));
+             p.drawLine(QPointF(14, 10), QPointF(14, 17));
+         }},
+        {QStringLiteral("manage_accounts"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(9.5, 8), 3.5, 3.5);
+             QPainterPath body;
+             body.moveTo(3, 20);
+             body.quadTo(3.5, 13.5, 9.5, 13.5);
+             body.quadTo(11.5, 13.5, 13, 14.5);
+             p.drawPath(body);
+             p.drawEllipse(QPointF(17.5, 17.5), 2.5, 2.5);
+             for (int i = 0; i < 6; ++i) {
+                 const qreal a = i * 3.14159265 / 3;
+                 p.drawLine(QPointF(17.5 + 3.3 * std::cos(a), 17.5 + 3.3 * std::sin(a)),
+                            QPointF(17.5 + 4.3 * std::cos(a), 17.5 + 4.3 * std::sin(a)));
+             }
          }},
         {QStringLiteral("progress_arc"), [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
     };

@@ -3,7 +3,9 @@
 // The application's icons, drawn as vector strokes (no icon font or image files are shipped and
 // the software renderer must draw them). `name` picks one by role: "inbox", "error_outline",
 // "refresh", "caps_lock", "arrow_upward", "translate", "numbers", "keyboard", "backspace",
-// "clear_all", "content_paste", "space_bar", "check", "progress_arc". An unknown name draws nothing.
+// "clear_all", "content_paste", "space_bar", "check", "progress_arc", "language", "arrow_drop_down",
+// "lock", "link", "login", "visibility", "visibility_off", "account_circle", "check_circle", "delete",
+// "manage_accounts". An unknown name draws nothing.
 
 #include <QColor>
 #include <QQuickPaintedItem>

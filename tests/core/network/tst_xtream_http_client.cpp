@@ -2,6 +2,7 @@
 #include "core/network/xtream_http_client.h"
 #include "platform/async/clock.h"
 #include "support/scripted_http_server.h"
+#include "support/virtual_time.h"
 
 #include <QtTest>
 
@@ -53,12 +54,7 @@ private:
         capture(client.get(url, std::move(params)), out, m_clock.get());
         if (!moveTime)
             (void)QTest::qWaitFor([&] { return out->done; }, 10000);
-        for (int i = 0; i < 200 && !out->done; ++i) {
-            if (QTest::qWaitFor([&] { return out->done; }, 400))
-                break;
-            const qint64 next = m_clock->nextDueMs();
-            m_clock->advance(std::chrono::milliseconds(next < 0 ? 1 : std::max<qint64>(1, next - m_clock->nowMs())));
-        }
+        TestSupport::waitWithVirtualTime([out] { return out->done; }, *m_clock, nullptr, 200, 400);
         return out;
     }
 

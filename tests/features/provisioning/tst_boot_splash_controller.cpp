@@ -9,6 +9,7 @@
 #include "platform/system/secure_random.h"
 #include "support/log_capture.h"
 #include "support/scripted_http_server.h"
+#include "support/virtual_time.h"
 
 #include <QSignalSpy>
 
@@ -121,8 +122,10 @@ private slots:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().first().toBool(), route == BootRoute::serverPlaylist);
         QVERIFY(controller.hasNavigated());
-        QCOMPARE(m_prefs->values().value("m3u_url_server").toString(), stored);
-        QCOMPARE(m_prefs->values().contains("m3u_url_server"), !stored.isNull());
+        const std::optional<QString> kept = storedServerUrl();
+        QCOMPARE(kept.value_or(QString()), stored);
+        QCOMPARE(kept.has_value(), !stored.isNull());
+        QVERIFY(!m_prefs->values().contains("m3u_url_server"));
         QCOMPARE(m_server->requestCount(), requests);
         if (reply.neverReply)
             QCOMPARE(out->finishedAtMs, qint64(3 * 15000 + 617 + 1403)); // about 47 s of progress indicator
@@ -152,7 +155,7 @@ private slots:
         QTRY_COMPARE(chosen.count(), 1);
         QCOMPARE(chosen.first().first().toBool(), false);
         QCOMPARE(m_server->requestCount(), 0);
-        QCOMPARE(m_prefs->values().value("m3u_url_server").toString(), kOld);
+        QCOMPARE(storedServerUrl().value_or(QString()), kOld);
         QVERIFY(m_log->lines().contains(QStringLiteral("[Boot] startup state: tokenExists=false")));
     }
 
@@ -186,6 +189,12 @@ private slots:
     }
 
 private:
+    // The server playlist as the live catalogue reads it (the link lives in the secure store).
+    std::optional<QString> storedServerUrl()
+    {
+        AppPrefs prefs(m_prefs, m_secure);
+        return QCoro::waitFor(prefs.getServerM3uUrl());
+    }
     std::shared_ptr<ApiService> apiService()
     {
         DevicePlaylistOptions options;
@@ -198,19 +207,7 @@ private:
     {
         auto out = std::make_shared<Outcome>();
         capture(controller.runBootFlow(), out, m_clock.get());
-        qsizetype seen = -1;
-        for (int i = 0; i < 400 && !out->done; ++i) {
-            if (QTest::qWaitFor([&] { return out->done; }, 300))
-                break;
-            // Time moves only once the real exchanges have gone quiet (no new log line).
-            const qsizetype lines = m_log->lines().size();
-            if (lines != seen) {
-                seen = lines;
-                continue;
-            }
-            const qint64 next = m_clock->nextDueMs();
-            m_clock->advance(std::chrono::milliseconds(next < 0 ? 1 : std::max<qint64>(1, next - m_clock->nowMs())));
-        }
+        TestSupport::waitWithVirtualTime([out] { return out->done; }, *m_clock, m_log.get());
         return out;
     }
 

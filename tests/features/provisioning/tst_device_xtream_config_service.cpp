@@ -11,6 +11,7 @@
 #include "presentation/live_tv/wait_or_throw.h"
 #include "support/log_capture.h"
 #include "support/scripted_http_server.h"
+#include "support/virtual_time.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -401,19 +402,7 @@ private:
     {
         auto out = std::make_shared<Outcome>();
         capture(service.fetchForCurrentDevice(), out, m_clock.get());
-        qsizetype seen = -1;
-        for (int i = 0; i < 400 && !out->done; ++i) {
-            if (QTest::qWaitFor([&] { return out->done; }, 300))
-                break;
-            // Time moves only once the real exchanges have gone quiet (no new log line).
-            const qsizetype lines = m_log->lines().size();
-            if (lines != seen) {
-                seen = lines;
-                continue;
-            }
-            const qint64 next = m_clock->nextDueMs();
-            m_clock->advance(std::chrono::milliseconds(next < 0 ? 1 : std::max<qint64>(1, next - m_clock->nowMs())));
-        }
+        TestSupport::waitWithVirtualTime([out] { return out->done; }, *m_clock, m_log.get());
         return out;
     }
 

@@ -10,6 +10,7 @@
 #include "presentation/live_tv/wait_or_throw.h"
 
 #include <QCoroTask>
+#include <QRegularExpression>
 #include <QSettings>
 
 Q_DECLARE_METATYPE(PlaylistSource)
@@ -70,7 +71,10 @@ private Q_SLOTS:
                                   Stored(server) == Stored::blank ? QStringLiteral(" ")
                                                                   : QStringLiteral("http://server/get.php?x=1\n"));
         }
-        PlaylistSourceManager manager(std::make_shared<SettingsPreferencesStore>(ini));
+        auto secure = std::make_shared<EncryptedFileSecureStorage>(
+            folder.filePath(QStringLiteral("secure")), nullptr,
+            std::make_shared<FileSecureKeyBackend>(folder.filePath(QStringLiteral("secure.key"))));
+        PlaylistSourceManager manager(std::make_shared<SettingsPreferencesStore>(ini), secure);
 
         const bool useManual = flag == 1;
         const bool hasManual = Stored(manual) == Stored::url;
@@ -85,16 +89,28 @@ private Q_SLOTS:
             url = QStringLiteral("http://server/get.php?x=1");
         }
         auto b = [](bool v) { return v ? "true" : "false"; };
-        QTest::ignoreMessage(
-            QtDebugMsg,
-            qPrintable(
-                QStringLiteral(
-                    "[PlaylistSourceManager] Final M3U source chosen: %1. useManual=%2, hasManual=%3, hasServer=%4")
-                    .arg(playlistSourceName(expected), b(useManual), b(hasManual), b(hasServer))));
-        const PlaylistSelection selection = QCoro::waitFor(manager.resolveSelection());
-        QCOMPARE(selection.source, expected);
-        QCOMPARE(selection.m3uUrl.has_value(), expected != PlaylistSource::none);
-        QCOMPARE(selection.m3uUrl.value_or(QString()), url);
+        const QString line =
+            QStringLiteral(
+                "[PlaylistSourceManager] Final M3U source chosen: %1. useManual=%2, hasManual=%3, hasServer=%4")
+                .arg(playlistSourceName(expected), b(useManual), b(hasManual), b(hasServer));
+        // The links move from the preferences to the secure store on the first read; the second
+        // read, from new store objects on the same files, finds the same choice.
+        for (int round = 0; round < 2; ++round) {
+            QTest::ignoreMessage(QtDebugMsg, qPrintable(line));
+            const PlaylistSelection selection = QCoro::waitFor(manager.resolveSelection());
+            QCOMPARE(selection.source, expected);
+            QCOMPARE(selection.m3uUrl.has_value(), expected != PlaylistSource::none);
+            QCOMPARE(selection.m3uUrl.value_or(QString()), url);
+            QSettings settings(ini, QSettings::IniFormat);
+            QVERIFY(!settings.contains(QStringLiteral("m3u_url_manual")));
+            QVERIFY(!settings.contains(QStringLiteral("m3u_url_server")));
+            QCOMPARE(settings.contains(QStringLiteral("use_manual_playlist")), flag >= 0);
+            manager = PlaylistSourceManager(
+                std::make_shared<SettingsPreferencesStore>(ini),
+                std::make_shared<EncryptedFileSecureStorage>(
+                    folder.filePath(QStringLiteral("secure")), nullptr,
+                    std::make_shared<FileSecureKeyBackend>(folder.filePath(QStringLiteral("secure.key")))));
+        }
     }
 
     void sourceTexts()
@@ -122,15 +138,88 @@ private Q_SLOTS:
         TestSupport::TempFolder folder;
         const QString ini = folder.filePath(QStringLiteral("prefs.ini"));
         auto prefs = std::make_shared<SettingsPreferencesStore>(ini);
-        AppPrefs appPrefs(prefs, std::make_shared<MemorySecureStorage>());
+        auto secure = std::make_shared<MemorySecureStorage>();
+        AppPrefs appPrefs(prefs, secure);
         QCoro::waitFor(prefs->setString(QStringLiteral("m3u_url_server"), QStringLiteral("http://old")));
         QCoro::waitFor(appPrefs.saveServerM3uUrl(url.isNull() ? std::nullopt : std::optional<QString>(url)));
-        const std::optional<QString> value = QCoro::waitFor(prefs->getString(QStringLiteral("m3u_url_server")));
+        const std::optional<QString> value = QCoro::waitFor(appPrefs.getServerM3uUrl());
         QCOMPARE(value.has_value(), !stored.isNull());
         QCOMPARE(value.value_or(QString()), stored);
-        QCOMPARE(QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("m3u_url_server")), !stored.isNull());
+        QCOMPARE(secure->values().contains(QStringLiteral("m3u_url_server")), !stored.isNull());
+        // The old copy in the preferences is gone either way.
+        QVERIFY(!QSettings(ini, QSettings::IniFormat).contains(QStringLiteral("m3u_url_server")));
 
         QCoro::waitFor(appPrefs.clearServerM3uUrl());
+        QVERIFY(!QCoro::waitFor(appPrefs.getServerM3uUrl()).has_value());
+        QVERIFY(secure->values().isEmpty());
+    }
+
+    // Playlist links stored by an earlier version in the preferences file (readable by others)
+    // move to the secure store once, on the real stores, and nothing is lost on the way.
+    void playlistLinksMoveToTheSecureStore()
+    {
+        TestSupport::TempFolder folder;
+        const QString ini = folder.filePath(QStringLiteral("prefs.ini"));
+        const QString server =
+            QStringLiteral("http://srv.example:8080/get.php?username=alice&password=s3cr3t&type=m3u");
+        const QString manual = QStringLiteral("http://man.example/get.php?username=bob&password=hunter2");
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue(QStringLiteral("m3u_url_server"), server);
+            settings.setValue(QStringLiteral("m3u_url_manual"), manual);
+            settings.setValue(QStringLiteral("use_manual_playlist"), true);
+            settings.setValue(QStringLiteral("app_ui_mode_v1"), QStringLiteral("tv"));
+        }
+        auto openSecure = [&folder] {
+            return std::make_shared<EncryptedFileSecureStorage>(
+                folder.filePath(QStringLiteral("secure")), nullptr,
+                std::make_shared<FileSecureKeyBackend>(folder.filePath(QStringLiteral("secure.key"))));
+        };
+        {
+            auto secure = openSecure();
+            QCoro::waitFor(secure->write(QStringLiteral("saved_accounts_v1"), QStringLiteral("[]")));
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("Final M3U source chosen: manual")));
+            PlaylistSourceManager manager(std::make_shared<SettingsPreferencesStore>(ini), secure);
+            QCOMPARE(QCoro::waitFor(manager.resolveSelection()).m3uUrl.value_or(QString()), manual);
+        }
+        // The preferences file keeps its other values and no link; no file holds them in the clear.
+        QSettings settings(ini, QSettings::IniFormat);
+        QCOMPARE(settings.allKeys().size(), 2);
+        QCOMPARE(settings.value(QStringLiteral("app_ui_mode_v1")).toString(), QStringLiteral("tv"));
+        for (const QString &name : folder.fileNames()) {
+            if (QFileInfo(folder.filePath(name)).isFile())
+                QVERIFY2(!folder.readFile(name).contains("s3cr3t") && !folder.readFile(name).contains("hunter2"),
+                         qPrintable(name));
+        }
+        for (const QString &name : folder.fileNames(QStringLiteral("secure")))
+            QVERIFY(!folder.readFile(QStringLiteral("secure/") + name).contains("password"));
+
+        // A later start reads both links back from the secure store; the other keys stay.
+        auto secure = openSecure();
+        AppPrefs appPrefs(std::make_shared<SettingsPreferencesStore>(ini), secure);
+        QCOMPARE(QCoro::waitFor(appPrefs.getServerM3uUrl()).value_or(QString()), server);
+        QCOMPARE(QCoro::waitFor(appPrefs.getManualM3uUrl()).value_or(QString()), manual);
+        QCOMPARE(QCoro::waitFor(secure->read(QStringLiteral("saved_accounts_v1"))).value_or(QString()),
+                 QStringLiteral("[]"));
+    }
+
+    // When the secure store cannot take the link, it stays where it was.
+    void playlistLinkStaysWhenTheSecureStoreFails()
+    {
+        TestSupport::TempFolder folder;
+        const QString ini = folder.filePath(QStringLiteral("prefs.ini"));
+        auto prefs = std::make_shared<SettingsPreferencesStore>(ini);
+        QCoro::waitFor(
+            prefs->setString(QStringLiteral("m3u_url_server"), QStringLiteral("http://s/get.php?password=p")));
+        auto secure = std::make_shared<MemorySecureStorage>();
+        secure->failOn(MemorySecureStorage::Operation::Write);
+        AppPrefs appPrefs(prefs, secure);
+        QVERIFY_THROWS_EXCEPTION(SecureStorageException, LiveTvTest::waitOrThrow(appPrefs.getServerM3uUrl()));
+        QCOMPARE(QCoro::waitFor(prefs->getString(QStringLiteral("m3u_url_server"))).value_or(QString()),
+                 QStringLiteral("http://s/get.php?password=p"));
+        secure->clearFailures();
+        QCOMPARE(QCoro::waitFor(appPrefs.getServerM3uUrl()).value_or(QString()),
+                 QStringLiteral("http://s/get.php?password=p"));
         QVERIFY(!QCoro::waitFor(prefs->getString(QStringLiteral("m3u_url_server"))).has_value());
     }
 

@@ -180,9 +180,10 @@ void TestClock::callbackExceptionDoesNotEscape()
 {
     VirtualClock clock;
     bool later = false;
-    clock.singleShot(1ms, [] { throw std::runtime_error("boom"); });
+    // The exception text goes through the credential mask.
+    clock.singleShot(1ms, [] { throw std::runtime_error("boom at http://h/live/bob/s3cret/1.ts?token=t"); });
     clock.singleShot(2ms, [&] { later = true; });
-    QTest::ignoreMessage(QtWarningMsg, "[Clock] timer callback failed: boom");
+    QTest::ignoreMessage(QtWarningMsg, "[Clock] timer callback failed: boom at http://h/live/***/***/1.ts?token=***");
     clock.advance(5ms);
     QVERIFY(later);
 }

@@ -29,6 +29,16 @@ void TestCredentialMask::masks_data()
                                << "https://***@example.com/";
     QTest::newRow("encoded at-sign in password") << "http://bob:p%40ss@example.com/x"
                                                  << "http://***:***@example.com/x";
+    QTest::newRow("slash in password") << "http://bob:pa/ss@example.com:8080/get.php"
+                                       << "http://***:***@example.com:8080/get.php";
+    QTest::newRow("hash in password") << "http://bob:p#ss@example.com/x"
+                                      << "http://***:***@example.com/x";
+    QTest::newRow("question mark in password") << "https://bob:p?ss@example.com"
+                                               << "https://***:***@example.com";
+    QTest::newRow("at sign in a path with a port") << "http://cdn:8080/img/logo@2x.png"
+                                                   << "http://cdn:8080/img/logo@2x.png";
+    QTest::newRow("at sign in a query") << "http://h/x?email=a@b.example"
+                                        << "http://h/x?email=a@b.example";
     QTest::newRow("ipv6 host kept") << "http://u:p@[::1]:8080/a"
                                     << "http://***:***@[::1]:8080/a";
 
@@ -42,8 +52,18 @@ void TestCredentialMask::masks_data()
                                    << "http://h/p?password=***&x=1";
     QTest::newRow("encoded name") << "http://h/p?pass%77ord=secret"
                                   << "http://h/p?pass%77ord=***";
-    QTest::newRow("other names untouched") << "http://h/p?user=bob&passwd=x&access_token=t&category_id=7"
-                                           << "http://h/p?user=bob&passwd=x&access_token=t&category_id=7";
+    QTest::newRow("other secret names") << "http://h/p?user=bob&pass=x&access_token=t&API_KEY=k&category_id=7"
+                                        << "http://h/p?user=***&pass=***&access_token=***&API_KEY=***&category_id=7";
+    QTest::newRow("other names untouched") << "http://h/p?passwd=x&username_hint=y&userid=3&compass=n"
+                                           << "http://h/p?passwd=x&username_hint=y&userid=3&compass=n";
+    QTest::newRow("value with spaces") << "http://h/get.php?username=bob smith&password=a b c&type=m3u"
+                                       << "http://h/get.php?username=***&password=***&type=m3u";
+    QTest::newRow("value with quotes") << "http://h/get.php?username=o'neil&password=p\"q'r&type=m3u"
+                                       << "http://h/get.php?username=***&password=***&type=m3u";
+    QTest::newRow("quoted value") << "login password=\"my secret\" user='bob smith' failed"
+                                  << "login password=\"***\" user='***' failed";
+    QTest::newRow("last value then text") << "GET http://h/p?password=pw' failed: timeout"
+                                          << "GET http://h/p?password=***' failed: timeout";
     QTest::newRow("empty value stays empty") << "http://h/p?username=&password="
                                              << "http://h/p?username=&password=";
     QTest::newRow("fragment parameters") << "http://h/cb#token=abc&state=1"
@@ -66,6 +86,16 @@ void TestCredentialMask::masks_data()
                                                    << "http://h/live/***/***";
     QTest::newRow("everything at once") << "http://bob:pw@h/movie/bob/pw/5.mp4?token=t"
                                         << "http://***:***@h/movie/***/***/5.mp4?token=***";
+    QTest::newRow("short stream form") << "http://h:8080/bob/s3cret/1234"
+                                       << "http://h:8080/***/***/1234";
+    QTest::newRow("short stream form with extension") << "http://h/bob/s3cret/1234.ts?x=1"
+                                                      << "http://h/***/***/1234.ts?x=1";
+    QTest::newRow("short form without id untouched") << "http://h/images/logos/bbc.png"
+                                                     << "http://h/images/logos/bbc.png";
+    QTest::newRow("timeshift") << "http://h/timeshift/bob/s3cret/60/2024-01-02:10-00/77.ts"
+                               << "http://h/timeshift/***/***/60/2024-01-02:10-00/77.ts";
+    QTest::newRow("scheme-less short form") << "stalled on h:8080/bob/pw/55.ts"
+                                            << "stalled on h:8080/***/***/55.ts";
     QTest::newRow("other paths untouched") << "http://h/images/live.png?w=100"
                                            << "http://h/images/live.png?w=100";
 
@@ -96,6 +126,14 @@ void TestCredentialMask::masks_data()
                                              << "stalled on h/live/***/***/3.ts";
     QTest::newRow("json body") << R"({"username": "bob", "password":"p\"w", "status":"Active"})"
                                << R"({"username": "***", "password":"***", "status":"Active"})";
+    QTest::newRow("numeric json password") << R"({"user":"bob","password": 123456,"pass":-7.5})"
+                                           << R"({"user":"***","password": "***","pass":"***"})";
+    QTest::newRow("basic authorization") << "Authorization: Basic Ym9iOnMzY3JldA=="
+                                         << "Authorization: Basic ***";
+    QTest::newRow("authorization in json") << R"({"Authorization":"Token abc123"})"
+                                           << R"({"Authorization":"Token ***"})";
+    QTest::newRow("basic in prose untouched") << "Basic plan expired"
+                                              << "Basic plan expired";
     QTest::newRow("bearer token") << "Authorization: Bearer eyJhbGci.OiJIUzI1NiJ9.abc-_="
                                   << "Authorization: Bearer ***";
     QTest::newRow("harmless text untouched") << "[LiveTvController] select category 12 (Sports)"

@@ -646,10 +646,11 @@ private slots:
     {
         ProviderContainer container;
         int heard = 0;
-        Subscription bad =
-            container.listen(sourceProvider, [](const int &) { throw std::runtime_error("listener bug"); });
+        Subscription bad = container.listen(
+            sourceProvider, [](const int &) { throw std::runtime_error("bug http://bob:pw@h/get.php?password=pw"); });
         Subscription good = container.listen(sourceProvider, [&](const int &) { ++heard; });
-        QTest::ignoreMessage(QtWarningMsg, "[State] listener failed: listener bug");
+        // The exception text goes through the credential mask.
+        QTest::ignoreMessage(QtWarningMsg, "[State] listener failed: bug http://***:***@h/get.php?password=***");
         container.set(sourceProvider, 1);
         QCOMPARE(heard, 1);
         QCOMPARE(container.read(sourceProvider), 1);

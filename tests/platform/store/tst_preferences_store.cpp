@@ -4,7 +4,12 @@
 #include "support/temp_folder.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QSettings>
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -83,6 +88,64 @@ private slots:
         QVERIFY(QDir().mkpath(m_folder.filePath(QStringLiteral("dir.ini"))));
         SettingsPreferencesStore prefs(m_folder.filePath(QStringLiteral("dir.ini")));
         QVERIFY(QCoro::waitFor(failsWithPreferencesError(prefs.setString(QStringLiteral("k"), QStringLiteral("v")))));
+    }
+
+    // A killed process can leave QSettings' lock file behind in a form QSettings cannot tell is
+    // abandoned; it would wait about 30 s for it to age. The store takes it over at once.
+    void staleLockFileIsTakenOver_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty (killed while making it)") << QByteArray();
+        QTest::newRow("unreadable") << QByteArray("\x01\x02 not a lock\n");
+        QTest::newRow("own process id, reused")
+            << (QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+                + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+                + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+
+    void staleLockFileIsTakenOver()
+    {
+        QFETCH(QByteArray, contents);
+        static int round = 0;
+        const QString file = m_folder.filePath(QStringLiteral("stale-%1.ini").arg(++round));
+        {
+            QFile lock(file + QStringLiteral(".lock"));
+            QVERIFY(lock.open(QIODevice::WriteOnly));
+            lock.write(contents);
+        }
+        SettingsPreferencesStore prefs(file);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCoro::waitFor(prefs.setString(QStringLiteral("app_ui_mode_v1"), QStringLiteral("mobile")));
+        // Far below the 30 s QSettings waits for a lock file to age.
+        QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("app_ui_mode_v1")).toString(),
+                 QStringLiteral("mobile"));
+        QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
+    }
+
+    // While the file is locked by a live owner the write waits on the store's worker; the caller
+    // goes on, and reads see the new value at once.
+    void writesNeverBlockTheCaller()
+    {
+        const QString file = m_folder.filePath(QStringLiteral("busy.ini"));
+        SettingsPreferencesStore prefs(file);
+        QCOMPARE(QCoro::waitFor(prefs.getString(QStringLiteral("k"))), std::nullopt);
+
+        QLockFile owner(file + QStringLiteral(".lock"));
+        QVERIFY(owner.tryLock(0));
+        QCoro::Task<> writing = prefs.setString(QStringLiteral("k"), QStringLiteral("v"));
+        bool timerRan = false;
+        QTimer::singleShot(0, [&timerRan] { timerRan = true; });
+        QCoreApplication::processEvents();
+        QVERIFY(timerRan);
+        QCOMPARE(QCoro::waitFor(prefs.getString(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
+        QVERIFY(!writing.isReady());
+        QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("k")));
+
+        owner.unlock();
+        QCoro::waitFor(writing);
+        QCOMPARE(QSettings(file, QSettings::IniFormat).value(QStringLiteral("k")).toString(), QStringLiteral("v"));
     }
 
     void fakeFailureInjection()

@@ -45,8 +45,10 @@ public:
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        return event->type() == QEvent::MetaCall
-               && qstrcmp(receiver->metaObject()->className(), "QHostInfoResult") == 0;
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        const char *name = receiver->metaObject()->className();
+        return qstrcmp(name, "QHostInfoResult") == 0 || qstrcmp(name, "HostLookupAnswer") == 0;
     }
 };
 

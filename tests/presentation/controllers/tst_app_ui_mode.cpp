@@ -109,8 +109,9 @@ private slots:
         TestSupport::TempFolder folder;
         const QString ini = folder.filePath(u"prefs.ini"_s);
         if (stored != u"-"_s) {
+            // The file is written on the store's worker: wait for the write to end.
             SettingsPreferencesStore writer(ini);
-            QVERIFY(probe(writer.setString(u"app_ui_mode_v1"_s, stored))->succeeded());
+            QCoro::waitFor(writer.setString(u"app_ui_mode_v1"_s, stored));
         }
         ProviderContainer container;
         container.overrideWithValue(appUiModeStorageProvider, std::make_shared<const AppUiModeStorage>([ini] {

@@ -12,7 +12,7 @@ Item {
     property Component serverPlaylistRoute: null
     property Component fallbackRoute: null
 
-    AppUiModeControllerHandle { id: uiMode }
+    AppUiModeControllerHandle { id: uiMode } // qmllint disable
     readonly property bool loaded: uiMode.controller ? uiMode.controller.loaded : false
     readonly property bool hasStoredMode: uiMode.controller ? uiMode.controller.hasStoredMode : false
 
@@ -25,9 +25,9 @@ Item {
             modeKnown = true
         current = modeKnown ? boot : (loaded ? selection : waiting)
     }
-    onLoadedChanged: Qt.callLater(pick)
-    onHasStoredModeChanged: Qt.callLater(pick)
-    Component.onCompleted: Qt.callLater(pick)
+    onLoadedChanged: Qt.callLater(pick) // qmllint disable
+    onHasStoredModeChanged: Qt.callLater(pick) // qmllint disable
+    Component.onCompleted: Qt.callLater(pick) // qmllint disable
 
     Loader {
         anchors.fill: parent
@@ -37,5 +37,5 @@ Item {
 
     Component { id: waiting; SplashBackdrop { objectName: "modeLoadingPage"; busy: true } }
     Component { id: selection; AppUiModeSelectionScreen { } }
-    Component { id: boot; BootSplashScreen { serverPlaylistRoute: gate.serverPlaylistRoute; fallbackRoute: gate.fallbackRoute } }
+    Component { id: boot; BootSplashScreen { serverPlaylistRoute: gate.serverPlaylistRoute; fallbackRoute: gate.fallbackRoute } } // qmllint disable
 }

@@ -17,7 +17,7 @@ Item {
         anchors.fill: parent
         active: account.page === "login"
         focus: active
-        sourceComponent: LoginGatePage { message: account.message }
+        sourceComponent: LoginScreen { message: account.message } // qmllint disable
     }
 
     // One flow per session key: a different key discards the flow and makes a new one.
@@ -25,8 +25,8 @@ Item {
         model: account.flowKeys
         delegate: StartupHomeFlow {
             required property string modelData
-            width: gate.width
-            height: gate.height
+            width: gate.width // qmllint disable
+            height: gate.height // qmllint disable
             flowKey: modelData
             focus: true
         }

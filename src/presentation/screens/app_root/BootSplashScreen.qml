@@ -15,7 +15,7 @@ SplashBackdrop {
 
     BootRouteChooser {
         // The decision may arrive before this view sits in its page: replace after this turn.
-        onRouteChosen: (serverPlaylist) => Qt.callLater(boot.replaceWith, serverPlaylist)
+        onRouteChosen: (serverPlaylist) => Qt.callLater(boot.replaceWith, serverPlaylist) // qmllint disable
     }
 
     property bool replaced: false

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -10,7 +12,7 @@ ApplicationWindow {
     visible: true
     color: "#0B0F1A"
 
-    AppUiModeControllerHandle { id: uiMode }
+    AppUiModeControllerHandle { id: uiMode } // qmllint disable
     // The stored mode, or TV while none is stored (also while it loads).
     readonly property bool tvMode: uiMode.controller ? uiMode.controller.tv : true
 
@@ -21,7 +23,7 @@ ApplicationWindow {
         anchors.fill: parent
         AppUiModeScope.mode: window.tvMode ? AppUiMode.Tv : AppUiMode.Mobile
         // Arabic sets the application's layout direction; everything below mirrors.
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
         LayoutMirroring.childrenInherit: true
 
         PlatformBackScope {

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 // Scheme, host and port of a server address: no user name, password, path or query.
@@ -196,8 +197,76 @@ void LoginScreenState::setTvMode(bool tv)
     if (tv == m_tvMode)
         return;
     m_tvMode = tv;
+    updateLayout();
     emit tvModeChanged();
     emit savedAccountsChanged();
+}
+
+void LoginScreenState::setViewportSize(QSizeF size)
+{
+    if (size == m_viewport)
+        return;
+    m_viewport = size;
+    updateLayout();
+}
+
+void LoginScreenState::setKeyboardFocusHighlight(bool on)
+{
+    if (on == m_keyboardFocusHighlight)
+        return;
+    m_keyboardFocusHighlight = on;
+    updateLayout();
+}
+
+void LoginScreenState::updateLayout()
+{
+    m_layout = LoginLayout::forViewport(m_tvMode, m_viewport.width(), m_viewport.height(), m_keyboardFocusHighlight);
+    emit layoutChanged();
+}
+
+double LoginScreenState::textScale() const
+{
+    if (!m_layout.textScaleRange)
+        return 1.0;
+    return std::clamp(1.0, m_layout.textScaleRange->first, m_layout.textScaleRange->second);
+}
+
+double LoginScreenState::revealOffset(double itemY, double itemHeight, double contentY, double viewportHeight,
+                                      double contentHeight) const
+{
+    double offset = contentY;
+    if (itemY + itemHeight > offset + viewportHeight)
+        offset = itemY + itemHeight - viewportHeight;
+    if (itemY < offset)
+        offset = itemY;
+    return std::clamp(offset, 0.0, std::max(0.0, contentHeight - viewportHeight));
+}
+
+int LoginScreenState::arrowFocusStep(int key) const
+{
+    if (m_tvMode || m_keyboardOpen)
+        return 0;
+    if (key == Qt::Key_Down)
+        return 1;
+    if (key == Qt::Key_Up)
+        return -1;
+    return 0;
+}
+
+QString LoginScreenState::serverHint() { return QStringLiteral("http://example.com:8080"); }
+
+QString LoginScreenState::m3uHint()
+{
+    return QStringLiteral("http://example.com:8080/get.php?username=USER&password=PASS&type=m3u_plus&output=ts");
+}
+
+void LoginScreenState::dismissSnackBar()
+{
+    m_snackBarTimer.cancel();
+    if (!m_snackBarShown)
+        return;
+    m_snackBarShown = false;
+    emit snackBarChanged();
 }
 
 QString LoginScreenState::text(const char *key, const char *fallback) const
@@ -212,7 +281,16 @@ QString LoginScreenState::text(const char *key, const char *fallback) const
     }
 }
 
-void LoginScreenState::showSnackBar(const QString &message) { emit snackBarRequested(message); }
+void LoginScreenState::showSnackBar(const QString &message)
+{
+    // One at a time: a new one replaces the one on screen and runs its own full time.
+    m_snackBarTimer.cancel();
+    m_snackBarText = message;
+    m_snackBarShown = true;
+    m_snackBarTimer = Clock::instance().singleShot(snackBarDuration, this, [this] { dismissSnackBar(); });
+    emit snackBarChanged();
+    emit snackBarRequested(message);
+}
 
 void LoginScreenState::submit()
 {
@@ -277,6 +355,91 @@ LoginScreenState::KeyboardFollowUp LoginScreenState::finishKeyboard(Field field,
         return KeyboardFollowUp::FocusNext;
     submit();
     return KeyboardFollowUp::Submit;
+}
+
+QString LoginScreenState::fieldText(Field field) const
+{
+    switch (field) {
+    case Field::Server: return m_draft.server;
+    case Field::Username: return m_draft.username;
+    case Field::Password: return m_draft.password;
+    case Field::M3u: return m_draft.m3uUrl;
+    }
+    return {};
+}
+
+TvKeyboardDialogRequest LoginScreenState::keyboardRequest(Field field) const
+{
+    TvKeyboardDialogRequest request;
+    switch (field) {
+    case Field::Server:
+        request.title = text("server_url", "Server URL");
+        request.hintText = serverHint();
+        break;
+    case Field::Username: request.title = text("username", "Username"); break;
+    case Field::Password:
+        request.title = text("password", "Password");
+        request.obscureText = !m_showPassword;
+        break;
+    case Field::M3u:
+        request.title = text("m3u_url", "M3U URL");
+        request.hintText = m3uHint();
+        break;
+    }
+    request.initialText = fieldText(field);
+    request.doneLabel = text("done", "Done");
+    request.cancelLabel = text("cancel", "Cancel");
+    bool arabic = false;
+    if (m_container) {
+        try {
+            arabic = m_container->read(languageProvider) == AppLanguage::ar;
+        } catch (...) {
+            arabic = false;
+        }
+    }
+    request.language = arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
+    request.startUppercase = false;
+    return request;
+}
+
+void LoginScreenState::openKeyboard(Field field, QQuickItem *context)
+{
+    startDetached(runKeyboard(field, QPointer<QQuickItem>(context)), u"LoginScreen", u"on-screen keyboard");
+}
+
+QCoro::Task<> LoginScreenState::runKeyboard(Field field, QPointer<QQuickItem> context)
+{
+    if (!context || !beginKeyboard())
+        co_return;
+    const LifetimeToken alive = m_guard.token();
+    QCoro::Task<std::optional<TvKeyboardEditResult>> showing =
+        showTvKeyboardDialog(context.data(), keyboardRequest(field));
+    std::optional<TvKeyboardEditResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await std::move(showing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive.isCurrent())
+        co_return;
+    if (failure || !result) {
+        abandonKeyboard();
+        if (failure)
+            std::rethrow_exception(failure);
+        emit keyboardClosed(field, KeyboardFollowUp::FocusField);
+        co_return;
+    }
+    const KeyboardFollowUp next = finishKeyboard(field, result->text, result->submitted);
+    // A submit may have taken the screen away.
+    if (alive.isCurrent())
+        emit keyboardClosed(field, next);
+}
+
+LoginScreenState::KeyboardFollowUp LoginScreenState::enterKeyFollowUp(Field field) const
+{
+    return field == Field::Server || field == Field::Username ? KeyboardFollowUp::FocusNext
+                                                              : KeyboardFollowUp::FocusField;
 }
 
 std::optional<AuthCredentials> LoginScreenState::signedInAccount() const

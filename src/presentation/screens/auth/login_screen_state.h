@@ -11,16 +11,21 @@
 // login screen after a failed sign-in, a language change or a logout shows what was typed last.
 
 #include "domain/entities/auth_credentials.h"
+#include "platform/async/clock.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
+#include "presentation/widgets/tv_keyboard_dialog.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <optional>
 
 namespace LoginInputModes {
@@ -99,6 +104,20 @@ class LoginScreenState : public QObject {
     Q_PROPERTY(SavedAccountsStatus savedAccountsStatus READ savedAccountsStatus NOTIFY savedAccountsChanged)
     Q_PROPERTY(QString savedAccountsError READ savedAccountsError NOTIFY savedAccountsChanged)
     Q_PROPERTY(bool savedAccountsVisible READ isSavedAccountsVisible NOTIFY savedAccountsChanged)
+    // The page's sizes (LoginLayout) for its viewport; maxFormWidth 0 means no limit.
+    Q_PROPERTY(QSizeF viewportSize READ viewportSize WRITE setViewportSize NOTIFY layoutChanged)
+    Q_PROPERTY(
+        bool keyboardFocusHighlight READ keyboardFocusHighlight WRITE setKeyboardFocusHighlight NOTIFY layoutChanged)
+    Q_PROPERTY(bool compact READ isCompact NOTIFY layoutChanged)
+    Q_PROPERTY(double maxContentWidth READ maxContentWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double maxFormWidth READ maxFormWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double logoHeight READ logoHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double fieldHeight READ fieldHeight NOTIFY layoutChanged)
+    Q_PROPERTY(double textScale READ textScale NOTIFY layoutChanged)
+    Q_PROPERTY(QString serverHint READ serverHint CONSTANT)
+    Q_PROPERTY(QString m3uHint READ m3uHint CONSTANT)
+    Q_PROPERTY(QString snackBarText READ snackBarText NOTIFY snackBarChanged)
+    Q_PROPERTY(bool snackBarShown READ isSnackBarShown NOTIFY snackBarChanged)
 
 public:
     enum class SavedAccountsStatus { Loading, Failed, Accounts, Empty };
@@ -133,6 +152,33 @@ public:
     [[nodiscard]] bool tvMode() const { return m_tvMode; }
     void setTvMode(bool tv);
 
+    [[nodiscard]] QSizeF viewportSize() const { return m_viewport; }
+    void setViewportSize(QSizeF size);
+    // Desktop builds: the focus highlight follows the keyboard.
+    [[nodiscard]] bool keyboardFocusHighlight() const { return m_keyboardFocusHighlight; }
+    void setKeyboardFocusHighlight(bool on);
+    [[nodiscard]] bool isCompact() const { return m_layout.compact; }
+    [[nodiscard]] double maxContentWidth() const { return m_layout.maxContentWidth; }
+    [[nodiscard]] double maxFormWidth() const { return m_layout.maxFormWidth.value_or(0); }
+    [[nodiscard]] double logoHeight() const { return m_layout.logoHeight; }
+    [[nodiscard]] double fieldHeight() const { return m_layout.fieldHeight; }
+    // The system's scale (1), clamped where the layout says so.
+    [[nodiscard]] double textScale() const;
+    // The scroll offset that shows an item of the page whole, moving as little as possible.
+    [[nodiscard]] Q_INVOKABLE double revealOffset(double itemY, double itemHeight, double contentY,
+                                                  double viewportHeight, double contentHeight) const;
+    // Outside the TV interface, while no on-screen keyboard is open, Up and Down walk the
+    // controls: -1 the previous one, 1 the next one, 0 the key is not for this rule.
+    [[nodiscard]] Q_INVOKABLE int arrowFocusStep(int key) const;
+
+    [[nodiscard]] static QString serverHint();
+    [[nodiscard]] static QString m3uHint();
+
+    static constexpr std::chrono::milliseconds snackBarDuration{4000};
+    [[nodiscard]] QString snackBarText() const { return m_snackBarText; }
+    [[nodiscard]] bool isSnackBarShown() const { return m_snackBarShown; }
+    Q_INVOKABLE void dismissSnackBar();
+
     // Signs in with the fields of the current mode (see the page's rules); never waits.
     Q_INVOKABLE void submit();
 
@@ -144,6 +190,14 @@ public:
                                                                   bool submitted);
     // The keyboard closed without a result (a failure): the flag is cleared.
     Q_INVOKABLE void abandonKeyboard();
+    // Opens the on-screen keyboard of a field over `context`'s window, unless one is open already;
+    // keyboardClosed tells the page where focus goes afterwards.
+    Q_INVOKABLE void openKeyboard(LoginScreenState::Field field, QQuickItem *context);
+    QCoro::Task<> runKeyboard(Field field, QPointer<QQuickItem> context);
+    [[nodiscard]] TvKeyboardDialogRequest keyboardRequest(Field field) const;
+    // Enter of the system keyboard: the server and user-name fields move on; the others only
+    // close the keyboard. Neither submits.
+    [[nodiscard]] Q_INVOKABLE LoginScreenState::KeyboardFollowUp enterKeyFollowUp(LoginScreenState::Field field) const;
 
     [[nodiscard]] SavedAccountListModel *savedAccounts() { return &m_accounts; }
     [[nodiscard]] SavedAccountsStatus savedAccountsStatus() const { return m_accountsStatus; }
@@ -170,6 +224,9 @@ signals:
     void savedAccountsChanged();
     // Each replaces the snack bars on screen.
     void snackBarRequested(const QString &text);
+    void snackBarChanged();
+    void layoutChanged();
+    void keyboardClosed(LoginScreenState::Field field, LoginScreenState::KeyboardFollowUp followUp);
 
 private:
     void saveDraft();
@@ -177,6 +234,8 @@ private:
     void followAuth(bool initial);
     void followSavedAccounts();
     void showSnackBar(const QString &text);
+    void updateLayout();
+    [[nodiscard]] QString fieldText(Field field) const;
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
     [[nodiscard]] std::optional<AuthCredentials> signedInAccount() const;
 
@@ -188,6 +247,12 @@ private:
     bool m_tvMode = false;
     SavedAccountListModel m_accounts;
     SavedAccountsStatus m_accountsStatus = SavedAccountsStatus::Loading;
+    QSizeF m_viewport{412, 915};
+    bool m_keyboardFocusHighlight = true;
+    LoginLayout m_layout = LoginLayout::forViewport(false, 412, 915, true);
+    QString m_snackBarText;
+    bool m_snackBarShown = false;
+    TimerHandle m_snackBarTimer;
     QString m_accountsError;
     Subscription m_authSubscription;
     Subscription m_accountsSubscription;

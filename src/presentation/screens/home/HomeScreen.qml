@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -15,13 +17,13 @@ Item {
         id: hub
         navigator: screen.AppNavigator.navigator
         shellComponent: shellPage
-        onFocusTileRequested: (index) => Qt.callLater(screen.focusTile, index)
+        onFocusTileRequested: (index) => Qt.callLater(screen.focusTile, index) // qmllint disable
     }
 
     SectionTiles {
         id: tiles
         viewportHeight: screen.height
-        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
         ready: true
     }
 

@@ -3,6 +3,10 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvane
 
+// Its delegates load inline components, which bound component behaviour does not allow, so
+// they reach the outer ids unqualified.
+// qmllint disable unqualified
+
 // The four sections: a sidebar in the TV interface, a bottom bar in the mobile one. A section's
 // page is built on its first visit and kept while the shell exists. No back handling of its
 // own: back pops it to the hub.

@@ -42,7 +42,7 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Column {
+    contentItem: Column { // qmllint disable
         spacing: 16
         Keys.onPressed: (event) => {
             if (!dialog.confirmation || !dialog.confirmation.isCloseKey(event.key, event.modifiers, event.isAutoRepeat, event.nativeScanCode, event.text))

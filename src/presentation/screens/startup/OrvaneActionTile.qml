@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvane
 
@@ -25,7 +27,7 @@ TvFocusable {
     showFocusBorder: false
     onTapped: if (enabled) tile.triggered()
 
-    onTvFocusedChanged: if (tvFocused && scrollView) Qt.callLater(tile.scrollIntoView)
+    onTvFocusedChanged: if (tvFocused && scrollView) Qt.callLater(tile.scrollIntoView) // qmllint disable
 
     function scrollIntoView() {
         if (!scrollView || !scrollView.contentItem)

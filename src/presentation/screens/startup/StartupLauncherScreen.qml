@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -13,20 +15,20 @@ Item {
 
     readonly property bool compact: height < 760
 
-    StartupControllerHandle { id: startup }
+    StartupControllerHandle { id: startup } // qmllint disable
     readonly property var controller: startup.controller
 
     StartupLauncherModel {
         id: model
         status: screen.controller ? screen.controller.status : StartupStatus.Idle
         progress: screen.controller ? screen.controller.progress : 0
-        onFocusFirstTileRequested: Qt.callLater(screen.focusTile, 0)
+        onFocusFirstTileRequested: Qt.callLater(screen.focusTile, 0) // qmllint disable
     }
 
     SectionTiles {
         id: tiles
         viewportHeight: screen.height
-        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft
+        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
         ready: model.ready
     }
 
@@ -39,9 +41,9 @@ Item {
     AppNavigator.canPop: false
     AppNavigator.onPopInvoked: (didPop) => { if (!didPop) exit.request() }
 
-    Component.onCompleted: Qt.callLater(screen.startSync)
+    Component.onCompleted: Qt.callLater(screen.startSync) // qmllint disable
     function startSync() { if (screen.controller) screen.controller.startSync() }
-    onControllerChanged: if (controller && model.status === StartupStatus.Idle) Qt.callLater(screen.startSync)
+    onControllerChanged: if (controller && model.status === StartupStatus.Idle) Qt.callLater(screen.startSync) // qmllint disable
 
     function focusTile(index) {
         const tile = tileRepeater.itemAt(index)

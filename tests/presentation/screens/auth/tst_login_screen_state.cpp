@@ -311,6 +311,163 @@ private slots:
                                 "account if available, or return to login."));
     }
 
+    void pageSizesFollowTheViewport_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("keyboardHighlight");
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<double>("form"); // 0: no limit
+        QTest::addColumn<double>("field");
+        QTest::addColumn<double>("textScale");
+        QTest::newRow("tv") << true << QSizeF(1920, 1080) << true << false << 560.0 << 62.0 << 1.0;
+        QTest::newRow("desktop phone") << false << QSizeF(412, 915) << true << false << 0.0 << 56.0 << 0.92;
+        QTest::newRow("touch phone") << false << QSizeF(412, 915) << false << false << 0.0 << 56.0 << 1.0;
+        QTest::newRow("touch landscape") << false << QSizeF(915, 412) << false << true << 520.0 << 50.0 << 0.82;
+    }
+    void pageSizesFollowTheViewport()
+    {
+        QFETCH(bool, tv);
+        QFETCH(QSizeF, size);
+        QFETCH(bool, keyboardHighlight);
+        LoginScreenState form(m_container.get());
+        form.setKeyboardFocusHighlight(keyboardHighlight);
+        form.setTvMode(tv);
+        form.setViewportSize(size);
+        const LoginLayout expected = LoginLayout::forViewport(tv, size.width(), size.height(), keyboardHighlight);
+        QCOMPARE(form.maxContentWidth(), expected.maxContentWidth);
+        QCOMPARE(form.logoHeight(), expected.logoHeight);
+        QTEST(form.isCompact(), "compact");
+        QTEST(form.maxFormWidth(), "form");
+        QTEST(form.fieldHeight(), "field");
+        QTEST(form.textScale(), "textScale");
+    }
+
+    void revealMovesTheLeastNeeded_data()
+    {
+        QTest::addColumn<double>("itemY");
+        QTest::addColumn<double>("itemHeight");
+        QTest::addColumn<double>("contentY");
+        QTest::addColumn<double>("offset");
+        // Viewport 500 high over content 1200 high.
+        QTest::newRow("already shown") << 100.0 << 60.0 << 0.0 << 0.0;
+        QTest::newRow("below: its end at the viewport's end") << 700.0 << 60.0 << 0.0 << 260.0;
+        QTest::newRow("above: its start at the viewport's start") << 100.0 << 60.0 << 300.0 << 100.0;
+        QTest::newRow("taller than the viewport: its start") << 200.0 << 800.0 << 0.0 << 200.0;
+        QTest::newRow("never past the content's end") << 1180.0 << 60.0 << 0.0 << 700.0;
+    }
+    void revealMovesTheLeastNeeded()
+    {
+        QFETCH(double, itemY);
+        QFETCH(double, itemHeight);
+        QFETCH(double, contentY);
+        LoginScreenState form(m_container.get());
+        QTEST(form.revealOffset(itemY, itemHeight, contentY, 500, 1200), "offset");
+    }
+
+    void arrowsWalkTheFormOutsideTv_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<bool>("keyboardOpen");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("step");
+        QTest::newRow("mobile down") << false << false << int(Qt::Key_Down) << 1;
+        QTest::newRow("mobile up") << false << false << int(Qt::Key_Up) << -1;
+        QTest::newRow("mobile left stays") << false << false << int(Qt::Key_Left) << 0;
+        QTest::newRow("tv leaves arrows to the shell") << true << false << int(Qt::Key_Down) << 0;
+        QTest::newRow("keyboard open") << false << true << int(Qt::Key_Down) << 0;
+    }
+    void arrowsWalkTheFormOutsideTv()
+    {
+        QFETCH(bool, tv);
+        QFETCH(bool, keyboardOpen);
+        QFETCH(int, key);
+        LoginScreenState form(m_container.get());
+        form.setTvMode(tv);
+        if (keyboardOpen)
+            QVERIFY(form.beginKeyboard());
+        QTEST(form.arrowFocusStep(key), "step");
+    }
+
+    void systemKeyboardEnterNeverSubmits()
+    {
+        using F = LoginScreenState::Field;
+        using K = LoginScreenState::KeyboardFollowUp;
+        LoginScreenState form(m_container.get());
+        QCOMPARE(form.enterKeyFollowUp(F::Server), K::FocusNext);
+        QCOMPARE(form.enterKeyFollowUp(F::Username), K::FocusNext);
+        QCOMPARE(form.enterKeyFollowUp(F::Password), K::FocusField);
+        QCOMPARE(form.enterKeyFollowUp(F::M3u), K::FocusField);
+    }
+
+    void keyboardRequestsPerField_data()
+    {
+        QTest::addColumn<LoginScreenState::Field>("field");
+        QTest::addColumn<bool>("showPassword");
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("hint");
+        QTest::addColumn<bool>("obscure");
+        using F = LoginScreenState::Field;
+        QTest::newRow("server") << F::Server << false << false << "Server URL" << true << false;
+        QTest::newRow("user") << F::Username << false << false << "Username" << false << false;
+        QTest::newRow("hidden password") << F::Password << false << false << "Password" << false << true;
+        QTest::newRow("shown password") << F::Password << true << false << "Password" << false << false;
+        QTest::newRow("link in arabic") << F::M3u << false << true << "M3U URL" << true << false;
+    }
+    void keyboardRequestsPerField()
+    {
+        QFETCH(LoginScreenState::Field, field);
+        QFETCH(bool, showPassword);
+        QFETCH(bool, arabic);
+        LoginScreenState form(m_container.get());
+        form.setServer("http://a.test");
+        form.setUsername("me");
+        form.setPassword("p w+1");
+        form.setM3uUrl("http://b.test/get.php");
+        if (showPassword)
+            form.toggleShowPassword();
+        if (arabic)
+            form.chooseLanguage("ar");
+        const TvKeyboardDialogRequest request = form.keyboardRequest(field);
+        QTEST(request.title, "title");
+        QFETCH(bool, hint);
+        QCOMPARE(request.hintText.isEmpty(), !hint);
+        QTEST(request.obscureText, "obscure");
+        QCOMPARE(request.language, arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English);
+        QCOMPARE(request.doneLabel, QStringLiteral("Done"));
+        QCOMPARE(request.cancelLabel, QStringLiteral("Cancel"));
+        QVERIFY(!request.startUppercase);
+        const QString expectedText = field == LoginScreenState::Field::Server     ? form.server()
+                                     : field == LoginScreenState::Field::Username ? form.username()
+                                     : field == LoginScreenState::Field::Password ? form.password()
+                                                                                  : form.m3uUrl();
+        QCOMPARE(request.initialText, expectedText);
+    }
+
+    void snackBarsReplaceEachOtherAndFade()
+    {
+        LoginScreenState form(m_container.get());
+        settle();
+        form.setMode(LoginInputMode::M3u);
+        form.submit(); // empty link
+        QVERIFY(form.isSnackBarShown());
+        QCOMPARE(form.snackBarText(), QStringLiteral("Please enter M3U URL."));
+        m_clock->advance(3s);
+        form.setM3uUrl("::::");
+        form.submit();
+        QCOMPARE(form.snackBarText(), QStringLiteral("Invalid M3U URL format."));
+        // The replacement runs its own full time.
+        m_clock->advance(3s);
+        QVERIFY(form.isSnackBarShown());
+        m_clock->advance(1500ms);
+        QVERIFY(!form.isSnackBarShown());
+        form.submit();
+        QVERIFY(form.isSnackBarShown());
+        form.dismissSnackBar();
+        QVERIFY(!form.isSnackBarShown());
+    }
+
 private:
     void settle()
     {

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with Clang (in build-fuzz/), replays every target's seed
+# corpus (fuzz/corpus/<name>/), then fuzzes each target for ORVANE_FUZZ_SECONDS seconds (60 by
+# default; 0 replays only). Inputs found while fuzzing are kept in build-fuzz/corpus/<name>/, the
+# checked-in seeds are never changed; a crash, a sanitizer report or an input slower than
+# ORVANE_FUZZ_INPUT_TIMEOUT seconds (5) is saved in build-fuzz/findings/ and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${ORVANE_FUZZ_SECONDS:-60}"
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+cmake --build build-fuzz --parallel "${ORVANE_JOBS:-$(nproc)}"
+# The toolkit keeps allocations for the life of the process; leaks are not what these look for.
+export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+mkdir -p build-fuzz/findings
+for target in build-fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name="$(basename "$target")"
+    seeds="fuzz/corpus/${name#fuzz_}"
+    found="build-fuzz/corpus/${name#fuzz_}"
+    mkdir -p "$found"
+    options=(-timeout="${ORVANE_FUZZ_INPUT_TIMEOUT:-5}" -rss_limit_mb=2048 -max_len=65536
+             -artifact_prefix="build-fuzz/findings/$name-" -print_final_stats=1)
+    echo "== $name: replaying $seeds"
+    "$target" "${options[@]}" -runs=0 "$seeds" 2>&1 | tail -n 3
+    if [ "$seconds" -gt 0 ]; then
+        echo "== $name: fuzzing for ${seconds} s"
+        "$target" "${options[@]}" -max_total_time="$seconds" "$found" "$seeds" 2>&1 | tail -n 12
+    fi
+done

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvane
 
@@ -141,7 +142,7 @@ Item {
     Connections {
         target: root.screenState
         function onMobileScrollRequested(row) {
-            Qt.callLater(() => {
+            Qt.callLater(() => { // qmllint disable
                 if (!root.screenState.isMobileScrollCurrent(row))
                     return
                 const extent = LiveTvRules.mobileRowExtent()

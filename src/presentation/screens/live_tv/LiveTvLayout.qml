@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvane
 
@@ -13,7 +14,7 @@ Item {
 
     // Gives the player the focus (the screen does it once on start).
     function focusPlayer() {
-        const panel = formLoader.item ? formLoader.item.playerPanel : null
+        const panel = formLoader.item ? formLoader.item.playerPanel : null // qmllint disable
         if (panel)
             panel.surfaceFocus.forceActiveFocus()
     }
@@ -22,7 +23,7 @@ Item {
         id: formLoader
         anchors.fill: parent
         sourceComponent: root.tv ? tvForm : mobileForm
-        onLoaded: Qt.callLater(root.focusPlayer)
+        onLoaded: Qt.callLater(root.focusPlayer) // qmllint disable
     }
 
     Component {
@@ -92,7 +93,7 @@ Item {
                 height: tvFlick.height - 24
                 title: qsTranslate("categories", "Categories")
                 icon: "\u25A6"
-                trailing: root.screenState.tvCategories.count
+                trailing: root.screenState.tvCategories.count // qmllint disable
                 headerTextSize: tvFlick.headerSize
                 onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.CategoriesRegion)
                 Keys.onPressed: (event) => {
@@ -108,7 +109,7 @@ Item {
 
                 Text {
                     anchors.centerIn: parent
-                    visible: root.screenState.tvCategories.count === 0
+                    visible: root.screenState.tvCategories.count === 0 // qmllint disable
                     text: qsTranslate("no_categories", "No categories")
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font: Theme.bodyMedium

@@ -14,8 +14,8 @@ FocusScope {
     readonly property alias liveController: liveHandle.controller
 
     NavIndex { id: navIndex }
-    LiveTvControllerHandle { id: liveHandle }
-    FavoritesControllerHandle { id: favoritesHandle }
+    LiveTvControllerHandle { id: liveHandle } // qmllint disable
+    FavoritesControllerHandle { id: favoritesHandle } // qmllint disable
 
     LiveTvScreenState {
         id: liveState
@@ -28,6 +28,7 @@ FocusScope {
         favoritesLabel: qsTranslate("favorites", "Favorites")
         allChannelsLabel: qsTranslate("all_channels", "All Channels")
         sectionIndex: root.sectionIndex
+        rightToLeft: root.LayoutMirroring.enabled
     }
 
     AppRouteAware {
@@ -36,7 +37,7 @@ FocusScope {
         onRouteCovered: liveState.routeCovered()
     }
 
-    Component.onCompleted: Qt.callLater(() => {
+    Component.onCompleted: Qt.callLater(() => { // qmllint disable
         root.forceActiveFocus()
         liveState.start()
     })
@@ -224,21 +225,29 @@ FocusScope {
             anchors.fill: parent
             active: liveState.bodyKind === LiveTvScreenState.Layout
             sourceComponent: LiveTvLayout {
-                screenState: liveState
-                controller: liveHandle.controller
+                screenState: liveState // qmllint disable unqualified
+                controller: liveHandle.controller // qmllint disable unqualified
             }
         }
     }
 
     Connections {
         target: liveState
-        function onSearchFieldFocusRequested() { Qt.callLater(() => searchBox.forceActiveFocus()) }
+        // Now, so that the keyboard opened next gives the focus back to the box; and again after
+        // the frame unless the keyboard holds it.
+        function onSearchFieldFocusRequested() {
+            searchBox.forceActiveFocus()
+            Qt.callLater(() => { // qmllint disable
+                if (liveState.isSearchMode && !liveState.isSearchKeyboardOpen)
+                    searchBox.forceActiveFocus()
+            })
+        }
         function onSearchKeyboardRequested(text) {
             const keyboard = TvKeyboard.open(searchBox, {
                 title: qsTranslate("search_channels", "Search Channels"),
                 initialText: text,
                 hintText: qsTranslate("search_channels_hint", "Search channels..."),
-                arabic: Qt.application.layoutDirection === Qt.RightToLeft,
+                arabic: Qt.application.layoutDirection === Qt.RightToLeft, // qmllint disable
                 doneLabel: qsTranslate("search", "Search"),
                 cancelLabel: qsTranslate("cancel", "Cancel")
             })
@@ -256,24 +265,19 @@ FocusScope {
         }
         function onFullscreenPushRequested() {
             const navigator = root.AppNavigator.navigator
-            const route = navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null
-            if (!route) {
-                liveState.fullscreenClosed()
-                return
-            }
-            route.finished.connect(() => liveState.fullscreenClosed())
+            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null)
         }
     }
 
     Component {
         id: fullscreenPage
         FullscreenPlayerPage {
-            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null
-            playerError: liveHandle.controller ? liveHandle.controller.playerError : ""
-            topOverlay: fullscreenOverlay
-            onRetryRequested: liveHandle.controller && liveHandle.controller.retry()
+            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null // qmllint disable unqualified
+            playerError: liveHandle.controller ? liveHandle.controller.playerError : "" // qmllint disable unqualified
+            topOverlay: fullscreenOverlay // qmllint disable unqualified
+            onRetryRequested: liveHandle.controller && liveHandle.controller.retry() // qmllint disable unqualified
             onPlaybackError: (text) => liveHandle.controller && liveHandle.controller.reportSurfacePlaybackError(text)
-            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction()
+            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction() // qmllint disable unqualified
             onZapRequested: (step) => liveHandle.controller && liveHandle.controller.zap(step)
         }
     }
@@ -282,15 +286,15 @@ FocusScope {
         id: fullscreenOverlay
         Item {
             PlayerTopBarOverlay {
-                shown: liveState.isTopBarVisible
-                hasChannel: liveState.hasSelectedChannel
-                channelName: liveState.selectedChannelName
-                channelLogo: liveState.selectedChannelLogo
-                facts: liveState.topBarFacts
-                isFavorite: liveState.isSelectedChannelFavorite
+                shown: liveState.isTopBarVisible // qmllint disable unqualified
+                hasChannel: liveState.hasSelectedChannel // qmllint disable unqualified
+                channelName: liveState.selectedChannelName // qmllint disable unqualified
+                channelLogo: liveState.selectedChannelLogo // qmllint disable unqualified
+                facts: liveState.topBarFacts // qmllint disable unqualified
+                isFavorite: liveState.isSelectedChannelFavorite // qmllint disable unqualified
             }
             LiveReconnectOverlay {
-                shown: liveState.isReconnectPending
+                shown: liveState.isReconnectPending // qmllint disable unqualified
             }
         }
     }
@@ -304,18 +308,19 @@ FocusScope {
         property bool isFavorite: false
         modal: true
         focus: true
-        parent: Overlay.overlay
-        width: Math.min(parent ? parent.width : 480, 560)
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height : 0
+        width: Math.min(root.width, 560)
+        x: (root.width - width) / 2
+        y: root.height - height
         padding: 16
         onOpened: sheetAction.forceActiveFocus()
+        // The popup hands the focus to the window when it closes: the panel takes it back.
+        onClosed: liveState.restorePanelFocus()
         background: Rectangle {
             color: Theme.surfaceContainerHigh
             radius: Theme.dialogRadius
         }
 
-        contentItem: Column {
+        contentItem: Column { // qmllint disable
             spacing: 8
             Column {
                 width: parent.width

@@ -91,7 +91,8 @@ Item {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 visible: root.hasChannel
-                width: visible ? implicitWidth : 0
+                width: visible ? 26 : 0
+                horizontalAlignment: Text.AlignHCenter
                 text: root.isFavorite ? "\u2665" : "\u2661"
                 color: root.isFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 22

@@ -18,6 +18,7 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
     : QObject(parent)
 {
     log(QStringLiteral("initState"));
+    m_cursor.setHoldTimerCallback([this] { run(m_cursor.holdTimerFired(remoteContext())); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
@@ -148,6 +149,14 @@ void LiveTvScreenState::setSectionIndex(int index)
     } else {
         m_controller->resume(QStringLiteral("nav-tab-active"));
     }
+}
+
+void LiveTvScreenState::setRightToLeft(bool rightToLeft)
+{
+    if (m_rightToLeft == rightToLeft)
+        return;
+    m_rightToLeft = rightToLeft;
+    emit layoutChanged();
 }
 
 bool LiveTvScreenState::tvLayout() const
@@ -398,6 +407,12 @@ void LiveTvScreenState::requestPanelFocus(int region)
     Q_UNUSED(commands)
 }
 
+void LiveTvScreenState::restorePanelFocus()
+{
+    if (bodyKind() == Layout)
+        emit panelFocusRequested(int(m_focused));
+}
+
 void LiveTvScreenState::interaction()
 {
     if (m_controller)
@@ -480,7 +495,14 @@ bool LiveTvScreenState::handleKeyEvent(int region, bool pressed, int key, int mo
 
 bool LiveTvScreenState::handleRemoteKey(const TvKeyEvent &event)
 {
-    const LiveTvRemoteCommands commands = m_cursor.handleKey(event, remoteContext());
+    TvKeyEvent mirrored = event;
+    if (m_rightToLeft && tvLayout()) {
+        if (event.logicalKey == TvLogicalKey::ArrowLeft)
+            mirrored.logicalKey = TvLogicalKey::ArrowRight;
+        else if (event.logicalKey == TvLogicalKey::ArrowRight)
+            mirrored.logicalKey = TvLogicalKey::ArrowLeft;
+    }
+    const LiveTvRemoteCommands commands = m_cursor.handleKey(mirrored, remoteContext());
     run(commands);
     return commands.handled;
 }
@@ -577,6 +599,15 @@ void LiveTvScreenState::fullscreenClosed()
             },
             Qt::QueuedConnection);
     }
+}
+
+void LiveTvScreenState::watchFullscreenRoute(AppRoute *route)
+{
+    if (!route || route->isFinished()) {
+        fullscreenClosed();
+        return;
+    }
+    connect(route, &AppRoute::finished, this, &LiveTvScreenState::fullscreenClosed, Qt::SingleShotConnection);
 }
 
 const LiveChannel *LiveTvScreenState::findChannel(const QString &id) const

@@ -4,6 +4,7 @@
 #include "presentation/controllers/live_channel_list_model.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "presentation/controllers/live_tv_view_state.h"
+#include "presentation/navigation/app_navigator.h"
 #include "presentation/screens/live_tv/live_tv_channel_rows_model.h"
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
 #include "presentation/screens/live_tv/live_tv_remote_cursor.h"
@@ -34,6 +35,8 @@ class LiveTvScreenState : public QObject {
     Q_PROPERTY(QString allChannelsLabel READ allChannelsLabel WRITE setAllChannelsLabel NOTIFY labelsChanged)
     // The section shown by the sections shell (0 is Live TV).
     Q_PROPERTY(int sectionIndex READ sectionIndex WRITE setSectionIndex NOTIFY sectionIndexChanged)
+    // The layout is mirrored (Arabic): Left and Right move between the columns as they are shown.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY layoutChanged)
 
     // Layout.
     Q_PROPERTY(bool tvLayout READ tvLayout NOTIFY layoutChanged)
@@ -108,6 +111,8 @@ public:
     void setAllChannelsLabel(const QString &label);
     [[nodiscard]] int sectionIndex() const { return m_sectionIndex; }
     void setSectionIndex(int index);
+    [[nodiscard]] bool rightToLeft() const { return m_rightToLeft; }
+    void setRightToLeft(bool rightToLeft);
 
     [[nodiscard]] bool tvLayout() const;
     [[nodiscard]] int bodyKind() const;
@@ -167,6 +172,8 @@ public:
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void retryCatalog();
     Q_INVOKABLE void requestPanelFocus(int region);
+    // The panel that had the focus takes it again (after a sheet).
+    Q_INVOKABLE void restorePanelFocus();
     Q_INVOKABLE void interaction();
     Q_INVOKABLE void tvCategoryActivated(int row);
     // A tap on a TV channel row: the cursor goes there, then the channel plays.
@@ -186,6 +193,8 @@ public:
     // The fullscreen page: opened on the TV cursor's OK or from the preview; closed (popped).
     Q_INVOKABLE void enterTvFullscreen();
     Q_INVOKABLE void fullscreenClosed();
+    // The pushed fullscreen page's route (none when the push failed): its end closes fullscreen.
+    Q_INVOKABLE void watchFullscreenRoute(AppRoute *route);
 
     // The favourite sheet's action for a channel (adds or removes it).
     Q_INVOKABLE void toggleFavorite(const QString &channelId);
@@ -265,6 +274,7 @@ private:
     QString m_favoritesLabel = QStringLiteral("Favorites");
     QString m_allChannelsLabel = QStringLiteral("All Channels");
     int m_sectionIndex = 0;
+    bool m_rightToLeft = false;
     bool m_isLiveTabActive = true;
     bool m_isRouteFullscreenActive = false;
     bool m_started = false;

@@ -248,6 +248,12 @@ private slots:
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->favoriteChannelCount() == 0; }, 5000));
         QVERIFY(waitFor([&] { return state->channels()->rowCount() == 0; }, 3000));
+        QVERIFY2(waitFor([&] { return host.focusedName() == QStringLiteral("tvChannelsPanel"); }, 3000),
+                 qPrintable(QStringLiteral("%1 %2")
+                                .arg(host.focusedName())
+                                .arg(host.view()->activeFocusItem() ? QString::fromLatin1(
+                                         host.view()->activeFocusItem()->metaObject()->className())
+                                                                    : QStringLiteral("none"))));
 
         // Search: the search entry opens the keyboard; "alpha" typed and submitted narrows the
         // channels to one, with the focus on the results.
@@ -258,7 +264,7 @@ private slots:
         host.key(Qt::Key_Return);
         QVERIFY(waitFor(
             [&] {
-                return host.item(QStringLiteral("tvKeyboardDialog")) != nullptr
+                return host.item(QStringLiteral("tvKeyboardPreview")) != nullptr
                        && host.focusedName().startsWith(QStringLiteral("key_"));
             },
             3000));

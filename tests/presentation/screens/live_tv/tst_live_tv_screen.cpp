@@ -166,13 +166,16 @@ private slots:
         settle();
         host.screenshot(arabic ? QStringLiteral("live_tv_tv_categories_ar") : QStringLiteral("live_tv_tv_categories"));
 
-        // Back to the preview: Up and Down zap through the shown channels.
+        // Back to the preview: Up and Down move nothing there (zapping is the fullscreen page's).
         host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
         host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
         const QString playing = state->selectedChannelId();
         host.key(Qt::Key_Down);
-        QTRY_VERIFY(state->selectedChannelId() != playing);
+        host.key(Qt::Key_Up);
+        settle();
+        QCOMPARE(state->selectedChannelId(), playing);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
     }
 
     void mobileLayout_data()

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Orvane
 
@@ -26,6 +25,15 @@ Item {
         onLoaded: Qt.callLater(root.focusPlayer) // qmllint disable
     }
 
+    // The TV fullscreen page is open: nothing but black below it.
+    Rectangle {
+        objectName: "tvFullscreenBlack"
+        anchors.fill: parent
+        z: 1
+        visible: root.screenState.isTvFullscreenOpen
+        color: "black"
+    }
+
     Component {
         id: mobileForm
 
@@ -39,8 +47,8 @@ Item {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 height: LiveTvRules.mobilePlayerHeight(parent.width) + 60
-                screenState: root.screenState
-                controller: root.controller
+                screenState: root.screenState // qmllint disable unqualified
+                controller: root.controller // qmllint disable unqualified
             }
             Rectangle {
                 id: mobileDivider
@@ -56,7 +64,8 @@ Item {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                screenState: root.screenState
+                screenState: root.screenState // qmllint disable unqualified
+                onChannelLongPressed: (row) => root.screenState.channelLongPressed(row)
             }
         }
     }
@@ -69,7 +78,7 @@ Item {
             readonly property alias playerPanel: tvPlayer
             readonly property real available: Math.max(width - 24, 0)
             readonly property var widths: LiveTvRules.columnWidths(available)
-            readonly property real headerSize: LiveTvRules.headerTextSize(root.rowExtent)
+            readonly property real headerSize: LiveTvRules.headerTextSize(root.rowExtent) // qmllint disable unqualified
 
             contentWidth: widths.rowWidth + 24
             contentHeight: height
@@ -95,7 +104,7 @@ Item {
                 icon: "\u25A6"
                 trailing: root.screenState.tvCategories.count // qmllint disable
                 headerTextSize: tvFlick.headerSize
-                onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.CategoriesRegion)
+                onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.CategoriesRegion) // qmllint disable unqualified
                 Keys.onPressed: (event) => {
                     event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.CategoriesRegion, true, event.key,
                                                                      event.modifiers, event.isAutoRepeat,
@@ -119,9 +128,9 @@ Item {
                     id: categoryList
                     objectName: "tvCategoryList"
                     anchors.fill: parent
-                    itemExtent: root.rowExtent
+                    itemExtent: root.rowExtent // qmllint disable unqualified
                     hasFocus: categoriesPanel.isFocused
-                    model: root.screenState.tvCategories
+                    model: root.screenState.tvCategories // qmllint disable unqualified
                     delegate: TvCategorySidebarTile {
                         required property int index
                         required property var model
@@ -130,11 +139,11 @@ Item {
                         channelCount: model.channelCount
                         isSynthetic: model.isSynthetic
                         width: ListView.view.width
-                        itemExtent: root.rowExtent
-                        isSelected: categoryId === root.screenState.activeCategoryId
-                        isCursor: index === root.screenState.categoryCursorIndex
-                        panelHasFocus: categoriesPanel.isFocused
-                        onTapped: root.screenState.tvCategoryActivated(index)
+                        itemExtent: root.rowExtent // qmllint disable unqualified
+                        isSelected: categoryId === root.screenState.activeCategoryId // qmllint disable unqualified
+                        isCursor: index === root.screenState.categoryCursorIndex // qmllint disable unqualified
+                        panelHasFocus: categoriesPanel.isFocused // qmllint disable unqualified
+                        onTapped: root.screenState.tvCategoryActivated(index) // qmllint disable unqualified
                     }
                 }
             }
@@ -145,13 +154,13 @@ Item {
                 y: 12
                 width: tvFlick.widths.channelWidth
                 height: tvFlick.height - 24
-                title: root.screenState.channelColumnTitleKey.length > 0
+                title: root.screenState.channelColumnTitleKey.length > 0 // qmllint disable unqualified
                        ? qsTranslate(root.screenState.channelColumnTitleKey, root.screenState.channelColumnTitle)
                        : root.screenState.channelColumnTitle
                 icon: "\u25A3"
-                trailing: root.screenState.channels.count
+                trailing: root.screenState.channels.count // qmllint disable unqualified
                 headerTextSize: tvFlick.headerSize
-                onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.ChannelsRegion)
+                onFocused: root.screenState.requestPanelFocus(LiveTvScreenState.ChannelsRegion) // qmllint disable unqualified
                 Keys.onPressed: (event) => {
                     event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.ChannelsRegion, true, event.key,
                                                                      event.modifiers, event.isAutoRepeat,
@@ -166,8 +175,8 @@ Item {
                 Text {
                     anchors.fill: parent
                     anchors.margins: 24
-                    visible: root.screenState.channels.count === 0
-                    text: qsTranslate(root.screenState.channelEmptyKey, root.screenState.channelEmptyText)
+                    visible: root.screenState.channels.count === 0 // qmllint disable unqualified
+                    text: qsTranslate(root.screenState.channelEmptyKey, root.screenState.channelEmptyText) // qmllint disable unqualified
                     color: Qt.rgba(1, 1, 1, 0.7)
                     font: Theme.bodyMedium
                     wrapMode: Text.Wrap
@@ -179,9 +188,9 @@ Item {
                     id: channelList
                     objectName: "tvChannelList"
                     anchors.fill: parent
-                    itemExtent: root.rowExtent
+                    itemExtent: root.rowExtent // qmllint disable unqualified
                     hasFocus: channelsPanel.isFocused
-                    model: root.screenState.channels
+                    model: root.screenState.channels // qmllint disable unqualified
                     delegate: TvChannelSidebarTile {
                         required property int index
                         required property var model
@@ -190,12 +199,12 @@ Item {
                         logo: model.logo
                         isFavorite: model.isFavorite
                         width: ListView.view.width
-                        itemExtent: root.rowExtent
-                        isSelected: channelId === root.screenState.selectedChannelId
-                        isCursor: index === root.screenState.channelCursorIndex
-                        panelHasFocus: channelsPanel.isFocused
-                        onTapped: root.screenState.tvChannelTapped(index)
-                        onLongPressed: root.screenState.requestFavoriteSheet(channelId)
+                        itemExtent: root.rowExtent // qmllint disable unqualified
+                        isSelected: channelId === root.screenState.selectedChannelId // qmllint disable unqualified
+                        isCursor: index === root.screenState.channelCursorIndex // qmllint disable unqualified
+                        panelHasFocus: channelsPanel.isFocused // qmllint disable unqualified
+                        onTapped: root.screenState.tvChannelTapped(index) // qmllint disable unqualified
+                        onLongPressed: root.screenState.requestFavoriteSheet(channelId) // qmllint disable unqualified
                     }
                 }
             }
@@ -206,13 +215,13 @@ Item {
                 y: 12
                 width: columns.width - tvFlick.widths.categoryWidth - tvFlick.widths.channelWidth - 24
                 height: tvFlick.height - 24
-                screenState: root.screenState
-                controller: root.controller
+                screenState: root.screenState // qmllint disable unqualified
+                controller: root.controller // qmllint disable unqualified
             }
             }
 
             Connections {
-                target: root.screenState
+                target: root.screenState // qmllint disable unqualified
                 function onCenterCategoryRow(row) { categoryList.centerRow(row) }
                 function onCenterChannelRow(row) { channelList.centerRow(row) }
                 function onPanelFocusRequested(region) {
@@ -225,7 +234,7 @@ Item {
                 }
             }
             Component.onCompleted: {
-                categoryList.centerRow(root.screenState.categoryCursorIndex)
+                categoryList.centerRow(root.screenState.categoryCursorIndex) // qmllint disable unqualified
                 channelList.centerRow(root.screenState.channelCursorIndex)
             }
         }

@@ -45,11 +45,14 @@ Item {
             color: "black"
             clip: true
 
+            // While a fullscreen page shows the handle, the slot stays black.
             AdaptiveVideoView {
                 id: video
                 objectName: "liveVideoView"
                 anchors.fill: parent
-                controller: root.controller ? root.controller.activeVideoController : null
+                visible: !root.screenState.isRouteFullscreenActive
+                controller: root.controller && !root.screenState.isRouteFullscreenActive
+                            ? root.controller.activeVideoController : null
                 playerError: root.controller ? root.controller.playerError : ""
                 hasFullscreenAction: false
                 unavailableText: "Live stream unavailable. Tap Retry."

@@ -19,6 +19,15 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 {
     log(QStringLiteral("initState"));
     m_cursor.setHoldTimerCallback([this] { run(m_cursor.holdTimerFired(remoteContext())); });
+    connect(this, &LiveTvScreenState::favoriteUpdateFailed, this, [this] {
+        m_favoriteErrorShown = true;
+        emit favoriteErrorShownChanged();
+        m_favoriteErrorTimer.cancel();
+        m_favoriteErrorTimer = Clock::instance().singleShot(favoriteErrorDuration, [this] {
+            m_favoriteErrorShown = false;
+            emit favoriteErrorShownChanged();
+        });
+    });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
@@ -27,6 +36,7 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 LiveTvScreenState::~LiveTvScreenState()
 {
     log(QStringLiteral("dispose"));
+    m_favoriteErrorTimer.cancel();
     disconnect(m_controllerConnection);
     disconnect(m_favoritesConnection);
     if (m_controller)
@@ -458,7 +468,7 @@ void LiveTvScreenState::playerGesture(int gesture)
     case PlayerAction::toggleTopBar: m_controller->toggleTopBarVisibility(); break;
     case PlayerAction::zapNext: m_controller->zap(1); break;
     case PlayerAction::enterTvFullscreen: enterTvFullscreen(); break;
-    case PlayerAction::openMobileFullscreen: enterTvFullscreen(); break;
+    case PlayerAction::openMobileFullscreen: openMobileFullscreen(); break;
     }
 }
 
@@ -575,6 +585,24 @@ void LiveTvScreenState::enterTvFullscreen()
     emit fullscreenPushRequested();
 }
 
+void LiveTvScreenState::openMobileFullscreen()
+{
+    if (!m_controller || m_tvMode)
+        return;
+    if (m_isRouteFullscreenActive) {
+        log(QStringLiteral("ignore mobile fullscreen request while another fullscreen route is active"));
+        return;
+    }
+    m_controller->registerUserInteraction();
+    log(QStringLiteral("open mobile fullscreen"));
+    m_cursor.clearArmed();
+    m_focusRegionBeforeFullscreen = m_focused;
+    m_isTvFullscreenOpen = false;
+    m_isRouteFullscreenActive = true;
+    emit fullscreenChanged();
+    emit fullscreenPushRequested();
+}
+
 void LiveTvScreenState::fullscreenClosed()
 {
     if (!m_isRouteFullscreenActive)
@@ -626,6 +654,12 @@ void LiveTvScreenState::requestFavoriteSheet(const QString &channelId)
         return;
     m_cursor.clearArmed();
     emit favoriteSheetRequested(channel->id, channel->name, isFavoriteChannel(*channel, m_favoriteIds));
+}
+
+void LiveTvScreenState::channelLongPressed(int row)
+{
+    if (row >= 0 && row < m_shownChannels.size())
+        requestFavoriteSheet(m_shownChannels.at(row).id);
 }
 
 bool LiveTvScreenState::isChannelFavorite(const QString &channelId) const

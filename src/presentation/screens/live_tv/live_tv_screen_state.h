@@ -81,6 +81,8 @@ class LiveTvScreenState : public QObject {
     Q_PROPERTY(bool isSearchMode READ isSearchMode NOTIFY searchChanged)
     Q_PROPERTY(QString searchInput READ searchInput NOTIFY searchChanged)
     Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY searchChanged)
+    // "Unable to update favorites." shows for a while after a failed toggle.
+    Q_PROPERTY(bool favoriteErrorShown READ favoriteErrorShown NOTIFY favoriteErrorShownChanged)
 
 public:
     enum Body { Loading, Error, Empty, Layout };
@@ -150,6 +152,8 @@ public:
     [[nodiscard]] bool isSearchMode() const { return m_isSearchMode; }
     [[nodiscard]] QString searchInput() const { return m_searchInput; }
     [[nodiscard]] bool isSearchKeyboardOpen() const { return m_isSearchKeyboardOpen; }
+    [[nodiscard]] bool favoriteErrorShown() const { return m_favoriteErrorShown; }
+    static constexpr std::chrono::milliseconds favoriteErrorDuration{3000};
     [[nodiscard]] const LiveTvRemoteCursor &cursor() const { return m_cursor; }
 
     // The mobile panel's texts (title may be plain text when the key is empty).
@@ -192,6 +196,8 @@ public:
 
     // The fullscreen page: opened on the TV cursor's OK or from the preview; closed (popped).
     Q_INVOKABLE void enterTvFullscreen();
+    // The mobile layout's entry (nothing in the TV interface mode; one page at a time).
+    Q_INVOKABLE void openMobileFullscreen();
     Q_INVOKABLE void fullscreenClosed();
     // The pushed fullscreen page's route (none when the push failed): its end closes fullscreen.
     Q_INVOKABLE void watchFullscreenRoute(AppRoute *route);
@@ -200,6 +206,8 @@ public:
     Q_INVOKABLE void toggleFavorite(const QString &channelId);
     // A long press on a channel row.
     Q_INVOKABLE void requestFavoriteSheet(const QString &channelId);
+    // A long press on a row of the shown channels.
+    Q_INVOKABLE void channelLongPressed(int row);
     [[nodiscard]] Q_INVOKABLE bool isChannelFavorite(const QString &channelId) const;
 
     // Search: the mode opens (optionally straight into the keyboard), the keyboard returns.
@@ -247,6 +255,7 @@ signals:
     // The search box takes the focus.
     void searchFieldFocusRequested();
     void favoriteUpdateFailed();
+    void favoriteErrorShownChanged();
 
 private:
     void onControllerState();
@@ -314,4 +323,6 @@ private:
     QString m_lastSelectedCategoryId;
     bool m_lastTvLayout = false;
     LiveTvLayout::MobileScrollTracker m_mobileScroll;
+    bool m_favoriteErrorShown = false;
+    TimerHandle m_favoriteErrorTimer;
 };

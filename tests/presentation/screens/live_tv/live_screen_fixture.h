@@ -97,25 +97,32 @@ inline QByteArray liveScreenHostQml(bool tv, bool rightToLeft)
     return qml;
 }
 
-// The screen as the page of a navigator (the fullscreen page is pushed on it), in the TV mode.
-inline QByteArray liveScreenNavigatorHostQml()
+// The screen as the page of a navigator (the fullscreen page is pushed on it), optionally
+// mirrored as the root view does for Arabic.
+inline QByteArray liveScreenNavigatorHostQml(bool tv = true, bool rightToLeft = false)
 {
+    const QByteArray mode = tv ? "AppUiMode.Tv" : "AppUiMode.Mobile";
+    const QByteArray tvFlag = tv ? "true" : "false";
     return "import QtQuick\nimport Orvane\nItem {\n"
-           "    AppUiModeScope.mode: AppUiMode.Tv\n"
-           "    Component.onCompleted: Theme.tvMode = true\n"
-           "    TvShortcutScope {\n"
-           "        anchors.fill: parent\n"
-           "        tvMode: true\n"
-           "        AppNavigator {\n"
-           "            objectName: \"flow\"\n"
-           "            anchors.fill: parent\n"
-           "            initialRoute: \"/live\"\n"
-           "            routes: ({ \"/live\": livePage })\n"
-           "        }\n"
-           "        Component {\n"
-           "            id: livePage\n"
-           "            LiveTvScreen { objectName: \"screen\" }\n"
-           "        }\n"
-           "    }\n"
-           "}\n";
+           "    AppUiModeScope.mode: "
+           + mode + "\n    LayoutMirroring.enabled: " + QByteArray(rightToLeft ? "true" : "false")
+           + "\n    LayoutMirroring.childrenInherit: true\n"
+             "    Component.onCompleted: Theme.tvMode = "
+           + tvFlag
+           + "\n    TvShortcutScope {\n"
+             "        anchors.fill: parent\n"
+             "        tvMode: "
+           + tvFlag
+           + "\n        AppNavigator {\n"
+             "            objectName: \"flow\"\n"
+             "            anchors.fill: parent\n"
+             "            initialRoute: \"/live\"\n"
+             "            routes: ({ \"/live\": livePage })\n"
+             "        }\n"
+             "        Component {\n"
+             "            id: livePage\n"
+             "            LiveTvScreen { objectName: \"screen\" }\n"
+             "        }\n"
+             "    }\n"
+             "}\n";
 }

@@ -9,6 +9,7 @@
 
 #include "performance/low_end_network_image.h"
 #include "presentation/controllers/live_tv_controller.h"
+#include "presentation/localization/key_translator.h"
 #include "presentation/navigation/app_navigator.h"
 #include "presentation/screens/live_tv/live_tv_screen_state.h"
 #include "support/quick_test_host.h"
@@ -73,6 +74,38 @@ QImage cropOf(const QImage &frame, QQuickItem *item)
     return frame.copy(r.toRect());
 }
 
+// The delegate of `list` whose `property` is `value`.
+bool shown(const QuickTestHost &host, const QString &name)
+{
+    QQuickItem *item = host.item(name);
+    return item && item->isVisible() && item->width() > 0;
+}
+
+QQuickItem *rowOf(QQuickItem *list, const char *property, const QString &value)
+{
+    if (!list)
+        return nullptr;
+    for (QQuickItem *child : list->findChildren<QQuickItem *>()) {
+        if (child->property(property).toString() == value && child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint(); }
+
+void tap(const QuickTestHost &host, QQuickItem *item)
+{
+    QTest::mouseClick(host.view(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
+void longPress(const QuickTestHost &host, QQuickItem *item)
+{
+    QTest::mousePress(host.view(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+    QTest::qWait(1500);
+    QTest::mouseRelease(host.view(), Qt::LeftButton, Qt::NoModifier, centreOf(item));
+}
+
 } // namespace
 
 class TestGlLiveTvRemoteWalk : public QObject {
@@ -81,6 +114,40 @@ class TestGlLiveTvRemoteWalk : public QObject {
 private:
     TestSupport::TempFolder m_clips;
     QStringList m_segments;
+    std::unique_ptr<KeyTranslator> m_translator;
+
+    // Three channels (two in News, one in Sports), each the HLS clip.
+    void serveChannels(LiveScreenFixture &fixture)
+    {
+        ScriptedHttpServer &server = fixture.server;
+        QList<LiveM3uEntry> entries;
+        const QStringList names{QStringLiteral("Alpha News"), QStringLiteral("Bravo News"),
+                                QStringLiteral("Charlie Sports")};
+        for (int i = 0; i < names.size(); ++i) {
+            const QString base = QStringLiteral("/ch%1/").arg(i);
+            server.on("GET", base + QStringLiteral("index.m3u8"),
+                      ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")),
+                                              "application/vnd.apple.mpegurl"));
+            for (const QString &segment : m_segments)
+                server.on("GET", base + segment, ScriptedResponse::bytes(m_clips.readFile(segment), "video/mp2t"));
+            entries.append({names.at(i), i < 2 ? QStringLiteral("News") : QStringLiteral("Sports"),
+                            server.url(base + QStringLiteral("index.m3u8")).toString()});
+        }
+        fixture.servePlaylist(liveM3u(entries));
+    }
+
+    void useArabic(bool on)
+    {
+        if (m_translator) {
+            QCoreApplication::removeTranslator(m_translator.get());
+            m_translator.reset();
+        }
+        if (on) {
+            m_translator = std::make_unique<KeyTranslator>();
+            m_translator->setTranslations(buildTranslationMap(AppLanguage::ar));
+            QCoreApplication::installTranslator(m_translator.get());
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -134,26 +201,27 @@ private slots:
         QVERIFY(m_segments.size() >= 10);
     }
 
+    void cleanup() { useArabic(false); }
+
+    void remoteOnly_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("english") << false;
+        QTest::newRow("arabic") << true;
+    }
+
     void remoteOnly()
     {
+        QFETCH(bool, arabic);
+        useArabic(arabic);
+        // The columns run from the start side: Left and Right swap in the mirrored layout.
+        const int towardsStart = arabic ? Qt::Key_Right : Qt::Key_Left;
+        const int towardsEnd = arabic ? Qt::Key_Left : Qt::Key_Right;
+        const QString suffix = arabic ? QStringLiteral("_ar") : QString();
         LiveScreenFixture fixture;
-        ScriptedHttpServer &server = fixture.server;
-        QList<LiveM3uEntry> entries;
-        const QStringList names{QStringLiteral("Alpha News"), QStringLiteral("Bravo News"),
-                                QStringLiteral("Charlie Sports")};
-        for (int i = 0; i < names.size(); ++i) {
-            const QString base = QStringLiteral("/ch%1/").arg(i);
-            server.on("GET", base + QStringLiteral("index.m3u8"),
-                      ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")),
-                                              "application/vnd.apple.mpegurl"));
-            for (const QString &segment : m_segments)
-                server.on("GET", base + segment, ScriptedResponse::bytes(m_clips.readFile(segment), "video/mp2t"));
-            entries.append({names.at(i), i < 2 ? QStringLiteral("News") : QStringLiteral("Sports"),
-                            server.url(base + QStringLiteral("index.m3u8")).toString()});
-        }
-        fixture.servePlaylist(liveM3u(entries));
+        serveChannels(fixture);
 
-        QuickTestHost host(liveScreenNavigatorHostQml(), {1280, 720});
+        QuickTestHost host(liveScreenNavigatorHostQml(true, arabic), {1920, 1080});
         QVERIFY2(host.root(), qPrintable(host.errors()));
         installLowEndNetworkImage(*host.view()->engine());
         if (host.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
@@ -169,19 +237,19 @@ private slots:
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("playerSurface"); }, 5000));
 
         // Left twice: the channels, then the categories; the cursor moves, the selection does not.
-        host.key(Qt::Key_Left);
+        host.key(towardsStart);
         QCOMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
-        host.key(Qt::Key_Left);
+        host.key(towardsStart);
         QCOMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
         host.key(Qt::Key_Down);
         QCOMPARE(state->cursor().categoryCursorId(), std::optional<QString>(QStringLiteral("news")));
         QCOMPARE(live->selectedCategoryId(), QStringLiteral("__favorites__"));
-        host.screenshot(QStringLiteral("live_tv_walk_cursor"));
+        host.screenshot(QStringLiteral("live_tv_walk_cursor") + suffix);
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->selectedCategoryId() == QStringLiteral("news"); }, 3000));
 
         // Right into the channels: the cursor is on the playing channel; Down, OK plays Bravo.
-        host.key(Qt::Key_Right);
+        host.key(towardsEnd);
         QCOMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
         host.key(Qt::Key_Down);
         QCOMPARE(live->selectedChannelId().contains(QStringLiteral("alpha")), true);
@@ -204,7 +272,7 @@ private slots:
         QVERIFY(waitFor([&] { return showsPicture(host.view()->grabWindow(), fullscreenVideo); }, 10000));
         const QImage first = cropOf(host.view()->grabWindow(), fullscreenVideo);
         QVERIFY(waitFor([&] { return cropOf(host.view()->grabWindow(), fullscreenVideo) != first; }, 5000));
-        host.screenshot(QStringLiteral("live_tv_walk_fullscreen"));
+        host.screenshot(QStringLiteral("live_tv_walk_fullscreen") + suffix);
 
         // Down zaps to the next visible channel (wrapping), Up back.
         host.key(Qt::Key_Down);
@@ -225,39 +293,35 @@ private slots:
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("favoriteSheetAction"); }, 3000));
         QCOMPARE(host.item(QStringLiteral("favoriteSheetTitle"))->property("text").toString(),
                  QStringLiteral("Bravo News"));
-        host.screenshot(QStringLiteral("live_tv_walk_favorite_sheet"));
+        host.screenshot(QStringLiteral("live_tv_walk_favorite_sheet") + suffix);
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->favoriteChannelCount() == 1; }, 5000));
         QVERIFY(state->isSelectedChannelFavorite());
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvChannelsPanel"); }, 3000));
 
         // The favourites folder shows it.
-        host.key(Qt::Key_Left);
+        host.key(towardsStart);
         host.key(Qt::Key_Up);
         QCOMPARE(state->cursor().categoryCursorId(), std::optional<QString>(QStringLiteral("__favorites__")));
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->selectedCategoryId() == QStringLiteral("__favorites__"); }, 3000));
         QCOMPARE(state->channels()->rowCount(), 1);
         QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Bravo News"));
-        host.screenshot(QStringLiteral("live_tv_walk_favorites"));
+        host.screenshot(QStringLiteral("live_tv_walk_favorites") + suffix);
 
         // And removes it again.
-        host.key(Qt::Key_Right);
+        host.key(towardsEnd);
         host.key(Qt::Key_Info);
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("favoriteSheetAction"); }, 3000));
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->favoriteChannelCount() == 0; }, 5000));
         QVERIFY(waitFor([&] { return state->channels()->rowCount() == 0; }, 3000));
         QVERIFY2(waitFor([&] { return host.focusedName() == QStringLiteral("tvChannelsPanel"); }, 3000),
-                 qPrintable(QStringLiteral("%1 %2")
-                                .arg(host.focusedName())
-                                .arg(host.view()->activeFocusItem() ? QString::fromLatin1(
-                                         host.view()->activeFocusItem()->metaObject()->className())
-                                                                    : QStringLiteral("none"))));
+                 qPrintable(host.focusedName()));
 
         // Search: the search entry opens the keyboard; "alpha" typed and submitted narrows the
         // channels to one, with the focus on the results.
-        host.key(Qt::Key_Left);
+        host.key(towardsStart);
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvCategoriesPanel"); }, 3000));
         host.key(Qt::Key_Up);
         QCOMPARE(state->cursor().categoryCursorId(), std::optional<QString>(QStringLiteral("__live_tv_search__")));
@@ -273,21 +337,115 @@ private slots:
         for (int i = 0; i < 8 && !host.focusedName().startsWith(QStringLiteral("tvKeyboard")); ++i)
             host.key(Qt::Key_Down);
         for (int i = 0; i < 3 && host.focusedName() != QStringLiteral("tvKeyboardDone"); ++i)
-            host.key(Qt::Key_Right);
+            host.key(towardsEnd);
         QCOMPARE(host.focusedName(), QStringLiteral("tvKeyboardDone"));
-        host.screenshot(QStringLiteral("live_tv_walk_search_keyboard"));
+        host.screenshot(QStringLiteral("live_tv_walk_search_keyboard") + suffix);
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->searchQuery() == QStringLiteral("alpha"); }, 3000));
         QVERIFY(waitFor([&] { return state->channels()->rowCount() == 1; }, 3000));
         QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Alpha News"));
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvChannelsPanel"); }, 3000));
         QCOMPARE(host.item(QStringLiteral("liveSearchText"))->property("text").toString(), QStringLiteral("alpha"));
-        host.screenshot(QStringLiteral("live_tv_walk_search"));
+        host.screenshot(QStringLiteral("live_tv_walk_search") + suffix);
 
         // Back ends the search and focuses the categories.
         host.key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return live->searchQuery().isEmpty(); }, 3000));
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvCategoriesPanel"); }, 3000));
+    }
+
+    void mobileTouches_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("english") << false;
+        QTest::newRow("arabic") << true;
+    }
+
+    // The phone layout by touch: a long press opens the favourite sheet, the favourites chip
+    // shows the channel, the search box opens the on-screen keyboard, a tap on the preview opens
+    // the fullscreen page on the same handle.
+    void mobileTouches()
+    {
+        QFETCH(bool, arabic);
+        useArabic(arabic);
+        const QString suffix = arabic ? QStringLiteral("_ar") : QString();
+        LiveScreenFixture fixture;
+        serveChannels(fixture);
+        QuickTestHost host(liveScreenNavigatorHostQml(false, arabic), {412, 915});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        installLowEndNetworkImage(*host.view()->engine());
+        if (host.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("no OpenGL");
+        LiveTvScreenState *state = stateOf(host);
+        LiveTvController *live = controllerOf(host);
+        QVERIFY(state && live);
+        QVERIFY(waitFor([&] { return state->bodyKind() == LiveTvScreenState::Layout; }, 15000));
+        QVERIFY(!state->tvLayout());
+        QVERIFY(waitFor([&] { return live->isVideoVisible(); }, 20000));
+        QQuickItem *list = host.item(QStringLiteral("mobileChannelList"));
+        QVERIFY(waitFor([&] { return rowOf(list, "channelId", state->selectedChannelId()) != nullptr; }, 5000));
+        host.screenshot(QStringLiteral("live_tv_walk_mobile") + suffix);
+
+        // A long press on Bravo: the sheet; its action adds the channel.
+        const QString bravo = state->channels()->channels().at(1).id;
+        longPress(host, rowOf(list, "channelId", bravo));
+        QVERIFY(waitFor([&] { return shown(host, QStringLiteral("favoriteSheetAction")); }, 3000));
+        QCOMPARE(host.item(QStringLiteral("favoriteSheetTitle"))->property("text").toString(),
+                 QStringLiteral("Bravo News"));
+        host.screenshot(QStringLiteral("live_tv_walk_mobile_favorite_sheet") + suffix);
+        tap(host, host.item(QStringLiteral("favoriteSheetAction")));
+        QVERIFY(waitFor([&] { return live->favoriteChannelCount() == 1; }, 5000));
+
+        // The favourites chip shows it.
+        QQuickItem *chips = host.item(QStringLiteral("mobileCategoryChips"));
+        QVERIFY(waitFor([&] { return rowOf(chips, "categoryId", QStringLiteral("__favorites__")) != nullptr; }, 3000));
+        tap(host, rowOf(chips, "categoryId", QStringLiteral("__favorites__")));
+        QVERIFY(waitFor([&] { return live->selectedCategoryId() == QStringLiteral("__favorites__"); }, 3000));
+        QCOMPARE(state->channels()->rowCount(), 1);
+        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Bravo News"));
+        QTest::qWait(300);
+        host.screenshot(QStringLiteral("live_tv_walk_mobile_favorites") + suffix);
+
+        // Search: the app bar's button shows the box, a tap on it the keyboard; "alpha" and Done.
+        tap(host, host.item(QStringLiteral("searchButton")));
+        QVERIFY(waitFor([&] { return shown(host, QStringLiteral("liveSearchBox")); }, 3000));
+        tap(host, host.item(QStringLiteral("liveSearchBox")));
+        QVERIFY(waitFor([&] { return shown(host, QStringLiteral("tvKeyboardPreview")); }, 3000));
+        for (const QChar c : QStringLiteral("alpha"))
+            host.key(Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
+        QTest::qWait(200);
+        host.screenshot(QStringLiteral("live_tv_walk_mobile_search_keyboard") + suffix);
+        QVERIFY(shown(host, QStringLiteral("tvKeyboardDone")));
+        tap(host, host.item(QStringLiteral("tvKeyboardDone")));
+        QVERIFY(waitFor([&] { return live->searchQuery() == QStringLiteral("alpha"); }, 3000));
+        QVERIFY(waitFor([&] { return state->channels()->rowCount() == 1; }, 3000));
+        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Alpha News"));
+        QTest::qWait(300);
+        host.screenshot(QStringLiteral("live_tv_walk_mobile_search") + suffix);
+        tap(host, host.item(QStringLiteral("searchButton")));
+        QVERIFY(waitFor([&] { return live->searchQuery().isEmpty() && !state->isSearchMode(); }, 3000));
+
+        // A tap on the preview: the fullscreen page on the same handle, a moving picture.
+        VideoPlayerController *previewHandle = live->activeVideoControllerObject();
+        QVERIFY(previewHandle);
+        tap(host, host.item(QStringLiteral("playerSurface")));
+        auto *flow = qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")));
+        QVERIFY(waitFor([&] { return flow->depth() == 2; }, 3000));
+        QQuickItem *page = host.item(QStringLiteral("fullscreenPlayerPage"));
+        QVERIFY(page);
+        QCOMPARE(page->property("controller").value<QObject *>(),
+                 static_cast<QObject *>(live->activeVideoControllerObject()));
+        QQuickItem *fullscreenVideo = host.item(QStringLiteral("fullscreenVideoView"));
+        QVERIFY(waitFor([&] { return showsPicture(host.view()->grabWindow(), fullscreenVideo); }, 10000));
+        const QImage first = cropOf(host.view()->grabWindow(), fullscreenVideo);
+        QVERIFY(waitFor([&] { return cropOf(host.view()->grabWindow(), fullscreenVideo) != first; }, 5000));
+        host.screenshot(QStringLiteral("live_tv_walk_mobile_fullscreen") + suffix);
+        // A second request while the page is open is ignored.
+        state->openMobileFullscreen();
+        QCOMPARE(flow->depth(), 2);
+        host.key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return flow->depth() == 1; }, 3000));
+        QVERIFY(!state->isRouteFullscreenActive());
     }
 };
 

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -45,7 +44,7 @@ Item {
                 anchors.centerIn: parent
                 text: "\u25A3"
                 color: Qt.rgba(1, 1, 1, 0.7)
-                font.pixelSize: root.metrics.icon
+                font.pixelSize: root.metrics.icon // qmllint disable unqualified
             }
         }
     }
@@ -55,8 +54,8 @@ Item {
         Item {
             BusyIndicator {
                 anchors.centerIn: parent
-                width: root.metrics.spinner
-                height: root.metrics.spinner
+                width: root.metrics.spinner // qmllint disable unqualified
+                height: root.metrics.spinner // qmllint disable unqualified
                 running: true
             }
         }

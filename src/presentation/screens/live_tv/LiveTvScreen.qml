@@ -332,6 +332,7 @@ FocusScope {
         x: (root.width - width) / 2
         y: root.height - height
         padding: 16
+        margins: 0
         onOpened: sheetAction.forceActiveFocus()
         // The popup hands the focus to the window when it closes: the panel takes it back.
         onClosed: liveState.restorePanelFocus()

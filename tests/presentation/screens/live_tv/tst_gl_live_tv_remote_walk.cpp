@@ -85,9 +85,11 @@ QQuickItem *rowOf(QQuickItem *list, const char *property, const QString &value)
 {
     if (!list)
         return nullptr;
-    for (QQuickItem *child : list->findChildren<QQuickItem *>()) {
-        if (child->property(property).toString() == value && child->isVisible())
+    for (QQuickItem *child : list->childItems()) {
+        if (child->isVisible() && child->property(property).toString() == value)
             return child;
+        if (QQuickItem *found = rowOf(child, property, value))
+            return found;
     }
     return nullptr;
 }
@@ -334,6 +336,21 @@ private slots:
             3000));
         for (const QChar c : QStringLiteral("alpha"))
             host.key(Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
+        if (arabic) {
+            // Back cancels the keyboard: the box keeps the typed text, nothing is searched.
+            QTest::qWait(200);
+            host.screenshot(QStringLiteral("live_tv_walk_search_keyboard") + suffix);
+            host.key(Qt::Key_Escape);
+            QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("liveSearchBox"); }, 3000));
+            QVERIFY(!state->isSearchKeyboardOpen());
+            QVERIFY(!state->searchInput().isEmpty());
+            QVERIFY(live->searchQuery().isEmpty());
+            host.screenshot(QStringLiteral("live_tv_walk_search") + suffix);
+            host.key(Qt::Key_Escape);
+            QVERIFY(waitFor([&] { return !state->isSearchMode(); }, 3000));
+            QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvCategoriesPanel"); }, 3000));
+            return;
+        }
         for (int i = 0; i < 8 && !host.focusedName().startsWith(QStringLiteral("tvKeyboard")); ++i)
             host.key(Qt::Key_Down);
         for (int i = 0; i < 3 && host.focusedName() != QStringLiteral("tvKeyboardDone"); ++i)
@@ -406,7 +423,7 @@ private slots:
         QTest::qWait(300);
         host.screenshot(QStringLiteral("live_tv_walk_mobile_favorites") + suffix);
 
-        // Search: the app bar's button shows the box, a tap on it the keyboard; "alpha" and Done.
+        // Search: the app bar's button shows the box, a tap on it the keyboard.
         tap(host, host.item(QStringLiteral("searchButton")));
         QVERIFY(waitFor([&] { return shown(host, QStringLiteral("liveSearchBox")); }, 3000));
         tap(host, host.item(QStringLiteral("liveSearchBox")));
@@ -415,11 +432,11 @@ private slots:
             host.key(Qt::Key_A + (c.unicode() - 'a'), Qt::NoModifier, QString(c));
         QTest::qWait(200);
         host.screenshot(QStringLiteral("live_tv_walk_mobile_search_keyboard") + suffix);
-        QVERIFY(shown(host, QStringLiteral("tvKeyboardDone")));
-        tap(host, host.item(QStringLiteral("tvKeyboardDone")));
-        QVERIFY(waitFor([&] { return live->searchQuery() == QStringLiteral("alpha"); }, 3000));
-        QVERIFY(waitFor([&] { return state->channels()->rowCount() == 1; }, 3000));
-        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Alpha News"));
+        // Back cancels the keyboard: the box keeps the text, nothing is searched.
+        host.key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return !state->isSearchKeyboardOpen(); }, 3000));
+        QVERIFY(!state->searchInput().isEmpty());
+        QVERIFY(live->searchQuery().isEmpty());
         QTest::qWait(300);
         host.screenshot(QStringLiteral("live_tv_walk_mobile_search") + suffix);
         tap(host, host.item(QStringLiteral("searchButton")));

@@ -67,6 +67,8 @@ struct HopOutcome {
 // timer callbacks; every timer callback holds it weakly.
 struct HopWatch : std::enable_shared_from_this<HopWatch> {
     QPointer<QNetworkReply> reply;
+    // The engine's own clock, or none: then the installed clock at each step, never one kept from
+    // an earlier step (an installed clock may go away while the exchange runs).
     Clock *clock = nullptr;
     Timeouts timeouts;
     bool hasBody = false;
@@ -79,10 +81,12 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
     TimerHandle receiveTimer;
     TimerHandle totalTimer;
 
+    [[nodiscard]] Clock &clk() const { return clock ? *clock : Clock::instance(); }
+
     TimerHandle after(std::chrono::milliseconds delay, HttpFailureKind kind)
     {
         std::weak_ptr<HopWatch> weak = weak_from_this();
-        return clock->singleShot(delay, [weak, kind] {
+        return clk().singleShot(delay, [weak, kind] {
             if (auto self = weak.lock()) {
                 self->fail(kind);
             }
@@ -126,9 +130,10 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
             connectTimer = after(timeouts.connect, HttpFailureKind::connectionTimeout);
         }
         if (deadlineMs >= 0) {
-            const auto remaining = std::chrono::milliseconds(std::max<qint64>(0, deadlineMs - clock->nowMs()));
+            Clock &now = clk();
+            const auto remaining = std::chrono::milliseconds(std::max<qint64>(0, deadlineMs - now.nowMs()));
             std::weak_ptr<HopWatch> weak = weak_from_this();
-            totalTimer = clock->singleShot(remaining, [weak] {
+            totalTimer = now.singleShot(remaining, [weak] {
                 if (auto self = weak.lock()) {
                     self->failByPhase();
                 }
@@ -275,7 +280,7 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
 
     auto watch = std::make_shared<HopWatch>();
     watch->reply = reply;
-    watch->clock = &state->clk();
+    watch->clock = state->clock;
     watch->timeouts = in.timeouts;
     watch->hasBody = !in.body.isEmpty();
     HopWatch *w = watch.get();
@@ -387,7 +392,6 @@ void runInterceptors(const std::vector<std::shared_ptr<HttpInterceptor>> &interc
 QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest request)
 {
     const HttpEngineOptions &options = state->options;
-    Clock &clock = state->clk();
     // Interceptors see the request as it will be sent: absolute URL, default headers merged.
     request.url = resolveUrl(options.baseUrl, request.url);
     request.method = request.method.toUpper();
@@ -404,7 +408,7 @@ QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest reque
     hop.timeouts.receive = request.receiveTimeout.value_or(options.receiveTimeout);
     const std::chrono::milliseconds total = request.totalTimeout.value_or(options.totalTimeout);
     if (total > 0ms) {
-        hop.deadlineMs = clock.nowMs() + total.count();
+        hop.deadlineMs = state->clk().nowMs() + total.count();
     }
     const QUrl origin = hop.url;
 

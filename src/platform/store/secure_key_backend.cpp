@@ -20,19 +20,20 @@ constexpr QFileDevice::Permissions kUserOnly = QFileDevice::ReadOwner | QFileDev
 // A keychain service that never answers must not hold the store forever.
 constexpr std::chrono::seconds kKeychainTimeout{10};
 
-// Starts the job and waits for it to finish. A job that times out is left to delete itself
-// whenever it finishes, so a late answer touches nothing of ours.
-QCoro::Task<> runJob(std::unique_ptr<QKeychain::Job> &job)
+// Starts the job and waits for it to finish; false when it did not answer in time. A job that
+// timed out is left to delete itself whenever it finishes, so a late answer touches nothing of ours.
+QCoro::Task<bool> runJob(QKeychain::Job *job)
 {
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished); // connects before start()
+    auto finished = qCoro(job, &QKeychain::Job::finished); // connects before start()
     job->start();
     try {
-        co_await withTimeout(std::move(finished), kKeychainTimeout);
+        auto waiting = withTimeout(std::move(finished), kKeychainTimeout);
+        co_await std::move(waiting);
     } catch (const OperationTimeoutError &) {
         job->setAutoDelete(true);
-        job.release();
-        throw SecureStorageException(QStringLiteral("The keychain did not answer"));
+        co_return false;
     }
+    co_return true;
 }
 
 } // namespace
@@ -87,7 +88,11 @@ QCoro::Task<std::optional<QByteArray>> KeychainSecureKeyBackend::readKey()
     std::unique_ptr<QKeychain::Job> job(read);
     job->setAutoDelete(false);
     job->setKey(m_entry);
-    co_await runJob(job);
+    auto running = runJob(job.get());
+    if (!co_await std::move(running)) {
+        job.release();
+        throw SecureStorageException(QStringLiteral("The keychain did not answer"));
+    }
     if (job->error() == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
@@ -104,7 +109,11 @@ QCoro::Task<> KeychainSecureKeyBackend::writeKey(QByteArray key)
     std::unique_ptr<QKeychain::Job> job(write);
     job->setAutoDelete(false);
     job->setKey(m_entry);
-    co_await runJob(job);
+    auto running = runJob(job.get());
+    if (!co_await std::move(running)) {
+        job.release();
+        throw SecureStorageException(QStringLiteral("The keychain did not answer"));
+    }
     if (job->error() != QKeychain::NoError) {
         throw SecureStorageException(QStringLiteral("Keychain unavailable: %1").arg(job->errorString()));
     }

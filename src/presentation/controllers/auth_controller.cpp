@@ -31,6 +31,15 @@ QCoro::Task<> deleteSource(std::shared_ptr<SecureStorage> storage)
     co_await std::move(removal);
 }
 
+// A user's own sign-in: the session once the account is recorded as entered by hand.
+QCoro::Task<AuthSession> signInManually(QCoro::Task<AuthSession> signIn, std::shared_ptr<SecureStorage> storage)
+{
+    AuthSession signedIn = co_await std::move(signIn);
+    auto record = writeSource(storage, XtreamSource::manual);
+    co_await std::move(record);
+    co_return signedIn;
+}
+
 } // namespace
 
 AuthGateState AuthGateState::fromValue(const AsyncValue<std::optional<AuthSession>> &value)
@@ -172,12 +181,8 @@ QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString p
     std::exception_ptr error;
     try {
         const auto useCase = scope.read(authenticateUserUseCaseProvider);
-        const auto storage = scope.read(secureStorageProvider);
-        auto signIn = useCase->call(credentials);
-        AuthSession signedIn = co_await std::move(signIn);
-        auto record = writeSource(storage, XtreamSource::manual);
-        co_await std::move(record);
-        session = std::move(signedIn);
+        auto signIn = signInManually(useCase->call(credentials), scope.read(secureStorageProvider));
+        session = co_await std::move(signIn);
     } catch (...) {
         error = std::current_exception();
     }
@@ -223,12 +228,8 @@ QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
     std::exception_ptr error;
     try {
         const auto useCase = scope.read(switchAccountUseCaseProvider);
-        const auto storage = scope.read(secureStorageProvider);
-        auto signIn = useCase->call(normalized);
-        AuthSession signedIn = co_await std::move(signIn);
-        auto record = writeSource(storage, XtreamSource::manual);
-        co_await std::move(record);
-        session = std::move(signedIn);
+        auto signIn = signInManually(useCase->call(normalized), scope.read(secureStorageProvider));
+        session = co_await std::move(signIn);
     } catch (...) {
         error = std::current_exception();
     }

@@ -24,6 +24,7 @@ Button {
             visible: control.iconName.length > 0
             anchors.verticalCenter: parent.verticalCenter
             name: control.iconName
+            mirrored: control.LayoutMirroring.enabled
             size: Math.round(control.font.pixelSize * 1.25)
             color: label.color
         }

@@ -37,8 +37,15 @@ TextField {
     font.pixelSize: dense ? 15 : Theme.bodyLarge.pixelSize
     leftPadding: dense ? 12 : Theme.textFieldPadding
     rightPadding: (dense ? 12 : Theme.textFieldPadding) + (suffixLoader.item ? suffixLoader.width + 4 : 0)
-    topPadding: (dense ? 8 : Theme.textFieldPadding) + labelSpace
-    bottomPadding: dense ? 8 : Theme.textFieldPadding
+    // A field set lower than its natural height takes the room from its vertical padding, so the
+    // typed line always fits below the floating label.
+    readonly property real basePadding: dense ? 8 : Theme.textFieldPadding
+    readonly property real naturalHeight: contentHeight + labelSpace + 2 * basePadding
+    readonly property real squeeze: Math.max(0, naturalHeight - height)
+    readonly property real labelTop: dense ? 6 : Theme.textFieldPadding / 2
+    topPadding: Math.max(labelText.length > 0 ? labelTop : 2, basePadding - squeeze / 2) + labelSpace
+    bottomPadding: Math.min(basePadding, Math.max(2, height - topPadding - contentHeight))
+    implicitHeight: naturalHeight
     implicitWidth: 280
 
     cursorDelegate: Rectangle {
@@ -66,7 +73,7 @@ TextField {
         anchors.right: parent.right
         anchors.rightMargin: control.rightPadding
         elide: Text.ElideRight
-        y: control.labelFloats ? (control.dense ? 6 : Theme.textFieldPadding / 2) : (control.height - height) / 2
+        y: control.labelFloats ? control.labelTop : (control.height - height) / 2
         font.pixelSize: control.labelFloats || control.dense ? (control.dense ? 13 : Theme.bodySmall.pixelSize) : control.font.pixelSize
         color: control.showFocused ? Theme.focus : Theme.onSurfaceVariant
         Behavior on y { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }

@@ -307,7 +307,19 @@ void AppIcon::setStrokeWidth(qreal width)
     emit strokeWidthChanged();
 }
 
+void AppIcon::setMirrored(bool mirrored)
+{
+    if (m_mirrored == mirrored)
+        return;
+    m_mirrored = mirrored;
+    emit mirroredChanged();
+    if (isDirectional(m_name))
+        update();
+}
+
 bool AppIcon::isKnown(const QString &name) { return shapes().count(name) > 0; }
+
+bool AppIcon::isDirectional(const QString &name) { return name == QLatin1String("login"); }
 
 void AppIcon::draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth)
 {
@@ -329,5 +341,9 @@ void AppIcon::paint(QPainter *painter)
 {
     const qreal side = qMin(width(), height());
     painter->translate((width() - side) / 2, (height() - side) / 2);
+    if (m_mirrored && isDirectional(m_name)) {
+        painter->translate(side, 0);
+        painter->scale(-1, 1);
+    }
     draw(*painter, m_name, side, m_color, m_strokeWidth);
 }

@@ -22,6 +22,9 @@ class AppIcon : public QQuickPaintedItem {
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY strokeWidthChanged)
+    // Right-to-left layouts set it: icons that point along the reading direction ("login") draw
+    // flipped; the others are drawn as they are.
+    Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY mirroredChanged)
 
 public:
     explicit AppIcon(QQuickItem *parent = nullptr);
@@ -35,8 +38,11 @@ public:
     // In pixels of the drawn icon; 0 scales the design's stroke (2 of 24) with the size.
     [[nodiscard]] qreal strokeWidth() const { return m_strokeWidth; }
     void setStrokeWidth(qreal width);
+    [[nodiscard]] bool mirrored() const { return m_mirrored; }
+    void setMirrored(bool mirrored);
 
     [[nodiscard]] static bool isKnown(const QString &name);
+    [[nodiscard]] static bool isDirectional(const QString &name);
     // Draws `name` into a square of `size` at the painter's origin.
     static void draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth);
 
@@ -47,10 +53,12 @@ signals:
     void colorChanged();
     void sizeChanged();
     void strokeWidthChanged();
+    void mirroredChanged();
 
 private:
     QString m_name;
     QColor m_color{Qt::white};
     qreal m_size = 24;
     qreal m_strokeWidth = 0;
+    bool m_mirrored = false;
 };

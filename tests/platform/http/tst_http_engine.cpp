@@ -176,6 +176,35 @@ private slots:
         QCOMPARE(out.response->body, QByteArray("body"));
     }
 
+    // An engine made without a clock of its own (as a process-wide one is) follows the installed
+    // clock step by step: when the installed clock goes away during an exchange, the rest of the
+    // exchange runs on the clock installed after it.
+    void exchangeOutlivesTheInstalledClock()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = nullptr;
+        QByteArray received;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            peer = server.nextPendingConnection();
+            QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] { received += peer->readAll(); });
+        });
+        HttpEngine engine(standardOptions());
+        std::optional<QCoro::Task<Outcome>> task;
+        {
+            auto clock = std::make_unique<VirtualClock>();
+            ClockOverride use(*clock);
+            task.emplace(
+                capture(engine.send(get(QUrl(QStringLiteral("http://127.0.0.1:%1/late").arg(server.serverPort()))))));
+            QTRY_VERIFY(received.contains("\r\n\r\n"));
+        }
+        peer->write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
+        QTRY_VERIFY(task->isReady());
+        const Outcome out = QCoro::waitFor(*task);
+        QVERIFY2(out.response, out.error ? qPrintable(out.error->message()) : "");
+        QCOMPARE(out.response->body, QByteArray("body"));
+    }
+
     // A peer that takes the connection but never completes the TLS handshake.
     void connectionTimeout()
     {

@@ -118,4 +118,22 @@ Item {
 }
 )QML";
 
+// A labelled text field of a given height, dense or not, with typed text.
+inline const QByteArray kTextField = R"QML(
+import QtQuick
+import Orvane
+
+Item {
+    property alias fieldHeight: field.height
+    property alias dense: field.dense
+    AppTextField {
+        id: field
+        objectName: "field"
+        width: 300
+        labelText: "Server URL"
+        text: "http://127.0.0.1:34875/gjpqy"
+    }
+}
+)QML";
+
 } // namespace shared_views_qml

@@ -176,6 +176,57 @@ private slots:
         QCOMPARE(host.root()->property("retries").toInt(), 1);
     }
 
+    // The typed line fits between the floating label and the bottom edge, also in a field set
+    // lower than its natural height (the login form's 50-62 px fields).
+    void textFieldRoomForText_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<bool>("dense");
+        QTest::addColumn<int>("height");
+        struct Row {
+            bool tv;
+            bool dense;
+            std::initializer_list<int> heights; // 0: the field's own height
+        };
+        const Row rows[] = {{true, false, {0, 56, 58, 62}},
+                            {true, true, {0, 48, 50, 56}},
+                            {false, false, {0, 48, 50, 56}},
+                            {false, true, {0, 44, 48, 50}}};
+        for (const Row &row : rows)
+            for (const int height : row.heights) {
+                const QByteArray tag =
+                    QByteArray(row.tv ? "tv" : "mobile") + (row.dense ? " dense " : " ") + QByteArray::number(height);
+                QTest::newRow(tag.constData()) << row.tv << row.dense << height;
+            }
+    }
+    void textFieldRoomForText()
+    {
+        QFETCH(bool, tv);
+        QFETCH(bool, dense);
+        QFETCH(int, height);
+        ThemeSingleton::instance().setTvMode(tv);
+        QuickTestHost host(shared_views_qml::kTextField, {400, 200});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        host.root()->setProperty("dense", dense);
+        QQuickItem *field = host.item(QStringLiteral("field"));
+        if (height > 0)
+            host.root()->setProperty("fieldHeight", height);
+        QQuickItem *label = field->findChild<QQuickItem *>(QStringLiteral("textFieldLabel"));
+        QVERIFY(label);
+        const qreal top = field->property("topPadding").toReal();
+        const qreal bottom = field->property("bottomPadding").toReal();
+        const qreal line = field->property("contentHeight").toReal();
+        QVERIFY(line > 0);
+        QVERIFY2(field->height() - top - bottom >= line - 0.5,
+                 qPrintable(QStringLiteral("height %1, paddings %2 + %3, line %4")
+                                .arg(field->height())
+                                .arg(top)
+                                .arg(bottom)
+                                .arg(line)));
+        // The text starts below the floating label (where the label's move ends).
+        QVERIFY(top >= field->property("labelTop").toReal() + label->height() - 0.5);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");

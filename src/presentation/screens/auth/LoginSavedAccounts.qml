@@ -163,6 +163,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 size: 20
                                 name: "login"
+                                mirrored: LayoutMirroring.enabled
                                 color: Theme.onSurfaceVariant
                             }
                         }

@@ -205,8 +205,9 @@ FocusScope {
                         spacing: form.compact ? 10 : 14
 
                         Row {
+                            width: parent.width // a mirrored layout starts it at the right edge
                             spacing: 10
-                            AppIcon { name: "login"; size: screen.tv ? 26 : 22; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                            AppIcon { name: "login"; mirrored: screen.rightToLeft; size: screen.tv ? 26 : 22; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTranslate("login", "Login")

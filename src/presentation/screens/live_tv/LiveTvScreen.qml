@@ -242,6 +242,12 @@ FocusScope {
                     searchBox.forceActiveFocus()
             })
         }
+        function onRetryFocusRequested() {
+            Qt.callLater(() => { // qmllint disable
+                if (root.activeFocus && catalogError.visible)
+                    catalogError.focusRetry()
+            })
+        }
         function onSearchKeyboardRequested(text) {
             const keyboard = TvKeyboard.open(searchBox, {
                 title: qsTranslate("search_channels", "Search Channels"),

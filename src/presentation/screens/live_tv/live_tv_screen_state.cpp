@@ -321,6 +321,11 @@ void LiveTvScreenState::recompute()
     const bool channelChanged = m_channelCursor != previousChannelCursor;
 
     emit viewChanged();
+    if (const int body = bodyKind(); body != m_lastBodyKind) {
+        m_lastBodyKind = body;
+        if ((body == Error || body == Empty) && m_tvMode)
+            emit retryFocusRequested();
+    }
     if (tv) {
         if (categoryChanged || layoutChanged)
             emit centerCategoryRow(m_categoryCursor);

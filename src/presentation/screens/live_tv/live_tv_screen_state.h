@@ -256,6 +256,9 @@ signals:
     void searchFieldFocusRequested();
     void favoriteUpdateFailed();
     void favoriteErrorShownChanged();
+    // The catalogue failed or is empty in the TV interface: its Retry takes the focus, unless
+    // something outside the screen (a dialog) holds it.
+    void retryFocusRequested();
 
 private:
     void onControllerState();
@@ -324,5 +327,6 @@ private:
     bool m_lastTvLayout = false;
     LiveTvLayout::MobileScrollTracker m_mobileScroll;
     bool m_favoriteErrorShown = false;
+    int m_lastBodyKind = -1;
     TimerHandle m_favoriteErrorTimer;
 };

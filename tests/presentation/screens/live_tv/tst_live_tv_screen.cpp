@@ -237,8 +237,12 @@ private slots:
         QTRY_VERIFY(shown(host, QStringLiteral("retryButton")));
         settle();
         host.screenshot(QStringLiteral("live_tv_catalog_error"));
-        // Arrows reach Retry (past the app bar's buttons); OK loads again, now successfully.
+        // Retry has the focus by itself; Up reaches the app bar's buttons and Down comes back; OK
+        // loads again, now successfully.
         failing.servePlaylist(liveM3u(smallCatalogue(failing.server)));
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("retryButton"));
+        host.key(Qt::Key_Up);
+        QTRY_VERIFY(host.focusedName() != QStringLiteral("retryButton"));
         for (int i = 0; i < 3 && host.focusedName() != QStringLiteral("retryButton"); ++i)
             host.key(Qt::Key_Down);
         QTRY_COMPARE(host.focusedName(), QStringLiteral("retryButton"));

@@ -191,6 +191,14 @@ void LiveTvController::syncModels()
     m_categoriesModel.setItems(state().categories);
 }
 
+void LiveTvController::setPlayerErrorNotifier(const QString &text)
+{
+    if (m_playerErrorNotifier == text)
+        return;
+    m_playerErrorNotifier = text;
+    emit playerErrorChanged();
+}
+
 void LiveTvController::clearPlayerErrorNotifier()
 {
     if (!m_playerErrorNotifier)
@@ -932,8 +940,9 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
              .isReconnectPending = true,
              .isVideoVisible = false,
              .clearPlayerErrorMessage = true});
-    clearPlayerErrorNotifier();
     scheduleReconnect(session, QStringLiteral("performSwitch:") + text, false);
+    // The preview shows why the channel does not play (with Retry) until the next attempt.
+    setPlayerErrorNotifier(text);
     showTopBar();
 }
 

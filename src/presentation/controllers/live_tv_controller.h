@@ -101,7 +101,8 @@ public:
     // The handle that now plays the selected channel, or none.
     [[nodiscard]] const VideoPlayerControllerPtr &activeVideoController() const { return m_activeVideoController; }
     [[nodiscard]] VideoPlayerController *activeVideoControllerObject() const { return m_activeVideoController.get(); }
-    // The error text for the video surfaces; only ever cleared.
+    // The error text for the video surfaces: why the selected channel failed to open, until the
+    // next attempt starts.
     [[nodiscard]] const std::optional<QString> &playerErrorNotifier() const { return m_playerErrorNotifier; }
     [[nodiscard]] QString playerErrorText() const { return m_playerErrorNotifier.value_or(QString()); }
 
@@ -178,6 +179,7 @@ private:
     void publish(LiveTvViewState::Changes changes);
     void publishState(LiveTvViewState next);
     void clearPlayerErrorNotifier();
+    void setPlayerErrorNotifier(const QString &text);
     void setActiveVideoController(VideoPlayerControllerPtr handle);
     void syncModels();
     [[nodiscard]] std::shared_ptr<LiveTvRepository> repository() const;

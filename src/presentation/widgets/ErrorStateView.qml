@@ -9,6 +9,9 @@ Item {
     property string message
     signal retry()
 
+    // Gives the retry button the focus.
+    function focusRetry() { button.forceActiveFocus() }
+
     implicitWidth: Math.max(messageText.implicitWidth, button.implicitWidth, 48) + 48
     implicitHeight: column.implicitHeight + 48
 

@@ -54,13 +54,23 @@ Item {
         Repeater {
             model: sections.actions
             delegate: Loader {
+                id: sectionLoader
                 required property var modelData
                 active: (shell.visitedMask & (1 << modelData.index)) !== 0
-                sourceComponent: SectionPlaceholderPage {
-                    sectionIndex: modelData.index
-                    title: qsTranslate(modelData.key, modelData.label)
-                    glyph: modelData.glyph
-                    accent: modelData.accent
+                sourceComponent: modelData.index === 0 ? liveTvPage : placeholderPage
+
+                Component {
+                    id: liveTvPage
+                    LiveTvScreen { objectName: "section_page_0" }
+                }
+                Component {
+                    id: placeholderPage
+                    SectionPlaceholderPage {
+                        sectionIndex: sectionLoader.modelData.index
+                        title: qsTranslate(sectionLoader.modelData.key, sectionLoader.modelData.label)
+                        glyph: sectionLoader.modelData.glyph
+                        accent: sectionLoader.modelData.accent
+                    }
                 }
             }
         }

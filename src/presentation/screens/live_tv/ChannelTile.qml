@@ -1,0 +1,81 @@
+import QtQuick
+import Orvane
+
+// One channel of the mobile list.
+TvFocusable {
+    id: root
+
+    property string name: ""
+    property string logo: ""
+    property bool isSelected: false
+    property bool isFavorite: false
+    property string qualityBadge: ""
+    property bool hasHevc: false
+
+    focusedScale: 1.02
+    activeFocusOnTab: true
+    implicitHeight: tile.implicitHeight
+
+    Rectangle {
+        id: tile
+        anchors.fill: parent
+        implicitHeight: Math.max(40, textColumn.implicitHeight) + 20
+        radius: 12
+        border.width: root.tvFocused ? 2 : 1
+        border.color: root.tvFocused ? Theme.focus
+                    : root.isSelected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.55)
+                    : Qt.rgba(1, 1, 1, 0.08)
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop {
+                position: 0
+                color: root.isSelected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.34)
+                                       : Qt.rgba(Theme.surfaceContainer.r, Theme.surfaceContainer.g, Theme.surfaceContainer.b, 0.36)
+            }
+            GradientStop { position: 1; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.55) }
+        }
+
+        ChannelLogo {
+            id: logo
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            url: root.logo
+            size: 40
+        }
+        Column {
+            id: textColumn
+            anchors.left: logo.right
+            anchors.leftMargin: 10
+            anchors.right: heart.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            ChannelNameMarquee {
+                width: parent.width
+                text: root.name
+                font.pixelSize: 14
+                font.bold: true
+                color: Theme.onSurface
+                active: root.isSelected || root.tvFocused
+            }
+            Flow {
+                width: parent.width
+                spacing: 6
+                visible: root.qualityBadge.length > 0 || root.hasHevc
+                TinyBadge { visible: root.qualityBadge.length > 0; label: root.qualityBadge; tint: "#27D6F7" }
+                TinyBadge { visible: root.hasHevc; label: "HEVC"; tint: Theme.tertiary }
+            }
+        }
+        Text {
+            id: heart
+            anchors.right: parent.right
+            anchors.rightMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.isFavorite ? "\u2665" : "\u2661"
+            color: root.isFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+            font.pixelSize: 20
+        }
+    }
+}

@@ -1,0 +1,409 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane
+
+// The Live TV section: the app bar and a body that is a spinner, an error with Retry, or the
+// layout of categories, channels and the preview player. Every rule is in LiveTvScreenState.
+FocusScope {
+    id: root
+    objectName: "liveTvScreen"
+
+    // The section the sections shell shows (0 is Live TV).
+    property int sectionIndex: navIndex.value
+    readonly property alias screenState: liveState
+    readonly property alias liveController: liveHandle.controller
+
+    NavIndex { id: navIndex }
+    LiveTvControllerHandle { id: liveHandle } // qmllint disable
+    FavoritesControllerHandle { id: favoritesHandle } // qmllint disable
+
+    LiveTvScreenState {
+        id: liveState
+        controller: liveHandle.controller
+        favorites: favoritesHandle.controller
+        tvMode: root.AppUiModeScope.tv
+        viewportWidth: body.width
+        viewportHeight: body.height
+        searchLabel: qsTranslate("search", "Search")
+        favoritesLabel: qsTranslate("favorites", "Favorites")
+        allChannelsLabel: qsTranslate("all_channels", "All Channels")
+        sectionIndex: root.sectionIndex
+        rightToLeft: root.LayoutMirroring.enabled
+    }
+
+    AppRouteAware {
+        name: "LiveTvScreen"
+        onRouteVisible: liveState.routeVisible()
+        onRouteCovered: liveState.routeCovered()
+    }
+
+    Component.onCompleted: Qt.callLater(() => { // qmllint disable
+        root.forceActiveFocus()
+        liveState.start()
+    })
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: appBar
+        objectName: "liveAppBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Theme.appBarHeight
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: actions.left
+            anchors.verticalCenter: parent.verticalCenter
+            visible: !liveState.isSearchMode
+            text: qsTranslate("live_tv", "Live TV")
+            color: Theme.onSurface
+            font: Theme.titleLarge
+            elide: Text.ElideRight
+        }
+
+        // The read-only search box; the text is typed on the on-screen keyboard.
+        TvFocusable {
+            id: searchBox
+            objectName: "liveSearchBox"
+            visible: liveState.isSearchMode
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: actions.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            height: 42
+            borderRadius: 12
+            activeFocusOnTab: visible
+            onTapped: liveState.openSearchMode(true)
+            Keys.onPressed: (event) => {
+                event.accepted = liveState.handleSearchBoxKey(event.key, event.modifiers, event.isAutoRepeat,
+                                                              event.nativeScanCode, event.text)
+            }
+
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: searchBox.tvFocused ? Qt.rgba(0.57, 0.93, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+                border.width: searchBox.tvFocused ? 1.6 : 1
+                border.color: searchBox.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.28)
+                Behavior on color { ColorAnimation { duration: 180 } }
+
+                Text {
+                    objectName: "liveSearchText"
+                    anchors.left: parent.left
+                    anchors.leftMargin: 14
+                    anchors.right: parent.right
+                    anchors.rightMargin: 14
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: liveState.searchInput.length > 0 ? liveState.searchInput
+                                                           : qsTranslate("search_channels_hint", "Search channels...")
+                    textFormat: Text.PlainText
+                    color: liveState.searchInput.length > 0 ? "white"
+                           : (searchBox.tvFocused ? "#FFF176" : Qt.rgba(1, 1, 1, 0.7))
+                    font: Theme.bodyLarge
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        Row {
+            id: actions
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+
+            Rectangle {
+                objectName: "sourcePill"
+                visible: liveState.sourceName.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                height: sourceText.implicitHeight + 10
+                width: sourceText.implicitWidth + 20
+                radius: height / 2
+                color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.4)
+                Text {
+                    id: sourceText
+                    anchors.centerIn: parent
+                    text: liveState.sourceName
+                    textFormat: Text.PlainText
+                    color: Theme.onSurface
+                    font.pixelSize: 12
+                    font.bold: true
+                }
+            }
+
+            Text {
+                objectName: "appBarFavorite"
+                visible: liveState.hasSelectedChannel
+                anchors.verticalCenter: parent.verticalCenter
+                text: liveState.isSelectedChannelFavorite ? "\u2665" : "\u2661"
+                color: liveState.isSelectedChannelFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+                font.pixelSize: 22
+            }
+
+            TvFocusable {
+                id: searchButton
+                objectName: "searchButton"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                borderRadius: 20
+                activeFocusOnTab: true
+                onTapped: liveState.isSearchMode ? liveState.closeSearch() : liveState.openSearchMode(false)
+
+                Text {
+                    anchors.centerIn: parent
+                    text: liveState.isSearchMode ? "\u2715" : "\u2315"
+                    color: Theme.onSurface
+                    font.pixelSize: 20
+                }
+            }
+
+            TvFocusable {
+                id: refreshButton
+                objectName: "refreshButton"
+                anchors.verticalCenter: parent.verticalCenter
+                width: 40
+                height: 40
+                borderRadius: 20
+                activeFocusOnTab: true
+                enabled: !liveState.isCatalogLoading
+                onTapped: liveState.refresh()
+                ToolTip.visible: refreshHover.hovered
+                ToolTip.text: qsTranslate("retry", "Refresh")
+
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u21BB"
+                    color: Theme.onSurface
+                    font.pixelSize: 22
+                }
+                HoverHandler { id: refreshHover }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        objectName: "liveBody"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+
+        TapHandler {
+            onTapped: liveState.interaction()
+        }
+
+        AppSpinner {
+            objectName: "catalogSpinner"
+            anchors.centerIn: parent
+            size: 40
+            strokeWidth: 4
+            visible: liveState.bodyKind === LiveTvScreenState.Loading
+        }
+
+        ErrorStateView {
+            id: catalogError
+            objectName: "catalogError"
+            anchors.fill: parent
+            visible: liveState.bodyKind === LiveTvScreenState.Error || liveState.bodyKind === LiveTvScreenState.Empty
+            message: liveState.bodyKind === LiveTvScreenState.Error
+                     ? liveState.catalogErrorMessage
+                     : qsTranslate("no_live_channels", "No live channels found in this source.")
+            onRetry: liveState.retryCatalog()
+        }
+
+        Loader {
+            id: layoutLoader
+            anchors.fill: parent
+            active: liveState.bodyKind === LiveTvScreenState.Layout
+            sourceComponent: LiveTvLayout {
+                screenState: liveState // qmllint disable unqualified
+                controller: liveHandle.controller // qmllint disable unqualified
+            }
+        }
+    }
+
+    Connections {
+        target: liveState
+        // Now, so that the keyboard opened next gives the focus back to the box; and again after
+        // the frame unless the keyboard holds it.
+        function onSearchFieldFocusRequested() {
+            searchBox.forceActiveFocus()
+            Qt.callLater(() => { // qmllint disable
+                if (liveState.isSearchMode && !liveState.isSearchKeyboardOpen)
+                    searchBox.forceActiveFocus()
+            })
+        }
+        function onRetryFocusRequested() {
+            Qt.callLater(() => { // qmllint disable
+                if (root.activeFocus && catalogError.visible)
+                    catalogError.focusRetry()
+            })
+        }
+        function onSearchKeyboardRequested(text) {
+            const keyboard = TvKeyboard.open(searchBox, {
+                title: qsTranslate("search_channels", "Search Channels"),
+                initialText: text,
+                hintText: qsTranslate("search_channels_hint", "Search channels..."),
+                arabic: Qt.application.layoutDirection === Qt.RightToLeft, // qmllint disable
+                doneLabel: qsTranslate("search", "Search"),
+                cancelLabel: qsTranslate("cancel", "Cancel")
+            })
+            if (!keyboard) {
+                liveState.searchKeyboardClosed("", false, false)
+                return
+            }
+            keyboard.finished.connect((typed, submitted) => liveState.searchKeyboardClosed(typed, true, submitted))
+        }
+        function onFavoriteSheetRequested(channelId, name, isFavorite) {
+            favoriteSheet.channelId = channelId
+            favoriteSheet.channelName = name
+            favoriteSheet.isFavorite = isFavorite
+            favoriteSheet.open()
+        }
+        function onFullscreenPushRequested() {
+            const navigator = root.AppNavigator.navigator
+            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null)
+        }
+    }
+
+    Component {
+        id: fullscreenPage
+        FullscreenPlayerPage {
+            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null // qmllint disable unqualified
+            playerError: liveHandle.controller ? liveHandle.controller.playerError : "" // qmllint disable unqualified
+            topOverlay: fullscreenOverlay // qmllint disable unqualified
+            onRetryRequested: liveHandle.controller && liveHandle.controller.retry() // qmllint disable unqualified
+            onPlaybackError: (text) => liveHandle.controller && liveHandle.controller.reportSurfacePlaybackError(text)
+            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction() // qmllint disable unqualified
+            onZapRequested: (step) => liveHandle.controller && liveHandle.controller.zap(step)
+        }
+    }
+
+    Component {
+        id: fullscreenOverlay
+        Item {
+            PlayerTopBarOverlay {
+                shown: liveState.isTopBarVisible // qmllint disable unqualified
+                hasChannel: liveState.hasSelectedChannel // qmllint disable unqualified
+                channelName: liveState.selectedChannelName // qmllint disable unqualified
+                channelLogo: liveState.selectedChannelLogo // qmllint disable unqualified
+                facts: liveState.topBarFacts // qmllint disable unqualified
+                isFavorite: liveState.isSelectedChannelFavorite // qmllint disable unqualified
+            }
+            LiveReconnectOverlay {
+                shown: liveState.isReconnectPending // qmllint disable unqualified
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "favoriteErrorSnack"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        z: 2
+        visible: liveState.favoriteErrorShown
+        width: Math.min(parent.width - 32, snackText.implicitWidth + 32)
+        height: snackText.implicitHeight + 24
+        radius: 8
+        color: Theme.surfaceContainerHigh
+        Text {
+            id: snackText
+            anchors.centerIn: parent
+            text: qsTranslate("unable_update_favorites", "Unable to update favorites.")
+            color: Theme.onSurface
+            font: Theme.bodyMedium
+        }
+    }
+
+    // The favourite action sheet: the channel, add or remove, cancel.
+    Popup {
+        id: favoriteSheet
+        objectName: "favoriteSheet"
+        property string channelId
+        property string channelName
+        property bool isFavorite: false
+        modal: true
+        focus: true
+        width: Math.min(root.width, 560)
+        x: (root.width - width) / 2
+        y: root.height - height
+        padding: 16
+        margins: 0
+        onOpened: sheetAction.forceActiveFocus()
+        // The popup hands the focus to the window when it closes: the panel takes it back.
+        onClosed: liveState.restorePanelFocus()
+        background: Rectangle {
+            color: Theme.surfaceContainerHigh
+            radius: Theme.dialogRadius
+        }
+
+        contentItem: Column { // qmllint disable
+            spacing: 8
+            Column {
+                width: parent.width
+                Text {
+                    objectName: "favoriteSheetTitle"
+                    width: parent.width
+                    text: favoriteSheet.channelName
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                    font: Theme.titleMedium
+                }
+                Text {
+                    text: qsTranslate("favorites", "Favorites")
+                    color: Theme.onSurfaceVariant
+                    font: Theme.bodyMedium
+                }
+            }
+                TvFocusable {
+                    id: sheetAction
+                    objectName: "favoriteSheetAction"
+                    width: parent.width
+                    height: 52
+                    borderRadius: 12
+                    activeFocusOnTab: true
+                    onTapped: {
+                        const id = favoriteSheet.channelId
+                        favoriteSheet.close()
+                        liveState.toggleFavorite(id)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        text: (favoriteSheet.isFavorite ? "\u2661  " + qsTranslate("remove_from_favorites", "Remove from favorites")
+                                                        : "\u2665  " + qsTranslate("add_to_favorites", "Add to favorites"))
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                    }
+                }
+                TvFocusable {
+                    objectName: "favoriteSheetCancel"
+                    width: parent.width
+                    height: 52
+                    borderRadius: 12
+                    activeFocusOnTab: true
+                    onTapped: favoriteSheet.close()
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        anchors.left: parent.left
+                        anchors.leftMargin: 12
+                        text: "\u2715  " + qsTranslate("cancel", "Cancel")
+                        color: Theme.onSurface
+                        font: Theme.bodyLarge
+                    }
+                }
+        }
+    }
+}

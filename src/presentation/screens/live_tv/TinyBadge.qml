@@ -1,0 +1,26 @@
+import QtQuick
+
+// A small coloured label on a channel tile.
+Rectangle {
+    id: root
+
+    property string label: ""
+    property color tint: "#27D6F7"
+
+    implicitWidth: text.implicitWidth + 12
+    implicitHeight: text.implicitHeight + 4
+    radius: height / 2
+    color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+    border.width: 1
+    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.7)
+
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: root.label
+        textFormat: Text.PlainText
+        color: root.tint
+        font.pixelSize: 8
+        font.bold: true
+    }
+}

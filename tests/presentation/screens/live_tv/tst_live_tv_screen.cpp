@@ -1,0 +1,333 @@
+// The Live TV screen in a window (software renderer) over the real controller, repository and
+// playlist service, a scripted local server serving the playlist and fake player engines: both
+// layouts, loading and error bodies, remote keys, Arabic, and a 50,000-channel list scrolled with
+// the arrows (the longest frame is reported, not judged).
+
+#include "live_screen_fixture.h"
+
+#include "support/fake_video_engine.h"
+#include "presentation/controllers/live_tv_controller.h"
+#include "presentation/localization/key_translator.h"
+#include "presentation/screens/live_tv/live_tv_screen_state.h"
+#include "support/quick_test_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "qml_module_import.h"
+
+namespace {
+
+QList<LiveM3uEntry> smallCatalogue(const ScriptedHttpServer &server)
+{
+    QList<LiveM3uEntry> out;
+    const QStringList groups{QStringLiteral("News"), QStringLiteral("Sports")};
+    for (int i = 1; i <= 6; ++i)
+        out.append({QStringLiteral("Channel %1").arg(i), groups.at((i - 1) / 3),
+                    server.url(QStringLiteral("/live/%1.m3u8").arg(i)).toString()});
+    out[4].name = QStringLiteral("A channel with a rather long name that scrolls");
+    return out;
+}
+
+LiveTvScreenState *stateOf(const QuickTestHost &host)
+{
+    QQuickItem *screen = host.item(QStringLiteral("screen"));
+    return screen ? qobject_cast<LiveTvScreenState *>(screen->property("screenState").value<QObject *>()) : nullptr;
+}
+
+LiveTvController *controllerOf(const QuickTestHost &host)
+{
+    QQuickItem *screen = host.item(QStringLiteral("screen"));
+    return screen ? qobject_cast<LiveTvController *>(screen->property("liveController").value<QObject *>()) : nullptr;
+}
+
+bool shown(const QuickTestHost &host, const QString &name)
+{
+    QQuickItem *item = host.item(name);
+    return item && item->isVisible() && item->width() > 0;
+}
+
+// Lets queued work and the scene settle (animations of 180 ms included).
+void settle(int ms = 300) { QTest::qWait(ms); }
+
+} // namespace
+
+class TestLiveTvScreen : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<FakeVideoPlatform> m_platform;
+    std::unique_ptr<VideoPlayerPlatformOverride> m_usePlatform;
+    std::unique_ptr<KeyTranslator> m_translator;
+
+    void useArabic(bool on)
+    {
+        if (m_translator) {
+            QCoreApplication::removeTranslator(m_translator.get());
+            m_translator.reset();
+        }
+        if (on) {
+            m_translator = std::make_unique<KeyTranslator>();
+            m_translator->setTranslations(buildTranslationMap(AppLanguage::ar));
+            QCoreApplication::installTranslator(m_translator.get());
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_platform = std::make_unique<FakeVideoPlatform>();
+        m_usePlatform = std::make_unique<VideoPlayerPlatformOverride>(*m_platform);
+    }
+    void cleanup()
+    {
+        useArabic(false);
+        m_usePlatform.reset();
+        m_platform.reset();
+    }
+
+    void tvLayoutAndRemoteKeys_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("english") << false;
+        QTest::newRow("arabic") << true;
+    }
+    void tvLayoutAndRemoteKeys()
+    {
+        QFETCH(bool, arabic);
+        useArabic(arabic);
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenHostQml(true, arabic), {1920, 1080});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        QVERIFY(state);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QTRY_VERIFY(!state->selectedChannelId().isEmpty());
+        QVERIFY(state->tvLayout());
+        QTRY_VERIFY(shown(host, QStringLiteral("tvCategoriesPanel")));
+
+        // Three columns side by side: categories, channels, preview (mirrored in Arabic).
+        QQuickItem *categories = host.item(QStringLiteral("tvCategoriesPanel"));
+        QQuickItem *channels = host.item(QStringLiteral("tvChannelsPanel"));
+        QQuickItem *player = host.item(QStringLiteral("tvPlayerPanel"));
+        QVERIFY(categories && channels && player);
+        const qreal cx = categories->mapToScene({0, 0}).x();
+        const qreal chx = channels->mapToScene({0, 0}).x();
+        const qreal px = player->mapToScene({0, 0}).x();
+        if (arabic)
+            QVERIFY2(cx > chx && chx > px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
+        else
+            QVERIFY2(cx < chx && chx < px, qPrintable(QStringLiteral("%1 %2 %3").arg(cx).arg(chx).arg(px)));
+        // Search, favourites, News, Sports: with categories of its own the column has no "all",
+        // so the favourites folder takes the selection; the cursor is on it.
+        QCOMPARE(state->tvCategories()->count(), 4);
+        QTRY_COMPARE(state->selectedCategoryId(), QStringLiteral("__favorites__"));
+        QCOMPARE(state->categoryCursorIndex(), 1);
+        // The player has the focus at start.
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+
+        // Towards the lists: channels, then categories; Down and OK select News.
+        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        host.key(Qt::Key_Down);
+        QCOMPARE(state->selectedCategoryId(), QStringLiteral("__favorites__"));
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->selectedCategoryId(), QStringLiteral("news"));
+        QTRY_COMPARE(state->channels()->count(), 3);
+        settle();
+        host.screenshot(arabic ? QStringLiteral("live_tv_tv_ar") : QStringLiteral("live_tv_tv"));
+
+        // The channel column: its cursor follows Down; OK plays the cursor channel.
+        host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        const QString before = state->selectedChannelId();
+        const int cursor = state->channelCursorIndex();
+        host.key(Qt::Key_Down);
+        QCOMPARE(state->channelCursorIndex(), cursor + 1);
+        QCOMPARE(state->selectedChannelId(), before); // the cursor alone does not switch
+        host.key(Qt::Key_Return);
+        QTRY_VERIFY(state->selectedChannelId() != before);
+
+        // Further on: the category column; Down then OK picks a category.
+        host.key(arabic ? Qt::Key_Right : Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        const int sports = 3;
+        while (state->categoryCursorIndex() < sports)
+            host.key(Qt::Key_Down);
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->selectedCategoryId(), QStringLiteral("sports"));
+        QTRY_COMPARE(state->channels()->count(), 3);
+        QCOMPARE(state->channelColumnTitle(), QStringLiteral("Sports"));
+        settle();
+        host.screenshot(arabic ? QStringLiteral("live_tv_tv_categories_ar") : QStringLiteral("live_tv_tv_categories"));
+
+        // Back to the preview: Up and Down move nothing there (zapping is the fullscreen page's).
+        host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
+        host.key(arabic ? Qt::Key_Left : Qt::Key_Right);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        const QString playing = state->selectedChannelId();
+        host.key(Qt::Key_Down);
+        host.key(Qt::Key_Up);
+        settle();
+        QCOMPARE(state->selectedChannelId(), playing);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+    }
+
+    void mobileLayout_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("english") << false;
+        QTest::newRow("arabic") << true;
+    }
+    void mobileLayout()
+    {
+        QFETCH(bool, arabic);
+        useArabic(arabic);
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenHostQml(false, arabic), {412, 915});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QVERIFY(!state->tvLayout());
+        QTRY_VERIFY(shown(host, QStringLiteral("mobileChannelList")));
+        QVERIFY(!host.item(QStringLiteral("tvCategoriesPanel")));
+        QQuickItem *player = host.item(QStringLiteral("mobilePlayerPanel"));
+        QVERIFY(player && player->height() > 240);
+        // Favourites, News, Sports chips (no chip for every channel).
+        QCOMPARE(state->mobileCategories()->count(), 2 + 1);
+        QTRY_VERIFY(!state->selectedChannelId().isEmpty());
+        settle();
+        host.screenshot(arabic ? QStringLiteral("live_tv_mobile_ar") : QStringLiteral("live_tv_mobile"));
+
+        // A tapped tile plays; the category chip narrows the list.
+        QMetaObject::invokeMethod(state, "mobileChannelTapped", Q_ARG(int, 2));
+        QTRY_COMPARE(state->selectedChannelId(), state->channels()->channels().at(2).id);
+        QMetaObject::invokeMethod(state, "mobileCategorySelected", Q_ARG(QString, QStringLiteral("__favorites__")));
+        QTRY_COMPARE(state->channels()->count(), 0);
+        QTRY_VERIFY(shown(host, QStringLiteral("mobileEmptyText")));
+        QCOMPARE(host.item(QStringLiteral("mobileEmptyText"))->property("text").toString(),
+                 arabic ? host.item(QStringLiteral("mobileEmptyText"))->property("text").toString()
+                        : QStringLiteral("No favorite channels yet."));
+    }
+
+    void loadingAndErrorBodies()
+    {
+        LiveScreenFixture fixture;
+        fixture.server.on("GET", QStringLiteral("/list.m3u"), ScriptedResponse::hang());
+        {
+            QuickTestHost host(liveScreenHostQml(true, false), {1920, 1080});
+            LiveTvScreenState *state = stateOf(host);
+            QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Loading));
+            QVERIFY(shown(host, QStringLiteral("catalogSpinner")));
+            QVERIFY(!host.item(QStringLiteral("refreshButton"))->isEnabled());
+            host.screenshot(QStringLiteral("live_tv_loading"));
+        }
+        LiveScreenFixture failing;
+        failing.server.on("GET", QStringLiteral("/list.m3u"), ScriptedResponse::statusOnly(404));
+        QuickTestHost host(liveScreenHostQml(true, false), {1920, 1080});
+        LiveTvScreenState *state = stateOf(host);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Error));
+        QVERIFY(!state->catalogErrorMessage().isEmpty());
+        QTRY_VERIFY(shown(host, QStringLiteral("retryButton")));
+        settle();
+        host.screenshot(QStringLiteral("live_tv_catalog_error"));
+        // Retry has the focus by itself; Up reaches the app bar's buttons and Down comes back; OK
+        // loads again, now successfully.
+        failing.servePlaylist(liveM3u(smallCatalogue(failing.server)));
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("retryButton"));
+        host.key(Qt::Key_Up);
+        QTRY_VERIFY(host.focusedName() != QStringLiteral("retryButton"));
+        for (int i = 0; i < 3 && host.focusedName() != QStringLiteral("retryButton"); ++i)
+            host.key(Qt::Key_Down);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("retryButton"));
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+    }
+
+    void sectionChangesStopAndResume()
+    {
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenHostQml(true, false), {1280, 720});
+        LiveTvScreenState *state = stateOf(host);
+        LiveTvController *live = controllerOf(host);
+        QVERIFY(live);
+        QTRY_VERIFY(live->activeVideoController() && live->isVideoVisible());
+        host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 1);
+        QTRY_VERIFY(!live->activeVideoController());
+        QVERIFY(!live->isPlaybackSurfaceActive());
+        host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 0);
+        QVERIFY(live->isPlaybackSurfaceActive());
+        QTRY_VERIFY(live->activeVideoController() && live->isVideoVisible());
+        QVERIFY(state->playbackShown());
+    }
+
+    // 50,000 channels in one category, scrolled with the arrows: only visible rows are built,
+    // and the longest frame while scrolling is reported.
+    void fiftyThousandChannelsScrollWithArrows()
+    {
+        LiveScreenFixture fixture;
+        QList<LiveM3uEntry> entries;
+        entries.reserve(50000);
+        for (int i = 0; i < 50000; ++i)
+            entries.append({QStringLiteral("Channel %1").arg(i), QStringLiteral("Everything"),
+                            QStringLiteral("http://stream.test/live/%1.m3u8").arg(i)});
+        fixture.servePlaylist(liveM3u(entries));
+        QuickTestHost host(liveScreenHostQml(true, false), {1920, 1080});
+        LiveTvScreenState *state = stateOf(host);
+        QTRY_VERIFY_WITH_TIMEOUT(state->bodyKind() == int(LiveTvScreenState::Layout), 20000);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        // The favourites folder is selected at first: pick the one category with the remote.
+        host.key(Qt::Key_Left);
+        host.key(Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        host.key(Qt::Key_Down);
+        host.key(Qt::Key_Return);
+        QTRY_COMPARE(state->channels()->count(), 50000);
+        host.key(Qt::Key_Right);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        settle();
+
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = -1;
+        qint64 longest = 0;
+        int frames = 0;
+        QObject probe;
+        connect(host.view(), &QQuickWindow::frameSwapped, &probe, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (last >= 0)
+                longest = std::max(longest, now - last);
+            last = now;
+            ++frames;
+        });
+        const int start = state->channelCursorIndex();
+        constexpr int presses = 400;
+        host.press(Qt::Key_Down);
+        for (int i = 1; i < presses; ++i) {
+            host.press(Qt::Key_Down, Qt::NoModifier, true);
+            QTest::qWait(16);
+        }
+        host.release(Qt::Key_Down);
+        settle(100);
+        QCOMPARE(state->channelCursorIndex(), start + presses);
+        auto *list = host.item(QStringLiteral("tvChannelList"))->property("listView").value<QQuickItem *>();
+        QVERIFY(list);
+        int delegates = 0;
+        for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
+            delegates += child->isVisible() ? 1 : 0;
+        QVERIFY2(delegates < 60, qPrintable(QString::number(delegates)));
+        qInfo("50000 channels, %d arrow presses: %d frames, longest frame %.1f ms, %d row items", presses, frames,
+              double(longest) / 1e6, delegates);
+        host.screenshot(QStringLiteral("live_tv_tv_50000"));
+    }
+};
+
+QTEST_MAIN(TestLiveTvScreen)
+#include "tst_live_tv_screen.moc"

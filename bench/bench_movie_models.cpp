@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "core/network/xtream_http_client.h"
 #include "data/models/movie_model.h"
 #include "data/utils/stream_url_utils.h"
@@ -14,7 +16,6 @@
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
-#include <map>
 #include <random>
 #include <string>
 
@@ -331,35 +332,6 @@ void BM_MemoryPerMovie(benchmark::State &state)
 BENCHMARK(BM_MemoryPerMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps each benchmark's time per iteration to print the ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto bare = m_times.find("BM_BareSimdjsonParse");
-        const auto full = m_times.find("BM_DecodeToMovieItems");
-        if (bare != m_times.end() && full != m_times.end() && bare->second > 0) {
-            std::printf("models then entities / bare parse: %.2fx\n", full->second / bare->second);
-        }
-        const auto catalogue = m_times.find("BM_DecodeAsCatalogue");
-        if (bare != m_times.end() && catalogue != m_times.end() && bare->second > 0) {
-            std::printf("catalogue decode / bare parse: %.2fx (goal: at most 3x)\n", catalogue->second / bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -373,7 +345,10 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("reply: %.1f MB, %d movies\n", double(reply().size()) / 1e6, kMovies);
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"BM_DecodeToMovieItems", "BM_BareSimdjsonParse", "models then entities / bare parse"},
+        {"BM_DecodeAsCatalogue", "BM_BareSimdjsonParse", "catalogue decode / bare parse (goal: at most 3x)"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

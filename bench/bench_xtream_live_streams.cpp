@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include "core/network/xtream_http_client.h"
 #include "platform/http/http_client.h"
 #include "presentation/live_tv/services/xtream_live_service.h"
@@ -12,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
-#include <map>
 #include <random>
 #include <string>
 
@@ -123,30 +124,6 @@ void BM_LiveStreamsToChannels(benchmark::State &state)
 }
 BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto bare = m_times.find("BM_BareSimdjsonParse");
-        const auto full = m_times.find("BM_LiveStreamsToChannels");
-        if (bare != m_times.end() && full != m_times.end() && bare->second > 0)
-            std::printf("live channels / bare parse: %.2fx (goal: at most 4x)\n", full->second / bare->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,7 +137,9 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("reply: %.1f MB, %d streams\n", double(reply().size()) / 1e6, kStreams);
-    RatioReporter reporter;
+    RatioReporter reporter({
+        {"BM_LiveStreamsToChannels", "BM_BareSimdjsonParse", "live channels / bare parse (goal: at most 4x)"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

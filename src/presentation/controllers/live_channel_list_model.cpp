@@ -1,12 +1,14 @@
 #include "presentation/controllers/live_channel_list_model.h"
 
+#include "platform/async/off_thread.h"
+
 namespace {
 
 bool sameRows(const LiveChannel &a, const LiveChannel &b)
 {
     return a.name == b.name && a.logo == b.logo && a.categoryId == b.categoryId && a.categoryName == b.categoryName
            && a.streamId == b.streamId && a.streamUrl == b.streamUrl
-           && a.streamVariants.size() == b.streamVariants.size();
+           && a.streamVariantCount() == b.streamVariantCount();
 }
 
 } // namespace
@@ -60,20 +62,25 @@ bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
         for (qsizetype i = 0; i < channels.size() && sameIds; ++i)
             sameIds = channels.at(i).id == m_items.at(i).id;
         if (sameIds) {
-            const QList<LiveChannel> previous = std::exchange(m_items, channels);
+            QList<LiveChannel> previous = std::exchange(m_items, channels);
             for (qsizetype i = 0; i < m_items.size(); ++i) {
                 if (!sameRows(previous.at(i), m_items.at(i)))
                     emit dataChanged(index(int(i)), index(int(i)));
             }
+            if (previous.size() >= kReleaseOffThreadFrom)
+                releaseOffThread(std::move(previous));
             return false;
         }
     }
     const auto before = m_items.size();
     beginResetModel();
-    m_items = channels;
+    QList<LiveChannel> previous = std::exchange(m_items, channels);
     endResetModel();
     if (before != m_items.size())
         emit countChanged();
+    // A big list whose last holder is this model is freed on a worker.
+    if (previous.size() >= kReleaseOffThreadFrom)
+        releaseOffThread(std::move(previous));
     return true;
 }
 

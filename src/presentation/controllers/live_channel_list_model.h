@@ -7,6 +7,9 @@
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
+// Lists of at least this many channels are freed on a worker when they are replaced.
+inline constexpr qsizetype kReleaseOffThreadFrom = 1000;
+
 // The channels of a view state for QML. Handing it the same list object costs nothing; a list
 // with the same ids in the same order (a channel replaced after a switch or an enrichment) only
 // updates the rows that differ, so list views keep their position and delegates; any other list

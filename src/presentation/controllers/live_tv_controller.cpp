@@ -3,6 +3,7 @@
 #include "core/utils/text_utils.h"
 #include "features/provisioning/playlist_source_manager.h"
 #include "platform/system/host_lookup.h"
+#include "platform/async/off_thread.h"
 #include "platform/async/start_detached.h"
 #include "platform/async/with_timeout.h"
 #include "platform/log/debug_log.h"
@@ -182,7 +183,14 @@ void LiveTvController::publishState(LiveTvViewState next)
 {
     if (m_isDisposed)
         return;
+    // A replaced catalogue is freed on a worker: the old state is kept until every listener
+    // has moved on to the new one, so that its copy is the last reference to the old lists.
+    LiveTvViewState previous = state();
     setState(std::move(next));
+    const bool replaced =
+        &previous.channelIndex() != &state().channelIndex() || &previous.favoriteIndex() != &state().favoriteIndex();
+    if (replaced && previous.channels().size() + previous.favoriteChannels().size() >= kReleaseOffThreadFrom)
+        releaseOffThread(std::move(previous));
 }
 
 void LiveTvController::syncModels()
@@ -1042,7 +1050,7 @@ QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int to
                 co_return;
         }
     }
-    if (!enriched->streamVariants.isEmpty())
+    if (!enriched->streamVariantCount() == 0)
         publish({.selectedVariantId = variants.first().id});
 }
 

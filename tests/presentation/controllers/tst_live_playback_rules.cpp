@@ -50,7 +50,7 @@ LiveChannel channelWith(QList<LiveStreamVariant> variants)
     LiveChannel c;
     c.id = QStringLiteral("c1");
     c.streamUrl = QStringLiteral("http://tv.example/c1.m3u8");
-    c.streamVariants = std::move(variants);
+    c.setStreamVariants(std::move(variants));
     return c;
 }
 

@@ -22,7 +22,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -41,7 +43,7 @@ LiveChannel channel(const QString &id, const QString &category, std::optional<qi
     c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
     c.sourceType = LiveSourceType::xtream;
     c.headers = {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")}};
-    c.streamVariants = std::move(variants);
+    c.setStreamVariants(std::move(variants));
     return c;
 }
 
@@ -162,9 +164,16 @@ QStringList channelIds(const QList<LiveChannel> &list)
     return out;
 }
 
+// Records the thread that drops the last copy of it.
+struct ReleaseProbe {
+    std::shared_ptr<std::atomic<QThread *>> releasedOn = std::make_shared<std::atomic<QThread *>>(nullptr);
+    ~ReleaseProbe() { releasedOn->store(QThread::currentThread()); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(LiveStartupMode)
+Q_DECLARE_METATYPE(std::shared_ptr<ReleaseProbe>)
 
 class TestLiveTvController : public QObject {
     Q_OBJECT
@@ -418,6 +427,30 @@ private slots:
 
     // The 25 s limit also aborts the requests underneath instead of leaving them to their own
     // time-outs.
+    void replacedCatalogueIsFreedOffTheUiThread()
+    {
+        LiveCatalog big = standardCatalog();
+        for (int i = 0; i < 3000; ++i)
+            big.channels.append(channel(QStringLiteral("x%1").arg(i), "news", 1000 + i));
+        std::shared_ptr<std::atomic<QThread *>> releasedOn;
+        {
+            auto probe = std::make_shared<ReleaseProbe>();
+            releasedOn = probe->releasedOn;
+            big.channels.last().setMetadata({{QStringLiteral("probe"), QVariant::fromValue(probe)}});
+        }
+        m_repo->result = {big, std::nullopt};
+        big = LiveCatalog();
+        loadAndPlay(false);
+        QCOMPARE(state().channels().size(), 3004);
+        live()->selectCategory(QStringLiteral("news"));
+
+        m_repo->result = {standardCatalog(), std::nullopt};
+        loadAndPlay(false);
+        QCOMPARE(state().channels().size(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(releasedOn->load() != nullptr, 10000);
+        QVERIFY(releasedOn->load() != QThread::currentThread());
+    }
+
     void catalogueTimeoutAbortsTheRequests()
     {
         ScriptedHttpServer server;
@@ -600,7 +633,7 @@ private slots:
         // Headers and variants are not compared; the logo is.
         QList<LiveChannel> sameButHeaders = favs;
         sameButHeaders[0].headers = {{QStringLiteral("Referer"), QStringLiteral("x")}};
-        sameButHeaders[0].streamVariants = {variant("v", "http://tv.example/v.ts")};
+        sameButHeaders[0].setStreamVariants({variant("v", "http://tv.example/v.ts")});
         live()->setFavoriteChannels(sameButHeaders);
         QCOMPARE(publishes, 1);
         QList<LiveChannel> newLogo = favs;
@@ -1024,7 +1057,7 @@ private slots:
         loadAndPlay();
         QCOMPARE(m_repo->enrichCalls, 1);
         QCOMPARE(state().selectedVariantId, std::optional<QString>("low"));
-        QCOMPARE(state().selectedChannel()->streamVariants.size(), 2);
+        QCOMPARE(state().selectedChannel()->streamVariants().size(), 2);
     }
 
     void backgroundEnrichmentOfAnM3uChannel()
@@ -1046,7 +1079,7 @@ private slots:
         run(2s);
         QVERIFY(!state().isEnrichingSelectedChannelVariants);
         QCOMPARE(state().selectedVariantId, std::optional<QString>("r0"));
-        QCOMPARE(state().channels().first().streamVariants.size(), 2);
+        QCOMPARE(state().channels().first().streamVariants().size(), 2);
     }
 
     // An enrichment that outlives its catalogue is dropped.
@@ -1073,7 +1106,7 @@ private slots:
         run(5s);
         QVERIFY(reload->done);
         QCOMPARE(state().channels().first().name, QStringLiteral("Channel m1"));
-        QVERIFY(state().channels().first().streamVariants.isEmpty());
+        QVERIFY(state().channels().first().streamVariants().isEmpty());
     }
 
     // ---- disposal ----------------------------------------------------------------------------------

@@ -293,13 +293,13 @@ private Q_SLOTS:
         auto_.headers = LiveHeaders{{QStringLiteral("Referer"), QStringLiteral("http://ref/")}};
         auto_.qualityLabel = QStringLiteral("SD");
         auto_.codecLabel = QStringLiteral("H.264");
-        channel.streamVariants = {auto_};
+        channel.setStreamVariants({auto_});
 
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(idsOf(enriched.streamVariants),
+        QCOMPARE(idsOf(enriched.streamVariants()),
                  (QStringList{"m3u_1_auto_hls_0*", "m3u_1_auto_hls_1", "m3u_1_auto_hls_2", "m3u_1_auto"}));
         QCOMPARE(enriched.streamUrl, master);
-        const LiveStreamVariant &first = enriched.streamVariants[0];
+        const LiveStreamVariant first = enriched.streamVariants()[0];
         QCOMPARE(first.url, server.baseUrl() + QStringLiteral("/m/1080/index.m3u8"));
         QCOMPARE(first.qualityLabel.value_or(QString()), QStringLiteral("FHD"));
         QCOMPARE(first.codecLabel.value_or(QString()), QStringLiteral("H.264"));
@@ -325,23 +325,25 @@ private Q_SLOTS:
                                    {QStringLiteral("extension"), QStringLiteral("m3u8")}};
         LiveChannel channel;
         channel.id = QStringLiteral("xtream:7");
-        channel.streamVariants = {
+        QList<LiveStreamVariant> variants{
             variant(QStringLiteral("direct_7_0"), QStringLiteral("http://127.0.0.1:1/direct.ts"), true,
                     {{QStringLiteral("strategy"), QStringLiteral("direct_source")}}),
             variant(QStringLiteral("xtream_7_hls"), server.url(QStringLiteral("/live/u/p/7.m3u8")).toString(), false,
                     hlsMeta),
             variant(QStringLiteral("xtream_7_ts"), server.url(QStringLiteral("/live/u/p/7.ts")).toString(), false),
         };
-        channel.streamVariants[2].isFallback = true;
-        channel.streamUrl = channel.streamVariants[0].url;
+        variants[2].isFallback = true;
+        channel.streamUrl = variants[0].url;
+        channel.setStreamVariants(variants);
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(idsOf(enriched.streamVariants), (QStringList{"direct_7_0*", "xtream_7_hls_hls_0", "xtream_7_hls_hls_1",
-                                                              "xtream_7_hls_hls_2", "xtream_7_hls", "xtream_7_ts"}));
-        const LiveStreamVariant &child = enriched.streamVariants[1];
+        QCOMPARE(idsOf(enriched.streamVariants()),
+                 (QStringList{"direct_7_0*", "xtream_7_hls_hls_0", "xtream_7_hls_hls_1", "xtream_7_hls_hls_2",
+                              "xtream_7_hls", "xtream_7_ts"}));
+        const LiveStreamVariant child = enriched.streamVariants()[1];
         QCOMPARE(child.metadata.value(u"strategy").toString(), QStringLiteral("xtream_path"));
         QCOMPARE(child.metadata.value(u"parentVariantId").toString(), QStringLiteral("xtream_7_hls"));
         QCOMPARE(child.metadata.value(u"extension").toString(), QStringLiteral("m3u8"));
-        QVERIFY(enriched.streamVariants[5].isFallback);
+        QVERIFY(enriched.streamVariants()[5].isFallback);
         QCOMPARE(server.requestCount(), 1);
     }
 
@@ -354,8 +356,8 @@ private Q_SLOTS:
         channel.id = QStringLiteral("favorite:9");
         channel.streamUrl = server.url(QStringLiteral("/x.m3u8")).toString();
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(idsOf(enriched.streamVariants), (QStringList{"favorite:9_default_hls_0*", "favorite:9_default_hls_1",
-                                                              "favorite:9_default_hls_2", "favorite:9_default"}));
+        QCOMPARE(idsOf(enriched.streamVariants()), (QStringList{"favorite:9_default_hls_0*", "favorite:9_default_hls_1",
+                                                                "favorite:9_default_hls_2", "favorite:9_default"}));
     }
 
     // Nothing to expand: the very same channel comes back.
@@ -380,10 +382,10 @@ private Q_SLOTS:
         channel.id = QStringLiteral("m3u:1:a");
         channel.streamUrl = url;
         // Two URLs that differ only in letter case are inspected once.
-        channel.streamVariants = {variant(QStringLiteral("a"), url, true),
-                                  variant(QStringLiteral("b"), url.toLower(), false)};
+        channel.setStreamVariants(
+            {variant(QStringLiteral("a"), url, true), variant(QStringLiteral("b"), url.toLower(), false)});
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
-        QCOMPARE(enriched.streamVariants.constData(), channel.streamVariants.constData());
+        QCOMPARE(enriched.streamVariants().constData(), channel.streamVariants().constData());
         QCOMPARE(server.requestCount(), 1);
     }
 
@@ -412,12 +414,12 @@ private Q_SLOTS:
         LiveChannel channel;
         channel.id = QStringLiteral("m3u:1:r");
         channel.streamUrl = server.url(QStringLiteral("/r.m3u8")).toString();
-        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants.size(), 4);
+        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants().size(), 4);
         clock.advance(LiveTvRepository::inspectionReuse - 1s);
-        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants.size(), 4);
+        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants().size(), 4);
         QCOMPARE(server.requestCount(), 1);
         clock.advance(2s);
-        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants.size(), 4);
+        QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants().size(), 4);
         QCOMPARE(server.requestCount(), 2);
     }
 };

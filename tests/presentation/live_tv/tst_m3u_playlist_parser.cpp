@@ -297,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels.size(), 1);
         const LiveChannel &c = catalog.channels.first();
         QCOMPARE(c.name, name);
-        QCOMPARE(c.metadata.value(u"rawName").toString(), rawName);
+        QCOMPARE(c.metadata().value(u"rawName").toString(), rawName);
         QCOMPARE(c.categoryId, categoryId);
         QCOMPARE(c.categoryName, categoryName);
         QCOMPARE(orNull(c.epgChannelId), epg);
@@ -308,8 +308,8 @@ private Q_SLOTS:
         QCOMPARE(c.sourceType, LiveSourceType::m3u);
         QVERIFY(c.id.startsWith(QStringLiteral("m3u:1:")));
 
-        QCOMPARE(c.streamVariants.size(), 1);
-        const LiveStreamVariant &v = c.streamVariants.first();
+        QCOMPARE(c.streamVariants().size(), 1);
+        const LiveStreamVariant v = c.streamVariants().first();
         QCOMPARE(v.id, QStringLiteral("m3u_1_auto"));
         QCOMPARE(v.url, url);
         QCOMPARE(v.label, QStringLiteral("Auto"));
@@ -341,13 +341,13 @@ private Q_SLOTS:
         QCOMPARE(first.id, QStringLiteral("m3u:2:channel"));
         const LiveChannel &second = catalog.channels[1];
         QCOMPARE(second.id, QStringLiteral("m3u:1:lpha-beta"));
-        const QStringList keys = second.metadata.keys();
+        const QStringList keys = second.metadata().keys();
         QCOMPARE(keys, (QStringList{"source", "tvgId", "tvgName", "rawName"}));
-        QCOMPARE(second.metadata.value(u"source").toString(), QStringLiteral("http://lists.example/tv.m3u"));
-        QCOMPARE(second.metadata.value(u"tvgId").toString(), QStringLiteral("a.1"));
-        QCOMPARE(second.metadata.value(u"tvgName").toString(), QStringLiteral("Alpha TV"));
-        QCOMPARE(second.metadata.value(u"rawName").toString(), QStringLiteral("Älpha & Beta!"));
-        QCOMPARE(first.metadata.value(u"tvgId").toString(), QString());
+        QCOMPARE(second.metadata().value(u"source").toString(), QStringLiteral("http://lists.example/tv.m3u"));
+        QCOMPARE(second.metadata().value(u"tvgId").toString(), QStringLiteral("a.1"));
+        QCOMPARE(second.metadata().value(u"tvgName").toString(), QStringLiteral("Alpha TV"));
+        QCOMPARE(second.metadata().value(u"rawName").toString(), QStringLiteral("Älpha & Beta!"));
+        QCOMPARE(first.metadata().value(u"tvgId").toString(), QString());
     }
 
     void entriesInteract()
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.categories[2].channelCount, 2);
         QVERIFY(!catalog.categories[2].isSynthetic);
         // URL numbers count URL lines, not entries.
-        QCOMPARE(catalog.channels[0].streamVariants[0].id, QStringLiteral("m3u_3_auto"));
+        QCOMPARE(catalog.channels[0].streamVariants()[0].id, QStringLiteral("m3u_3_auto"));
     }
 
     void optionsDoNotCarryOver()
@@ -673,10 +673,10 @@ private Q_SLOTS:
         QCOMPARE(c.categoryId, QStringLiteral("playlist"));
         QCOMPARE(c.streamUrl, QStringLiteral("http://cdn.example/live/index.m3u8"));
         QVERIFY(!c.streamId.has_value());
-        QVERIFY(c.metadata.isEmpty());
-        QCOMPARE(c.streamVariants.size(), 1);
-        QCOMPARE(c.streamVariants[0].id, QStringLiteral("m3u_single_default"));
-        QCOMPARE(c.streamVariants[0].formatHint, LiveStreamFormatHint::hls);
+        QVERIFY(c.metadata().isEmpty());
+        QCOMPARE(c.streamVariants().size(), 1);
+        QCOMPARE(c.streamVariants()[0].id, QStringLiteral("m3u_single_default"));
+        QCOMPARE(c.streamVariants()[0].formatHint, LiveStreamFormatHint::hls);
         QCOMPARE(catalog.categories.size(), 2);
         QCOMPARE(catalog.categories[1].name, QStringLiteral("Playlist"));
         QCOMPARE(catalog.categories[1].channelCount, 1);

@@ -129,8 +129,8 @@ private Q_SLOTS:
         for (const LiveChannel &c : catalog.channels) {
             actual << c.name + QLatin1Char('|') + c.categoryName + QLatin1Char('|') + c.logo;
             QVERIFY(c.headers.isEmpty());
-            QCOMPARE(c.streamVariants.size(), 1);
-            QCOMPARE(c.streamVariants[0].url, c.streamUrl);
+            QCOMPARE(c.streamVariants().size(), 1);
+            QCOMPARE(c.streamVariants()[0].url, c.streamUrl);
             QVERIFY(!ids.contains(c.id));
             ids.insert(c.id);
             if (!c.epgChannelId)
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels[0].streamUrl, folder + QStringLiteral("one.ts"));
         QCOMPARE(catalog.channels[1].streamUrl, folder + QStringLiteral("sub/two.m3u8"));
         QCOMPARE(catalog.channels[2].streamUrl, QStringLiteral("http://cdn.example/live/3.m3u8"));
-        QCOMPARE(catalog.channels[0].metadata.value(u"source").toString(), location);
+        QCOMPARE(catalog.channels[0].metadata().value(u"source").toString(), location);
     }
 
     void fileFailures()

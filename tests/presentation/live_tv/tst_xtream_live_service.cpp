@@ -137,15 +137,15 @@ private Q_SLOTS:
         QCOMPARE(bbc->sourceType, LiveSourceType::xtream);
         QCOMPARE(headerText(bbc->headers),
                  QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
-        QCOMPARE(bbc->metadata.keys(),
+        QCOMPARE(bbc->metadata().keys(),
                  (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
-        QCOMPARE(bbc->metadata.value(u"streamId").toLongLong(), 101);
-        QCOMPARE(bbc->metadata.value(u"tvArchive").toBool(), true);
-        QCOMPARE(bbc->metadata.value(u"isAdult").toBool(), false);
-        QCOMPARE(bbc->metadata.value(u"streamType").toString(), QStringLiteral("live"));
-        QCOMPARE(bbc->streamVariants.size(), 2);
-        const LiveStreamVariant &hls = bbc->streamVariants[0];
-        const LiveStreamVariant &ts = bbc->streamVariants[1];
+        QCOMPARE(bbc->metadata().value(u"streamId").toLongLong(), 101);
+        QCOMPARE(bbc->metadata().value(u"tvArchive").toBool(), true);
+        QCOMPARE(bbc->metadata().value(u"isAdult").toBool(), false);
+        QCOMPARE(bbc->metadata().value(u"streamType").toString(), QStringLiteral("live"));
+        QCOMPARE(bbc->streamVariants().size(), 2);
+        const LiveStreamVariant hls = bbc->streamVariants()[0];
+        const LiveStreamVariant ts = bbc->streamVariants()[1];
         QCOMPARE(hls.id, QStringLiteral("xtream_101_hls"));
         QCOMPARE(hls.url, base + QStringLiteral("101.m3u8"));
         QCOMPARE(bbc->streamUrl, hls.url);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(alpha);
         QCOMPARE(alpha->categoryId, QStringLiteral("2"));
         QCOMPARE(alpha->categoryName, QStringLiteral("Sports"));
-        QVERIFY(!alpha->metadata.contains(u"streamType"));
+        QVERIFY(!alpha->metadata().contains(u"streamType"));
         QVERIFY(!alpha->epgChannelId);
         QVERIFY(alpha->headers.isSharedWith(bbc->headers));
 
@@ -181,22 +181,22 @@ private Q_SLOTS:
         QVERIFY(!blank->epgChannelId);
 
         const LiveChannel *direct = channelById(catalog, QStringLiteral("xtream:105"));
-        QCOMPARE(direct->streamVariants.size(), 3);
-        QCOMPARE(direct->streamVariants[0].id, QStringLiteral("direct_105_0"));
-        QCOMPARE(direct->streamVariants[0].label, QStringLiteral("Direct Source 1"));
-        QCOMPARE(direct->streamVariants[0].metadata.value(u"strategy").toString(), QStringLiteral("direct_source"));
-        QVERIFY(direct->streamVariants[0].isDefault);
-        QVERIFY(!direct->streamVariants[1].isDefault);
-        QCOMPARE(direct->streamVariants[1].id, QStringLiteral("xtream_105_hls"));
+        QCOMPARE(direct->streamVariants().size(), 3);
+        QCOMPARE(direct->streamVariants()[0].id, QStringLiteral("direct_105_0"));
+        QCOMPARE(direct->streamVariants()[0].label, QStringLiteral("Direct Source 1"));
+        QCOMPARE(direct->streamVariants()[0].metadata.value(u"strategy").toString(), QStringLiteral("direct_source"));
+        QVERIFY(direct->streamVariants()[0].isDefault);
+        QVERIFY(!direct->streamVariants()[1].isDefault);
+        QCOMPARE(direct->streamVariants()[1].id, QStringLiteral("xtream_105_hls"));
         QCOMPARE(direct->streamUrl, QStringLiteral("http://cdn.example/direct/105.m3u8"));
 
         const LiveChannel *json = channelById(catalog, QStringLiteral("xtream:106"));
-        QCOMPARE(json->streamVariants.size(), 4);
-        const LiveStreamVariant &main = json->streamVariants[0];
+        QCOMPARE(json->streamVariants().size(), 4);
+        const LiveStreamVariant main = json->streamVariants()[0];
         QCOMPARE(main.id, QStringLiteral("direct_106_0"));
         QCOMPARE(main.label, QStringLiteral("Main"));
         QCOMPARE(headerText(main.headers), QStringLiteral("User-Agent=UA-1|Accept=*/*"));
-        const LiveStreamVariant &rtmp = json->streamVariants[1];
+        const LiveStreamVariant rtmp = json->streamVariants()[1];
         QCOMPARE(rtmp.id, QStringLiteral("direct_106_1"));
         QCOMPARE(rtmp.url, QStringLiteral("rtmp://b.example/live"));
         QCOMPARE(rtmp.label, QStringLiteral("4K"));
@@ -206,8 +206,8 @@ private Q_SLOTS:
         QVERIFY(!rtmp.isDefault);
 
         const LiveChannel *nested = channelById(catalog, QStringLiteral("xtream:107"));
-        QCOMPARE(nested->streamVariants.size(), 3);
-        const LiveStreamVariant &dash = nested->streamVariants[0];
+        QCOMPARE(nested->streamVariants().size(), 3);
+        const LiveStreamVariant dash = nested->streamVariants()[0];
         QCOMPARE(dash.url, QStringLiteral("https://n.example/x.mpd"));
         QCOMPARE(dash.formatHint, LiveStreamFormatHint::dash);
         QCOMPARE(orNull(dash.codecLabel), QStringLiteral("hevc"));
@@ -217,14 +217,14 @@ private Q_SLOTS:
 
         for (const char *id : {"xtream:108", "xtream:109"}) {
             const LiveChannel *c = channelById(catalog, QString::fromLatin1(id));
-            QCOMPARE(c->streamVariants.size(), 2);
-            QVERIFY(c->streamVariants[0].id.endsWith(QLatin1String("_hls")));
+            QCOMPARE(c->streamVariants().size(), 2);
+            QVERIFY(c->streamVariants()[0].id.endsWith(QLatin1String("_hls")));
         }
         const LiveChannel *same = channelById(catalog, QStringLiteral("xtream:110"));
-        QCOMPARE(same->streamVariants.size(), 2);
-        QCOMPARE(same->streamVariants[0].id, QStringLiteral("direct_110_0"));
-        QCOMPARE(same->streamVariants[0].url, hlsPath110);
-        QCOMPARE(same->streamVariants[1].id, QStringLiteral("xtream_110_ts"));
+        QCOMPARE(same->streamVariants().size(), 2);
+        QCOMPARE(same->streamVariants()[0].id, QStringLiteral("direct_110_0"));
+        QCOMPARE(same->streamVariants()[0].url, hlsPath110);
+        QCOMPARE(same->streamVariants()[1].id, QStringLiteral("xtream_110_ts"));
     }
 
     void directSourcePayloads_data()
@@ -304,7 +304,7 @@ private Q_SLOTS:
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server, password)));
         QCOMPARE(catalog.channels.size(), 1);
-        for (const LiveStreamVariant &v : catalog.channels[0].streamVariants)
+        for (const LiveStreamVariant &v : catalog.channels[0].streamVariants())
             QCOMPARE(orNull(v.qualityLabel), quality);
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
     }

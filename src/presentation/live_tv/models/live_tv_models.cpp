@@ -1,5 +1,8 @@
 #include "presentation/live_tv/models/live_tv_models.h"
 
+#include "core/utils/text_utils.h"
+#include "presentation/live_tv/services/m3u_playlist_parser.h"
+
 #include <string>
 
 namespace {
@@ -85,6 +88,144 @@ QString liveStreamFormatHintName(LiveStreamFormatHint hint)
     return QStringLiteral("unknown");
 }
 
+quint16 XtreamLiveLoadParts::intern(const QString &text)
+{
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (texts.at(i) == text)
+            return quint16(i);
+    }
+    // A server that sends thousands of distinct values gets the rest as the empty text.
+    if (texts.size() >= 0xFFFF)
+        return 0;
+    texts.append(text);
+    return quint16(texts.size() - 1);
+}
+
+void LiveChannel::setStreamVariants(QList<LiveStreamVariant> variants)
+{
+    m_streamVariants = std::move(variants);
+    if (m_xtream) {
+        // The variants are explicit from now on; the metadata stays as it was.
+        m_metadata = metadata();
+        m_xtream.reset();
+    }
+}
+
+void LiveChannel::setMetadata(LiveMetadata metadata)
+{
+    if (m_xtream) {
+        m_streamVariants = streamVariants();
+        m_xtream.reset();
+    }
+    m_metadata = std::move(metadata);
+}
+
+void LiveChannel::setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> parts,
+                                  QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
+                                  bool tvArchive, bool isAdult)
+{
+    m_xtream = std::move(parts);
+    m_streamVariants = std::move(directVariants);
+    m_metadata = LiveMetadata();
+    m_containerExtension = containerExtension;
+    m_streamType = qint16(streamType < 0 ? -1 : streamType);
+    m_tvArchive = tvArchive;
+    m_isAdult = isAdult;
+}
+
+QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
+{
+    const qint64 stream = streamId.value_or(0);
+    const QString number = QString::number(stream);
+    static const QString autoLabel = QStringLiteral("Auto");
+    static const QString tsLabel = QStringLiteral("TS Fallback");
+    static const QString m3u8 = QStringLiteral("m3u8");
+    static const QString ts = QStringLiteral("ts");
+    static const LiveMetadata hlsMetadata{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
+                                          {QStringLiteral("extension"), QStringLiteral("m3u8")}};
+    static const LiveMetadata tsMetadata{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
+                                         {QStringLiteral("extension"), QStringLiteral("ts")}};
+
+    LiveStreamVariant hls;
+    hls.id = QLatin1StringView("xtream_") + number + QLatin1StringView("_hls");
+    hls.url = m_xtream->prefix.url(stream, m3u8);
+    hls.label = autoLabel;
+    hls.qualityLabel = detectPlainQualityLabel(name, hls.url);
+    hls.codecLabel = detectM3uCodecLabel(name, hls.url);
+    hls.formatHint = LiveStreamFormatHint::hls;
+    hls.headers = m_xtream->headers;
+    hls.isDefault = true;
+    hls.metadata = hlsMetadata;
+
+    LiveStreamVariant tsVariant;
+    tsVariant.id = QLatin1StringView("xtream_") + number + QLatin1StringView("_ts");
+    tsVariant.url = m_xtream->prefix.url(stream, ts);
+    tsVariant.label = tsLabel;
+    tsVariant.qualityLabel = detectPlainQualityLabel(name, tsVariant.url);
+    tsVariant.codecLabel = detectM3uCodecLabel(name, tsVariant.url);
+    tsVariant.formatHint = LiveStreamFormatHint::other;
+    tsVariant.headers = m_xtream->headers;
+    tsVariant.isFallback = true;
+    tsVariant.metadata = tsMetadata;
+    return {std::move(hls), std::move(tsVariant)};
+}
+
+QList<LiveStreamVariant> mergeLiveStreamVariants(const QList<LiveStreamVariant> &list)
+{
+    QList<LiveStreamVariant> kept;
+    kept.reserve(list.size());
+    QList<QString> seen;
+    seen.reserve(list.size());
+    for (const LiveStreamVariant &variant : list) {
+        const QString key = trimText(variant.url);
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.append(key);
+        const bool shouldBeDefault = kept.isEmpty();
+        kept.append(variant.isDefault == shouldBeDefault ? variant : variant.copyWith(shouldBeDefault));
+    }
+    return kept;
+}
+
+QList<LiveStreamVariant> LiveChannel::streamVariants() const
+{
+    if (!m_xtream)
+        return m_streamVariants;
+    if (m_streamVariants.isEmpty())
+        return xtreamPathVariants();
+    return mergeLiveStreamVariants(m_streamVariants + xtreamPathVariants());
+}
+
+qsizetype LiveChannel::streamVariantCount() const
+{
+    if (!m_xtream)
+        return m_streamVariants.size();
+    if (m_streamVariants.isEmpty())
+        return 2;
+    return streamVariants().size();
+}
+
+LiveMetadata LiveChannel::metadata() const
+{
+    if (!m_xtream)
+        return m_metadata;
+    static const QString keyStreamId = QStringLiteral("streamId");
+    static const QString keyExtension = QStringLiteral("containerExtension");
+    static const QString keyArchive = QStringLiteral("tvArchive");
+    static const QString keyAdult = QStringLiteral("isAdult");
+    static const QString keyType = QStringLiteral("streamType");
+    const QList<QString> &texts = m_xtream->texts;
+    LiveMetadata out{
+        {keyStreamId, QVariant(streamId.value_or(0))},
+        {keyExtension, QVariant(texts.value(m_containerExtension))},
+        {keyArchive, QVariant(m_tvArchive)},
+        {keyAdult, QVariant(m_isAdult)},
+    };
+    if (m_streamType >= 0)
+        out.insert(keyType, texts.value(m_streamType));
+    return out;
+}
+
 LiveChannel LiveChannel::copyWith(std::optional<QString> newStreamUrl,
                                   std::optional<QList<LiveStreamVariant>> newStreamVariants) const
 {
@@ -92,14 +233,15 @@ LiveChannel LiveChannel::copyWith(std::optional<QString> newStreamUrl,
     if (newStreamUrl)
         out.streamUrl = *newStreamUrl;
     if (newStreamVariants)
-        out.streamVariants = *newStreamVariants;
+        out.setStreamVariants(*newStreamVariants);
     return out;
 }
 
 QList<LiveStreamVariant> LiveChannel::playbackVariants() const
 {
-    if (!streamVariants.isEmpty())
-        return streamVariants;
+    QList<LiveStreamVariant> variants = streamVariants();
+    if (!variants.isEmpty())
+        return variants;
     LiveStreamVariant v;
     v.id = id + QStringLiteral("_default");
     v.url = streamUrl;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "data/utils/stream_url_utils.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -127,6 +130,21 @@ struct LiveStreamVariant {
     }
 };
 
+// What every Xtream channel of one load shares. A channel of such a load keeps a pointer to it
+// and makes its path variants and its metadata from it when asked, so that a catalogue of
+// tens of thousands of channels stores only what differs between them.
+struct XtreamLiveLoadParts {
+    // "<server>/live/<user>/<pass>/": the path URLs differ only in "<id>.<extension>".
+    StreamUrlPrefix prefix;
+    LiveHeaders headers;
+    // Texts that repeat from stream to stream (container extensions, stream types), each once;
+    // index 0 is the empty text.
+    QList<QString> texts{QString()};
+
+    // The index of `text` in `texts`, appended when new. Only while the load builds its parts.
+    quint16 intern(const QString &text);
+};
+
 struct LiveChannel {
     QString id;
     std::optional<qint64> streamId;
@@ -138,8 +156,24 @@ struct LiveChannel {
     LiveSourceType sourceType = LiveSourceType::m3u;
     std::optional<QString> epgChannelId;
     LiveHeaders headers;
-    QList<LiveStreamVariant> streamVariants;
-    LiveMetadata metadata;
+
+    // Playable variants, default first; may be empty. Made on each call for an Xtream channel,
+    // so take it once per use.
+    [[nodiscard]] QList<LiveStreamVariant> streamVariants() const;
+    [[nodiscard]] qsizetype streamVariantCount() const;
+    void setStreamVariants(QList<LiveStreamVariant> variants);
+
+    // Free facts about the channel (Xtream: streamId, containerExtension, tvArchive, isAdult,
+    // streamType; M3U: source, tvgId, tvgName, rawName).
+    [[nodiscard]] LiveMetadata metadata() const;
+    void setMetadata(LiveMetadata metadata);
+
+    // An Xtream stream of the load `parts`: its variants are `directVariants` (already merged)
+    // followed by the two path variants of `streamId`, merged; its metadata comes from the
+    // stream's fields. `streamType` is an index into `parts->texts`, or -1 when the stream
+    // object has no "stream_type".
+    void setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> parts, QList<LiveStreamVariant> directVariants,
+                         quint16 containerExtension, int streamType, bool tvArchive, bool isAdult);
 
     [[nodiscard]] LiveChannel copyWith(std::optional<QString> newStreamUrl = std::nullopt,
                                        std::optional<QList<LiveStreamVariant>> newStreamVariants = std::nullopt) const;
@@ -147,6 +181,19 @@ struct LiveChannel {
     // The variants to play, rank or enrich: `streamVariants`, or one "Auto" variant of
     // `streamUrl` when the channel has none.
     [[nodiscard]] QList<LiveStreamVariant> playbackVariants() const;
+
+private:
+    [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
+
+    // Explicit variants, or for an Xtream stream its direct-source variants.
+    QList<LiveStreamVariant> m_streamVariants;
+    LiveMetadata m_metadata;
+    // Set for an Xtream stream whose path variants and metadata are made on demand.
+    std::shared_ptr<const XtreamLiveLoadParts> m_xtream;
+    qint16 m_streamType = -1;
+    quint16 m_containerExtension = 0;
+    bool m_tvArchive = false;
+    bool m_isAdult = false;
 };
 
 struct LiveCategory {
@@ -197,6 +244,10 @@ struct M3uLiveSourceConfig {
 [[nodiscard]] LiveStreamFormatHint inferLiveStreamFormatHint(QStringView url);
 
 [[nodiscard]] QString liveStreamFormatHintName(LiveStreamFormatHint hint);
+
+// The list without variants whose trimmed URL is empty or came before; the first kept one is
+// the default, every other one is not.
+[[nodiscard]] QList<LiveStreamVariant> mergeLiveStreamVariants(const QList<LiveStreamVariant> &list);
 
 static_assert(std::is_nothrow_move_constructible_v<LiveChannel>);
 static_assert(std::is_nothrow_move_constructible_v<LiveStreamVariant>);

@@ -1151,14 +1151,13 @@ private:
             channel.epgChannelId = tvgName;
         }
         channel.headers = e.headers;
-        channel.streamVariants.reserve(1);
-        channel.streamVariants.append(std::move(variant));
-        channel.metadata = LiveMetadata{
+        channel.setStreamVariants({std::move(variant)});
+        channel.setMetadata(LiveMetadata{
             {keySource(), QVariant(m_location)},
             {keyTvgId(), QVariant(tvgId)},
             {keyTvgName(), QVariant(tvgName)},
             {keyRawName(), QVariant(e.rawName)},
-        };
+        });
 
         SortKey key;
         key.category = category;
@@ -1213,7 +1212,7 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
         channel.categoryName = QStringLiteral("Playlist");
         channel.streamUrl = trimmed;
         channel.sourceType = LiveSourceType::m3u;
-        channel.streamVariants = {variant};
+        channel.setStreamVariants({variant});
         catalog.channels = {channel};
         catalog.categories = {
             LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true},

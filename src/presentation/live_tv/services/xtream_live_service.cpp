@@ -11,18 +11,22 @@
 #include "platform/json/json_document.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
+#include <QCoroFuture>
+#include <QFuture>
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
 constexpr int kCategoryYieldEvery = 200;
-constexpr int kStreamYieldEvery = 120;
 constexpr int kMaxSeedDepth = 7;
 
 using simdjson::dom::element_type;
@@ -220,101 +224,10 @@ void collectVariantSeeds(const JsonValue &node, int depth, std::vector<VariantSe
 
 // ---- variants --------------------------------------------------------------------------------
 
-QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant> &list)
-{
-    QList<LiveStreamVariant> kept;
-    kept.reserve(list.size());
-    QSet<QString> seen;
-    for (const LiveStreamVariant &variant : list) {
-        const QString key = trimText(variant.url);
-        if (key.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        const bool shouldBeDefault = kept.isEmpty();
-        kept.append(variant.isDefault == shouldBeDefault ? variant : variant.copyWith(shouldBeDefault));
-    }
-    return kept;
-}
-
-const LiveMetadata &hlsPathMetadata()
-{
-    static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
-                                {QStringLiteral("extension"), QStringLiteral("m3u8")}};
-    return m;
-}
-
-const LiveMetadata &tsPathMetadata()
-{
-    static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
-                                {QStringLiteral("extension"), QStringLiteral("ts")}};
-    return m;
-}
-
 const LiveMetadata &directSourceMetadata()
 {
     static const LiveMetadata m{{QStringLiteral("strategy"), QStringLiteral("direct_source")}};
     return m;
-}
-
-// Everything of a load that is the same for all its streams.
-struct LoadContext {
-    AuthCredentials credentials;
-    LiveHeaders headers;
-    // "<server>/live/<user>/<pass>/": the stream URLs differ only in "<id>.<extension>".
-    QString livePrefix;
-};
-
-QString pathUrl(const LoadContext &context, qint64 streamId, const char *extension)
-{
-    if (context.livePrefix.isEmpty())
-        return buildLiveStreamUrl(context.credentials, streamId, QString::fromLatin1(extension));
-    QString url;
-    url.reserve(context.livePrefix.size() + 24);
-    url.append(context.livePrefix);
-    url.append(QString::number(streamId));
-    url.append(QLatin1Char('.'));
-    url.append(QLatin1StringView(extension));
-    return url;
-}
-
-LoadContext makeContext(const XtreamLiveSourceConfig &config)
-{
-    LoadContext context;
-    context.credentials = AuthCredentials{config.baseUrl, config.username, config.password}.normalized();
-    context.headers =
-        LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
-                    {QStringLiteral("Accept"), QStringLiteral("*/*")}}
-            .overlaidWith(config.headers);
-    const QString probe = buildLiveStreamUrl(context.credentials, 0, QStringLiteral("ts"));
-    if (probe.endsWith(QLatin1String("/0.ts")))
-        context.livePrefix = probe.left(probe.size() - 4);
-    return context;
-}
-
-QList<LiveStreamVariant> buildXtreamPathVariants(const LoadContext &context, qint64 streamId, const QString &name)
-{
-    LiveStreamVariant hls;
-    hls.id = QStringLiteral("xtream_%1_hls").arg(streamId);
-    hls.url = pathUrl(context, streamId, "m3u8");
-    hls.label = QStringLiteral("Auto");
-    hls.qualityLabel = detectPlainQualityLabel(name, hls.url);
-    hls.codecLabel = detectM3uCodecLabel(name, hls.url);
-    hls.formatHint = LiveStreamFormatHint::hls;
-    hls.headers = context.headers;
-    hls.isDefault = true;
-    hls.metadata = hlsPathMetadata();
-
-    LiveStreamVariant ts;
-    ts.id = QStringLiteral("xtream_%1_ts").arg(streamId);
-    ts.url = pathUrl(context, streamId, "ts");
-    ts.label = QStringLiteral("TS Fallback");
-    ts.qualityLabel = detectPlainQualityLabel(name, ts.url);
-    ts.codecLabel = detectM3uCodecLabel(name, ts.url);
-    ts.formatHint = LiveStreamFormatHint::other;
-    ts.headers = context.headers;
-    ts.isFallback = true;
-    ts.metadata = tsPathMetadata();
-    return {hls, ts};
 }
 
 std::optional<Payload> pickFirstSourcePayload(const simdjson::dom::object &stream)
@@ -356,6 +269,435 @@ QCoro::Task<XtreamResponseBody> request(std::shared_ptr<XtreamHttpClient> client
 AuthCredentials credentialsOf(const XtreamLiveSourceConfig &config)
 {
     return AuthCredentials{config.baseUrl, config.username, config.password};
+}
+
+// ---- channels --------------------------------------------------------------------------------
+
+// The sorted channels of one "get_live_streams" reply with what the catalogue needs of them.
+struct XtreamLiveChannels {
+    QList<LiveChannel> channels;
+    QHash<QString, int> counts;
+    // Categories of channels whose id the category list lacks, in channel order.
+    QList<LiveCategory> unknownCategories;
+};
+
+bool isAsciiBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// A text that may need trimming: white space, or anything outside ASCII (a Unicode space or a
+// byte-order mark), at either end.
+bool mayNeedTrim(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    const auto edge = [](char c) { return isAsciiBlank(c) || (uchar(c) & 0x80) != 0; };
+    return edge(s.front()) || edge(s.back());
+}
+
+QString trimmedUtf8(std::string_view s)
+{
+    const QString text = toQString(s);
+    return mayNeedTrim(s) ? trimText(text) : text;
+}
+
+// parseString of a member, trimmed: a text read straight from the reply's bytes.
+QString trimmedText(const std::optional<JsonValue> &value, const QString &fallback = QString())
+{
+    if (!value)
+        return fallback;
+    std::string_view s;
+    if (value->get_string().get(s) == simdjson::SUCCESS) {
+        if (s == "null")
+            return trimText(fallback);
+        return trimmedUtf8(s);
+    }
+    return trimText(parseString(*value, fallback));
+}
+
+// The members of a stream object that the channel reads, each its first occurrence (as a
+// lookup by key finds it).
+struct StreamFields {
+    std::optional<JsonValue> streamId;
+    std::optional<JsonValue> name;
+    std::optional<JsonValue> categoryId;
+    std::optional<JsonValue> icon;
+    std::optional<JsonValue> epg;
+    std::optional<JsonValue> extension;
+    std::optional<JsonValue> archive;
+    std::optional<JsonValue> adult;
+    std::optional<JsonValue> streamType;
+    // One of the keys a direct source is looked for under holds something worth reading.
+    bool maySource = false;
+};
+
+void take(std::optional<JsonValue> &slot, const JsonValue &value)
+{
+    if (!slot)
+        slot = value;
+}
+
+// True unless the value is null or a text that trims to nothing.
+bool mayBePayload(const JsonValue &value)
+{
+    if (value.is_null())
+        return false;
+    std::string_view s;
+    if (value.get_string().get(s) != simdjson::SUCCESS)
+        return true;
+    for (const char c : s) {
+        if (!isAsciiBlank(c))
+            return true;
+    }
+    return false;
+}
+
+StreamFields readFields(const simdjson::dom::object &object)
+{
+    StreamFields f;
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        switch (key.size()) {
+        case 3:
+            if (key == "url")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 4:
+            if (key == "name")
+                take(f.name, field.value);
+            else if (key == "m3u8")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 5:
+            if (key == "links")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 6:
+            if (key == "source")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 7:
+            if (key == "sources")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 8:
+            if (key == "is_adult")
+                take(f.adult, field.value);
+            break;
+        case 9:
+            if (key == "stream_id")
+                take(f.streamId, field.value);
+            break;
+        case 10:
+            if (key == "tv_archive")
+                take(f.archive, field.value);
+            else if (key == "stream_url")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 11:
+            if (key == "category_id")
+                take(f.categoryId, field.value);
+            else if (key == "stream_icon")
+                take(f.icon, field.value);
+            else if (key == "stream_type")
+                take(f.streamType, field.value);
+            break;
+        case 13:
+            if (key == "direct_source" || key == "stream_source")
+                f.maySource = f.maySource || mayBePayload(field.value);
+            break;
+        case 14:
+            if (key == "epg_channel_id")
+                take(f.epg, field.value);
+            break;
+        case 19:
+            if (key == "container_extension")
+                take(f.extension, field.value);
+            break;
+        default: break;
+        }
+    }
+    return f;
+}
+
+// One entry per distinct text of a repeated member, keyed by the reply's own bytes.
+struct TextTable {
+    std::unordered_map<std::string_view, quint16> byBytes;
+
+    quint16 indexOf(XtreamLiveLoadParts &parts, const std::optional<JsonValue> &value)
+    {
+        std::string_view s;
+        if (value && value->get_string().get(s) == simdjson::SUCCESS && s != "null") {
+            const auto it = byBytes.find(s);
+            if (it != byBytes.end())
+                return it->second;
+            const quint16 index = parts.intern(trimmedUtf8(s));
+            byBytes.emplace(s, index);
+            return index;
+        }
+        return parts.intern(trimmedText(value));
+    }
+};
+
+struct CategoryEntry {
+    QString id;
+    QString name;
+    qsizetype count = 0;
+    bool known = false;
+    bool listed = false;
+};
+
+struct CategoryTable {
+    const QHash<QString, QString> &names;
+    std::unordered_map<std::string_view, qsizetype> byBytes;
+    QHash<QString, qsizetype> byId;
+    std::vector<CategoryEntry> entries;
+
+    qsizetype indexOfId(const QString &id)
+    {
+        const auto it = byId.constFind(id);
+        if (it != byId.constEnd())
+            return *it;
+        static const QString uncategorized = QStringLiteral("Uncategorized");
+        CategoryEntry entry;
+        entry.id = id;
+        const auto known = names.constFind(id);
+        entry.known = known != names.constEnd();
+        const QString name = entry.known ? trimText(*known) : QString();
+        entry.name = name.isEmpty() ? uncategorized : name;
+        entries.push_back(std::move(entry));
+        byId.insert(id, qsizetype(entries.size()) - 1);
+        return qsizetype(entries.size()) - 1;
+    }
+
+    qsizetype indexOf(const std::optional<JsonValue> &value)
+    {
+        static const QString fallbackId = QStringLiteral("uncategorized");
+        std::string_view s;
+        if (value && value->get_string().get(s) == simdjson::SUCCESS) {
+            const auto it = byBytes.find(s);
+            if (it != byBytes.end())
+                return it->second;
+            QString id = s == "null" ? QString() : trimmedUtf8(s);
+            const qsizetype index = indexOfId(id.isEmpty() ? fallbackId : id);
+            byBytes.emplace(s, index);
+            return index;
+        }
+        const QString id = trimText(value ? parseString(*value) : QString());
+        return indexOfId(id.isEmpty() ? fallbackId : id);
+    }
+};
+
+QString xtreamChannelId(qint64 streamId) { return QLatin1StringView("xtream:") + QString::number(streamId); }
+
+// Lower-case sort keys of all names in one buffer; the first four code units packed so that
+// most comparisons never touch the buffer.
+struct SortKey {
+    quint64 head = 0;
+    quint32 offset = 0;
+    quint32 length = 0;
+    quint32 index = 0;
+};
+
+void appendSortKey(std::vector<SortKey> &keys, std::u16string &pool, const QString &name, quint32 index)
+{
+    SortKey key;
+    key.offset = quint32(pool.size());
+    key.index = index;
+    bool ascii = true;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            pool.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+    } else {
+        const QString lowered = lowerText(name);
+        pool.append(reinterpret_cast<const char16_t *>(lowered.constData()), size_t(lowered.size()));
+    }
+    key.length = quint32(pool.size() - key.offset);
+    for (quint32 i = 0; i < 4; ++i) {
+        const quint64 unit = i < key.length ? quint64(pool[key.offset + i]) : 0;
+        key.head |= unit << (48 - 16 * i);
+    }
+    keys.push_back(key);
+}
+
+// Stable order by lower-cased name, compared code unit by code unit.
+std::vector<SortKey> sortedKeys(std::vector<SortKey> keys, const std::u16string &pool)
+{
+    std::sort(keys.begin(), keys.end(), [&pool](const SortKey &a, const SortKey &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const std::u16string_view x(pool.data() + a.offset, a.length);
+        const std::u16string_view y(pool.data() + b.offset, b.length);
+        const int order = x.compare(y);
+        if (order != 0)
+            return order < 0;
+        return a.index < b.index;
+    });
+    return keys;
+}
+
+XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
+                                    const QHash<QString, QString> &categoryNames)
+{
+    auto parts = std::make_shared<XtreamLiveLoadParts>();
+    const AuthCredentials credentials = credentialsOf(config).normalized();
+    parts->prefix = StreamUrlPrefix::live(credentials);
+    parts->headers =
+        LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
+                    {QStringLiteral("Accept"), QStringLiteral("*/*")}}
+            .overlaidWith(config.headers);
+    static const QString m3u8 = QStringLiteral("m3u8");
+
+    TextTable texts;
+    CategoryTable categories{categoryNames, {}, {}, {}};
+
+    // First every stream's own texts in reply order, with the sort keys of the names; then each
+    // channel is made once, in sorted order, straight into the list.
+    struct Pending {
+        QString name;
+        QString logo;
+        QString epg;
+        QString url;
+        QList<LiveStreamVariant> direct;
+        qint64 streamId = 0;
+        qsizetype category = 0;
+        int streamType = -1;
+        quint16 extension = 0;
+        bool archive = false;
+        bool adult = false;
+    };
+    std::vector<Pending> pending;
+    std::vector<SortKey> keys;
+    pending.reserve(items.size());
+    keys.reserve(items.size());
+    std::u16string pool;
+    pool.reserve(items.size() * 24);
+    for (const JsonValue item : items) {
+        simdjson::dom::object object;
+        if (item.get_object().get(object) != simdjson::SUCCESS)
+            continue;
+        const StreamFields f = readFields(object);
+        const qint64 streamId = f.streamId ? parseInt(*f.streamId) : 0;
+        if (streamId <= 0)
+            continue;
+        Pending &p = pending.emplace_back();
+        p.streamId = streamId;
+        p.name = f.name ? trimmedText(f.name, QLatin1StringView("Channel ") + QString::number(streamId))
+                        : QLatin1StringView("Channel ") + QString::number(streamId);
+        p.category = categories.indexOf(f.categoryId);
+        p.logo = trimmedText(f.icon);
+        p.epg = trimmedText(f.epg);
+        if (f.maySource)
+            p.direct = parseXtreamDirectSourceVariants(item, parts->headers);
+        p.url = p.direct.isEmpty() ? parts->prefix.url(streamId, m3u8) : p.direct.first().url;
+        p.extension = texts.indexOf(*parts, f.extension);
+        p.streamType = f.streamType ? int(texts.indexOf(*parts, f.streamType)) : -1;
+        p.archive = f.archive && parseInt(*f.archive) == 1;
+        p.adult = f.adult && parseInt(*f.adult) == 1;
+        appendSortKey(keys, pool, p.name, quint32(pending.size() - 1));
+    }
+
+    XtreamLiveChannels out;
+    out.channels.reserve(qsizetype(pending.size()));
+    const std::shared_ptr<const XtreamLiveLoadParts> shared = std::move(parts);
+    const std::vector<SortKey> order = sortedKeys(std::move(keys), pool);
+    for (size_t i = 0; i < order.size(); ++i) {
+        // Sorted order reads the records at random: fetch the next ones ahead.
+        if (i + 8 < order.size()) {
+            const char *ahead = reinterpret_cast<const char *>(&pending[order[i + 8].index]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        Pending &p = pending[order[i].index];
+        CategoryEntry &entry = categories.entries[size_t(p.category)];
+        ++entry.count;
+        if (!entry.known && !entry.listed) {
+            entry.listed = true;
+            out.unknownCategories.append(LiveCategory{entry.id, entry.name, 0, false});
+        }
+        LiveChannel &channel = out.channels.emplace_back();
+        channel.id = xtreamChannelId(p.streamId);
+        channel.streamId = p.streamId;
+        channel.name = std::move(p.name);
+        channel.categoryId = entry.id;
+        channel.categoryName = entry.name;
+        channel.logo = std::move(p.logo);
+        channel.streamUrl = std::move(p.url);
+        channel.sourceType = LiveSourceType::xtream;
+        if (!p.epg.isEmpty())
+            channel.epgChannelId = std::move(p.epg);
+        channel.headers = shared->headers;
+        channel.setXtreamStream(shared, std::move(p.direct), p.extension, p.streamType, p.archive, p.adult);
+    }
+    out.counts.reserve(qsizetype(categories.entries.size()));
+    for (const CategoryEntry &entry : categories.entries)
+        out.counts.insert(entry.id, int(entry.count));
+    for (LiveCategory &category : out.unknownCategories)
+        category.channelCount = out.counts.value(category.id, 0);
+    return out;
+}
+
+// The reply as channels, by the rules of request(). The decoded document is freed on the
+// calling thread when this returns.
+XtreamLiveChannels decodeChannels(HttpResponse response, const XtreamLiveSourceConfig &config,
+                                  const QHash<QString, QString> &categoryNames)
+{
+    const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+    const std::optional<JsonValue> value = body.value();
+    if (!value)
+        throw ParsingException();
+    if (value->is_object())
+        throwIfXtreamAuthInvalid(*value);
+    simdjson::dom::array items;
+    if (value->get_array().get(items) != simdjson::SUCCESS)
+        return {};
+    return channelsFromJson(items, config, categoryNames);
+}
+
+struct ChannelsOutcome {
+    XtreamLiveChannels loaded;
+    std::exception_ptr error;
+};
+
+QCoro::Task<XtreamLiveChannels> loadChannels(std::shared_ptr<XtreamHttpClient> client, XtreamLiveSourceConfig config,
+                                             QHash<QString, QString> categoryNames, HttpCancelToken cancel)
+{
+    const AuthCredentials normalized = credentialsOf(config).normalized();
+    XtreamQueryParams params;
+    params.append({QStringLiteral("username"), normalized.username});
+    params.append({QStringLiteral("password"), normalized.password});
+    params.append({QStringLiteral("action"), QStringLiteral("get_live_streams")});
+    auto sending = client->getResponse(normalized.baseUrl + QStringLiteral("/player_api.php"), params, cancel);
+    HttpResponse response = co_await std::move(sending);
+    if (response.body.size() < JsonDocument::kWorkerThreshold)
+        co_return decodeChannels(std::move(response), config, categoryNames);
+
+    // Worker thread: owns the reply bytes; the document is parsed, read and freed there, and
+    // only the finished, sorted list comes back. Failures are thrown again on this thread.
+    auto work = [response = std::move(response), config = std::move(config),
+                 names = std::move(categoryNames)]() mutable {
+        auto outcome = std::make_shared<ChannelsOutcome>();
+        try {
+            outcome->loaded = decodeChannels(std::move(response), config, names);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        return outcome;
+    };
+    QFuture<std::shared_ptr<ChannelsOutcome>> future = QtConcurrent::run(std::move(work));
+    const std::shared_ptr<ChannelsOutcome> outcome = co_await future;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    // Moved out, so that the future's own copy of the result holds no reference to the list.
+    XtreamLiveChannels loaded = std::move(outcome->loaded);
+    co_return loaded;
 }
 
 } // namespace
@@ -400,7 +742,13 @@ QList<LiveStreamVariant> parseXtreamDirectSourceVariants(const simdjson::dom::el
         v.metadata = directSourceMetadata().overlaidWith(seed.metadata);
         variants.append(std::move(v));
     }
-    return mergeVariants(variants);
+    return mergeLiveStreamVariants(variants);
+}
+
+QList<LiveChannel> xtreamLiveChannelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
+                                              const QHash<QString, QString> &categoryNames)
+{
+    return channelsFromJson(items, config, categoryNames).channels;
 }
 
 XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client)
@@ -443,112 +791,31 @@ QCoro::Task<QList<LiveChannel>> XtreamLiveService::fetchChannels(XtreamLiveSourc
                                                                  QHash<QString, QString> categoryNames,
                                                                  HttpCancelToken cancel)
 {
-    auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_streams"), cancel);
-    const XtreamResponseBody body = co_await std::move(call);
-    std::vector<LiveChannel> channels;
-    const std::optional<JsonValue> value = body.value();
-    if (!value)
-        throw ParsingException();
-    simdjson::dom::array items;
-    if (value->get_array().get(items) != simdjson::SUCCESS)
-        co_return QList<LiveChannel>();
-
-    const LoadContext context = makeContext(config);
-    static const QString uncategorized = QStringLiteral("Uncategorized");
-    channels.reserve(items.size());
-    int read = 0;
-    for (const JsonValue item : items) {
-        simdjson::dom::object object;
-        if (item.get_object().get(object) != simdjson::SUCCESS)
-            continue;
-        const qint64 streamId = parseInt(object["stream_id"]);
-        if (streamId > 0) {
-            LiveChannel channel;
-            channel.categoryId = categoryIdOf(object);
-            const QString known = trimText(categoryNames.value(channel.categoryId));
-            channel.categoryName = known.isEmpty() ? uncategorized : known;
-            const QString name = parseString(object["name"], QStringLiteral("Channel %1").arg(streamId));
-
-            const QList<LiveStreamVariant> variants =
-                mergeVariants(parseXtreamDirectSourceVariants(item, context.headers)
-                              + buildXtreamPathVariants(context, streamId, name));
-
-            channel.id = QStringLiteral("xtream:%1").arg(streamId);
-            channel.streamId = streamId;
-            channel.name = trimText(name);
-            channel.logo = trimText(parseString(object["stream_icon"]));
-            for (const LiveStreamVariant &v : variants) {
-                if (v.isDefault) {
-                    channel.streamUrl = v.url;
-                    break;
-                }
-            }
-            channel.sourceType = LiveSourceType::xtream;
-            const QString epg = trimText(parseString(object["epg_channel_id"]));
-            if (!epg.isEmpty())
-                channel.epgChannelId = epg;
-            channel.headers = context.headers;
-            channel.streamVariants = variants;
-            channel.metadata = LiveMetadata{
-                {QStringLiteral("streamId"), QVariant(streamId)},
-                {QStringLiteral("containerExtension"), trimText(parseString(object["container_extension"]))},
-                {QStringLiteral("tvArchive"), parseInt(object["tv_archive"]) == 1},
-                {QStringLiteral("isAdult"), parseInt(object["is_adult"]) == 1},
-            };
-            if (member(object, "stream_type"))
-                channel.metadata.insert(QStringLiteral("streamType"), trimText(parseString(object["stream_type"])));
-            channels.push_back(std::move(channel));
-        }
-        if (++read % kStreamYieldEvery == 0)
-            co_await yieldToEventLoop();
-    }
-
-    // Stable: channels of equal names keep the server's order.
-    std::vector<std::pair<QString, size_t>> keys;
-    keys.reserve(channels.size());
-    for (size_t i = 0; i < channels.size(); ++i)
-        keys.emplace_back(channels[i].name.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) {
-        return QStringView(a.first).compare(QStringView(b.first)) < 0;
-    });
-    QList<LiveChannel> sorted;
-    sorted.reserve(qsizetype(channels.size()));
-    for (const auto &key : keys)
-        sorted.append(std::move(channels[key.second]));
-    co_return sorted;
+    auto loading = loadChannels(m_client, std::move(config), std::move(categoryNames), std::move(cancel));
+    XtreamLiveChannels loaded = co_await std::move(loading);
+    co_return std::move(loaded.channels);
 }
 
 QCoro::Task<LiveCatalog> XtreamLiveService::loadCatalog(XtreamLiveSourceConfig config, HttpCancelToken cancel)
 {
     auto categoriesCall = fetchCategories(config, cancel);
-    const QList<LiveCategory> fetched = co_await std::move(categoriesCall);
+    QList<LiveCategory> fetched = co_await std::move(categoriesCall);
     QHash<QString, QString> names;
+    names.reserve(fetched.size());
     for (const LiveCategory &category : fetched)
         names.insert(category.id, category.name);
-    auto channelsCall = fetchChannels(config, names, cancel);
-    const QList<LiveChannel> channels = co_await std::move(channelsCall);
-
-    QHash<QString, int> counts;
-    for (const LiveChannel &channel : channels)
-        ++counts[channel.categoryId];
+    const QString sourceName = config.sourceName;
+    auto channelsCall = loadChannels(m_client, std::move(config), names, std::move(cancel));
+    XtreamLiveChannels loaded = co_await std::move(channelsCall);
 
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::xtream;
-    catalog.sourceName = config.sourceName;
-    catalog.categories.reserve(fetched.size() + 1);
+    catalog.sourceName = sourceName;
+    catalog.categories.reserve(fetched.size() + loaded.unknownCategories.size() + 1);
     catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
-    QSet<QString> present;
-    for (const LiveCategory &category : fetched) {
-        present.insert(category.id);
-        catalog.categories.append(category.copyWith(counts.value(category.id, 0)));
-    }
-    for (const LiveChannel &channel : channels) {
-        if (present.contains(channel.categoryId))
-            continue;
-        present.insert(channel.categoryId);
-        catalog.categories.append(
-            LiveCategory{channel.categoryId, channel.categoryName, counts.value(channel.categoryId, 0), false});
-    }
-    catalog.channels = channels;
+    for (const LiveCategory &category : fetched)
+        catalog.categories.append(category.copyWith(loaded.counts.value(category.id, 0)));
+    catalog.categories.append(loaded.unknownCategories);
+    catalog.channels = std::move(loaded.channels);
     co_return catalog;
 }

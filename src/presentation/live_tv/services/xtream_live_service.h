@@ -20,7 +20,9 @@ class XtreamHttpClient;
 // Failures: the TimeoutException / NetworkException of the HTTP client; a reply that refuses the
 // login or names a dead account raises InvalidCredentialsException / ExpiredAccountException,
 // so callers can fall back to another source. A reply that is not a list is an empty list.
-// UI thread; reading long lists yields to the event loop every 200 categories and 120 streams.
+// UI thread. The stream list is read, parsed, turned into channels and sorted on a worker
+// thread; the UI thread gets the finished list. Long category lists yield to the event loop
+// every 200 categories.
 class XtreamLiveService {
 public:
     explicit XtreamLiveService(std::shared_ptr<XtreamHttpClient> client);
@@ -39,6 +41,12 @@ public:
 private:
     std::shared_ptr<XtreamHttpClient> m_client;
 };
+
+// The channels of a parsed "get_live_streams" list as fetchChannels makes them, sorted by name
+// (any thread). Exposed for the benchmark.
+[[nodiscard]] QList<LiveChannel> xtreamLiveChannelsFromJson(const simdjson::dom::array &items,
+                                                            const XtreamLiveSourceConfig &config,
+                                                            const QHash<QString, QString> &categoryNames);
 
 // The variants of one stream object's direct-source payload (a URL, a JSON text, or nested
 // lists and objects of sources), each over `headers`. Exposed for tests.

@@ -322,8 +322,8 @@ QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favo
         variant.label = QStringLiteral("Auto");
         variant.formatHint = inferLiveStreamFormatHint(url);
         variant.isDefault = true;
-        c.streamVariants = {variant};
-        c.metadata = LiveMetadata{{QStringLiteral("isFavoriteFallback"), QVariant(true)}};
+        c.setStreamVariants({variant});
+        c.setMetadata(LiveMetadata{{QStringLiteral("isFavoriteFallback"), QVariant(true)}});
         out.append(std::move(c));
     }
     return out;
@@ -437,30 +437,37 @@ QString chipLabel(const LiveCategory &category)
 
 QString qualityBadge(const LiveChannel &channel)
 {
-    const qsizetype count = channel.streamVariants.isEmpty() ? 1 : channel.streamVariants.size();
+    const qsizetype count = std::max<qsizetype>(channel.streamVariantCount(), 1);
     return count >= 2 ? QString::number(count) + QStringLiteral(" qualities") : QString();
 }
 
 bool hasHevcVariant(const LiveChannel &channel)
 {
     // A channel without variants plays one default variant, which carries no codec label.
-    return std::any_of(channel.streamVariants.cbegin(), channel.streamVariants.cend(),
+    const QList<LiveStreamVariant> variants = channel.streamVariants();
+    return std::any_of(variants.cbegin(), variants.cend(),
                        [](const LiveStreamVariant &v) { return v.codecLabel && v.codecLabel->toLower() == u"hevc"; });
 }
 
 std::optional<QString> panelProgramDetails(const LiveChannel *channel)
 {
-    if (!channel || channel->metadata.isEmpty())
+    if (!channel)
         return std::nullopt;
-    const LowerMap map = lowerMetadata(channel->metadata);
+    const LiveMetadata metadata = channel->metadata();
+    if (metadata.isEmpty())
+        return std::nullopt;
+    const LowerMap map = lowerMetadata(metadata);
     return combine(flatRead(map, titleKeys), flatRead(map, descriptionKeys));
 }
 
 std::optional<QString> topBarProgramDetails(const LiveChannel *channel)
 {
-    if (!channel || channel->metadata.isEmpty())
+    if (!channel)
         return std::nullopt;
-    const LowerMap map = lowerMetadata(channel->metadata);
+    const LiveMetadata metadata = channel->metadata();
+    if (metadata.isEmpty())
+        return std::nullopt;
+    const LowerMap map = lowerMetadata(metadata);
     std::optional<LowerMap> nested;
     for (QStringView key : {u"now", u"current", u"program", u"epg", u"event"}) {
         if (const QVariant *value = findLower(map, key)) {

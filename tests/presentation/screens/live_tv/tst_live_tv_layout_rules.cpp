@@ -56,7 +56,7 @@ QStringList ids(const QList<LiveChannel> &list)
 LiveChannel withMetadata(LiveMetadata metadata)
 {
     LiveChannel c = channel("m", "news");
-    c.metadata = std::move(metadata);
+    c.setMetadata(std::move(metadata));
     return c;
 }
 
@@ -350,15 +350,15 @@ private slots:
         QCOMPARE(qualityBadge(c), QString());
         LiveStreamVariant v;
         v.codecLabel = QStringLiteral("HEVC");
-        c.streamVariants = {v};
+        c.setStreamVariants({v});
         QCOMPARE(qualityBadge(c), QString());
         QVERIFY(hasHevcVariant(c));
         LiveStreamVariant h264;
         h264.codecLabel = QStringLiteral("H.264");
-        c.streamVariants = {v, h264, v, h264};
+        c.setStreamVariants({v, h264, v, h264});
         QCOMPARE(qualityBadge(c), QStringLiteral("4 qualities"));
         QVERIFY(hasHevcVariant(c));
-        c.streamVariants = {h264, h264};
+        c.setStreamVariants({h264, h264});
         QVERIFY(!hasHevcVariant(c));
     }
 
@@ -402,7 +402,7 @@ private slots:
     {
         LiveChannel c = channel("a", "news");
         QCOMPARE(topBarFactsLine(&c, QStringLiteral("Xtream Codes")), QStringLiteral("NEWS  |  Xtream Codes"));
-        c.metadata = {{"title", QString("Show")}};
+        c.setMetadata({{"title", QString("Show")}});
         QCOMPARE(topBarFactsLine(&c, QStringLiteral(" ")), QStringLiteral("NEWS  |  Show"));
         QCOMPARE(topBarFactsLine(nullptr, QStringLiteral("M3U")), QStringLiteral("M3U"));
     }

@@ -275,6 +275,16 @@ private slots:
         const QImage first = cropOf(host.view()->grabWindow(), fullscreenVideo);
         QVERIFY(waitFor([&] { return cropOf(host.view()->grabWindow(), fullscreenVideo) != first; }, 5000));
         host.screenshot(QStringLiteral("live_tv_walk_fullscreen") + suffix);
+        // The control pill keeps clear of the top bar's name, and the name starts at the layout's
+        // start edge (the right one in Arabic).
+        QQuickItem *pill = host.item(QStringLiteral("fullscreenControls"));
+        auto *fullscreenName = page->findChild<QQuickItem *>(QStringLiteral("topBarName"));
+        QVERIFY(pill && fullscreenName && !fullscreenName->childItems().isEmpty());
+        QVERIFY(!pill->mapRectToScene(pill->boundingRect())
+                     .intersects(fullscreenName->mapRectToScene(fullscreenName->boundingRect())));
+        const QQuickItem *nameLabel = fullscreenName->childItems().constFirst();
+        QCOMPARE(nameLabel->property("effectiveHorizontalAlignment").toInt(),
+                 int(arabic ? Qt::AlignRight : Qt::AlignLeft));
 
         // Down zaps to the next visible channel (wrapping), Up back.
         host.key(Qt::Key_Down);

@@ -402,7 +402,9 @@ private slots:
         tap(host, host.item(QStringLiteral("searchButton")));
         QVERIFY(waitFor([&] { return live->searchQuery().isEmpty() && !state->isSearchMode(); }, 3000));
 
-        // A tap on the preview: the fullscreen page on the same handle, a moving picture.
+        // A tap on the preview: the fullscreen page on the same handle, a moving picture. (The
+        // favourites folder switched to its channel: wait until that one plays.)
+        QVERIFY(waitFor([&] { return live->isVideoVisible(); }, 20000));
         VideoPlayerController *previewHandle = live->activeVideoControllerObject();
         QVERIFY(previewHandle);
         tap(host, host.item(QStringLiteral("playerSurface")));

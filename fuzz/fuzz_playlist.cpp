@@ -21,7 +21,7 @@ QString digest(const LiveCatalog &catalog)
                + c.epgChannelId.value_or(QStringLiteral("-")) + u'|' + QString::number(c.streamId.value_or(-1));
         for (const auto &header : c.headers)
             out += u'|' + header.first + u'=' + header.second;
-        for (const LiveStreamVariant &v : c.streamVariants)
+        for (const LiveStreamVariant &v : c.streamVariants())
             out += u'|' + v.id + u'|' + v.qualityLabel.value_or(QString()) + u'|' + v.codecLabel.value_or(QString());
         out += u'\n';
     }

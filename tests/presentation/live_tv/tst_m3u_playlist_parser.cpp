@@ -37,7 +37,7 @@ QString catalogDigest(const LiveCatalog &catalog)
         out << QStringLiteral("category %1|%2|%3|%4").arg(c.id, c.name).arg(c.channelCount).arg(c.isSynthetic);
     for (const LiveChannel &c : catalog.channels) {
         QStringList metadata;
-        for (const auto &entry : c.metadata)
+        for (const auto &entry : c.metadata())
             metadata << entry.first + QLatin1Char('=') + entry.second.toString();
         out << QStringList{c.id,
                            c.streamId ? QString::number(*c.streamId) : QStringLiteral("-"),
@@ -50,7 +50,7 @@ QString catalogDigest(const LiveCatalog &catalog)
                            headerText(c.headers),
                            metadata.join(QLatin1Char('|'))}
                    .join(QLatin1Char(' '));
-        for (const LiveStreamVariant &v : c.streamVariants)
+        for (const LiveStreamVariant &v : c.streamVariants())
             out << QStringList{v.id,
                                v.url,
                                v.label,

@@ -100,7 +100,7 @@ std::shared_ptr<const SearchableList<MovieItem>> makeSearchable(const QList<Movi
 {
     auto list = std::make_shared<SearchableList<MovieItem>>();
     list->items = movies;
-    list->titles = FoldedTextIndex::build(movies, [](const MovieItem &m) -> const QString & { return m.title; });
+    list->titles = FoldedTextIndex::build(movies, [](const MovieItem &m) -> QString { return m.title; });
     return list;
 }
 
@@ -321,7 +321,7 @@ QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state,
     if (!sameList) {
         m_foldedCategory = state.movies;
         m_foldedCategoryIndex =
-            FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> const QString & { return m.title; });
+            FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> QString { return m.title; });
     }
     QList<MovieItem> out;
     for (const qsizetype row : m_foldedCategoryIndex.rowsContaining(key))

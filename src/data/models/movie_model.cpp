@@ -807,22 +807,52 @@ QList<MovieItem> MovieModel::itemsFromJson(const simdjson::dom::array &items, in
 
 namespace {
 
-// A parser per thread sized for one slice, kept for the next list.
-simdjson::dom::parser &sliceParser(size_t capacity)
+// A parser per thread sized for one slice, and the padded copy of the slice it reads; both
+// kept for the next list.
+struct SliceReader {
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;
+    size_t bufferSize = 0;
+
+    bool reserve(size_t sliceBytes)
+    {
+        const size_t capacity = sliceBytes + 2;
+        if (parser.capacity() < capacity && parser.allocate(capacity) != simdjson::SUCCESS)
+            return false;
+        if (bufferSize < capacity) {
+            buffer = std::make_unique<char[]>(capacity + simdjson::SIMDJSON_PADDING);
+            bufferSize = capacity;
+        }
+        return true;
+    }
+
+    // "[" + the bytes + "]" (or the bytes alone when they end the list) parsed as a list.
+    bool parse(std::string_view bytes, bool closes, simdjson::dom::array &items)
+    {
+        char *out = buffer.get();
+        out[0] = '[';
+        std::memcpy(out + 1, bytes.data(), bytes.size());
+        size_t length = bytes.size() + 1;
+        if (!closes)
+            out[length++] = ']';
+        simdjson::dom::element root;
+        return parser.parse(out, length, false).get(root) == simdjson::SUCCESS
+               && root.get_array().get(items) == simdjson::SUCCESS;
+    }
+};
+
+SliceReader &sliceReader()
 {
-    thread_local simdjson::dom::parser parser(0);
-    if (parser.capacity() < capacity && parser.allocate(capacity) != simdjson::SUCCESS)
-        parser = simdjson::dom::parser(0);
-    return parser;
+    thread_local SliceReader reader;
+    return reader;
 }
 
 inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // A comma between two items of the top-level list at `i`: "}" before it and "{" after it,
 // blanks aside. A comma inside a string or a nested list looks the same; the slice's parse
-// tells them apart. `itemStart` is how the first item began: commas followed by it are tried
-// first.
-bool looksLikeItemComma(const char *data, size_t begin, size_t end, size_t i, std::string_view itemStart)
+// tells them apart. With `itemStart` (how the first item began), only commas followed by it.
+bool looksLikeItemComma(std::string_view data, size_t begin, size_t i, std::string_view itemStart)
 {
     size_t before = i;
     while (before > begin && isJsonSpace(data[before - 1]))
@@ -830,97 +860,86 @@ bool looksLikeItemComma(const char *data, size_t begin, size_t end, size_t i, st
     if (before == begin || data[before - 1] != '}')
         return false;
     size_t after = i + 1;
-    while (after < end && isJsonSpace(data[after]))
+    while (after < data.size() && isJsonSpace(data[after]))
         ++after;
     if (itemStart.empty())
-        return after < end && data[after] == '{';
-    return end - after >= itemStart.size() && std::string_view(data + after, itemStart.size()) == itemStart;
+        return after < data.size() && data[after] == '{';
+    return data.substr(after, itemStart.size()) == itemStart;
+}
+
+// The last item comma in (begin, limit), or npos.
+size_t lastItemComma(std::string_view data, size_t begin, size_t limit, std::string_view itemStart)
+{
+    for (size_t i = limit; i-- > begin + 1;) {
+        if (data[i] == ',' && looksLikeItemComma(data, begin, i, itemStart))
+            return i;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
 
-std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(QByteArray &bytes, int currentYear,
+std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(const QByteArray &bytes, int currentYear,
                                                                const StreamUrlPrefix &prefix, size_t sliceBytes)
 {
-    const qsizetype size = bytes.size();
-    qsizetype open = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (open < size && isJsonSpace(bytes.at(open)))
+    const std::string_view data(bytes.constData(), size_t(bytes.size()));
+    size_t open = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (open < data.size() && isJsonSpace(data[open]))
         ++open;
-    if (open >= size || bytes.at(open) != '[')
+    if (open >= data.size() || data[open] != '[')
         return std::nullopt;
-    // The slices are parsed in place: the padding simdjson reads past each must be allocated.
-    bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    char *data = bytes.data();
-    const size_t n = size_t(size);
 
     // How the first item begins, up to its first key: `{"num"`.
     std::string itemStart;
     {
-        size_t i = size_t(open) + 1;
-        while (i < n && isJsonSpace(data[i]))
+        size_t i = open + 1;
+        while (i < data.size() && isJsonSpace(data[i]))
             ++i;
-        const size_t keyEnd = i + 1 < n && data[i] == '{' && data[i + 1] == '"'
-                                  ? std::string_view(data, n).find('"', i + 2)
-                                  : std::string_view::npos;
+        const size_t keyEnd = data.substr(i, 2) == "{\"" ? data.find('"', i + 2) : std::string_view::npos;
         if (keyEnd != std::string_view::npos && keyEnd - i < 64)
-            itemStart.assign(data + i, keyEnd + 1 - i);
+            itemStart.assign(data.substr(i, keyEnd + 1 - i));
     }
 
-    simdjson::dom::parser &parser = sliceParser(sliceBytes + 64);
-    if (parser.capacity() < sliceBytes + 1)
+    SliceReader &reader = sliceReader();
+    if (!reader.reserve(sliceBytes))
         return std::nullopt;
     ListDecoder decoder(currentYear, prefix);
     QList<MovieItem> movies;
-    movies.reserve(qsizetype(n / 512));
+    movies.reserve(qsizetype(data.size() / 600));
     constexpr int kMaxTries = 16;
-    size_t begin = size_t(open);
+    // Each slice runs from just after a "[" or an item comma to the next item comma.
+    size_t begin = open;
     for (;;) {
-        const bool last = n - begin <= sliceBytes;
-        // Candidate cuts, from the end of the slice back.
-        size_t limit = last ? n : begin + sliceBytes;
+        const bool last = data.size() - begin - 1 <= sliceBytes;
+        size_t limit = last ? data.size() : begin + 1 + sliceBytes;
         bool parsed = false;
         for (int attempt = 0; attempt < kMaxTries && !parsed; ++attempt) {
-            size_t end = n;
+            size_t end = data.size();
             if (!last) {
-                end = std::string_view::npos;
-                for (int pass = 0; pass < 2 && end == std::string_view::npos; ++pass) {
-                    const std::string_view start = pass == 0 ? std::string_view(itemStart) : std::string_view();
-                    for (size_t i = limit; i-- > begin + 1;) {
-                        if (data[i] == ',' && looksLikeItemComma(data, begin, n, i, start)) {
-                            end = i;
-                            break;
-                        }
-                    }
-                }
+                end = lastItemComma(data, begin, limit, itemStart);
+                if (end == std::string_view::npos && !itemStart.empty())
+                    end = lastItemComma(data, begin, limit, {});
                 if (end == std::string_view::npos)
                     return std::nullopt; // an item larger than a slice: parsed whole
             }
-            const char savedBegin = data[begin];
-            data[begin] = '[';
-            const char savedEnd = last ? 0 : data[end];
-            if (!last)
-                data[end] = ']';
-            const size_t length = last ? n - begin : end + 1 - begin;
-            simdjson::dom::element root;
             simdjson::dom::array items;
-            parsed = parser.parse(data + begin, length, false).get(root) == simdjson::SUCCESS
-                     && root.get_array().get(items) == simdjson::SUCCESS;
-            if (parsed)
-                decoder.append(items, movies);
-            data[begin] = savedBegin;
-            if (!last)
-                data[end] = savedEnd;
+            parsed = reader.parse(data.substr(begin + 1, end - begin - 1), last, items);
             if (parsed) {
-                if (last)
-                    return movies;
+                decoder.append(items, movies);
                 begin = end;
             } else if (last) {
-                return std::nullopt; // not a valid list: the whole parse reports it
+                return std::nullopt; // not a valid list: the whole parse says so
             } else {
-                limit = end; // a comma inside a string or a nested list: an earlier one
+                limit = end; // a comma inside a string or a nested list: try an earlier one
             }
         }
         if (!parsed)
             return std::nullopt;
+        if (last)
+            break;
     }
+    // A catalogue is kept for long: no room left over.
+    if (movies.capacity() - movies.size() > movies.size() / 16)
+        movies.squeeze();
+    return movies;
 }

@@ -53,10 +53,11 @@ struct MovieModel {
 
     // itemsFromJson of a whole "get_vod_streams" reply that is a JSON list (after an optional
     // byte-order mark), parsed slice by slice with one small parser kept per thread, so the
-    // reply is never parsed whole; `bytes` are left as they were. None when the reply is not a
+    // reply is never parsed whole. None when the reply is not a
     // list, not valid JSON, or holds an item larger than a slice: the caller parses it whole.
+    // `bytes` are only read.
     static constexpr size_t kReplySliceBytes = size_t(256) << 10;
-    [[nodiscard]] static std::optional<QList<MovieItem>> itemsFromListReply(QByteArray &bytes, int currentYear,
+    [[nodiscard]] static std::optional<QList<MovieItem>> itemsFromListReply(const QByteArray &bytes, int currentYear,
                                                                             const StreamUrlPrefix &prefix,
                                                                             size_t sliceBytes = kReplySliceBytes);
 

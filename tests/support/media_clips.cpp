@@ -9,6 +9,8 @@ namespace TestSupport {
 
 namespace {
 
+const QString kMovingPicture = QStringLiteral("color=c=red:s=160x90:r=25");
+
 QStringList movingPictureInput(int seconds)
 {
     return {QStringLiteral("-y"),
@@ -17,7 +19,7 @@ QStringList movingPictureInput(int seconds)
             QStringLiteral("-f"),
             QStringLiteral("lavfi"),
             QStringLiteral("-i"),
-            QStringLiteral("color=c=red:s=160x90:r=25:d=%1,hue=h=t*90").arg(seconds),
+            kMovingPicture + QStringLiteral(":d=%1,hue=h=t*90").arg(seconds),
             QStringLiteral("-an"),
             QStringLiteral("-c:v"),
             QStringLiteral("libx264"),
@@ -38,15 +40,29 @@ bool runFfmpeg(const QStringList &args)
 
 } // namespace
 
-QMap<QString, QByteArray> makeMovingHls(int seconds)
+QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
         return {};
-    QStringList args = movingPictureInput(seconds);
-    args << QStringLiteral("-f") << QStringLiteral("hls") << QStringLiteral("-hls_time") << QStringLiteral("1")
-         << QStringLiteral("-hls_list_size") << QStringLiteral("0") << QStringLiteral("-hls_playlist_type")
-         << QStringLiteral("vod") << QStringLiteral("-hls_segment_filename") << dir.filePath(QStringLiteral("seg%d.ts"))
+    QStringList args{QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-f"), QStringLiteral("lavfi"),     QStringLiteral("-i"),
+                     spec.picture};
+    if (spec.withSound) {
+        args << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+             << QStringLiteral("sine=f=440:sample_rate=22050") << QStringLiteral("-c:a") << QStringLiteral("aac")
+             << QStringLiteral("-b:a") << QStringLiteral("16k") << QStringLiteral("-ac") << QStringLiteral("1");
+    } else {
+        args << QStringLiteral("-an");
+    }
+    args << QStringLiteral("-t") << QString::number(spec.seconds) << QStringLiteral("-c:v") << QStringLiteral("libx264")
+         << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-g") << QStringLiteral("5")
+         << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p") << QStringLiteral("-f") << QStringLiteral("hls")
+         << QStringLiteral("-hls_time") << QStringLiteral("1") << QStringLiteral("-hls_list_size")
+         << QStringLiteral("0");
+    if (spec.vodPlaylist)
+        args << QStringLiteral("-hls_playlist_type") << QStringLiteral("vod");
+    args << QStringLiteral("-hls_segment_filename") << dir.filePath(QStringLiteral("seg%d.ts"))
          << dir.filePath(QStringLiteral("index.m3u8"));
     if (!runFfmpeg(args))
         return {};
@@ -59,6 +75,11 @@ QMap<QString, QByteArray> makeMovingHls(int seconds)
         files.insert(name, file.readAll());
     }
     return files.contains(QStringLiteral("index.m3u8")) ? files : QMap<QString, QByteArray>();
+}
+
+QMap<QString, QByteArray> makeMovingHls(int seconds)
+{
+    return makeHls({kMovingPicture + QStringLiteral(",hue=h=t*90"), seconds, false, true});
 }
 
 QByteArray makeMovingClip(int seconds, const QString &format)

@@ -22,6 +22,18 @@ namespace TestSupport {
 // "index.m3u8" and "seg0.ts", "seg1.ts", ... by file name; empty when ffmpeg failed.
 [[nodiscard]] QMap<QString, QByteArray> makeMovingHls(int seconds);
 
+// An HLS clip of one-second segments, named as makeMovingHls names them.
+struct HlsClipSpec {
+    // An ffmpeg lavfi video graph with its size and rate ("testsrc2=s=160x90:r=25").
+    QString picture;
+    int seconds = 10;
+    // A quiet 440 Hz tone as a second, AAC, track.
+    bool withSound = false;
+    // "#EXT-X-PLAYLIST-TYPE:VOD" in the playlist.
+    bool vodPlaylist = false;
+};
+[[nodiscard]] QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec);
+
 // Not black: some channel clearly lit.
 [[nodiscard]] inline bool isLit(QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 80; }
 // Two looks at a moving picture: the colour has changed clearly.

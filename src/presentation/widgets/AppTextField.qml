@@ -29,6 +29,7 @@ TextField {
     passwordCharacter: "\u2022"
     selectByMouse: enableInteractiveSelection
     verticalAlignment: TextInput.AlignVCenter
+    horizontalAlignment: TextInput.AlignLeft
     color: Theme.onSurface
     selectionColor: Theme.textSelection
     selectedTextColor: Theme.onSurface
@@ -65,6 +66,7 @@ TextField {
     Text {
         id: floatingLabel
         objectName: "textFieldLabel"
+        horizontalAlignment: Text.AlignLeft
         visible: control.labelText.length > 0
         text: control.labelText
         textFormat: Text.PlainText

@@ -48,6 +48,7 @@ Item {
 
     Text {
         objectName: "marqueeStatic"
+        horizontalAlignment: Text.AlignLeft
         visible: !layout.empty && !layout.scrolling
         width: layout.bounded ? root.availableWidth : implicitWidth
         text: layout.displayText

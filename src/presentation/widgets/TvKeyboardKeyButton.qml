@@ -66,6 +66,7 @@ TvFocusable {
                 color: root.contentColor
             }
             Text {
+                horizontalAlignment: Text.AlignLeft
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.parent.width - 8 - (root.iconName.length > 0 ? root.iconSize + root.iconGap : 0))
                 text: root.label

@@ -48,6 +48,7 @@ Popup {
     contentItem: Column { // qmllint disable
         spacing: 16
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: qsTranslate("remove_account", "Remove account")
             font: Theme.headlineSmall
@@ -55,6 +56,7 @@ Popup {
         }
         Text {
             objectName: "removeAccountPrompt"
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             wrapMode: Text.WordWrap
             text: dialog.prompt

@@ -48,6 +48,7 @@ Rectangle {
             spacing: 8
             Text {
                 objectName: "savedAccountsError"
+                horizontalAlignment: Text.AlignLeft
                 width: parent.width
                 text: section.form.savedAccountsError
                 textFormat: Text.PlainText
@@ -84,6 +85,7 @@ Rectangle {
 
         Text {
             objectName: "savedAccountsEmpty"
+            horizontalAlignment: Text.AlignLeft
             visible: section.form.savedAccountsStatus === LoginScreenState.Empty
             width: parent.width
             text: qsTranslate("no_saved_accounts_yet", "No saved accounts yet.")
@@ -143,6 +145,7 @@ Rectangle {
                             }
                             Text {
                                 objectName: "saved_account_name_" + row.index
+                                horizontalAlignment: Text.AlignLeft
                                 anchors.left: tile.right
                                 anchors.leftMargin: 12
                                 anchors.right: arrow.left

@@ -385,6 +385,7 @@ FocusScope {
                         }
 
                         Text {
+                            horizontalAlignment: Text.AlignLeft
                             visible: form.mode === LoginInputMode.M3u
                             width: parent.width
                             wrapMode: Text.WordWrap
@@ -465,6 +466,7 @@ FocusScope {
         Text {
             id: snackText
             objectName: "loginSnackBarText"
+            horizontalAlignment: Text.AlignLeft
             anchors.fill: parent
             anchors.margins: 14
             anchors.leftMargin: 20

@@ -26,6 +26,7 @@ Item {
 
     Text {
         id: label
+        horizontalAlignment: Text.AlignLeft
         width: root.scrolls ? implicitWidth : root.width
         visible: root.shownText.length > 0
         text: root.shownText

@@ -50,6 +50,7 @@ Item {
         Text {
             id: title
             objectName: "mobilePanelTitle"
+            horizontalAlignment: Text.AlignLeft
             anchors.left: icon.right
             anchors.leftMargin: 8
             anchors.right: count.left

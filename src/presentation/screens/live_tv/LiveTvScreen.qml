@@ -56,6 +56,7 @@ FocusScope {
         height: Theme.appBarHeight
 
         Text {
+            horizontalAlignment: Text.AlignLeft
             anchors.left: parent.left
             anchors.leftMargin: 16
             anchors.right: actions.left
@@ -96,6 +97,7 @@ FocusScope {
 
                 Text {
                     objectName: "liveSearchText"
+                    horizontalAlignment: Text.AlignLeft
                     anchors.left: parent.left
                     anchors.leftMargin: 14
                     anchors.right: parent.right
@@ -291,7 +293,9 @@ FocusScope {
     Component {
         id: fullscreenOverlay
         Item {
+            property real leadingInset: 0
             PlayerTopBarOverlay {
+                leadingInset: parent.leadingInset
                 shown: liveState.isTopBarVisible // qmllint disable unqualified
                 hasChannel: liveState.hasSelectedChannel // qmllint disable unqualified
                 channelName: liveState.selectedChannelName // qmllint disable unqualified
@@ -353,6 +357,7 @@ FocusScope {
                 width: parent.width
                 Text {
                     objectName: "favoriteSheetTitle"
+                    horizontalAlignment: Text.AlignLeft
                     width: parent.width
                     text: favoriteSheet.channelName
                     textFormat: Text.PlainText

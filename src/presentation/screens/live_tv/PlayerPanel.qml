@@ -112,6 +112,7 @@ Item {
             color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.14)
             Text {
                 id: infoText
+                horizontalAlignment: Text.AlignLeft
                 anchors.fill: parent
                 anchors.margins: 8
                 text: root.screenState.catalogInfoMessage
@@ -138,6 +139,7 @@ Item {
             }
             Text {
                 objectName: "playerStripText"
+                horizontalAlignment: Text.AlignLeft
                 anchors.left: stripIcon.right
                 anchors.leftMargin: 8
                 anchors.right: parent.right

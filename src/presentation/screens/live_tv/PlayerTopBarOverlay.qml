@@ -11,6 +11,8 @@ Item {
     property string channelLogo: ""
     property string facts: ""
     property bool isFavorite: false
+    // Room kept free at the start edge (the fullscreen page's control pill).
+    property real leadingInset: 0
 
     anchors.fill: parent
     opacity: shown ? 1 : 0
@@ -21,8 +23,10 @@ Item {
         objectName: "playerTopBar"
         anchors.top: parent.top
         anchors.topMargin: 12
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - 24
+        anchors.left: parent.left
+        anchors.leftMargin: 12 + root.leadingInset
+        anchors.right: parent.right
+        anchors.rightMargin: 12
         height: barRow.implicitHeight + 20
         radius: 12
         color: Qt.rgba(0, 0, 0, 0.66)
@@ -75,6 +79,7 @@ Item {
                 }
                 Text {
                     objectName: "topBarFacts"
+                    horizontalAlignment: Text.AlignLeft
                     width: parent.width
                     visible: root.facts.length > 0
                     text: root.facts

@@ -46,6 +46,7 @@ Item {
             font.pixelSize: root.metrics.iconSize
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             anchors.left: icon.right
             anchors.leftMargin: root.metrics.horizontalPadding
             anchors.right: count.left
@@ -61,6 +62,7 @@ Item {
         }
         Text {
             id: count
+            horizontalAlignment: Text.AlignLeft
             anchors.right: parent.right
             anchors.rightMargin: root.metrics.horizontalPadding
             anchors.verticalCenter: parent.verticalCenter

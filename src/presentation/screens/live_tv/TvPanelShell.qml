@@ -60,6 +60,7 @@ TvFocusable {
             Text {
                 id: titleText
                 objectName: "panelTitle"
+                horizontalAlignment: Text.AlignLeft
                 anchors.left: iconText.right
                 anchors.leftMargin: 6
                 anchors.right: trailingText.left

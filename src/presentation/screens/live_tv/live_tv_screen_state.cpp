@@ -75,9 +75,12 @@ void LiveTvScreenState::setTvMode(bool tvMode)
 {
     if (m_tvMode == tvMode)
         return;
+    const bool before = tvLayout();
     m_tvMode = tvMode;
     emit layoutChanged();
     recompute();
+    if (before != tvLayout())
+        tvLayoutChanged();
 }
 
 void LiveTvScreenState::setViewportWidth(double width)
@@ -87,8 +90,10 @@ void LiveTvScreenState::setViewportWidth(double width)
     const bool before = tvLayout();
     m_viewportWidth = width;
     emit layoutChanged();
-    if (before != tvLayout())
+    if (before != tvLayout()) {
         recompute();
+        tvLayoutChanged();
+    }
 }
 
 void LiveTvScreenState::setViewportHeight(double height)
@@ -98,8 +103,10 @@ void LiveTvScreenState::setViewportHeight(double height)
     const bool before = tvLayout();
     m_viewportHeight = height;
     emit layoutChanged();
-    if (before != tvLayout())
+    if (before != tvLayout()) {
         recompute();
+        tvLayoutChanged();
+    }
 }
 
 void LiveTvScreenState::setSearchLabel(const QString &label)
@@ -167,6 +174,26 @@ void LiveTvScreenState::setRightToLeft(bool rightToLeft)
         return;
     m_rightToLeft = rightToLeft;
     emit layoutChanged();
+}
+
+// A window that leaves the TV layout while the TV fullscreen page is open ends the TV fullscreen
+// state after the frame (the page itself stays open until it is closed).
+void LiveTvScreenState::tvLayoutChanged()
+{
+    if (!m_isTvFullscreenOpen || tvLayout())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_isTvFullscreenOpen || tvLayout())
+                return;
+            m_cursor.cancelHold();
+            m_cursor.syncToSelectedChannel(m_state);
+            m_isTvFullscreenOpen = false;
+            emit fullscreenChanged();
+            recompute();
+        },
+        Qt::QueuedConnection);
 }
 
 bool LiveTvScreenState::tvLayout() const

@@ -261,6 +261,7 @@ signals:
     void retryFocusRequested();
 
 private:
+    void tvLayoutChanged();
     void onControllerState();
     void onFavoritesState();
     void recompute();

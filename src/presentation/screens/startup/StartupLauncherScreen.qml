@@ -125,6 +125,7 @@ Item {
                         Text {
                             id: headline
                             objectName: "syncHeadline"
+                            horizontalAlignment: Text.AlignLeft
                             anchors.left: statusIcon.right
                             anchors.leftMargin: 12
                             anchors.right: percent.left
@@ -166,6 +167,7 @@ Item {
 
                     Text {
                         objectName: "syncErrorDetail"
+                        horizontalAlignment: Text.AlignLeft
                         visible: screen.controller ? screen.controller.hasErrorDetail : false
                         width: parent.width
                         text: screen.controller ? screen.controller.errorDetail : ""

@@ -50,6 +50,7 @@ Rectangle {
             height: Math.max(titleText.implicitHeight, pillBox.height)
             Text {
                 id: titleText
+                horizontalAlignment: Text.AlignLeft
                 anchors.left: parent.left
                 anchors.right: pillBox.left
                 anchors.rightMargin: 8
@@ -92,6 +93,7 @@ Rectangle {
             }
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: card.summary
             textFormat: Text.PlainText
@@ -103,6 +105,7 @@ Rectangle {
             color: Theme.onSurface
         }
         Text {
+            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: card.detail
             textFormat: Text.PlainText

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -60,6 +61,17 @@ public:
     void servePlaylist(const QByteArray &m3u)
     {
         server.on("GET", QStringLiteral("/list.m3u"), ScriptedResponse::bytes(m3u, "audio/x-mpegurl"));
+    }
+
+    // The files of an HLS clip under `base` ("/ch0/"); the URL of its playlist.
+    QString serveHls(const QString &base, const QMap<QString, QByteArray> &clip)
+    {
+        for (auto it = clip.cbegin(); it != clip.cend(); ++it) {
+            const bool playlist = it.key().endsWith(QStringLiteral(".m3u8"));
+            server.on("GET", base + it.key(),
+                      ScriptedResponse::bytes(it.value(), playlist ? "application/vnd.apple.mpegurl" : "video/mp2t"));
+        }
+        return server.url(base + QStringLiteral("index.m3u8")).toString();
     }
 
     ScriptedHttpServer server;

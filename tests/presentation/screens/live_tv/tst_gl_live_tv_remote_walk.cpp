@@ -12,12 +12,11 @@
 #include "presentation/localization/key_translator.h"
 #include "presentation/navigation/app_navigator.h"
 #include "presentation/screens/live_tv/live_tv_screen_state.h"
+#include "support/media_clips.h"
 #include "support/quick_test_host.h"
-#include "support/temp_folder.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
@@ -114,26 +113,18 @@ class TestGlLiveTvRemoteWalk : public QObject {
     Q_OBJECT
 
 private:
-    TestSupport::TempFolder m_clips;
-    QStringList m_segments;
+    QMap<QString, QByteArray> m_clip;
     std::unique_ptr<KeyTranslator> m_translator;
 
     // Three channels (two in News, one in Sports), each the HLS clip.
     void serveChannels(LiveScreenFixture &fixture)
     {
-        ScriptedHttpServer &server = fixture.server;
         QList<LiveM3uEntry> entries;
         const QStringList names{QStringLiteral("Alpha News"), QStringLiteral("Bravo News"),
                                 QStringLiteral("Charlie Sports")};
         for (int i = 0; i < names.size(); ++i) {
-            const QString base = QStringLiteral("/ch%1/").arg(i);
-            server.on("GET", base + QStringLiteral("index.m3u8"),
-                      ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")),
-                                              "application/vnd.apple.mpegurl"));
-            for (const QString &segment : m_segments)
-                server.on("GET", base + segment, ScriptedResponse::bytes(m_clips.readFile(segment), "video/mp2t"));
-            entries.append({names.at(i), i < 2 ? QStringLiteral("News") : QStringLiteral("Sports"),
-                            server.url(base + QStringLiteral("index.m3u8")).toString()});
+            const QString url = fixture.serveHls(QStringLiteral("/ch%1/").arg(i), m_clip);
+            entries.append({names.at(i), i < 2 ? QStringLiteral("News") : QStringLiteral("Sports"), url});
         }
         fixture.servePlaylist(liveM3u(entries));
     }
@@ -157,50 +148,9 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             QSKIP("ffmpeg is needed to make the test clips");
-        // 30 s of a moving test picture, 160x90, as HLS in 1 s segments.
-        QProcess ffmpeg;
-        ffmpeg.setWorkingDirectory(m_clips.path());
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-y",
-                                                "-loglevel",
-                                                "error",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "testsrc2=s=160x90:d=30:r=25",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "sine=f=440:d=30:sample_rate=22050",
-                                                "-c:v",
-                                                "libx264",
-                                                "-pix_fmt",
-                                                "yuv420p",
-                                                "-preset",
-                                                "ultrafast",
-                                                "-g",
-                                                "5",
-                                                "-c:a",
-                                                "aac",
-                                                "-b:a",
-                                                "16k",
-                                                "-ac",
-                                                "1",
-                                                "-f",
-                                                "hls",
-                                                "-hls_time",
-                                                "1",
-                                                "-hls_list_size",
-                                                "0",
-                                                "-hls_segment_filename",
-                                                "seg%d.ts",
-                                                "index.m3u8"});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
-        for (const QString &name : m_clips.fileNames()) {
-            if (name.endsWith(QStringLiteral(".ts")))
-                m_segments.append(name);
-        }
-        QVERIFY(m_segments.size() >= 10);
+        // 30 s of a moving test picture with sound, 160x90, as HLS in 1 s segments.
+        m_clip = TestSupport::makeHls({QStringLiteral("testsrc2=s=160x90:r=25"), 30, true, false});
+        QVERIFY(m_clip.contains(QStringLiteral("index.m3u8")) && m_clip.contains(QStringLiteral("seg10.ts")));
     }
 
     void cleanup() { useArabic(false); }
@@ -275,6 +225,16 @@ private slots:
         const QImage first = cropOf(host.view()->grabWindow(), fullscreenVideo);
         QVERIFY(waitFor([&] { return cropOf(host.view()->grabWindow(), fullscreenVideo) != first; }, 5000));
         host.screenshot(QStringLiteral("live_tv_walk_fullscreen") + suffix);
+        // The control pill keeps clear of the top bar's name, and the name starts at the layout's
+        // start edge (the right one in Arabic).
+        QQuickItem *pill = host.item(QStringLiteral("fullscreenControls"));
+        auto *fullscreenName = page->findChild<QQuickItem *>(QStringLiteral("topBarName"));
+        QVERIFY(pill && fullscreenName && !fullscreenName->childItems().isEmpty());
+        QVERIFY(!pill->mapRectToScene(pill->boundingRect())
+                     .intersects(fullscreenName->mapRectToScene(fullscreenName->boundingRect())));
+        const QQuickItem *nameLabel = fullscreenName->childItems().constFirst();
+        QCOMPARE(nameLabel->property("effectiveHorizontalAlignment").toInt(),
+                 int(arabic ? Qt::AlignRight : Qt::AlignLeft));
 
         // Down zaps to the next visible channel (wrapping), Up back.
         host.key(Qt::Key_Down);
@@ -442,7 +402,9 @@ private slots:
         tap(host, host.item(QStringLiteral("searchButton")));
         QVERIFY(waitFor([&] { return live->searchQuery().isEmpty() && !state->isSearchMode(); }, 3000));
 
-        // A tap on the preview: the fullscreen page on the same handle, a moving picture.
+        // A tap on the preview: the fullscreen page on the same handle, a moving picture. (The
+        // favourites folder switched to its channel: wait until that one plays.)
+        QVERIFY(waitFor([&] { return live->isVideoVisible(); }, 20000));
         VideoPlayerController *previewHandle = live->activeVideoControllerObject();
         QVERIFY(previewHandle);
         tap(host, host.item(QStringLiteral("playerSurface")));

@@ -8,12 +8,11 @@
 #include "performance/low_end_network_image.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "presentation/screens/live_tv/live_tv_screen_state.h"
+#include "support/media_clips.h"
 #include "support/quick_test_host.h"
-#include "support/temp_folder.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QStandardPaths>
@@ -91,8 +90,7 @@ class TestGlLiveTvScreen : public QObject {
     Q_OBJECT
 
 private:
-    TestSupport::TempFolder m_clips;
-    QStringList m_segments;
+    QMap<QString, QByteArray> m_clip;
 
 private slots:
     void initTestCase()
@@ -100,70 +98,23 @@ private slots:
         std::setlocale(LC_NUMERIC, "C");
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             QSKIP("ffmpeg is needed to make the test clips");
-        // 20 s of orange, 160x90, as HLS in 1 s MPEG-TS segments.
-        QProcess ffmpeg;
-        ffmpeg.setWorkingDirectory(m_clips.path());
-        ffmpeg.start(QStringLiteral("ffmpeg"), {"-y",
-                                                "-loglevel",
-                                                "error",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "color=c=orange:s=160x90:d=20:r=25",
-                                                "-f",
-                                                "lavfi",
-                                                "-i",
-                                                "sine=f=440:d=20:sample_rate=22050",
-                                                "-c:v",
-                                                "libx264",
-                                                "-pix_fmt",
-                                                "yuv420p",
-                                                "-preset",
-                                                "ultrafast",
-                                                "-g",
-                                                "5",
-                                                "-c:a",
-                                                "aac",
-                                                "-b:a",
-                                                "16k",
-                                                "-ac",
-                                                "1",
-                                                "-f",
-                                                "hls",
-                                                "-hls_time",
-                                                "1",
-                                                "-hls_list_size",
-                                                "0",
-                                                "-hls_segment_filename",
-                                                "seg%d.ts",
-                                                "index.m3u8"});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        QCOMPARE(ffmpeg.exitCode(), 0);
-        for (const QString &name : m_clips.fileNames()) {
-            if (name.endsWith(QStringLiteral(".ts")))
-                m_segments.append(name);
-        }
-        QVERIFY(m_segments.size() >= 10);
+        // 20 s of orange with sound, 160x90, as HLS in 1 s MPEG-TS segments.
+        m_clip = TestSupport::makeHls({QStringLiteral("color=c=orange:s=160x90:r=25"), 20, true, false});
+        QVERIFY(m_clip.contains(QStringLiteral("index.m3u8")) && m_clip.contains(QStringLiteral("seg10.ts")));
     }
 
     void playsShowsErrorsAndReconnects()
     {
         LiveScreenFixture fixture;
         ScriptedHttpServer &server = fixture.server;
-        server.on(
-            "GET", QStringLiteral("/good/index.m3u8"),
-            ScriptedResponse::bytes(m_clips.readFile(QStringLiteral("index.m3u8")), "application/vnd.apple.mpegurl"));
-        for (const QString &segment : m_segments)
-            server.on("GET", QStringLiteral("/good/") + segment,
-                      ScriptedResponse::bytes(m_clips.readFile(segment), "video/mp2t"));
+        const QString good = fixture.serveHls(QStringLiteral("/good/"), m_clip);
         server.on("GET", QStringLiteral("/dead/index.m3u8"), ScriptedResponse::statusOnly(404));
         // A live playlist that never grows past its two segments: the player runs dry.
         const QByteArray stalled = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
                                    "#EXTINF:1.0,\n/good/seg0.ts\n#EXTINF:1.0,\n/good/seg1.ts\n";
         server.on("GET", QStringLiteral("/stall/index.m3u8"),
                   ScriptedResponse::bytes(stalled, "application/vnd.apple.mpegurl"));
-        fixture.servePlaylist(liveM3u({{QStringLiteral("Alpha Good Channel"), QStringLiteral("News"),
-                                        server.url(QStringLiteral("/good/index.m3u8")).toString()},
+        fixture.servePlaylist(liveM3u({{QStringLiteral("Alpha Good Channel"), QStringLiteral("News"), good},
                                        {QStringLiteral("Bravo Dead Channel"), QStringLiteral("News"),
                                         server.url(QStringLiteral("/dead/index.m3u8")).toString()},
                                        {QStringLiteral("Charlie Stalling Channel"), QStringLiteral("Sports"),

@@ -8,6 +8,7 @@
 #include "support/fake_video_engine.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "presentation/localization/key_translator.h"
+#include "presentation/navigation/app_navigator.h"
 #include "presentation/screens/live_tv/live_tv_screen_state.h"
 #include "support/quick_test_host.h"
 
@@ -214,6 +215,35 @@ private slots:
         QCOMPARE(host.item(QStringLiteral("mobileEmptyText"))->property("text").toString(),
                  arabic ? host.item(QStringLiteral("mobileEmptyText"))->property("text").toString()
                         : QStringLiteral("No favorite channels yet."));
+    }
+
+    // The window turning from the TV to the phone layout while the TV fullscreen page is open ends
+    // the TV fullscreen state (the TV layout's keys and black body) but leaves the page open.
+    void windowLeavingTvLayoutEndsTvFullscreen()
+    {
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenNavigatorHostQml(true), {1920, 1080});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        QVERIFY(state);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QTRY_VERIFY(!state->selectedChannelId().isEmpty());
+        auto *flow = qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")));
+        QVERIFY(flow);
+        state->enterTvFullscreen();
+        QTRY_COMPARE(flow->depth(), 2);
+        QVERIFY(state->isTvFullscreenOpen());
+
+        host.view()->resize(412, 915);
+        QTRY_VERIFY(!state->tvLayout());
+        QTRY_VERIFY(!state->isTvFullscreenOpen());
+        QVERIFY(state->isRouteFullscreenActive());
+        QCOMPARE(flow->depth(), 2);
+
+        flow->pop();
+        QTRY_VERIFY(!state->isRouteFullscreenActive());
+        QCOMPARE(flow->depth(), 1);
     }
 
     void loadingAndErrorBodies()

@@ -79,9 +79,18 @@ FocusScope {
         onFullscreenToggled: page.closePage()
     }
 
+    // An overlay with a `leadingInset` property keeps that much room free for the control pill,
+    // so the pill never covers what the overlay shows at its top start.
     Loader {
+        id: overlayLoader
         anchors.fill: parent
         sourceComponent: page.topOverlay
+    }
+    Binding {
+        target: overlayLoader.item
+        property: "leadingInset"
+        value: controlsBox.width + 12
+        when: overlayLoader.item !== null && overlayLoader.item.hasOwnProperty("leadingInset")
     }
 
     // Pointers: every press is an interaction; a double tap closes; a vertical drag zaps.
@@ -112,6 +121,7 @@ FocusScope {
     }
 
     Rectangle {
+        id: controlsBox
         objectName: "fullscreenControls"
         anchors.left: parent.left
         anchors.top: parent.top

@@ -65,10 +65,10 @@ CompactText::CompactText(CompactText &&other) noexcept
 
 CompactText &CompactText::operator=(const CompactText &other) noexcept
 {
-    if (m_block != other.m_block) {
-        retain(other.m_block);
-        release(std::exchange(m_block, other.m_block));
-    }
+    if (this == &other || m_block == other.m_block)
+        return *this;
+    retain(other.m_block);
+    release(std::exchange(m_block, other.m_block));
     return *this;
 }
 

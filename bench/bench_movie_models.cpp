@@ -279,6 +279,20 @@ void BM_DecodeWholeReply(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeWholeReply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Freeing a finished 100,000-movie list: what a thread pays when it drops the last reference
+// (the libraries hand that to a worker).
+void BM_FreeMovieList(benchmark::State &state)
+{
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(reply(), kCurrentYear, prefix);
+        state.ResumeTiming();
+        movies.reset();
+    }
+}
+BENCHMARK(BM_FreeMovieList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The entities straight from a parsed document (the models and entity stages in one).
 void BM_StageItemsFromDocument(benchmark::State &state)
 {

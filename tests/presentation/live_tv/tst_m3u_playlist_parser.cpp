@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +27,44 @@ LiveCatalog parse(const QString &text, const QString &location = QStringLiteral(
 }
 
 QString orNull(const std::optional<QString> &value) { return value ? *value : QString(); }
+
+// Every field of a catalogue as one text, for comparing two parses.
+QString catalogDigest(const LiveCatalog &catalog)
+{
+    QStringList out;
+    out << catalog.sourceName;
+    for (const LiveCategory &c : catalog.categories)
+        out << QStringLiteral("category %1|%2|%3|%4").arg(c.id, c.name).arg(c.channelCount).arg(c.isSynthetic);
+    for (const LiveChannel &c : catalog.channels) {
+        QStringList metadata;
+        for (const auto &entry : c.metadata)
+            metadata << entry.first + QLatin1Char('=') + entry.second.toString();
+        out << QStringList{c.id,
+                           c.streamId ? QString::number(*c.streamId) : QStringLiteral("-"),
+                           c.name,
+                           c.categoryId,
+                           c.categoryName,
+                           c.logo,
+                           c.streamUrl,
+                           c.epgChannelId ? *c.epgChannelId : QStringLiteral("-"),
+                           headerText(c.headers),
+                           metadata.join(QLatin1Char('|'))}
+                   .join(QLatin1Char(' '));
+        for (const LiveStreamVariant &v : c.streamVariants)
+            out << QStringList{v.id,
+                               v.url,
+                               v.label,
+                               orNull(v.qualityLabel),
+                               orNull(v.codecLabel),
+                               liveStreamFormatHintName(v.formatHint),
+                               headerText(v.headers),
+                               QString::number(v.isDefault),
+                               QString::number(v.isFallback),
+                               QString::number(v.metadata.size())}
+                       .join(QLatin1Char(' '));
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 } // namespace
 
@@ -682,24 +721,105 @@ private Q_SLOTS:
         QCOMPARE(catalog.categories[1].channelCount, 1);
     }
 
-    void yieldsEvery250Lines_data()
+    // A small text is parsed at once; a large one on the pool while the caller's event loop
+    // keeps turning, and the caller gets the finished catalogue.
+    void largeTextsParseOffTheCallersThread_data()
     {
-        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("entries");
         QTest::addColumn<bool>("finishesAtOnce");
-        QTest::newRow("249 lines") << 249 << true;
-        QTest::newRow("250 lines") << 250 << false;
+        QTest::newRow("small") << 100 << true;
+        QTest::newRow("large") << 20000 << false;
     }
-    void yieldsEvery250Lines()
+    void largeTextsParseOffTheCallersThread()
     {
-        QFETCH(int, lines);
+        QFETCH(int, entries);
         QFETCH(bool, finishesAtOnce);
-        QString text;
-        for (int i = 0; i < lines; ++i)
-            text += (i % 2 == 0) ? QStringLiteral("#EXTINF:-1,C\n") : QStringLiteral("http://s/x.ts\n");
-        auto task = parseM3uCatalog(text, std::nullopt, QString(), QString());
-        QCOMPARE(task.isReady(), finishesAtOnce);
-        const LiveCatalog catalog = QCoro::waitFor(task);
-        QCOMPARE(catalog.channels.size(), lines / 2);
+        QString text = QStringLiteral("#EXTM3U\n");
+        for (int i = 0; i < entries; ++i)
+            text += QStringLiteral("#EXTINF:-1 group-title=\"G%1\",C %2\nhttp://s/%2.ts\n").arg(i % 7).arg(i);
+        const QByteArray bytes = text.toUtf8();
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+        ticker.start();
+        auto parsing = parseM3uCatalog(text, std::nullopt, QString(), QString());
+        auto parsingBytes = parseM3uCatalogBytes(bytes, QString(), std::nullopt, QString(), QString());
+        QCOMPARE(parsing.isReady(), finishesAtOnce);
+        QCOMPARE(parsingBytes.isReady(), finishesAtOnce);
+        const LiveCatalog catalog = QCoro::waitFor(parsing);
+        const LiveCatalog fromBytes = QCoro::waitFor(parsingBytes);
+        QCOMPARE(catalog.channels.size(), entries);
+        QCOMPARE(catalogDigest(fromBytes), catalogDigest(catalog));
+        if (!finishesAtOnce)
+            QVERIFY(turns > 0);
+    }
+
+    // The text is read in pieces that start after URL lines; any piece size gives the catalogue
+    // of a one-piece read: URL numbers, groups of "#EXTGRP:" lines and header options before a
+    // piece's start, every kind of line end, blanks of other scripts, texts without a header.
+    void piecesGiveTheSameCatalogue_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("location");
+        const QString remote = QStringLiteral("http://lists.example/a/b/tv.m3u");
+        const QString local = QStringLiteral("/srv/tv/list.m3u");
+        for (const char *name : {"free-tv-playlist.m3u8", "free-tv-playlist-newest.m3u8"}) {
+            QFile file(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u/") + QLatin1String(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QTest::newRow(name) << bytes << QString() << remote;
+            QTest::newRow(QByteArray(name) + " local, latin-1")
+                << bytes << QStringLiteral("text/plain; charset=latin1") << local;
+        }
+        QByteArray mixed = "#EXTM3U\n";
+        for (int i = 0; i < 60; ++i) {
+            if (i % 9 == 0)
+                mixed += "#EXTGRP: Group " + QByteArray::number(i) + "\r\n";
+            if (i % 5 == 0)
+                mixed += "#EXTVLCOPT:http-user-agent=UA" + QByteArray::number(i) + "\r";
+            if (i % 4 != 3)
+                mixed +=
+                    "#EXTINF:-1 tvg-id=\"" + QByteArray::number(i) + "\",Ch\xc3\xa9 " + QByteArray::number(i) + "\n";
+            if (i % 11 == 0)
+                mixed += "#KODIPROP:http-referer=http://r.example/" + QByteArray::number(i) + "\n";
+            if (i % 13 == 0)
+                mixed += "\xc2\xa0\xe3\x80\x80\n\xc2\xa0#EXTGRP:Wide\n\xef\xbb\xbf  ";
+            if (i % 7 == 0)
+                mixed += "\n\t \n";
+            mixed += (i % 6 == 0 ? "  rel/" : "http://s.example/") + QByteArray::number(i) + ".ts";
+            mixed += (i % 3 == 0) ? "\r\n" : (i % 3 == 1 ? "\n" : "\r");
+        }
+        QTest::newRow("mixed, utf-8") << mixed << QString() << remote;
+        QTest::newRow("mixed, local") << mixed << QString() << local;
+        QTest::newRow("mixed, windows-1252") << mixed + "\x93" << QString() << local;
+        QTest::newRow("mixed, bom") << "\xef\xbb\xbf" + mixed << QString() << local;
+        QTest::newRow("mixed, utf-16") << QByteArray("\xff\xfe")
+                                              + QByteArray(
+                                                  reinterpret_cast<const char *>(QString::fromUtf8(mixed).utf16()),
+                                                  QString::fromUtf8(mixed).size() * 2)
+                                       << QString() << local;
+        QTest::newRow("headerless") << QByteArray("\n\nhttp://a/1.ts\nhttp://a/2.ts\r\n#EXTINF:-1,X\nhttp://a/3.ts")
+                                    << QString() << local;
+        QTest::newRow("hls") << QByteArray("#EXTM3U\n#EXT-X-TARGETDURATION:6\nseg1.ts\nseg2.ts\n") << QString()
+                             << remote;
+    }
+    void piecesGiveTheSameCatalogue()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, contentType);
+        QFETCH(QString, location);
+        const auto base = playlistBaseUrl(location);
+        const QString source = QStringLiteral("Manual Playlist");
+        const LiveCatalog whole = parseM3uBytesNow(bytes, contentType, base, location, source, bytes.size() + 1);
+        const QString expected = catalogDigest(whole);
+        const QString text = decodePlaylistBytes(bytes, contentType);
+        QCOMPARE(catalogDigest(parseM3uCatalogNow(text, base, location, source, text.size() + 1)), expected);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(37), qsizetype(4096), qsizetype(0)}) {
+            QCOMPARE(catalogDigest(parseM3uBytesNow(bytes, contentType, base, location, source, piece)), expected);
+            QCOMPARE(catalogDigest(parseM3uCatalogNow(text, base, location, source, piece)), expected);
+        }
     }
 
     void playlistBase_data()

@@ -3,20 +3,26 @@
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
-#include "platform/async/off_thread.h"
-#include "platform/async/yield_to_event_loop.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <QVarLengthArray>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 #include <deque>
+#include <exception>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -951,11 +957,28 @@ const QString &keyRawName()
     return s;
 }
 
+// Where a parser starts reading: the whole text, or a piece of it that begins right after a
+// stream URL line (so no entry is waiting and no header option is pending there).
+struct ParseStart {
+    bool atTextStart = true;
+    // Whether the text's first line is an M3U header; known up front for later pieces.
+    bool hasHeader = false;
+    // URL lines before the piece.
+    qint64 urlCount = 0;
+    // The group of the last "#EXTGRP:" line before the piece.
+    std::optional<QString> currentGroup;
+};
+
 class M3uParser {
 public:
-    M3uParser(std::optional<QUrl> base, QString location)
+    M3uParser(std::optional<QUrl> base, const QString &location, const ParseStart &start)
         : m_base(std::move(base))
-        , m_location(std::move(location))
+        // A copy of its own: the channels of one piece, built on one thread, share it.
+        , m_location(location.constData(), location.size())
+        , m_sawContent(!start.atTextStart)
+        , m_hasHeader(start.hasHeader)
+        , m_currentGroup(start.currentGroup)
+        , m_urlCount(start.urlCount)
     {
         if (m_base) {
             const QString scheme = m_base->scheme().toLower();
@@ -995,17 +1018,13 @@ public:
         addChannel(line);
     }
 
-    // Throws PlaylistFormatException when the text was not a playlist at all: no M3U header
-    // and lines that cannot be stream locations (an HTML or JSON error page, random bytes).
-    void checkIsPlaylist() const
-    {
-        if (!m_hasHeader && m_junkLines > 0)
-            throw PlaylistFormatException(QStringLiteral("The source is not a playlist"));
-    }
-
-    [[nodiscard]] std::size_t channelCount() const { return m_channels.size(); }
-
-    [[nodiscard]] LiveCatalog finish(const QString &sourceName);
+    [[nodiscard]] bool hasHeader() const { return m_hasHeader; }
+    [[nodiscard]] bool isHls() const { return m_isHls; }
+    // Lines that cannot be stream locations, counted while the text has no M3U header.
+    [[nodiscard]] qint64 junkLines() const { return m_junkLines; }
+    [[nodiscard]] std::deque<LiveChannel> &channels() { return m_channels; }
+    [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
+    [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
 
 private:
     void openEntry(QStringView line)
@@ -1225,31 +1244,167 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
     return catalog;
 }
 
-LiveCatalog M3uParser::finish(const QString &sourceName)
-{
-    // An HLS media or master playlist is one stream, however many segments or renditions it has.
-    if (m_channels.empty() || m_isHls)
-        return singleChannelFallback(m_isHls, m_location, sourceName);
+// Catalogues this large are sorted on the pool, buckets of about this many channels a task.
+constexpr std::size_t kParallelSortItems = 20000;
+constexpr std::size_t kSortTaskItems = 4096;
 
-    std::vector<int> order(m_channels.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
-        const SortKey &ka = m_keys[size_t(a)];
-        const SortKey &kb = m_keys[size_t(b)];
-        if (ka.category != kb.category) {
-            const int c = compareFolded(m_categories[size_t(ka.category)].lowerName, false,
-                                        m_categories[size_t(kb.category)].lowerName, false);
-            if (c != 0)
-                return c < 0;
+// The first four code units of a name as it compares (lower-cased), packed so that the order of
+// the integers is the order of those units; names equal in them are compared in full.
+quint64 namePrefixKey(const SortKey &k)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        char16_t c = i < k.name.size() ? k.name[i].unicode() : char16_t(0);
+        if (k.fold)
+            c = asciiFold(c);
+        key = (key << 16) | c;
+    }
+    return key;
+}
+
+struct SortItem {
+    quint64 prefix = 0;
+    quint32 part = 0;
+    quint32 index = 0;
+};
+
+// Runs fn(0) ... fn(count - 1) on the thread pool, the calling thread taking part; the first
+// exception thrown is rethrown here once all have ended.
+template <typename Fn>
+void forEachInParallel(int count, Fn fn)
+{
+    if (count <= 1) {
+        if (count == 1)
+            fn(0);
+        return;
+    }
+    std::vector<int> indices(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        indices[size_t(i)] = i;
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
+    QtConcurrent::blockingMap(indices, [&fn, &errors](int &i) {
+        try {
+            fn(i);
+        } catch (...) {
+            errors[size_t(i)] = std::current_exception();
         }
-        return compareFolded(ka.name, ka.fold, kb.name, kb.fold) < 0;
     });
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+using ParserList = std::vector<std::unique_ptr<M3uParser>>;
+
+// The pieces' channels merged in text order, sorted by category then name, and the categories.
+LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QString &sourceName)
+{
+    bool isHls = false;
+    qint64 junk = 0;
+    std::size_t total = 0;
+    for (const auto &part : parts) {
+        isHls = isHls || part->isHls();
+        junk += part->junkLines();
+        total += part->channels().size();
+    }
+    // Not a playlist at all: no M3U header and lines that cannot be stream locations (an HTML
+    // or JSON error page, random bytes).
+    if (!parts.front()->hasHeader() && junk > 0)
+        throw PlaylistFormatException(QStringLiteral("The source is not a playlist"));
+    // An HLS media or master playlist is one stream, however many segments or renditions it has.
+    if (total == 0 || isHls)
+        return singleChannelFallback(isHls, location, sourceName);
+
+    // One category per group name over all pieces, ranked by lower-cased name (equal lower-cased
+    // names share a rank, so their channels sort by name alone).
+    struct Group {
+        QStringView lowerName;
+        int rank = 0;
+    };
+    std::vector<Group> groups;
+    QHash<QStringView, int> groupByName;
+    std::vector<std::vector<int>> groupOf(parts.size());
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (const CategoryInfo &info : parts[p]->categories()) {
+            const auto it = groupByName.constFind(QStringView(info.name));
+            if (it != groupByName.constEnd()) {
+                groupOf[p].push_back(it.value());
+            } else {
+                groupByName.insert(QStringView(info.name), int(groups.size()));
+                groupOf[p].push_back(int(groups.size()));
+                groups.push_back(Group{info.lowerName, 0});
+            }
+        }
+    }
+    std::vector<int> byLowerName(groups.size());
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        byLowerName[i] = int(i);
+    std::sort(byLowerName.begin(), byLowerName.end(), [&groups](int a, int b) {
+        const int c = groups[size_t(a)].lowerName.compare(groups[size_t(b)].lowerName, Qt::CaseSensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    int ranks = 0;
+    for (std::size_t i = 0; i < byLowerName.size(); ++i) {
+        if (i > 0 && groups[size_t(byLowerName[i])].lowerName != groups[size_t(byLowerName[i - 1])].lowerName)
+            ++ranks;
+        groups[size_t(byLowerName[i])].rank = ranks;
+    }
+    ++ranks;
+
+    // Bucketed by rank in text order, then each bucket sorted by name; ties keep text order.
+    std::vector<std::size_t> bucketStart(size_t(ranks) + 1, 0);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (const SortKey &key : parts[p]->keys())
+            ++bucketStart[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank) + 1];
+    }
+    for (std::size_t r = 1; r < bucketStart.size(); ++r)
+        bucketStart[r] += bucketStart[r - 1];
+    std::vector<SortItem> items(total);
+    {
+        std::vector<std::size_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const std::vector<SortKey> &keys = parts[p]->keys();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
+                items[fill[size_t(rank)]++] = SortItem{namePrefixKey(keys[i]), quint32(p), quint32(i)};
+            }
+        }
+    }
+    const auto less = [&parts](const SortItem &a, const SortItem &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const SortKey &ka = parts[a.part]->keys()[a.index];
+        const SortKey &kb = parts[b.part]->keys()[b.index];
+        const int c = compareFolded(ka.name, ka.fold, kb.name, kb.fold);
+        if (c != 0)
+            return c < 0;
+        return a.part != b.part ? a.part < b.part : a.index < b.index;
+    };
+    // Buckets sorted on the pool: runs of small buckets together, a large one a task of its own.
+    std::vector<std::pair<int, int>> tasks; // ranks [first, second)
+    for (int r = 0; r < ranks; ++r) {
+        if (!tasks.empty() && bucketStart[size_t(r) + 1] - bucketStart[size_t(tasks.back().first)] < kSortTaskItems)
+            tasks.back().second = r + 1;
+        else
+            tasks.emplace_back(r, r + 1);
+    }
+    const auto sortBuckets = [&](int t) {
+        for (int r = tasks[size_t(t)].first; r < tasks[size_t(t)].second; ++r)
+            std::sort(items.begin() + qsizetype(bucketStart[size_t(r)]),
+                      items.begin() + qsizetype(bucketStart[size_t(r) + 1]), less);
+    };
+    if (total >= kParallelSortItems) {
+        forEachInParallel(int(tasks.size()), sortBuckets);
+    } else {
+        for (int t = 0; t < int(tasks.size()); ++t)
+            sortBuckets(t);
+    }
 
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
     catalog.sourceName = sourceName;
-    catalog.channels.reserve(qsizetype(m_channels.size()));
+    catalog.channels.reserve(qsizetype(total));
 
     // One category per id; its name is that of the last channel of the id in display order.
     struct CategoryCount {
@@ -1259,8 +1414,8 @@ LiveCatalog M3uParser::finish(const QString &sourceName)
     };
     std::vector<CategoryCount> counts;
     QHash<QString, int> countById;
-    for (int index : order) {
-        LiveChannel &channel = m_channels[size_t(index)];
+    for (const SortItem &item : items) {
+        LiveChannel &channel = parts[item.part]->channels()[item.index];
         auto it = countById.constFind(channel.categoryId);
         int slot;
         if (it == countById.constEnd()) {
@@ -1287,9 +1442,6 @@ LiveCatalog M3uParser::finish(const QString &sourceName)
         const CategoryCount &c = counts[entry.second];
         catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
     }
-    // What is left of the parse is freed here, on the worker when the catalogue is large.
-    std::deque<LiveChannel>().swap(m_channels);
-    std::vector<SortKey>().swap(m_keys);
     return catalog;
 }
 
@@ -1538,15 +1690,15 @@ QString decodeUtf8OrCp1252(QByteArrayView bytes)
 
 } // namespace
 
-QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
+PlaylistEncoding playlistEncodingOf(const QByteArray &bytes, QStringView contentType)
 {
     // A byte-order mark says more than any header.
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16LE);
+        return {PlaylistEncoding::utf16le, 2};
     if (bytes.startsWith("\xFE\xFF"))
-        return decodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16BE);
+        return {PlaylistEncoding::utf16be, 2};
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        return {PlaylistEncoding::utf8, 3};
 
     const QString lower = contentType.toString().toLower();
     const qsizetype at = lower.lastIndexOf(u"charset=");
@@ -1559,17 +1711,32 @@ QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
         if (charset.size() >= 2 && charset.front() == u'"' && charset.back() == u'"')
             charset = charset.sliced(1, charset.size() - 2);
         if (charset == u"utf-8" || charset == u"utf8")
-            return QString::fromUtf8(bytes);
+            return {PlaylistEncoding::utf8, 0};
         if (charset == u"latin1" || charset == u"iso-8859-1")
-            return QString::fromLatin1(bytes);
+            return {PlaylistEncoding::latin1, 0};
         if (charset == u"windows-1252" || charset == u"cp1252")
-            return decodeCp1252(bytes);
+            return {PlaylistEncoding::cp1252, 0};
         if (charset == u"utf-16le")
-            return decodeUtf16(bytes, QStringDecoder::Utf16LE);
+            return {PlaylistEncoding::utf16le, 0};
         if (charset == u"utf-16be" || charset == u"utf-16")
-            return decodeUtf16(bytes, QStringDecoder::Utf16BE);
+            return {PlaylistEncoding::utf16be, 0};
     }
-    return decodeUtf8OrCp1252(bytes);
+    return {PlaylistEncoding::utf8OrCp1252, 0};
+}
+
+QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType)
+{
+    const PlaylistEncoding encoding = playlistEncodingOf(bytes, contentType);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(encoding.skip);
+    switch (encoding.kind) {
+    case PlaylistEncoding::utf16le: return decodeUtf16(body, QStringDecoder::Utf16LE);
+    case PlaylistEncoding::utf16be: return decodeUtf16(body, QStringDecoder::Utf16BE);
+    case PlaylistEncoding::utf8: return QString::fromUtf8(body);
+    case PlaylistEncoding::latin1: return QString::fromLatin1(body);
+    case PlaylistEncoding::cp1252: return decodeCp1252(body);
+    case PlaylistEncoding::utf8OrCp1252: break;
+    }
+    return decodeUtf8OrCp1252(body);
 }
 
 bool isDrivePath(QStringView text)
@@ -1692,60 +1859,354 @@ bool isNetworkStreamUrl(QStringView url)
 
 namespace {
 
-// Lines this long are read on a worker, so that no single line holds the UI thread.
-constexpr qsizetype kWorkerLineChars = 16 * 1024;
-// The loop yields at least once per this many characters, besides every 250 lines.
-constexpr qsizetype kCharsPerStep = 64 * 1024;
-// Catalogues this large are sorted and assembled on a worker.
-constexpr std::size_t kWorkerFinishChannels = 2000;
+// ---- reading a text in pieces ---------------------------------------------------------------
 
-} // namespace
+// A text is read in pieces on the thread pool; each piece starts right after a stream URL line
+// (where no entry waits and no header option is pending), so only the URL count and the current
+// group pass from one piece to the next. A piece of bytes is decoded a block at a time into a
+// buffer of its own, blocks also ending after URL lines.
+constexpr qsizetype kPieceUnits = 1024 * 1024;
+constexpr qsizetype kBlockBytes = 32 * 1024;
+// Texts smaller than this are parsed at once where they are given.
+constexpr qsizetype kInlineUnits = 16 * 1024;
 
-QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)
+enum class ByteCodec { utf8, latin1, cp1252 };
+
+inline char16_t unitOf(char c) { return char16_t(uchar(c)); }
+inline char16_t unitOf(char16_t c) { return c; }
+
+template <typename U>
+qsizetype lineEndFrom(const U *d, qsizetype i, qsizetype end)
 {
-    M3uParser parser(std::move(base), location);
-    M3uParser *const target = &parser; // lives in this frame until the end
+    while (i < end) {
+        const char16_t c = unitOf(d[i]);
+        if (c == u'\n' || c == u'\r')
+            break;
+        ++i;
+    }
+    return i;
+}
+
+template <typename U>
+qsizetype afterLineEnd(const U *d, qsizetype lineEnd, qsizetype end)
+{
+    if (lineEnd >= end)
+        return end;
+    if (unitOf(d[lineEnd]) == u'\r' && lineEnd + 1 < end && unitOf(d[lineEnd + 1]) == u'\n')
+        return lineEnd + 2;
+    return lineEnd + 1;
+}
+
+// A line whose first unit is this is a stream URL line in every text encoding read here.
+inline bool startsUrlLine(char16_t first) { return first > u' ' && first < 0x80 && first != u'#'; }
+
+// The start of the line after the first URL line that begins after `pos`; `end` when none.
+template <typename U>
+qsizetype pieceBoundary(const U *d, qsizetype pos, qsizetype end)
+{
+    if (pos <= 0)
+        return 0;
+    if (pos >= end)
+        return end;
+    qsizetype i = afterLineEnd(d, lineEndFrom(d, pos, end), end);
+    while (i < end) {
+        const qsizetype le = lineEndFrom(d, i, end);
+        if (le > i && startsUrlLine(unitOf(d[i])))
+            return afterLineEnd(d, le, end);
+        i = afterLineEnd(d, le, end);
+    }
+    return end;
+}
+
+QStringView decodeBytes(const char *d, qsizetype b, qsizetype e, ByteCodec codec, QString &buffer)
+{
+    const QByteArrayView in(d + b, e - b);
+    switch (codec) {
+    case ByteCodec::utf8: {
+        // A byte-order mark inside the text stays a character, as in a decode of the whole.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        buffer.resize(decoder.requiredSpace(in.size()));
+        const QChar *out = decoder.appendToBuffer(buffer.data(), in);
+        return QStringView(buffer.constData(), out - buffer.constData());
+    }
+    case ByteCodec::latin1:
+    case ByteCodec::cp1252: {
+        buffer.resize(in.size());
+        char16_t *dst = reinterpret_cast<char16_t *>(buffer.data());
+        const bool cp1252 = codec == ByteCodec::cp1252;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const uchar c = uchar(in[i]);
+            dst[i] = (cp1252 && c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
+        }
+        return QStringView(buffer.constData(), in.size());
+    }
+    }
+    return {};
+}
+
+template <typename Fn>
+void forEachLine(QStringView text, Fn &&fn)
+{
     const QChar *data = text.constData();
     const qsizetype n = text.size();
     qsizetype pos = 0;
-    qint64 lines = 0;
-    qsizetype charsSinceYield = 0;
     while (pos < n) {
-        qsizetype end = pos;
-        while (end < n) {
-            const char16_t c = data[end].unicode();
-            if (c == u'\n' || c == u'\r')
-                break;
-            ++end;
-        }
-        ++lines;
-        charsSinceYield += end - pos + 1;
-        if (lines % 250 == 0 || charsSinceYield >= kCharsPerStep) {
-            co_await yieldToEventLoop();
-            charsSinceYield = 0;
-        }
-        const QStringView line = trimView(QStringView(data + pos, end - pos));
-        if (line.size() >= kWorkerLineChars) {
-            // The text is not touched by anyone else while the worker reads the line.
-            auto handle = [target, line] {
-                target->handleLine(line);
-                return true;
-            };
-            auto handling = computeOffThreadIf(true, handle);
-            co_await std::move(handling);
-            charsSinceYield = 0;
-        } else {
-            parser.handleLine(line);
-        }
-        if (end < n && data[end] == u'\r' && end + 1 < n && data[end + 1] == u'\n')
-            pos = end + 2;
-        else
-            pos = end + 1;
+        const qsizetype end = lineEndFrom(reinterpret_cast<const char16_t *>(data), pos, n);
+        fn(trimView(QStringView(data + pos, end - pos)));
+        pos = afterLineEnd(reinterpret_cast<const char16_t *>(data), end, n);
     }
-    parser.checkIsPlaylist();
-    auto finish = [target, sourceName] { return target->finish(sourceName); };
-    auto finishing = computeOffThreadIf(parser.channelCount() >= kWorkerFinishChannels, finish);
-    co_return co_await std::move(finishing);
+}
+
+// A text as units: UTF-16, or bytes in an encoding that keeps ASCII as it is.
+template <typename U>
+struct RawText {
+    const U *data = nullptr;
+    qsizetype size = 0;
+
+    // The trimmed text of [b, e), decoded into `buffer` where needed.
+    QStringView decode(qsizetype b, qsizetype e, ByteCodec codec, QString &buffer) const
+    {
+        if constexpr (std::is_same_v<U, char>)
+            return decodeBytes(data, b, e, codec, buffer);
+        else
+            return QStringView(data + b, e - b);
+    }
+};
+
+// What a piece tells the pieces after it.
+struct PieceScan {
+    qint64 urlLines = 0;
+    // The last "#EXTGRP:" line, as a span of units; begin -1 when none.
+    qsizetype groupBegin = -1;
+    qsizetype groupEnd = -1;
+    // Lines whose first unit after ASCII blanks is not ASCII: classified once the encoding is
+    // known (a Unicode blank may open them).
+    std::vector<std::pair<qsizetype, qsizetype>> otherLines;
+    bool validUtf8 = true;
+};
+
+inline bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
+template <typename U>
+void scanPiece(const RawText<U> &raw, qsizetype b, qsizetype e, PieceScan &scan)
+{
+    const U *d = raw.data;
+    for (qsizetype i = b; i < e;) {
+        const qsizetype le = lineEndFrom(d, i, e);
+        qsizetype j = i;
+        while (j < le && isAsciiBlank(unitOf(d[j])))
+            ++j;
+        if (j < le) {
+            const char16_t first = unitOf(d[j]);
+            if (first >= 0x80) {
+                scan.otherLines.emplace_back(i, le);
+            } else if (first == u'#') {
+                static constexpr char16_t kGroup[] = u"#EXTGRP:";
+                bool group = le - j >= 8;
+                for (qsizetype k = 0; group && k < 8; ++k)
+                    group = unitOf(d[j + k]) == kGroup[k];
+                if (group) {
+                    scan.groupBegin = i;
+                    scan.groupEnd = le;
+                }
+            } else {
+                ++scan.urlLines;
+            }
+        }
+        i = afterLineEnd(d, le, e);
+    }
+}
+
+template <typename U>
+void classifyOtherLines(const RawText<U> &raw, ByteCodec codec, PieceScan &scan)
+{
+    QString buffer;
+    for (const auto &[b, e] : scan.otherLines) {
+        const QStringView line = trimView(raw.decode(b, e, codec, buffer));
+        if (line.isEmpty())
+            continue;
+        if (!line.startsWith(u'#'))
+            ++scan.urlLines;
+        else if (line.startsWith(u"#EXTGRP:") && b > scan.groupBegin) {
+            scan.groupBegin = b;
+            scan.groupEnd = e;
+        }
+    }
+}
+
+template <typename U>
+std::optional<QString> groupOfLine(const RawText<U> &raw, ByteCodec codec, qsizetype b, qsizetype e)
+{
+    QString buffer;
+    const QStringView line = trimView(raw.decode(b, e, codec, buffer));
+    return trimView(line.sliced(8)).toString();
+}
+
+// Whether the first line with content is an M3U header.
+template <typename U>
+bool textHasHeader(const RawText<U> &raw, ByteCodec codec)
+{
+    QString buffer;
+    for (qsizetype i = 0; i < raw.size;) {
+        const qsizetype le = lineEndFrom(raw.data, i, raw.size);
+        const QStringView line = trimView(raw.decode(i, le, codec, buffer));
+        if (!line.isEmpty())
+            return startsWithLowered(line, QLatin1StringView("#extm3u"))
+                   || startsWithLowered(line, QLatin1StringView("#extinf"));
+        i = afterLineEnd(raw.data, le, raw.size);
+    }
+    return false;
+}
+
+template <typename U>
+void parsePiece(const RawText<U> &raw, qsizetype b, qsizetype e, ByteCodec codec, M3uParser &parser)
+{
+    const auto handle = [&parser](QStringView line) { parser.handleLine(line); };
+    if constexpr (!std::is_same_v<U, char>) {
+        QString unused;
+        forEachLine(raw.decode(b, e, codec, unused), handle);
+    } else {
+        QString buffer;
+        for (qsizetype block = b; block < e;) {
+            const qsizetype blockEnd = pieceBoundary(raw.data, std::min(block + kBlockBytes, e), e);
+            forEachLine(raw.decode(block, blockEnd, codec, buffer), handle);
+            block = blockEnd;
+        }
+    }
+}
+
+// `codec` is where the bytes' encoding is known; none for bytes that are UTF-8 when valid and
+// Windows-1252 otherwise.
+template <typename U>
+LiveCatalog parseRawText(const RawText<U> &raw, std::optional<ByteCodec> codec, const std::optional<QUrl> &base,
+                         const QString &location, const QString &sourceName, qsizetype pieceUnits)
+{
+    if (pieceUnits <= 0) {
+        // No more pieces than the pool has threads.
+        const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        pieceUnits = std::max(kPieceUnits, (raw.size + threads - 1) / threads);
+    }
+    std::vector<qsizetype> bounds{0};
+    while (bounds.back() < raw.size) {
+        const qsizetype next = pieceBoundary(raw.data, bounds.back() + pieceUnits, raw.size);
+        bounds.push_back(std::max(next, bounds.back() + 1));
+    }
+    if (raw.size == 0)
+        bounds.push_back(0);
+    const int pieces = int(bounds.size()) - 1;
+
+    std::vector<PieceScan> scans(static_cast<size_t>(pieces));
+    const bool openCodec = !codec.has_value();
+    forEachInParallel(pieces, [&](int k) {
+        PieceScan &scan = scans[size_t(k)];
+        if constexpr (std::is_same_v<U, char>) {
+            if (openCodec)
+                scan.validUtf8 = QByteArrayView(raw.data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)])
+                                     .isValidUtf8();
+        }
+        if (k + 1 < pieces)
+            scanPiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], scan);
+    });
+    if (openCodec) {
+        bool valid = true;
+        for (const PieceScan &scan : scans)
+            valid = valid && scan.validUtf8;
+        codec = valid ? ByteCodec::utf8 : ByteCodec::cp1252;
+    }
+
+    ParseStart start;
+    start.hasHeader = textHasHeader(raw, *codec);
+    ParserList parsers;
+    parsers.reserve(size_t(pieces));
+    for (int k = 0; k < pieces; ++k) {
+        start.atTextStart = k == 0;
+        parsers.push_back(std::make_unique<M3uParser>(base, location, start));
+        PieceScan &scan = scans[size_t(k)];
+        classifyOtherLines(raw, *codec, scan);
+        start.urlCount += scan.urlLines;
+        if (scan.groupBegin >= 0)
+            start.currentGroup = groupOfLine(raw, *codec, scan.groupBegin, scan.groupEnd);
+    }
+    forEachInParallel(
+        pieces, [&](int k) { parsePiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], *codec, *parsers[size_t(k)]); });
+    LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
+    // What is left of the pieces is freed here, with the rest of the parse.
+    forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
+    return catalog;
+}
+
+struct ParseOutcome {
+    LiveCatalog catalog;
+    std::exception_ptr error;
+};
+
+template <typename Fn>
+QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
+{
+    QFuture<ParseOutcome> running = QtConcurrent::run([parse = std::move(parse)] {
+        ParseOutcome outcome;
+        try {
+            outcome.catalog = parse();
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    });
+    ParseOutcome outcome = co_await running;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(outcome.catalog);
+}
+
+} // namespace
+
+LiveCatalog parseM3uCatalogNow(const QString &text, const std::optional<QUrl> &base, const QString &location,
+                               const QString &sourceName, qsizetype pieceUnits)
+{
+    const RawText<char16_t> raw{reinterpret_cast<const char16_t *>(text.utf16()), text.size()};
+    return parseRawText(raw, ByteCodec::utf8, base, location, sourceName, pieceUnits);
+}
+
+LiveCatalog parseM3uBytesNow(const QByteArray &bytes, QStringView contentType, const std::optional<QUrl> &base,
+                             const QString &location, const QString &sourceName, qsizetype pieceUnits)
+{
+    const PlaylistEncoding encoding = playlistEncodingOf(bytes, contentType);
+    std::optional<ByteCodec> codec;
+    switch (encoding.kind) {
+    case PlaylistEncoding::utf16le:
+    case PlaylistEncoding::utf16be:
+        return parseM3uCatalogNow(decodePlaylistBytes(bytes, contentType), base, location, sourceName, pieceUnits);
+    case PlaylistEncoding::utf8: codec = ByteCodec::utf8; break;
+    case PlaylistEncoding::latin1: codec = ByteCodec::latin1; break;
+    case PlaylistEncoding::cp1252: codec = ByteCodec::cp1252; break;
+    case PlaylistEncoding::utf8OrCp1252: break;
+    }
+    const RawText<char> raw{bytes.constData() + encoding.skip, bytes.size() - encoding.skip};
+    return parseRawText(raw, codec, base, location, sourceName, pieceUnits);
+}
+
+QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)
+{
+    if (text.size() < kInlineUnits)
+        co_return parseM3uCatalogNow(text, base, location, sourceName);
+    auto parse = [text = std::move(text), base = std::move(base), location = std::move(location),
+                  sourceName = std::move(sourceName)] { return parseM3uCatalogNow(text, base, location, sourceName); };
+    auto parsing = parseOnWorker(std::move(parse));
+    co_return co_await std::move(parsing);
+}
+
+QCoro::Task<LiveCatalog> parseM3uCatalogBytes(QByteArray bytes, QString contentType, std::optional<QUrl> base,
+                                              QString location, QString sourceName)
+{
+    if (bytes.size() < kInlineUnits)
+        co_return parseM3uBytesNow(bytes, contentType, base, location, sourceName);
+    auto parse = [bytes = std::move(bytes), contentType = std::move(contentType), base = std::move(base),
+                  location = std::move(location), sourceName = std::move(sourceName)] {
+        return parseM3uBytesNow(bytes, contentType, base, location, sourceName);
+    };
+    auto parsing = parseOnWorker(std::move(parse));
+    co_return co_await std::move(parsing);
 }
 
 bool hlsMasterNeedsSeparateAudio(QStringView text)

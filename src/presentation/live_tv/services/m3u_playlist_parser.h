@@ -19,6 +19,14 @@
 // and Windows-1252 otherwise.
 [[nodiscard]] QString decodePlaylistBytes(const QByteArray &bytes, QStringView contentType);
 
+// The encoding decodePlaylistBytes reads bytes in, and the byte-order mark's length.
+struct PlaylistEncoding {
+    enum Kind { utf16le, utf16be, utf8, latin1, cp1252, utf8OrCp1252 };
+    Kind kind = utf8OrCp1252;
+    qsizetype skip = 0;
+};
+[[nodiscard]] PlaylistEncoding playlistEncodingOf(const QByteArray &bytes, QStringView contentType);
+
 // The base that relative entries of a playlist at `location` resolve against: the URL itself
 // when it has a scheme, the file's own URL for a local path (Windows drive paths included).
 [[nodiscard]] std::optional<QUrl> playlistBaseUrl(const QString &location);
@@ -42,10 +50,24 @@
 // per group, "All Channels" first. An HLS media or master playlist is the single stream of the
 // location. Entries of a list read over http(s) that are not network streams are dropped.
 // Fails with PlaylistFormatException when the text is not a playlist (no M3U header and lines
-// that cannot be stream locations). Yields to the event loop every 250 lines and every 64 K
-// characters; very long lines and the sorting of large catalogues run on a worker.
+// that cannot be stream locations). Apart from small texts, the parse runs on the thread pool
+// and the caller's thread receives the finished catalogue.
 [[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location,
                                                        QString sourceName);
+// The same for a body's bytes, decoded as decodePlaylistBytes decodes them.
+[[nodiscard]] QCoro::Task<LiveCatalog> parseM3uCatalogBytes(QByteArray bytes, QString contentType,
+                                                            std::optional<QUrl> base, QString location,
+                                                            QString sourceName);
+
+// The parses above on the calling thread, which takes part in reading the text in pieces of
+// about `pieceUnits` characters or bytes on the thread pool (0: as many pieces as the pool has
+// threads). Any piece size gives the same catalogue.
+[[nodiscard]] LiveCatalog parseM3uCatalogNow(const QString &text, const std::optional<QUrl> &base,
+                                             const QString &location, const QString &sourceName,
+                                             qsizetype pieceUnits = 0);
+[[nodiscard]] LiveCatalog parseM3uBytesNow(const QByteArray &bytes, QStringView contentType,
+                                           const std::optional<QUrl> &base, const QString &location,
+                                           const QString &sourceName, qsizetype pieceUnits = 0);
 
 // The video renditions of an HLS master playlist text, resolved against `base`; empty when the
 // text has none. Audio-only renditions (no RESOLUTION and only audio codecs, or the playlist of

@@ -8,7 +8,6 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QFile>
-#include <QStringDecoder>
 #include <QtConcurrent>
 
 namespace {
@@ -25,29 +24,30 @@ HttpHeaders toHttpHeaders(const LiveHeaders &headers)
 }
 
 struct FileRead {
-    QString text;
+    QByteArray bytes;
     QString error;
 };
 
-// A local file names no charset: its byte-order mark, else UTF-8 or Windows-1252.
-FileRead readPlaylistFileText(const QString &path)
+FileRead readPlaylistFileBytes(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {QString(), QStringLiteral("Cannot open file: ") + file.errorString()};
-    const QByteArray bytes = file.readAll();
+        return {QByteArray(), QStringLiteral("Cannot open file: ") + file.errorString()};
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return {QString(), QStringLiteral("Cannot read file: ") + file.errorString()};
-    return {decodePlaylistBytes(bytes, QStringView()), QString()};
+        return {QByteArray(), QStringLiteral("Cannot read file: ") + file.errorString()};
+    return {std::move(bytes), QString()};
 }
 
-QCoro::Task<QString> readPlaylistFile(QString path)
+// A local file names no charset: its bytes are decoded by their byte-order mark, else as UTF-8
+// or Windows-1252.
+QCoro::Task<QByteArray> readPlaylistFile(QString path)
 {
-    QFuture<FileRead> reading = QtConcurrent::run(readPlaylistFileText, path);
-    const FileRead result = co_await reading;
+    QFuture<FileRead> reading = QtConcurrent::run(readPlaylistFileBytes, path);
+    FileRead result = co_await reading;
     if (!result.error.isNull())
         throw PlaylistFileException(result.error, path);
-    co_return result.text;
+    co_return std::move(result.bytes);
 }
 
 QCoro::Task<QString> decodeBody(QByteArray body, QString contentType)
@@ -101,7 +101,7 @@ M3uPlaylistService::M3uPlaylistService(std::shared_ptr<HttpClient> httpClient)
     : m_http(std::move(httpClient))
 {}
 
-QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers,
+QCoro::Task<M3uPlaylistService::PlaylistBody> M3uPlaylistService::fetchPlaylist(QString location, LiveHeaders headers,
                                                                                 HttpCancelToken cancel)
 {
     const auto http = m_http;
@@ -121,25 +121,23 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
                                         + QString::number(response.statusCode),
                                     url, response);
             }
-            PlaylistText out;
-            if (!response.body.isEmpty()) {
-                auto decoding = decodeBody(response.body, QString::fromLatin1(response.contentType()));
-                out.text = co_await std::move(decoding);
-            }
+            PlaylistBody out;
+            out.bytes = response.body;
+            out.contentType = QString::fromLatin1(response.contentType());
             out.base = response.url.isValid() && !response.url.isEmpty() ? response.url : url;
             co_return out;
         }
         if (url.isValid() && url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) {
-            PlaylistText out;
+            PlaylistBody out;
             auto reading = readPlaylistFile(url.toLocalFile());
-            out.text = co_await std::move(reading);
+            out.bytes = co_await std::move(reading);
             out.base = url;
             co_return out;
         }
     }
-    PlaylistText out;
+    PlaylistBody out;
     auto reading = readPlaylistFile(trimmed);
-    out.text = co_await std::move(reading);
+    out.bytes = co_await std::move(reading);
     out.base = playlistBaseUrl(trimmed);
     co_return out;
 }
@@ -147,16 +145,20 @@ QCoro::Task<M3uPlaylistService::PlaylistText> M3uPlaylistService::fetchPlaylist(
 QCoro::Task<QString> M3uPlaylistService::loadPlaylistText(QString location)
 {
     auto fetching = fetchPlaylist(std::move(location), LiveHeaders());
-    PlaylistText playlist = co_await std::move(fetching);
-    co_return std::move(playlist.text);
+    PlaylistBody playlist = co_await std::move(fetching);
+    if (playlist.bytes.isEmpty())
+        co_return QString();
+    auto decoding = decodeBody(std::move(playlist.bytes), std::move(playlist.contentType));
+    co_return co_await std::move(decoding);
 }
 
 QCoro::Task<LiveCatalog> M3uPlaylistService::loadCatalog(M3uLiveSourceConfig config, HttpCancelToken cancel)
 {
     auto fetching = fetchPlaylist(config.playlistLocation, config.headers, cancel);
-    PlaylistText playlist = co_await std::move(fetching);
-    auto parsing =
-        parseM3uCatalog(std::move(playlist.text), std::move(playlist.base), config.playlistLocation, config.sourceName);
+    PlaylistBody playlist = co_await std::move(fetching);
+    // Decoding, parsing, building and sorting run on the pool; this thread gets the catalogue.
+    auto parsing = parseM3uCatalogBytes(std::move(playlist.bytes), std::move(playlist.contentType),
+                                        std::move(playlist.base), config.playlistLocation, config.sourceName);
     co_return co_await std::move(parsing);
 }
 

@@ -41,12 +41,14 @@ public:
     [[nodiscard]] QCoro::Task<QList<LiveStreamVariant>> inspectHlsMasterVariants(QString url, LiveHeaders headers);
 
 private:
-    struct PlaylistText {
-        QString text;
+    struct PlaylistBody {
+        QByteArray bytes;
+        // The reply's "content-type"; empty for a file.
+        QString contentType;
         // Where relative entries resolve: the URL that answered after redirects, or the file.
         std::optional<QUrl> base;
     };
-    [[nodiscard]] QCoro::Task<PlaylistText> fetchPlaylist(QString location, LiveHeaders headers,
+    [[nodiscard]] QCoro::Task<PlaylistBody> fetchPlaylist(QString location, LiveHeaders headers,
                                                           HttpCancelToken cancel = HttpCancelToken());
 
     std::shared_ptr<HttpClient> m_http;

@@ -69,7 +69,7 @@ const SearchableList<MovieItem> &searchable()
     static const SearchableList<MovieItem> list = [] {
         SearchableList<MovieItem> l;
         l.items = titles();
-        l.titles = FoldedTextIndex::build(l.items, [](const MovieItem &m) -> const QString & { return m.title; });
+        l.titles = FoldedTextIndex::build(l.items, [](const MovieItem &m) -> QString { return m.title; });
         return l;
     }();
     return list;
@@ -163,8 +163,7 @@ void BM_BuildFoldedPool(benchmark::State &state)
 {
     const QList<MovieItem> &movies = titles();
     for (auto _ : state) {
-        FoldedTextIndex index =
-            FoldedTextIndex::build(movies, [](const MovieItem &m) -> const QString & { return m.title; });
+        FoldedTextIndex index = FoldedTextIndex::build(movies, [](const MovieItem &m) -> QString { return m.title; });
         benchmark::DoNotOptimize(index);
     }
 }

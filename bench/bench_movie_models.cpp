@@ -238,13 +238,32 @@ void BM_StageEntitiesFromPrefix(benchmark::State &state)
 }
 BENCHMARK(BM_StageEntitiesFromPrefix)->Unit(benchmark::kMillisecond);
 
-// The decode as the catalogue runs it on its worker: the reply's bytes parsed in place, the
-// entities made straight from the document with shared repeated texts, the document freed.
+// The decode as the catalogue runs it on its worker: the reply's bytes (a copy the decode owns)
+// parsed slice by slice, the entities made straight from each slice with shared texts.
 void BM_DecodeAsCatalogue(benchmark::State &state)
 {
     const QByteArray &bytes = reply();
     const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
     qsizetype count = 0;
+    for (auto _ : state) {
+        QByteArray body = bytes;
+        const std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(body, kCurrentYear, prefix);
+        if (!movies)
+            state.SkipWithError("not a list");
+        count = movies ? movies->size() : 0;
+        benchmark::DoNotOptimize(movies->data());
+    }
+    if (count != kMovies)
+        state.SkipWithError("wrong number of movies");
+    state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
+}
+BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same with the whole reply parsed at once (as shorter replies are).
+void BM_DecodeWholeReply(benchmark::State &state)
+{
+    const QByteArray &bytes = reply();
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
     for (auto _ : state) {
         HttpResponse response;
         response.statusCode = 200;
@@ -255,14 +274,24 @@ void BM_DecodeAsCatalogue(benchmark::State &state)
         if (!body.value() || body.value()->get_array().get(items) != simdjson::SUCCESS)
             state.SkipWithError("not a list");
         const QList<MovieItem> movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
-        count = movies.size();
         benchmark::DoNotOptimize(movies.data());
     }
-    if (count != kMovies)
-        state.SkipWithError("wrong number of movies");
-    state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
 }
-BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeWholeReply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Freeing a finished 100,000-movie list: what a thread pays when it drops the last reference
+// (the libraries hand that to a worker).
+void BM_FreeMovieList(benchmark::State &state)
+{
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(reply(), kCurrentYear, prefix);
+        state.ResumeTiming();
+        movies.reset();
+    }
+}
+BENCHMARK(BM_FreeMovieList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The entities straight from a parsed document (the models and entity stages in one).
 void BM_StageItemsFromDocument(benchmark::State &state)
@@ -299,14 +328,11 @@ void BM_MemoryPerMovie(benchmark::State &state)
             QByteArray owned = bytes;
             owned.detach();
             if (catalogue) {
-                HttpResponse response;
-                response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-                response.body = std::move(owned);
-                const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
-                simdjson::dom::array items;
-                if (!body.value() || body.value()->get_array().get(items) != simdjson::SUCCESS)
+                std::optional<QList<MovieItem>> decoded = MovieModel::itemsFromListReply(owned, kCurrentYear, prefix);
+                if (!decoded)
                     state.SkipWithError("not a list");
-                movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
+                else
+                    movies = std::move(*decoded);
                 peak = heapInUse() - before;
             } else {
                 const JsonDocument document = JsonDocument::parse(owned);
@@ -348,6 +374,7 @@ int main(int argc, char **argv)
     RatioReporter reporter({
         {"BM_DecodeToMovieItems", "BM_BareSimdjsonParse", "models then entities / bare parse"},
         {"BM_DecodeAsCatalogue", "BM_BareSimdjsonParse", "catalogue decode / bare parse (goal: at most 3x)"},
+        {"BM_DecodeWholeReply", "BM_BareSimdjsonParse", "decode of the reply parsed whole / bare parse"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -52,6 +52,9 @@ XtreamQueryParams movieListParams(std::optional<qint64> categoryId, const std::o
     return params;
 }
 
+// Replies of this size or more are decoded in slices.
+constexpr qsizetype kSlicedReplyBytes = qsizetype(MovieModel::kReplySliceBytes) * 2;
+
 struct MovieItemsOutcome {
     QList<MovieItem> movies;
     std::exception_ptr error;
@@ -61,6 +64,12 @@ struct MovieItemsOutcome {
 // decoded document is freed on the calling thread when this returns.
 QList<MovieItem> decodeMovieItems(HttpResponse response, int year, const StreamUrlPrefix &prefix)
 {
+    // A long list is parsed slice by slice: never the whole reply's parse buffers at once
+    // (about 14 bytes per reply byte), and one small parser kept per thread serves every load.
+    if (response.body.size() >= kSlicedReplyBytes) {
+        if (std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(response.body, year, prefix))
+            return std::move(*movies);
+    }
     const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
     const std::optional<JsonValue> value = body.value();
     if (!value)

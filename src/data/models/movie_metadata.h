@@ -48,6 +48,8 @@ public:
     // Newest first, joined by " / "; "" when empty.
     [[nodiscard]] QString joined() const;
     [[nodiscard]] std::string joinedUtf8() const;
+    // Equal sets give equal texts: a key for sharing them.
+    [[nodiscard]] const std::bitset<140> &bits() const { return m_years; }
 
 private:
     std::bitset<140> m_years;

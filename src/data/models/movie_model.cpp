@@ -7,6 +7,8 @@
 #include <QDate>
 
 #include <algorithm>
+#include <bitset>
+#include <charconv>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -161,64 +163,82 @@ const JsonValue *firstOf(std::initializer_list<const JsonValue *> values)
     return nullptr;
 }
 
-// parseString, with texts converted straight from the parsed bytes.
-QString stringOf(const JsonValue *value, const QString &fallback)
+// A decoded text: a view into the document or a constant, or its text form in `storage`. Never
+// moved once set, so the view may point into `storage`.
+struct Text {
+    std::string_view view;
+    std::string storage;
+};
+
+// parseString: none gives the fallback, a string its bytes ("null" the fallback), any other
+// value its text form.
+void readText(Text &out, const JsonValue *value, std::string_view fallback)
 {
-    if (!value)
-        return fallback;
-    if (value->is_string()) {
+    if (!value) {
+        out.view = fallback;
+    } else if (value->is_string()) {
         const std::string_view text = value->get_string().value_unsafe();
-        return text == "null" ? fallback : toQString(text);
+        out.view = text == "null" ? fallback : text;
+    } else {
+        out.view = textOf(value, out.storage);
     }
-    return parseString(*value, fallback);
 }
 
-// Equal texts of one list decoded once: every title that repeats a text shares its QString.
-// An open-addressing table (one probe per look-up in the common case); it stops growing at a
-// bound, so a field whose texts never repeat costs little.
-class TextPool {
+// Values of one list decoded once and shared by every title that repeats them, in an
+// open-addressing table by the UTF-8 key; it stops growing at a bound, so a field whose values
+// never repeat costs little.
+template <typename V>
+class Memo {
 public:
-    QString text(std::string_view utf8)
+    // The value stored for `key`, else null; `make()` is stored for it while there is room.
+    template <typename Make>
+    const V &get(std::string_view key, Make &&make)
     {
-        if (utf8.size() > kMaxLength)
-            return toQString(utf8);
-        const size_t hash = std::hash<std::string_view>{}(utf8);
+        if (key.size() > kMaxLength) {
+            m_scratch = make();
+            return m_scratch;
+        }
+        const size_t hash = std::hash<std::string_view>{}(key);
         if (!m_slots.empty()) {
             for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
                 const Slot &slot = m_slots[i];
                 if (!slot.used)
                     break;
-                if (slot.hash == hash && slot.key == utf8)
+                if (slot.hash == hash && slot.key == key)
                     return slot.value;
             }
         }
-        QString text = toQString(utf8);
-        if (m_count < kMaxEntries) {
-            if ((m_count + 1) * 2 > m_slots.size())
-                grow();
-            insert(Slot{hash, std::string(utf8), text, true});
-            ++m_count;
+        if (m_count >= kMaxEntries) {
+            m_scratch = make();
+            return m_scratch;
         }
-        return text;
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        ++m_count;
+        return insert(Slot{hash, std::string(key), make(), true}).value;
     }
+
+    // Whether `key` is stored (a shared value) or would be.
+    [[nodiscard]] bool hasRoom() const { return m_count < kMaxEntries; }
 
 private:
     static constexpr size_t kMaxEntries = 4096;
-    static constexpr size_t kMaxLength = 256;
+    static constexpr size_t kMaxLength = 512;
 
     struct Slot {
         size_t hash = 0;
         std::string key;
-        QString value;
+        V value{};
         bool used = false;
     };
 
-    void insert(Slot slot)
+    Slot &insert(Slot slot)
     {
         size_t i = slot.hash & (m_slots.size() - 1);
         while (m_slots[i].used)
             i = (i + 1) & (m_slots.size() - 1);
         m_slots[i] = std::move(slot);
+        return m_slots[i];
     }
 
     void grow()
@@ -232,49 +252,44 @@ private:
 
     std::vector<Slot> m_slots;
     size_t m_count = 0;
+    V m_scratch{};
 };
 
-struct TextPools {
+// Shared texts by their bytes.
+class TextPool {
+public:
+    const CompactText &text(std::string_view utf8)
+    {
+        return m_memo.get(utf8, [utf8] { return CompactText::fromUtf8(utf8); });
+    }
+    [[nodiscard]] bool hasRoom() const { return m_memo.hasRoom(); }
+
+private:
+    Memo<CompactText> m_memo;
+};
+
+} // namespace
+
+// What one list's titles share.
+struct MovieListPools {
     TextPool duration;
     TextPool extension;
     TextPool category;
     TextPool rating;
-    TextPool year;
-    TextPool genre;
     TextPool director;
     TextPool cast;
-    std::unordered_map<double, QString> tenPoint; // by the rounded tenths
+    TextPool posterFolder;
+    Memo<std::optional<double>> ratingValues;
+    Memo<CompactText> genres;
+    std::unordered_map<double, CompactText> tenPoint; // by the rounded tenths
+    std::unordered_map<std::bitset<140>, CompactText> years;
+    std::string scratch;
 };
 
-QString pooled(TextPool *pool, std::string_view utf8) { return pool ? pool->text(utf8) : toQString(utf8); }
-
-// stringOf, a text value taken from the pool.
-QString stringOf(const JsonValue *value, const QString &fallback, TextPool *pool)
-{
-    if (pool && value && value->is_string()) {
-        const std::string_view text = value->get_string().value_unsafe();
-        return text == "null" ? fallback : pool->text(text);
-    }
-    return stringOf(value, fallback);
-}
-
-QString tenPointText(double value, TextPools *pools)
-{
-    if (!pools)
-        return formatTenPoint(value);
-    // formatTenPoint depends only on the rounded tenths.
-    const double tenths = std::round(value * 10);
-    const auto it = pools->tenPoint.find(tenths);
-    if (it != pools->tenPoint.end())
-        return it->second;
-    QString text = formatTenPoint(value);
-    if (pools->tenPoint.size() < 4096)
-        pools->tenPoint.emplace(tenths, text);
-    return text;
-}
+namespace {
 
 // Ten-point value of one rating candidate.
-std::optional<double> tenPointOf(const JsonValue *value)
+std::optional<double> tenPointOf(const JsonValue *value, MovieListPools *pools)
 {
     if (!value)
         return std::nullopt;
@@ -282,6 +297,13 @@ std::optional<double> tenPointOf(const JsonValue *value)
     case element_type::INT64: return tenPointFromNumber(double(value->get_int64().value_unsafe()));
     case element_type::UINT64: return tenPointFromNumber(double(value->get_uint64().value_unsafe()));
     case element_type::DOUBLE: return tenPointFromNumber(value->get_double().value_unsafe());
+    case element_type::STRING:
+        if (pools) {
+            std::string storage;
+            const std::string_view text = textOf(value, storage);
+            return pools->ratingValues.get(text, [text] { return tenPointFromText(text); });
+        }
+        [[fallthrough]];
     default: {
         std::string storage;
         return tenPointFromText(textOf(value, storage));
@@ -373,84 +395,134 @@ std::optional<std::string> usableGenreOf(const JsonValue *value)
     return text;
 }
 
-const QString kUntitledMovie = QStringLiteral("Untitled Movie");
-const QString kUnknownDuration = QStringLiteral("Unknown duration");
-const QString kDefaultExtension = QStringLiteral("mp4");
-const QString kNoDescription = QStringLiteral("No description available.");
+constexpr std::string_view kUntitledMovie = "Untitled Movie";
+constexpr std::string_view kUnknownDuration = "Unknown duration";
+constexpr std::string_view kDefaultExtension = "mp4";
+constexpr std::string_view kNoDescription = "No description available.";
 
-} // namespace
+constexpr std::array<Key, 6> kGenreKeys = {kGenre, kGenres, kMovieGenres, kGenreName, kGenreStr, kGenresStr};
 
-namespace {
-
-// fromJson; with pools, the short texts come from them.
-MovieModel decodeMovie(const JsonValue &json, int currentYear, TextPools *pools)
-{
+// The three sources of one reply object.
+struct Sources {
     Source top;
-    top.read(json);
     Source movieData;
-    if (top.isObject(kMovieData))
-        movieData.read(*top.get(kMovieData));
     Source rawInfo; // "info" itself, read only when it is an object
-    const bool hasInfoObject = top.isObject(kInfo);
-    if (hasInfoObject)
-        rawInfo.read(*top.get(kInfo));
-    static const Source empty;
-    // "info" when it is not none (even when it is not an object), else "movie_data".
-    const Source &info =
-        top.get(kInfo) ? (hasInfoObject ? rawInfo : empty) : (top.isObject(kMovieData) ? movieData : empty);
-    const Source &md = movieData;
+    const Source *info = nullptr;
 
-    MovieModel m;
+    explicit Sources(const JsonValue &json)
     {
-        const JsonValue *id = firstOf({top.get(kStreamId), md.get(kStreamId), info.get(kStreamId)});
-        m.streamId = id ? parseInt(*id, 0) : 0;
+        static const Source empty;
+        top.read(json);
+        if (top.isObject(kMovieData))
+            movieData.read(*top.get(kMovieData));
+        const bool hasInfoObject = top.isObject(kInfo);
+        if (hasInfoObject)
+            rawInfo.read(*top.get(kInfo));
+        // "info" when it is not none (even when it is not an object), else "movie_data".
+        info = top.get(kInfo) ? (hasInfoObject ? &rawInfo : &empty) : (top.isObject(kMovieData) ? &movieData : &empty);
     }
 
-    const JsonValue *titleValue = firstOf({top.get(kName), info.get(kName), info.get(kTitle), top.get(kTitle)});
-    m.title = stringOf(titleValue, kUntitledMovie);
-    m.poster = stringOf(firstOf({top.get(kStreamIcon), info.get(kMovieImage), info.get(kCover), top.get(kMovieImage)}),
-                        QString());
-    m.duration = stringOf(firstOf({top.get(kDuration), info.get(kDuration)}), kUnknownDuration,
-                          pools ? &pools->duration : nullptr);
-    m.containerExtension =
-        stringOf(firstOf({top.get(kContainerExtension), info.get(kContainerExtension), md.get(kContainerExtension)}),
-                 kDefaultExtension, pools ? &pools->extension : nullptr);
+    Sources(const Sources &) = delete;
+    Sources &operator=(const Sources &) = delete;
+
+    // Neither "info" nor "movie_data" carries anything: a plain list item.
+    [[nodiscard]] bool topOnly() const { return info->seen == 0 && movieData.seen == 0; }
+
+    [[nodiscard]] std::array<const JsonValue *, 6> categoryCandidates() const
+    {
+        return {top.get(kCategoryName), info->get(kCategoryName), movieData.get(kCategoryName),
+                top.get(kCategory),     info->get(kCategory),     movieData.get(kCategory)};
+    }
+};
+
+// One movie's fields as UTF-8, before they become QStrings or compact texts.
+struct DecodedMovie {
+    qint64 streamId = 0;
+    const JsonValue *titleValue = nullptr;
+    Text title;
+    Text poster;
+    Text duration;
+    Text extension;
+    Text cast;
+    Text director;
+    std::optional<qint64> categoryId;
+    std::optional<std::string_view> categoryName;
+    std::string categoryStorage;
+    std::string_view description;
+    std::string descriptionStorage;
+    YearSet years;
+    std::optional<double> ratingValue;
+    std::string_view ratingText;
+    std::string ratingStorage;
+
+    DecodedMovie() = default;
+    DecodedMovie(const DecodedMovie &) = delete;
+    DecodedMovie &operator=(const DecodedMovie &) = delete;
+};
+
+std::array<const JsonValue *, 15> ratingCandidates(const Sources &s)
+{
+    const Source &info = *s.info;
+    const Source &top = s.top;
+    const Source &md = s.movieData;
+    return {info.get(kRating),      top.get(kRating),      md.get(kRating),       info.get(kRating5Based),
+            top.get(kRating5Based), md.get(kRating5Based), info.get(kImdbRating), top.get(kImdbRating),
+            md.get(kImdbRating),    info.get(kTmdbRating), top.get(kTmdbRating),  md.get(kTmdbRating),
+            info.get(kVoteAverage), top.get(kVoteAverage), md.get(kVoteAverage)};
+}
+
+// Everything but the genre.
+void decodeFields(const Sources &s, int currentYear, DecodedMovie &d, MovieListPools *pools)
+{
+    const Source &top = s.top;
+    const Source &info = *s.info;
+    const Source &md = s.movieData;
+    {
+        const JsonValue *id = firstOf({top.get(kStreamId), md.get(kStreamId), info.get(kStreamId)});
+        d.streamId = id ? parseInt(*id, 0) : 0;
+    }
+    d.titleValue = firstOf({top.get(kName), info.get(kName), info.get(kTitle), top.get(kTitle)});
+    readText(d.title, d.titleValue, kUntitledMovie);
+    readText(d.poster, firstOf({top.get(kStreamIcon), info.get(kMovieImage), info.get(kCover), top.get(kMovieImage)}),
+             {});
+    readText(d.duration, firstOf({top.get(kDuration), info.get(kDuration)}), kUnknownDuration);
+    readText(d.extension,
+             firstOf({top.get(kContainerExtension), info.get(kContainerExtension), md.get(kContainerExtension)}),
+             kDefaultExtension);
     {
         const JsonValue *id = firstOf({top.get(kCategoryId), info.get(kCategoryId), md.get(kCategoryId)});
         const qint64 categoryId = id ? parseInt(*id, 0) : 0;
         if (categoryId >= 1)
-            m.categoryId = categoryId;
+            d.categoryId = categoryId;
     }
-    m.cast = stringOf(firstOf({info.get(kCast), info.get(kActors), top.get(kCast), top.get(kActors)}), QString(),
-                      pools ? &pools->cast : nullptr);
-    m.director = stringOf(firstOf({info.get(kDirector), top.get(kDirector), md.get(kDirector)}), QString(),
-                          pools ? &pools->director : nullptr);
+    readText(d.cast, firstOf({info.get(kCast), info.get(kActors), top.get(kCast), top.get(kActors)}), {});
+    readText(d.director, firstOf({info.get(kDirector), top.get(kDirector), md.get(kDirector)}), {});
 
-    const std::array<const JsonValue *, 6> categoryCandidates = {
-        top.get(kCategoryName), info.get(kCategoryName), md.get(kCategoryName),
-        top.get(kCategory),     info.get(kCategory),     md.get(kCategory),
-    };
-    for (const JsonValue *candidate : categoryCandidates) {
-        std::string storage;
-        const std::string_view name = trimmed(textOf(candidate, storage));
+    for (const JsonValue *candidate : s.categoryCandidates()) {
+        d.categoryStorage.clear();
+        const std::string_view name = trimmed(textOf(candidate, d.categoryStorage));
         if (isUsableCategoryName(name)) {
-            m.categoryName = pooled(pools ? &pools->category : nullptr, name);
+            d.categoryName = name;
             break;
         }
     }
 
     {
-        const Source &mdObject = movieData;
         const std::array<const JsonValue *, 7> candidates = {
-            top.get(kPlot),     top.get(kDescription),     mdObject.get(kPlot),     mdObject.get(kDescription),
-            rawInfo.get(kPlot), rawInfo.get(kDescription), rawInfo.get(kMoviePlot),
+            top.get(kPlot),
+            top.get(kDescription),
+            md.get(kPlot),
+            md.get(kDescription),
+            s.rawInfo.get(kPlot),
+            s.rawInfo.get(kDescription),
+            s.rawInfo.get(kMoviePlot),
         };
-        m.description = kNoDescription;
+        d.description = kNoDescription;
         for (const JsonValue *candidate : candidates) {
-            std::string storage;
-            const std::string_view text = trimmed(textOf(candidate, storage));
+            d.descriptionStorage.clear();
+            const std::string_view text = trimmed(textOf(candidate, d.descriptionStorage));
             if (!text.empty() && !equalsIgnoringCase(text, "null")) {
-                m.description = toQString(text);
+                d.description = text;
                 break;
             }
         }
@@ -458,7 +530,6 @@ MovieModel decodeMovie(const JsonValue &json, int currentYear, TextPools *pools)
 
     {
         const int maxYear = currentYear + 1;
-        YearSet years;
         const std::array<const JsonValue *, 13> candidates = {
             info.get(kYear),
             md.get(kYear),
@@ -475,77 +546,86 @@ MovieModel decodeMovie(const JsonValue &json, int currentYear, TextPools *pools)
             top.get(kRelease),
         };
         for (const JsonValue *candidate : candidates) {
+            if (!candidate)
+                continue;
             std::string storage;
-            years.collect(textOf(candidate, storage), maxYear);
+            d.years.collect(textOf(candidate, storage), maxYear);
         }
-        if (titleValue && titleValue->is_string() && m.title != kUntitledMovie) {
-            years.collect(titleValue->get_string().value_unsafe(), maxYear);
-        } else {
-            const QByteArray utf8 = m.title.toUtf8();
-            years.collect(std::string_view(utf8.constData(), size_t(utf8.size())), maxYear);
-        }
-        m.year = pooled(pools ? &pools->year : nullptr, years.joinedUtf8());
+        d.years.collect(d.title.view, maxYear);
     }
 
     {
-        const std::array<const JsonValue *, 15> candidates = {
-            info.get(kRating),      top.get(kRating),      md.get(kRating),       info.get(kRating5Based),
-            top.get(kRating5Based), md.get(kRating5Based), info.get(kImdbRating), top.get(kImdbRating),
-            md.get(kImdbRating),    info.get(kTmdbRating), top.get(kTmdbRating),  md.get(kTmdbRating),
-            info.get(kVoteAverage), top.get(kVoteAverage), md.get(kVoteAverage),
-        };
-        bool found = false;
+        const std::array<const JsonValue *, 15> candidates = ratingCandidates(s);
         for (const JsonValue *candidate : candidates) {
-            const std::optional<double> value = tenPointOf(candidate);
+            const std::optional<double> value = tenPointOf(candidate, pools);
             if (value && *value > 0 && std::isfinite(*value)) {
-                m.rating = tenPointText(*value, pools);
-                found = true;
+                d.ratingValue = value;
                 break;
             }
         }
-        if (!found) {
+        if (!d.ratingValue) {
             for (const JsonValue *candidate : candidates) {
-                std::string storage;
-                const std::string_view text = trimmed(textOf(candidate, storage));
+                d.ratingStorage.clear();
+                const std::string_view text = trimmed(textOf(candidate, d.ratingStorage));
                 if (!text.empty() && text != "0" && text != "0.0" && !equalsIgnoringCase(text, "null")) {
-                    m.rating = pooled(pools ? &pools->rating : nullptr, text);
+                    d.ratingText = text;
                     break;
                 }
             }
         }
     }
+}
 
-    {
-        std::optional<std::string> genre;
-        for (Key key : {kGenre, kGenres, kMovieGenres, kGenreName, kGenreStr, kGenresStr}) {
-            genre = usableGenreOf(info.get(key));
-            if (genre)
-                break;
-        }
-        if (!genre) {
-            CategoryHints hints;
-            for (const JsonValue *candidate : categoryCandidates) {
-                std::string storage;
-                const std::string_view text = trimmed(textOf(candidate, storage));
-                if (!text.empty())
-                    hints.add(text);
-            }
-            for (Key key : {kGenre, kGenres, kMovieGenres, kGenreName, kGenreStr, kGenresStr}) {
-                for (const Source *source : std::array<const Source *, 2>{&md, &top}) {
-                    std::optional<std::string> candidate = usableGenreOf(source->get(key));
-                    if (candidate && !hints.looksLikeCategory(*candidate)) {
-                        genre = std::move(candidate);
-                        break;
-                    }
-                }
-                if (genre)
-                    break;
-            }
-        }
-        if (genre)
-            m.genre = pooled(pools ? &pools->genre : nullptr, *genre);
+// The genre rule, as UTF-8; "" when no candidate gives one.
+std::string genreOf(const Sources &s)
+{
+    for (Key key : kGenreKeys) {
+        if (std::optional<std::string> genre = usableGenreOf(s.info->get(key)))
+            return std::move(*genre);
     }
-    return m;
+    CategoryHints hints;
+    for (const JsonValue *candidate : s.categoryCandidates()) {
+        std::string storage;
+        const std::string_view text = trimmed(textOf(candidate, storage));
+        if (!text.empty())
+            hints.add(text);
+    }
+    for (Key key : kGenreKeys) {
+        for (const Source *source : std::array<const Source *, 2>{&s.movieData, &s.top}) {
+            std::optional<std::string> candidate = usableGenreOf(source->get(key));
+            if (candidate && !hints.looksLikeCategory(*candidate))
+                return std::move(*candidate);
+        }
+    }
+    return {};
+}
+
+// The genre of a plain list item depends only on its category texts and its genre texts: when
+// all of them are strings, equal inputs share one result.
+CompactText sharedGenreOf(const Sources &s, MovieListPools &pools)
+{
+    std::string &key = pools.scratch;
+    key.clear();
+    const auto add = [&key](const JsonValue *value) {
+        if (!value) {
+            key += '\x01';
+            return true;
+        }
+        if (!value->is_string())
+            return false;
+        key += '\x02';
+        key += value->get_string().value_unsafe();
+        key += '\0';
+        return true;
+    };
+    bool plain = s.topOnly();
+    for (Key k : {kCategoryName, kCategory})
+        plain = plain && add(s.top.get(k));
+    for (Key k : kGenreKeys)
+        plain = plain && add(s.top.get(k));
+    if (!plain)
+        return CompactText::fromUtf8(genreOf(s));
+    return pools.genres.get(key, [&s] { return CompactText::fromUtf8(genreOf(s)); });
 }
 
 } // namespace
@@ -554,62 +634,312 @@ MovieModel MovieModel::fromJson(const JsonValue &json) { return fromJson(json, Q
 
 MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
 {
-    return decodeMovie(json, currentYear, nullptr);
+    const Sources sources(json);
+    DecodedMovie d;
+    decodeFields(sources, currentYear, d, nullptr);
+    MovieModel m;
+    m.streamId = d.streamId;
+    m.title = toQString(d.title.view);
+    m.poster = toQString(d.poster.view);
+    m.description = toQString(d.description);
+    m.duration = toQString(d.duration.view);
+    m.containerExtension = toQString(d.extension.view);
+    m.categoryId = d.categoryId;
+    if (d.categoryName)
+        m.categoryName = toQString(*d.categoryName);
+    m.rating = d.ratingValue ? formatTenPoint(*d.ratingValue) : toQString(d.ratingText);
+    m.year = d.years.joined();
+    m.genre = toQString(genreOf(sources));
+    m.cast = toQString(d.cast.view);
+    m.director = toQString(d.director.view);
+    return m;
 }
+
+namespace {
+
+// The stream URL of a title: the list's shared prefix and "<id>.<extension>".
+CompactText streamUrlOf(const StreamUrlPrefix &prefix, const CompactText &sharedPrefix, qint64 id,
+                        std::string_view extension)
+{
+    bool plain = !extension.empty();
+    for (const char c : extension)
+        plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+    if (plain) {
+        std::array<char, 24> number{};
+        const auto [end, ec] = std::to_chars(number.data(), number.data() + number.size(), id);
+        Q_UNUSED(ec)
+        std::string tail(number.data(), end);
+        tail += '.';
+        tail += extension;
+        return CompactText::withPrefix(sharedPrefix, tail);
+    }
+    const QByteArray tail = prefix.tail(id, toQString(extension)).toUtf8();
+    return CompactText::withPrefix(sharedPrefix, std::string_view(tail.constData(), size_t(tail.size())));
+}
+
+CompactText sharedPrefixOf(const StreamUrlPrefix &prefix)
+{
+    const QByteArray utf8 = prefix.prefix().toUtf8();
+    return CompactText::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+// A poster after its shared folder ("https://host/path/"), when the folder repeats.
+CompactText posterOf(std::string_view poster, MovieListPools &pools)
+{
+    const size_t slash = poster.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 >= poster.size() || !pools.posterFolder.hasRoom())
+        return CompactText::fromUtf8(poster);
+    return CompactText::withPrefix(pools.posterFolder.text(poster.substr(0, slash + 1)), poster.substr(slash + 1));
+}
+
+MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &prefix, const CompactText &sharedPrefix,
+                 MovieListPools &pools)
+{
+    const Sources sources(json);
+    DecodedMovie d;
+    decodeFields(sources, currentYear, d, &pools);
+    MovieItem item;
+    item.id = d.streamId;
+    if (d.streamId <= 0)
+        return item;
+    item.title = CompactText::fromUtf8(d.title.view);
+    item.poster = posterOf(d.poster.view, pools);
+    item.description = CompactText::fromUtf8(d.description);
+    item.duration = pools.duration.text(d.duration.view);
+    item.streamUrl = streamUrlOf(prefix, sharedPrefix, d.streamId, d.extension.view);
+    item.categoryId = d.categoryId;
+    if (d.categoryName)
+        item.categoryName = pools.category.text(*d.categoryName);
+    if (d.ratingValue) {
+        // The text depends only on the rounded tenths.
+        const double tenths = std::round(*d.ratingValue * 10);
+        auto it = pools.tenPoint.find(tenths);
+        if (it == pools.tenPoint.end())
+            it = pools.tenPoint.emplace(tenths, CompactText(formatTenPoint(*d.ratingValue))).first;
+        item.rating = it->second;
+    } else {
+        item.rating = pools.rating.text(d.ratingText);
+    }
+    {
+        auto it = pools.years.find(d.years.bits());
+        if (it == pools.years.end())
+            it = pools.years.emplace(d.years.bits(), CompactText::fromUtf8(d.years.joinedUtf8())).first;
+        item.year = it->second;
+    }
+    item.genre = sharedGenreOf(sources, pools);
+    item.cast = pools.cast.text(d.cast.view);
+    item.director = pools.director.text(d.director.view);
+    return item;
+}
+
+CompactText compactOf(const QString &text) { return CompactText(text); }
+
+} // namespace
 
 MovieItem MovieModel::toEntity(const AuthCredentials &credentials) const
 {
     return toEntity(StreamUrlPrefix::movie(credentials));
 }
 
-MovieItem MovieModel::toEntity(const StreamUrlPrefix &prefix) const &
-{
-    MovieModel copy = *this;
-    return std::move(copy).toEntity(prefix);
-}
-
-MovieItem MovieModel::toEntity(const StreamUrlPrefix &prefix) &&
+MovieItem MovieModel::toEntity(const StreamUrlPrefix &prefix) const
 {
     MovieItem item;
     item.id = streamId;
-    item.streamUrl = prefix.url(streamId, containerExtension);
-    item.title = std::move(title);
-    item.poster = std::move(poster);
-    item.description = std::move(description);
-    item.duration = std::move(duration);
+    item.streamUrl = compactOf(prefix.url(streamId, containerExtension));
+    item.title = title;
+    item.poster = poster;
+    item.description = description;
+    item.duration = duration;
     item.categoryId = categoryId;
-    item.categoryName = std::move(categoryName);
-    item.rating = std::move(rating);
-    item.year = std::move(year);
-    item.genre = std::move(genre);
-    item.cast = std::move(cast);
-    item.director = std::move(director);
+    item.categoryName = categoryName;
+    item.rating = rating;
+    item.year = year;
+    item.genre = genre;
+    item.cast = cast;
+    item.director = director;
     return item;
 }
 
 QList<MovieItem> MovieModel::toEntities(QList<MovieModel> models, const AuthCredentials &credentials)
 {
     const StreamUrlPrefix prefix = StreamUrlPrefix::movie(credentials);
+    const CompactText sharedPrefix = sharedPrefixOf(prefix);
     QList<MovieItem> movies;
     movies.reserve(models.size());
-    // Sole owner after the move in: the models are emptied in place, never copied.
-    for (MovieModel &model : models)
-        movies.append(std::move(model).toEntity(prefix));
+    for (const MovieModel &model : models) {
+        MovieItem item = model.toEntity(prefix);
+        const QByteArray tail = prefix.tail(model.streamId, model.containerExtension).toUtf8();
+        item.streamUrl = CompactText::withPrefix(sharedPrefix, std::string_view(tail.constData(), size_t(tail.size())));
+        movies.append(std::move(item));
+    }
     return movies;
+}
+
+MovieModel::ListDecoder::ListDecoder(int currentYear, StreamUrlPrefix prefix)
+    : m_currentYear(currentYear)
+    , m_prefix(std::move(prefix))
+    , m_sharedPrefix(sharedPrefixOf(m_prefix))
+    , m_pools(std::make_unique<MovieListPools>())
+{}
+
+MovieModel::ListDecoder::~ListDecoder() = default;
+
+void MovieModel::ListDecoder::append(const simdjson::dom::array &items, QList<MovieItem> &movies)
+{
+    for (const JsonValue item : items) {
+        if (!item.is_object())
+            continue;
+        MovieItem movie = itemOf(item, m_currentYear, m_prefix, m_sharedPrefix, *m_pools);
+        if (movie.id > 0)
+            movies.append(std::move(movie));
+    }
 }
 
 QList<MovieItem> MovieModel::itemsFromJson(const simdjson::dom::array &items, int currentYear,
                                            const StreamUrlPrefix &prefix)
 {
-    TextPools pools;
+    ListDecoder decoder(currentYear, prefix);
     QList<MovieItem> movies;
     movies.reserve(qsizetype(items.size()));
-    for (const JsonValue item : items) {
-        if (!item.is_object())
-            continue;
-        MovieModel model = decodeMovie(item, currentYear, &pools);
-        if (model.streamId > 0)
-            movies.append(std::move(model).toEntity(prefix));
+    decoder.append(items, movies);
+    return movies;
+}
+
+namespace {
+
+// A parser per thread sized for one slice, and the padded copy of the slice it reads; both
+// kept for the next list.
+struct SliceReader {
+    simdjson::dom::parser parser;
+    std::unique_ptr<char[]> buffer;
+    size_t bufferSize = 0;
+
+    bool reserve(size_t sliceBytes)
+    {
+        const size_t capacity = sliceBytes + 2;
+        if (parser.capacity() < capacity && parser.allocate(capacity) != simdjson::SUCCESS)
+            return false;
+        if (bufferSize < capacity) {
+            buffer = std::make_unique<char[]>(capacity + simdjson::SIMDJSON_PADDING);
+            bufferSize = capacity;
+        }
+        return true;
     }
+
+    // "[" + the bytes + "]" (or the bytes alone when they end the list) parsed as a list.
+    bool parse(std::string_view bytes, bool closes, simdjson::dom::array &items)
+    {
+        char *out = buffer.get();
+        out[0] = '[';
+        std::memcpy(out + 1, bytes.data(), bytes.size());
+        size_t length = bytes.size() + 1;
+        if (!closes)
+            out[length++] = ']';
+        simdjson::dom::element root;
+        return parser.parse(out, length, false).get(root) == simdjson::SUCCESS
+               && root.get_array().get(items) == simdjson::SUCCESS;
+    }
+};
+
+SliceReader &sliceReader()
+{
+    thread_local SliceReader reader;
+    return reader;
+}
+
+inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A comma between two items of the top-level list at `i`: "}" before it and "{" after it,
+// blanks aside. A comma inside a string or a nested list looks the same; the slice's parse
+// tells them apart. With `itemStart` (how the first item began), only commas followed by it.
+bool looksLikeItemComma(std::string_view data, size_t begin, size_t i, std::string_view itemStart)
+{
+    size_t before = i;
+    while (before > begin && isJsonSpace(data[before - 1]))
+        --before;
+    if (before == begin || data[before - 1] != '}')
+        return false;
+    size_t after = i + 1;
+    while (after < data.size() && isJsonSpace(data[after]))
+        ++after;
+    if (itemStart.empty())
+        return after < data.size() && data[after] == '{';
+    return data.substr(after, itemStart.size()) == itemStart;
+}
+
+// The last item comma in (begin, limit), or npos.
+size_t lastItemComma(std::string_view data, size_t begin, size_t limit, std::string_view itemStart)
+{
+    for (size_t i = limit; i-- > begin + 1;) {
+        if (data[i] == ',' && looksLikeItemComma(data, begin, i, itemStart))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(const QByteArray &bytes, int currentYear,
+                                                               const StreamUrlPrefix &prefix, size_t sliceBytes)
+{
+    const std::string_view data(bytes.constData(), size_t(bytes.size()));
+    size_t open = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (open < data.size() && isJsonSpace(data[open]))
+        ++open;
+    if (open >= data.size() || data[open] != '[')
+        return std::nullopt;
+
+    // How the first item begins, up to its first key: `{"num"`.
+    std::string itemStart;
+    {
+        size_t i = open + 1;
+        while (i < data.size() && isJsonSpace(data[i]))
+            ++i;
+        const size_t keyEnd = data.substr(i, 2) == "{\"" ? data.find('"', i + 2) : std::string_view::npos;
+        if (keyEnd != std::string_view::npos && keyEnd - i < 64)
+            itemStart.assign(data.substr(i, keyEnd + 1 - i));
+    }
+
+    SliceReader &reader = sliceReader();
+    if (!reader.reserve(sliceBytes))
+        return std::nullopt;
+    ListDecoder decoder(currentYear, prefix);
+    QList<MovieItem> movies;
+    movies.reserve(qsizetype(data.size() / 600));
+    constexpr int kMaxTries = 16;
+    // Each slice runs from just after a "[" or an item comma to the next item comma.
+    size_t begin = open;
+    for (;;) {
+        const bool last = data.size() - begin - 1 <= sliceBytes;
+        size_t limit = last ? data.size() : begin + 1 + sliceBytes;
+        bool parsed = false;
+        for (int attempt = 0; attempt < kMaxTries && !parsed; ++attempt) {
+            size_t end = data.size();
+            if (!last) {
+                end = lastItemComma(data, begin, limit, itemStart);
+                if (end == std::string_view::npos && !itemStart.empty())
+                    end = lastItemComma(data, begin, limit, {});
+                if (end == std::string_view::npos)
+                    return std::nullopt; // an item larger than a slice: parsed whole
+            }
+            simdjson::dom::array items;
+            parsed = reader.parse(data.substr(begin + 1, end - begin - 1), last, items);
+            if (parsed) {
+                decoder.append(items, movies);
+                begin = end;
+            } else if (last) {
+                return std::nullopt; // not a valid list: the whole parse says so
+            } else {
+                limit = end; // a comma inside a string or a nested list: try an earlier one
+            }
+        }
+        if (!parsed)
+            return std::nullopt;
+        if (last)
+            break;
+    }
+    // A catalogue is kept for long: no room left over.
+    if (movies.capacity() - movies.size() > movies.size() / 16)
+        movies.squeeze();
     return movies;
 }

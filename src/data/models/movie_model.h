@@ -5,10 +5,14 @@
 #include "data/utils/stream_url_utils.h"
 #include "domain/entities/movie_item.h"
 
+#include <QByteArray>
 #include <QList>
 
 #include <QString>
+#include <memory>
 #include <optional>
+
+struct MovieListPools;
 
 // One movie read from an item of the "get_vod_streams" list or from the "get_vod_info" reply.
 // Each field is settled by fixed rules over three sources of the reply: the object itself
@@ -34,10 +38,8 @@ struct MovieModel {
     [[nodiscard]] static MovieModel fromJson(const JsonValue &json);
 
     [[nodiscard]] MovieItem toEntity(const AuthCredentials &credentials) const;
-    // With the account's movie URL prefix built once for a whole list; the rvalue form moves the
-    // texts into the entity.
-    [[nodiscard]] MovieItem toEntity(const StreamUrlPrefix &prefix) const &;
-    [[nodiscard]] MovieItem toEntity(const StreamUrlPrefix &prefix) &&;
+    // With the account's movie URL prefix built once for a whole list.
+    [[nodiscard]] MovieItem toEntity(const StreamUrlPrefix &prefix) const;
 
     // The entities of a list, in order. Reads nothing but the models: may run on any thread.
     [[nodiscard]] static QList<MovieItem> toEntities(QList<MovieModel> models, const AuthCredentials &credentials);
@@ -48,4 +50,33 @@ struct MovieModel {
     // of the list. Reads only the document: may run on any thread while it is alive.
     [[nodiscard]] static QList<MovieItem> itemsFromJson(const simdjson::dom::array &items, int currentYear,
                                                         const StreamUrlPrefix &prefix);
+
+    // itemsFromJson of a whole "get_vod_streams" reply that is a JSON list (after an optional
+    // byte-order mark), parsed slice by slice with one small parser kept per thread, so the
+    // reply is never parsed whole. None when the reply is not a
+    // list, not valid JSON, or holds an item larger than a slice: the caller parses it whole.
+    // `bytes` are only read.
+    static constexpr size_t kReplySliceBytes = size_t(256) << 10;
+    [[nodiscard]] static std::optional<QList<MovieItem>> itemsFromListReply(const QByteArray &bytes, int currentYear,
+                                                                            const StreamUrlPrefix &prefix,
+                                                                            size_t sliceBytes = kReplySliceBytes);
+
+    // itemsFromJson over a list that arrives in parts (one parsed slice of the reply after
+    // another): the shared texts and the URL prefix carry over from part to part.
+    class ListDecoder {
+    public:
+        ListDecoder(int currentYear, StreamUrlPrefix prefix);
+        ~ListDecoder();
+        ListDecoder(const ListDecoder &) = delete;
+        ListDecoder &operator=(const ListDecoder &) = delete;
+
+        // Appends the movies of `items`; reads only the document, which may go after the call.
+        void append(const simdjson::dom::array &items, QList<MovieItem> &movies);
+
+    private:
+        int m_currentYear = 0;
+        StreamUrlPrefix m_prefix;
+        CompactText m_sharedPrefix;
+        std::unique_ptr<MovieListPools> m_pools;
+    };
 };

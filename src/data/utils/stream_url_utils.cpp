@@ -120,22 +120,17 @@ StreamUrlPrefix StreamUrlPrefix::seriesEpisode(const AuthCredentials &credential
     return StreamUrlPrefix(credentials, QStringLiteral("series"), QStringLiteral("mp4"));
 }
 
-QString StreamUrlPrefix::url(qint64 id, const QString &extension) const
+QString StreamUrlPrefix::url(qint64 id, const QString &extension) const { return m_prefix + tail(id, extension); }
+
+QString StreamUrlPrefix::tail(qint64 id, const QString &extension) const
 {
     const QString number = QString::number(id);
-    if (isPlainExtension(extension) && !extension.isEmpty()) {
-        QString out;
-        out.reserve(m_prefix.size() + number.size() + 1 + extension.size());
-        out += m_prefix;
-        out += number;
-        out += QLatin1Char('.');
-        out += extension;
-        return out;
-    }
+    if (isPlainExtension(extension) && !extension.isEmpty())
+        return number + QLatin1Char('.') + extension;
     QString ext = lowerText(trimText(extension).remove(QLatin1Char('.')));
     if (ext.isEmpty())
         ext = m_defaultExtension;
-    return m_prefix + encodePathSegment(number + QLatin1Char('.') + ext);
+    return encodePathSegment(number + QLatin1Char('.') + ext);
 }
 
 QString buildLiveStreamUrl(const AuthCredentials &credentials, qint64 streamId, const QString &extension)

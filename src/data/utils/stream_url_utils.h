@@ -25,6 +25,10 @@ public:
     [[nodiscard]] static StreamUrlPrefix seriesEpisode(const AuthCredentials &credentials);
 
     [[nodiscard]] QString url(qint64 id, const QString &extension) const;
+    // Everything url() writes before the id.
+    [[nodiscard]] const QString &prefix() const { return m_prefix; }
+    // What url() writes after prefix(): "<id>.<extension>", encoded.
+    [[nodiscard]] QString tail(qint64 id, const QString &extension) const;
 
 private:
     StreamUrlPrefix(const AuthCredentials &credentials, const QString &kind, QString defaultExtension);

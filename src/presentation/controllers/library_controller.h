@@ -17,6 +17,7 @@
 // controller is alive and that its work is still the newest, and drops stale results.
 
 #include "platform/async/lifetime_guard.h"
+#include "platform/async/off_thread.h"
 #include "platform/async/start_detached.h"
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/async_controller.h"
@@ -29,6 +30,17 @@
 
 #include <exception>
 #include <optional>
+
+// Lists of this many titles or more are freed on a worker once the UI thread lets go of them.
+inline constexpr qsizetype kReleaseListOffThread = 2000;
+
+// Drops `list` on a worker when it is long (it may hold the last reference), else here.
+template <typename T>
+void releaseLongList(QList<T> list)
+{
+    if (list.size() >= kReleaseListOffThread)
+        releaseOffThread(std::move(list));
+}
 
 template <typename Traits>
 class LibraryController : public AsyncController<typename Traits::State> {
@@ -46,7 +58,7 @@ public:
         const State *current = currentState();
         if (!current)
             co_return;
-        const State before = *current;
+        State before = *current;
         cancelPendingSearch();
         const LifetimeToken loadToken = m_loadGuard.token();
         const LifetimeToken selectToken = m_selectGuard.renew();
@@ -59,12 +71,16 @@ public:
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!selectToken || !loadToken)
+        if (!selectToken || !loadToken) {
+            releaseState(std::move(before));
             co_return;
+        }
         if (failure)
             this->setState(AsyncValue<State>::data(before).toError(failure));
         else
             this->setState(AsyncValue<State>::data(Traits::selected(before, categoryId, std::move(*titles))));
+        // The replaced titles may have no other owner left.
+        releaseState(std::move(before));
     }
 
     // Loads the categories and the first category again (from the repository's caches unless
@@ -187,13 +203,26 @@ protected:
     LifetimeGuard m_loadGuard;
     LifetimeGuard m_selectGuard;
 
+    // Frees a state's long lists on a worker.
+    static void releaseState(State state)
+    {
+        if (Traits::titles(state).size() >= kReleaseListOffThread
+            || state.searchResults.size() >= kReleaseListOffThread)
+            releaseOffThread(std::move(state));
+    }
+
 private:
     void syncModels()
     {
         const State *s = currentState();
+        // What the models showed: once they follow the new state, these may be the last owners.
+        QList<Item> shownTitles = m_titlesModel.items();
+        QList<Item> shownResults = m_searchResultsModel.items();
         m_categoriesModel.setItems(s ? s->categories : QList<MediaCategory>());
         m_titlesModel.setItems(s ? Traits::titles(*s) : QList<Item>());
         m_searchResultsModel.setItems(s ? s->searchResults : QList<Item>());
+        releaseLongList(std::move(shownTitles));
+        releaseLongList(std::move(shownResults));
     }
 
     std::optional<QString> m_account;

@@ -100,7 +100,7 @@ std::shared_ptr<const SearchableList<MovieItem>> makeSearchable(const QList<Movi
 {
     auto list = std::make_shared<SearchableList<MovieItem>>();
     list->items = movies;
-    list->titles = FoldedTextIndex::build(movies, [](const MovieItem &m) -> const QString & { return m.title; });
+    list->titles = FoldedTextIndex::build(movies, [](const MovieItem &m) -> QString { return m.title; });
     return list;
 }
 
@@ -269,7 +269,9 @@ void MoviesController::clearCaches()
 {
     m_cacheGuard.invalidate();
     m_holding = SharedTask<>();
-    m_allMovies.reset();
+    // The complete catalogue and its index are freed on a worker.
+    if (m_allMovies)
+        releaseOffThread(std::exchange(m_allMovies, nullptr));
     m_searchCache.clear();
 }
 
@@ -311,7 +313,8 @@ QCoro::Task<> MoviesController::fetchAndFoldCompleteCatalogue(Ref ref)
     auto held = co_await folding;
     if (!cacheToken)
         co_return;
-    m_allMovies = std::move(held);
+    if (auto replaced = std::exchange(m_allMovies, std::move(held)))
+        releaseOffThread(std::move(replaced));
 }
 
 QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state, const QString &key)
@@ -319,9 +322,9 @@ QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state,
     const bool sameList = m_foldedCategory.size() == state.movies.size()
                           && (state.movies.isEmpty() || m_foldedCategory.constData() == state.movies.constData());
     if (!sameList) {
-        m_foldedCategory = state.movies;
+        releaseLongList(std::exchange(m_foldedCategory, state.movies));
         m_foldedCategoryIndex =
-            FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> const QString & { return m.title; });
+            FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> QString { return m.title; });
     }
     QList<MovieItem> out;
     for (const qsizetype row : m_foldedCategoryIndex.rowsContaining(key))

@@ -101,7 +101,9 @@ void SeriesController::clearCaches()
 {
     m_cacheGuard.invalidate();
     m_holding = SharedTask<>();
-    m_allSeries.reset();
+    // Every series and its index are freed on a worker.
+    if (m_allSeries)
+        releaseOffThread(std::exchange(m_allSeries, nullptr));
 }
 
 QCoro::Task<> SeriesController::holdEverySeries(Ref ref)
@@ -125,7 +127,8 @@ QCoro::Task<> SeriesController::fetchAndFoldEverySeries(Ref ref)
     auto held = co_await folding;
     if (!cacheToken)
         co_return;
-    m_allSeries = std::move(held);
+    if (auto replaced = std::exchange(m_allSeries, std::move(held)))
+        releaseOffThread(std::move(replaced));
 }
 
 QCoro::Task<> SeriesController::search(QString query)

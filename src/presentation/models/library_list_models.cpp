@@ -4,6 +4,8 @@ namespace {
 
 QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
 
+QVariant optionalText(const CompactOptionalText &text) { return text ? QVariant(*text) : QVariant(); }
+
 QVariant optionalId(const std::optional<qint64> &id) { return id ? QVariant(*id) : QVariant(); }
 
 bool validRow(const QModelIndex &index, int count)
@@ -69,11 +71,11 @@ QVariant MovieListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case IdRole: return m.id;
     case TitleRole:
-    case Qt::DisplayRole: return m.title;
-    case PosterRole: return m.poster;
-    case DescriptionRole: return m.description;
-    case DurationRole: return m.duration;
-    case StreamUrlRole: return m.streamUrl;
+    case Qt::DisplayRole: return m.title.toString();
+    case PosterRole: return m.poster.toString();
+    case DescriptionRole: return m.description.toString();
+    case DurationRole: return m.duration.toString();
+    case StreamUrlRole: return m.streamUrl.toString();
     case CategoryIdRole: return optionalId(m.categoryId);
     case CategoryNameRole: return optionalText(m.categoryName);
     case RatingRole: return optionalText(m.rating);

@@ -130,6 +130,34 @@ QByteArray movieList(int count, bool distinct)
     return body + ']';
 }
 
+// A long list whose items look alike where a reader that cuts the reply between items could be
+// fooled: nested objects that open like an item, "},{" inside strings, items that begin with
+// different keys, blanks and line breaks between items, and now and then an item far larger
+// than the rest.
+QByteArray trickyMovieList(int count, bool hugeItem)
+{
+    QByteArray body = "[\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i)
+            body += i % 5 ? ",\n  " : " ,\t";
+        QByteArray plot = "Plot " + n + " },{ \\\"stream_id\\\":7 }, {\\\"name\\\" [ ] } , {";
+        if (hugeItem && i == count / 2)
+            plot += QByteArray(400 * 1024, 'x');
+        const QByteArray genre =
+            i % 4 == 0 ? "[{\"stream_id\":" + n + ",\"name\":\"Drama\"},{\"stream_id\":1,\"name\":\"War\"}]"
+                       : "\"Drama, War\"";
+        const QByteArray fields = "\"name\":\"Film " + n + " },{\",\"rating\":\"" + QByteArray::number(i % 10) + "/10\""
+                                  + ",\"genre\":" + genre + ",\"plot\":\"" + plot
+                                  + "\",\"container_extension\":\"mkv\"";
+        if (i % 7 == 3)
+            body += "{" + fields + ",\"stream_id\":" + QByteArray::number(i + 1) + "}";
+        else
+            body += "{\"stream_id\":" + QByteArray::number(i + 1) + "," + fields + "}";
+    }
+    return body + "\n]\n";
+}
+
 } // namespace
 
 class TestXtreamRemoteDataSource : public QObject {
@@ -360,6 +388,15 @@ void TestXtreamRemoteDataSource::listReplyThatIsNoList_data()
     QTest::newRow("byte-order mark, text/html")
         << QByteArray("text/html") << QByteArray("\xEF\xBB\xBF[{\"stream_id\":5,\"series_id\":5,\"category_id\":5}]")
         << "ok" << 1;
+    // Long enough to be read in slices: a fault anywhere fails the whole reply.
+    const QByteArray longList = trickyMovieList(4000, false);
+    QTest::newRow("long list cut short") << QByteArray("application/json") << longList.left(longList.size() - 40)
+                                         << "parsing" << 0;
+    QTest::newRow("long list, then more text") << QByteArray("application/json") << longList + "[1]"
+                                               << "parsing" << 0;
+    QTest::newRow("long list with a broken item")
+        << QByteArray("application/json") << QByteArray(longList).replace("\"Film 2500 },{\"", "\"Film\" 2500")
+        << "parsing" << 0;
 }
 
 void TestXtreamRemoteDataSource::listReplyThatIsNoList()
@@ -511,6 +548,10 @@ void TestXtreamRemoteDataSource::movieEntitiesMatchTheModels_data()
     QTest::newRow("long list, every text its own") << QByteArray("application/json") << movieList(6000, true) << 6000;
     QTest::newRow("long list as text/html after a byte-order mark")
         << QByteArray("text/html") << QByteArray("\xEF\xBB\xBF") + movieList(2500, false) << 2500;
+    QTest::newRow("long list with look-alike cuts")
+        << QByteArray("application/json") << trickyMovieList(6000, false) << 6000;
+    QTest::newRow("long list with one item larger than the rest")
+        << QByteArray("application/json") << trickyMovieList(3000, true) << 3000;
 }
 
 void TestXtreamRemoteDataSource::movieEntitiesMatchTheModels()

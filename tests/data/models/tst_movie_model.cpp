@@ -45,6 +45,60 @@ MovieModel modelOf(const QByteArray &json)
     return MovieModel::fromJson(doc.root(), kCurrentYear);
 }
 
+// Every field of an entity, for comparing two ways of making it.
+QString entityText(const MovieItem &m)
+{
+    const auto opt = [](const CompactOptionalText &v) {
+        return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none");
+    };
+    return QStringList{QString::number(m.id),
+                       m.title,
+                       m.poster,
+                       m.description,
+                       m.duration,
+                       m.streamUrl,
+                       m.categoryId ? QString::number(*m.categoryId) : QStringLiteral("none"),
+                       opt(m.categoryName),
+                       opt(m.rating),
+                       opt(m.year),
+                       opt(m.genre),
+                       opt(m.cast),
+                       opt(m.director)}
+        .join(QLatin1Char('|'));
+}
+
+// `count` list items that make cutting the list between items hard: nested objects that open
+// like an item, "},{" inside strings, items that begin with other keys, blanks and line breaks
+// between items, non-items, and optionally one item far longer than the rest.
+QByteArray awkwardList(int count, int longItemBytes, bool oddFirstItem = false)
+{
+    QByteArray body = "\xEF\xBB\xBF \n[ ";
+    if (oddFirstItem)
+        body += "{\"num\":0,\"stream_id\":99999,\"name\":\"First\"},";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        if (i)
+            body += i % 5 ? ",\n  " : " ,\t";
+        if (i % 11 == 5)
+            body += "\"not a movie\", 42, null, [ {\"stream_id\":9} ], ";
+        QByteArray plot = "Plot " + n + " },{ \\\"stream_id\\\":7 }, {\\\"name\\\" [ ] } , {";
+        if (longItemBytes && i == count / 2)
+            plot += QByteArray(longItemBytes, 'x');
+        const QByteArray genre =
+            i % 4 == 0 ? "[{\"name\":\"Drama\"},{\"stream_id\":" + n + ",\"name\":\"War\"}]" : "\"Drama, War\"";
+        const QByteArray fields = "\"name\":\"Film " + n + " },{\",\"rating\":\"" + QByteArray::number(i % 10)
+                                  + "/10\",\"genre\":" + genre + ",\"plot\":\"" + plot
+                                  + "\",\"stream_icon\":\"http://img.example/p/" + QByteArray::number(i % 3) + "/" + n
+                                  + ".jpg\",\"container_extension\":\"" + (i % 3 ? "mkv" : " .TS ") + "\"";
+        const QByteArray id = QByteArray::number(i % 97 == 1 ? 0 : i + 1);
+        if (i % 7 == 3)
+            body += "{" + fields + ",\"stream_id\":" + id + "}";
+        else
+            body += "{\"stream_id\":" + id + "," + fields + "}";
+    }
+    return body + "\n]\n";
+}
+
 } // namespace
 
 class TestMovieModel : public QObject {
@@ -61,6 +115,8 @@ private slots:
     void trimAndCategoryName();
     void detailFromVodInfo();
     void entityCarriesStreamUrl();
+    void listReplyReadInSlices_data();
+    void listReplyReadInSlices();
 };
 
 void TestMovieModel::fields_data()
@@ -338,6 +394,49 @@ void TestMovieModel::entityCarriesStreamUrl()
     QCOMPARE(item.rating, std::optional<QString>(QStringLiteral("7")));
     QCOMPARE(item.year, std::optional<QString>(QString()));
     QVERIFY(item.genre.has_value());
+}
+
+// A long list reply read slice by slice gives exactly the entities of the whole parse, or
+// nothing when it cannot be read that way (the caller then parses it whole).
+void TestMovieModel::listReplyReadInSlices_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("sliceBytes");
+    QTest::addColumn<bool>("sliced");
+    const QByteArray list = awkwardList(3000, 0);
+    QTest::newRow("awkward cuts, small slices") << list << 4096 << true;
+    QTest::newRow("awkward cuts, default slices") << awkwardList(6000, 0) << int(MovieModel::kReplySliceBytes) << true;
+    QTest::newRow("first item unlike the rest") << awkwardList(3000, 0, true) << 4096 << true;
+    QTest::newRow("slices of about one item") << awkwardList(200, 0) << 1000 << true;
+    QTest::newRow("empty list") << QByteArray(" [ ] ") << 4096 << true;
+    QTest::newRow("an item larger than a slice") << awkwardList(300, 9000) << 4096 << false;
+    QTest::newRow("cut short") << list.left(list.size() - 30) << 4096 << false;
+    QTest::newRow("more text after the list") << list + "[1]" << 4096 << false;
+    QTest::newRow("a broken item") << QByteArray(list).replace("\"Film 1500 },{\"", "\"Film\" 1500") << 4096 << false;
+    QTest::newRow("an object") << QByteArray("{\"user_info\":{\"auth\":0}}") << 4096 << false;
+}
+
+void TestMovieModel::listReplyReadInSlices()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, sliceBytes);
+    QFETCH(bool, sliced);
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(
+        AuthCredentials{QStringLiteral("http://host:8080/iptv/"), QStringLiteral("user"), QStringLiteral("p w")});
+    const QByteArray before = body;
+    const std::optional<QList<MovieItem>> movies =
+        MovieModel::itemsFromListReply(body, kCurrentYear, prefix, size_t(sliceBytes));
+    QCOMPARE(body, before);
+    QCOMPARE(movies.has_value(), sliced);
+    if (!sliced)
+        return;
+    const QByteArray plain = body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body;
+    const JsonDocument whole = JsonDocument::parse(plain);
+    const QList<MovieItem> expected =
+        MovieModel::itemsFromJson(whole.root().get_array().value_unsafe(), kCurrentYear, prefix);
+    QCOMPARE(movies->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QCOMPARE(entityText(movies->at(i)), entityText(expected.at(i)));
 }
 
 QTEST_GUILESS_MAIN(TestMovieModel)

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         QCoro::Task<LiveCatalog> parsing =
             parseM3uCatalog(decodePlaylistBytes(bytes, type), base, QStringLiteral("list.m3u"), QStringLiteral("M3U"));
-        const LiveCatalog catalog = fuzzWait(std::move(parsing));
+        const LiveCatalog catalog = waitOrThrow(std::move(parsing));
         if (digest(catalog) != whole.digest)
             std::abort();
     } catch (const std::exception &) {

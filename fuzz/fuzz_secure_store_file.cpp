@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         folder.path(), nullptr,
         std::make_shared<FileSecureKeyBackend>(dir.filePath(EncryptedFileSecureStorage::keyFileName())));
     try {
-        (void)fuzzWait(store.read(QStringLiteral("saved_accounts_v1")));
-        fuzzWait(store.write(QStringLiteral("k"), QStringLiteral("v")));
-        if (fuzzWait(store.read(QStringLiteral("k"))) != QStringLiteral("v"))
+        (void)waitOrThrow(store.read(QStringLiteral("saved_accounts_v1")));
+        waitOrThrow(store.write(QStringLiteral("k"), QStringLiteral("v")));
+        if (waitOrThrow(store.read(QStringLiteral("k"))) != QStringLiteral("v"))
             std::abort();
-        fuzzWait(store.remove(QStringLiteral("saved_accounts_v1")));
+        waitOrThrow(store.remove(QStringLiteral("saved_accounts_v1")));
     } catch (const SecureStorageException &) {
         // Refusing a store it cannot use is fine.
     }

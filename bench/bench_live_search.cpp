@@ -1,12 +1,13 @@
 #include <benchmark/benchmark.h>
 
+#include "catalogue_inputs.h"
+
 #include "presentation/controllers/live_channel_index.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QFile>
 #include <QList>
 
 #include <algorithm>
@@ -20,18 +21,10 @@
 
 namespace {
 
-QByteArray readTestData(const char *name)
-{
-    QFile file(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 QList<LiveChannel> makeChannels(int count)
 {
     const QString location = QStringLiteral("http://lists.example/tv/playlist.m3u");
-    const QString text = QString::fromUtf8(readTestData("free-tv-playlist-newest.m3u8"));
+    const QString text = QString::fromUtf8(BenchInputs::m3uTestData("free-tv-playlist-newest.m3u8"));
     const LiveCatalog catalog =
         QCoro::waitFor(parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
     QList<LiveChannel> out;

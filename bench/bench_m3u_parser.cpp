@@ -2,11 +2,11 @@
 
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
+#include "catalogue_inputs.h"
 #include "ratio_reporter.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QFile>
 #include <QList>
 #include <QTimer>
 
@@ -21,54 +21,6 @@
 // catalogue (done on a worker by its owner).
 
 namespace {
-
-QByteArray readTestData(const char *name)
-{
-    QFile file(QStringLiteral(ORVANE_TESTDATA_DIR "/m3u/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// A playlist of `entries` entries made by repeating the real one, each copy with distinct names
-// and URLs.
-QByteArray generatePlaylist(int entries)
-{
-    const QByteArray source = readTestData("free-tv-playlist-newest.m3u8");
-    QList<QByteArray> lines = source.split('\n');
-    struct Entry {
-        QByteArray info;
-        QByteArray url;
-    };
-    std::vector<Entry> pattern;
-    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].startsWith("#EXTINF") && !lines[i + 1].startsWith('#')) {
-            pattern.push_back({lines[i], lines[i + 1]});
-            ++i;
-        }
-    }
-    QByteArray out = "#EXTM3U x-tvg-url=\"https://epg.example/guide.xml.gz\"\n";
-    out.reserve(qsizetype(entries) * 300);
-    if (pattern.empty())
-        return out;
-    for (int n = 0; n < entries; ++n) {
-        const Entry &e = pattern[size_t(n) % pattern.size()];
-        const QByteArray copy = QByteArray::number(n / qsizetype(pattern.size()));
-        out += e.info;
-        out += " ";
-        out += copy;
-        out += '\n';
-        if (e.url.startsWith("http")) {
-            out += e.url;
-            out += e.url.contains('?') ? "&copy=" : "?copy=";
-            out += copy;
-        } else {
-            out += e.url;
-        }
-        out += '\n';
-    }
-    return out;
-}
 
 std::size_t scanLineEnds(const QByteArray &bytes)
 {
@@ -137,7 +89,7 @@ LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr
 
 const QByteArray &generated()
 {
-    static const QByteArray bytes = generatePlaylist(100000);
+    static const QByteArray bytes = BenchInputs::generatePlaylist(100000);
     return bytes;
 }
 
@@ -242,14 +194,14 @@ BENCHMARK(BM_ParseCatalog_100k_OneThread)->Unit(benchmark::kMillisecond)->MinTim
 
 static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {
-    static const QByteArray bytes = readTestData("free-tv-playlist.m3u8");
+    static const QByteArray bytes = BenchInputs::m3uTestData("free-tv-playlist.m3u8");
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 static void BM_ParseCatalog_FreeTvNewest(benchmark::State &state)
 {
-    static const QByteArray bytes = readTestData("free-tv-playlist-newest.m3u8");
+    static const QByteArray bytes = BenchInputs::m3uTestData("free-tv-playlist-newest.m3u8");
     runParse(state, bytes);
 }
 BENCHMARK(BM_ParseCatalog_FreeTvNewest)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "catalogue_inputs.h"
 #include "ratio_reporter.h"
 
 #include "core/network/xtream_http_client.h"
@@ -15,8 +16,6 @@
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
-#include <random>
-#include <string>
 
 // A "get_live_streams" reply of 50,000 streams read into live channels by the Xtream live
 // service, against a bare simdjson parse of the same bytes in the same run. The reply comes
@@ -27,43 +26,9 @@ namespace {
 
 constexpr int kStreams = 50000;
 
-const char *const kWords[] = {"News", "Sport", "Cinema", "Kids",  "Music", "Docu",  "Arena", "Max",  "One",
-                              "Plus", "HD",    "FHD",    "Prime", "Live",  "World", "Star",  "Gold", "Nova"};
-
-QByteArray generateReply()
-{
-    std::mt19937 rng(20261215);
-    std::string out;
-    out.reserve(16u * 1024 * 1024);
-    out += '[';
-    for (int i = 0; i < kStreams; ++i) {
-        if (i)
-            out += ',';
-        const int id = 10000 + i;
-        std::string name = std::string(kWords[rng() % std::size(kWords)]) + " " + kWords[rng() % std::size(kWords)];
-        if (rng() % 4 == 0)
-            name = "UK: " + name;
-        if (rng() % 10 == 0)
-            name += " \\u00e9";
-        out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + name + " " + std::to_string(i % 500) + "\"";
-        out += ",\"stream_type\":\"live\",\"stream_id\":" + std::to_string(id);
-        out += ",\"stream_icon\":\"http:\\/\\/logos.example\\/" + std::to_string(rng() % 100000) + ".png\"";
-        out += ",\"epg_channel_id\":" + (rng() % 3 ? "\"ch" + std::to_string(id) + ".example\"" : std::string("null"));
-        out += ",\"added\":\"" + std::to_string(1600000000 + rng() % 100000000) + "\"";
-        out += ",\"is_adult\":\"0\",\"category_id\":\"" + std::to_string(1 + rng() % 300) + "\"";
-        out += ",\"category_ids\":[" + std::to_string(1 + rng() % 300) + "]";
-        out += ",\"custom_sid\":\"\",\"tv_archive\":" + std::to_string(rng() % 2);
-        out += ",\"direct_source\":\""
-               + (rng() % 8 == 0 ? "http:\\/\\/cdn.example\\/" + std::to_string(id) + ".m3u8" : "") + "\"";
-        out += ",\"tv_archive_duration\":0,\"thumbnail\":\"\"}";
-    }
-    out += ']';
-    return QByteArray(out.data(), qsizetype(out.size()));
-}
-
 const QByteArray &reply()
 {
-    static const QByteArray bytes = generateReply();
+    static const QByteArray bytes = BenchInputs::generateLiveStreamsReply(kStreams);
     return bytes;
 }
 

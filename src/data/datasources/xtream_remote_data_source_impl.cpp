@@ -71,15 +71,8 @@ QList<MovieItem> decodeMovieItems(HttpResponse response, int year, const StreamU
             return std::move(*movies);
     }
     const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
-    const std::optional<JsonValue> value = body.value();
-    if (!value)
-        throw ParsingException();
-    if (value->is_object())
-        throwIfXtreamAuthInvalid(*value);
-    simdjson::dom::array items;
-    if (value->get_array().get(items) != simdjson::SUCCESS)
-        return {};
-    return MovieModel::itemsFromJson(items, year, prefix);
+    const std::optional<simdjson::dom::array> items = xtreamReplyItems(body);
+    return items ? MovieModel::itemsFromJson(*items, year, prefix) : QList<MovieItem>();
 }
 
 // The reply as an object, else ParsingException.

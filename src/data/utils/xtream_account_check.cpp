@@ -20,3 +20,16 @@ void throwIfXtreamAuthInvalid(const JsonValue &reply)
     if (status == QLatin1String("expired") || status == QLatin1String("disabled") || status == QLatin1String("banned"))
         throw ExpiredAccountException();
 }
+
+std::optional<simdjson::dom::array> xtreamReplyItems(const XtreamResponseBody &body)
+{
+    const std::optional<JsonValue> value = body.value();
+    if (!value)
+        throw ParsingException();
+    if (value->is_object())
+        throwIfXtreamAuthInvalid(*value);
+    simdjson::dom::array items;
+    if (value->get_array().get(items) != simdjson::SUCCESS)
+        return std::nullopt;
+    return items;
+}

@@ -139,34 +139,31 @@ QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
     const QString number = QString::number(stream);
     static const QString autoLabel = QStringLiteral("Auto");
     static const QString tsLabel = QStringLiteral("TS Fallback");
-    static const QString m3u8 = QStringLiteral("m3u8");
-    static const QString ts = QStringLiteral("ts");
     static const LiveMetadata hlsMetadata{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                           {QStringLiteral("extension"), QStringLiteral("m3u8")}};
     static const LiveMetadata tsMetadata{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                          {QStringLiteral("extension"), QStringLiteral("ts")}};
 
-    LiveStreamVariant hls;
-    hls.id = QLatin1StringView("xtream_") + number + QLatin1StringView("_hls");
-    hls.url = m_xtream->prefix.url(stream, m3u8);
-    hls.label = autoLabel;
-    hls.qualityLabel = detectPlainQualityLabel(name, hls.url);
-    hls.codecLabel = detectM3uCodecLabel(name, hls.url);
-    hls.formatHint = LiveStreamFormatHint::hls;
-    hls.headers = m_xtream->headers;
+    const auto pathVariant = [&](QLatin1StringView kind, const QString &extension, const QString &label,
+                                 LiveStreamFormatHint hint, const LiveMetadata &metadata) {
+        LiveStreamVariant v;
+        v.id = QLatin1StringView("xtream_") + number + kind;
+        v.url = m_xtream->prefix.url(stream, extension);
+        v.label = label;
+        v.qualityLabel = detectPlainQualityLabel(name, v.url);
+        v.codecLabel = detectM3uCodecLabel(name, v.url);
+        v.formatHint = hint;
+        v.headers = m_xtream->headers;
+        v.metadata = metadata;
+        return v;
+    };
+    static const QString m3u8 = QStringLiteral("m3u8");
+    static const QString ts = QStringLiteral("ts");
+    LiveStreamVariant hls = pathVariant(QLatin1StringView("_hls"), m3u8, autoLabel, LiveStreamFormatHint::hls, hlsMetadata);
     hls.isDefault = true;
-    hls.metadata = hlsMetadata;
-
-    LiveStreamVariant tsVariant;
-    tsVariant.id = QLatin1StringView("xtream_") + number + QLatin1StringView("_ts");
-    tsVariant.url = m_xtream->prefix.url(stream, ts);
-    tsVariant.label = tsLabel;
-    tsVariant.qualityLabel = detectPlainQualityLabel(name, tsVariant.url);
-    tsVariant.codecLabel = detectM3uCodecLabel(name, tsVariant.url);
-    tsVariant.formatHint = LiveStreamFormatHint::other;
-    tsVariant.headers = m_xtream->headers;
+    LiveStreamVariant tsVariant =
+        pathVariant(QLatin1StringView("_ts"), ts, tsLabel, LiveStreamFormatHint::other, tsMetadata);
     tsVariant.isFallback = true;
-    tsVariant.metadata = tsMetadata;
     return {std::move(hls), std::move(tsVariant)};
 }
 

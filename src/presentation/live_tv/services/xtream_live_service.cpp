@@ -650,15 +650,8 @@ XtreamLiveChannels decodeChannels(HttpResponse response, const XtreamLiveSourceC
                                   const QHash<QString, QString> &categoryNames)
 {
     const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
-    const std::optional<JsonValue> value = body.value();
-    if (!value)
-        throw ParsingException();
-    if (value->is_object())
-        throwIfXtreamAuthInvalid(*value);
-    simdjson::dom::array items;
-    if (value->get_array().get(items) != simdjson::SUCCESS)
-        return {};
-    return channelsFromJson(items, config, categoryNames);
+    const std::optional<simdjson::dom::array> items = xtreamReplyItems(body);
+    return items ? channelsFromJson(*items, config, categoryNames) : XtreamLiveChannels();
 }
 
 struct ChannelsOutcome {

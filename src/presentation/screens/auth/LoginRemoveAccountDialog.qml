@@ -48,7 +48,6 @@ Popup {
     contentItem: Column { // qmllint disable
         spacing: 16
         Text {
-            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: qsTranslate("remove_account", "Remove account")
             font: Theme.headlineSmall
@@ -56,7 +55,6 @@ Popup {
         }
         Text {
             objectName: "removeAccountPrompt"
-            horizontalAlignment: Text.AlignLeft
             width: parent.width
             wrapMode: Text.WordWrap
             text: dialog.prompt

@@ -357,7 +357,6 @@ FocusScope {
                 width: parent.width
                 Text {
                     objectName: "favoriteSheetTitle"
-                    horizontalAlignment: Text.AlignLeft
                     width: parent.width
                     text: favoriteSheet.channelName
                     textFormat: Text.PlainText

@@ -52,14 +52,12 @@ Popup {
             dialog.close()
         }
         Text {
-            horizontalAlignment: Text.AlignLeft
             width: parent.width
             text: qsTranslate("exit_app", "Exit App")
             font: Theme.headlineSmall
             color: Theme.onSurface
         }
         Text {
-            horizontalAlignment: Text.AlignLeft
             width: parent.width
             wrapMode: Text.WordWrap
             text: qsTranslate("exit_confirm", "Are you sure you want to exit Orvane?")

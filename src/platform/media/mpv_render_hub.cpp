@@ -107,10 +107,21 @@ QString MpvRenderHub::error() const
     return m_error;
 }
 
-MpvRenderHub::Frame MpvRenderHub::frame() const
+MpvRenderHub::Frame MpvRenderHub::takeFrame(int held)
 {
     std::lock_guard lock(m_mutex);
+    if (m_frame.slot >= 0)
+        ++m_slots[size_t(m_frame.slot)].holders;
+    if (held >= 0 && size_t(held) < m_slots.size())
+        --m_slots[size_t(held)].holders;
     return m_frame;
+}
+
+void MpvRenderHub::releaseFrame(int slot)
+{
+    std::lock_guard lock(m_mutex);
+    if (slot >= 0 && size_t(slot) < m_slots.size())
+        --m_slots[size_t(slot)].holders;
 }
 
 void MpvRenderHub::addView(std::shared_ptr<MpvCallbackRelay> view)
@@ -212,15 +223,15 @@ void MpvRenderHub::render()
     if (size.isEmpty())
         size = m_frame.size.isEmpty() ? kFallbackSize : m_frame.size;
 
-    // Never the slot views may still be drawing (the newest and the one before it).
-    int front = -1;
+    // Never the newest frame (a view may take it at any time) nor one a view still draws.
+    size_t target = 0;
     {
         std::lock_guard lock(m_mutex);
-        front = m_front;
+        while (target < m_slots.size() && (int(target) == m_frame.slot || m_slots[target].holders > 0))
+            ++target;
+        if (target == m_slots.size())
+            m_slots.emplace_back();
     }
-    int target = 0;
-    while (target == front || target == m_previous)
-        ++target;
     Slot &slot = m_slots[target];
     QOpenGLFunctions *gl = m_context->functions();
     if (slot.size != size) {
@@ -257,9 +268,7 @@ void MpvRenderHub::render()
     QList<std::shared_ptr<MpvCallbackRelay>> views;
     {
         std::lock_guard lock(m_mutex);
-        m_previous = m_front;
-        m_front = target;
-        m_frame = Frame{slot.texture, size, m_frame.serial + 1};
+        m_frame = Frame{slot.texture, size, m_frame.serial + 1, int(target)};
         views = m_views;
     }
     for (const auto &view : views)
@@ -284,7 +293,6 @@ void MpvRenderHub::tearDown()
                 gl->glDeleteFramebuffers(1, &slot.framebuffer);
             if (slot.texture)
                 gl->glDeleteTextures(1, &slot.texture);
-            slot = Slot();
         }
         m_context->doneCurrent();
     }
@@ -296,6 +304,7 @@ void MpvRenderHub::tearDown()
         std::lock_guard lock(m_mutex);
         m_views.clear();
         m_frame = Frame();
+        m_slots.clear();
     }
     m_status.reset();
     m_worker->deleteLater();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class MpvCallbackRelay;
 class MpvCore;
@@ -20,7 +21,8 @@ struct mpv_render_context;
 // and an OpenGL context of its own, which shares its objects with every Qt Quick window (the
 // application sets Qt::AA_ShareOpenGLContexts), and renders each new frame once into a texture
 // that every view of the core draws. Views come and go freely: a new one draws the current
-// frame at once.
+// frame at once. A view holds the frame it draws, so the hub never renders into a texture that a
+// slow window may still be sampling; it makes another one instead.
 class MpvRenderHub {
 public:
     enum class State { starting, ready, failed };
@@ -30,6 +32,8 @@ public:
         unsigned int texture = 0;
         QSize size;
         quint64 serial = 0;
+        // What the holder hands back; -1 when nothing is held.
+        int slot = -1;
     };
 
     // UI thread. Starts the thread, which makes the render context; `status` hears (queued)
@@ -44,17 +48,22 @@ public:
     // Any thread.
     [[nodiscard]] State state() const;
     [[nodiscard]] QString error() const;
-    [[nodiscard]] Frame frame() const;
+    // Takes the newest frame and lets go of `held` (a slot an earlier take returned, or -1). Its
+    // texture is not rendered into again until it is let go of.
+    [[nodiscard]] Frame takeFrame(int held);
+    void releaseFrame(int slot);
     // Views hear (queued) of every new frame.
     void addView(std::shared_ptr<MpvCallbackRelay> view);
     void removeView(const MpvCallbackRelay *view);
 
 private:
-    static constexpr int kSlots = 3;
     struct Slot {
+        // Hub thread only.
         unsigned int texture = 0;
         unsigned int framebuffer = 0;
         QSize size;
+        // Views drawing it; under m_mutex.
+        int holders = 0;
     };
 
     MpvRenderHub() = default;
@@ -76,14 +85,13 @@ private:
     QObject *m_worker = nullptr;
     QOpenGLContext *m_context = nullptr;
     mpv_render_context *m_render = nullptr;
-    Slot m_slots[kSlots];
-    int m_previous = -1;
     std::atomic<bool> m_renderQueued{false};
 
     mutable std::mutex m_mutex;
     State m_state = State::starting;
     QString m_error;
     Frame m_frame;
-    int m_front = -1;
+    // Grown (under m_mutex) by the hub thread only: about one per view, and one to render into.
+    std::vector<Slot> m_slots;
     QList<std::shared_ptr<MpvCallbackRelay>> m_views;
 };

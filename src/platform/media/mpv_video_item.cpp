@@ -30,6 +30,7 @@ MpvVideoItem::~MpvVideoItem()
 {
     m_updateRelay->detach();
     detach();
+    releaseHeldFrame();
 }
 
 VideoPlayerEngine *MpvVideoItem::engine() const { return m_anyEngine; }
@@ -85,6 +86,14 @@ void MpvVideoItem::detach()
     m_shownSerial = 0;
 }
 
+void MpvVideoItem::releaseHeldFrame()
+{
+    if (const auto held = m_heldHub.lock(); held && m_heldSlot >= 0)
+        held->releaseFrame(m_heldSlot);
+    m_heldHub.reset();
+    m_heldSlot = -1;
+}
+
 void MpvVideoItem::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickItem::itemChange(change, value);
@@ -116,7 +125,16 @@ void MpvVideoItem::onFrameShown(quint64 serial)
 QSGNode *MpvVideoItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
     auto *node = static_cast<MpvFrameNode *>(oldNode);
-    const MpvRenderHub::Frame frame = m_hub ? m_hub->frame() : MpvRenderHub::Frame();
+    MpvRenderHub::Frame frame;
+    if (m_hub) {
+        if (m_heldHub.lock() != m_hub)
+            releaseHeldFrame();
+        frame = m_hub->takeFrame(m_heldSlot);
+        m_heldHub = m_hub;
+        m_heldSlot = frame.slot;
+    } else {
+        releaseHeldFrame();
+    }
     if (!frame.texture || width() <= 0 || height() <= 0) {
         delete node;
         return nullptr;

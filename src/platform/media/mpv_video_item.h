@@ -46,12 +46,17 @@ private:
     Q_INVOKABLE void onFrameShown(quint64 serial);
     void attach();
     void detach();
+    void releaseHeldFrame();
 
     QPointer<MpvVideoEngine> m_engine;
     QPointer<VideoPlayerEngine> m_anyEngine;
     std::shared_ptr<MpvCallbackRelay> m_updateRelay;
     // Set and cleared on the UI thread; read by updatePaintNode while the UI thread waits.
     std::shared_ptr<MpvRenderHub> m_hub;
+    // The frame the scene graph draws (render thread, or the UI thread once the item goes). Weak:
+    // a held frame does not keep a disposed engine's render context.
+    std::weak_ptr<MpvRenderHub> m_heldHub;
+    int m_heldSlot = -1;
     quint64 m_shownSerial = 0;
     bool m_hasFrame = false;
 };

@@ -2,6 +2,7 @@
 // one handle, at once and in turn, for files and live streams; a render context that cannot be
 // made is reported and tried again. Clips are made with ffmpeg when the test starts.
 
+#include "platform/media/mpv_render_hub.h"
 #include "platform/media/mpv_video_engine.h"
 #include "platform/media/mpv_video_item.h"
 #include "presentation/playback/video_player_adapter.h"
@@ -11,7 +12,9 @@
 #include "support/test_support.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QSet>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QQmlComponent>
@@ -138,6 +141,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((frame = second->grabWindow(), hasMoved(before, frame.pixelColor(80, 45))), 3000);
         QVERIFY(handle->value().isPlaying);
         QTRY_VERIFY_WITH_TIMEOUT(handle->value().position > position, 3000);
+        QVERIFY(!runTask(handle->dispose()));
+    }
+
+    // A slow window may still sample the frame it took while the hub renders the next ones: that
+    // texture is not rendered into until the window lets go of it (it showed as black flashes).
+    void aFrameAViewStillDrawsIsNotRenderedInto()
+    {
+        auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")));
+        QVERIFY(handle);
+        auto window = showViews(handle.get(), 1);
+        QVERIFY(window);
+        QVERIFY(!runTask(handle->play()));
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
+        QVERIFY(engine);
+        const std::shared_ptr<MpvRenderHub> hub = engine->renderHub();
+        QVERIFY(hub);
+        const auto peek = [&hub] {
+            const MpvRenderHub::Frame frame = hub->takeFrame(-1);
+            hub->releaseFrame(frame.slot);
+            return frame;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(peek().texture != 0, 5000);
+        const MpvRenderHub::Frame held = hub->takeFrame(-1);
+        QVERIFY(held.slot >= 0);
+
+        // Frames that follow, each taken and let go of at once, as a fast window would.
+        const auto laterTextures = [&peek, &held](int frames) {
+            QSet<unsigned int> textures;
+            quint64 serial = held.serial;
+            QElapsedTimer clock;
+            clock.start();
+            while (frames > 0 && clock.elapsed() < 10000) {
+                const MpvRenderHub::Frame frame = peek();
+                if (frame.serial != serial) {
+                    serial = frame.serial;
+                    textures.insert(frame.texture);
+                    --frames;
+                }
+                QTest::qWait(5);
+            }
+            return frames == 0 ? textures : QSet<unsigned int>();
+        };
+        const QSet<unsigned int> whileHeld = laterTextures(12);
+        QVERIFY(!whileHeld.isEmpty());
+        QVERIFY2(!whileHeld.contains(held.texture), "a held frame was rendered into");
+
+        // Let go of, it is used again: the hub does not grow a texture per frame.
+        hub->releaseFrame(held.slot);
+        const QSet<unsigned int> afterwards = laterTextures(12);
+        QVERIFY(!afterwards.isEmpty());
+        QVERIFY2(afterwards.size() <= 4, qPrintable(QString::number(afterwards.size())));
         QVERIFY(!runTask(handle->dispose()));
     }
 

@@ -184,6 +184,27 @@ void readText(Text &out, const JsonValue *value, std::string_view fallback)
     }
 }
 
+// A quick hash of a short text, eight bytes at a time.
+size_t quickHash(std::string_view key)
+{
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = key.size() * kMul;
+    const char *p = key.data();
+    size_t n = key.size();
+    for (; n >= 8; n -= 8, p += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * kMul;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * kMul;
+    }
+    return size_t(h ^ (h >> 32));
+}
+
 // Values of one list decoded once and shared by every title that repeats them, in an
 // open-addressing table by the UTF-8 key; it stops growing at a bound, so a field whose values
 // never repeat costs little.
@@ -192,16 +213,16 @@ class Memo {
 public:
     // The value stored for `key`, else null; `make()` is stored for it while there is room.
     template <typename Make>
-    const V &get(std::string_view key, Make &&make)
+    V &get(std::string_view key, Make &&make)
     {
         if (key.size() > kMaxLength) {
             m_scratch = make();
             return m_scratch;
         }
-        const size_t hash = std::hash<std::string_view>{}(key);
+        const size_t hash = quickHash(key);
         if (!m_slots.empty()) {
             for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-                const Slot &slot = m_slots[i];
+                Slot &slot = m_slots[i];
                 if (!slot.used)
                     break;
                 if (slot.hash == hash && slot.key == key)
@@ -258,14 +279,15 @@ private:
 // Shared texts by their bytes.
 class TextPool {
 public:
-    const CompactText &text(std::string_view utf8)
+    // A copy of the shared text.
+    CompactText text(std::string_view utf8)
     {
-        return m_memo.get(utf8, [utf8] { return CompactText::fromUtf8(utf8); });
+        return m_memo.get(utf8, [utf8] { return CompactTextCopier(CompactText::fromUtf8(utf8)); }).copy();
     }
     [[nodiscard]] bool hasRoom() const { return m_memo.hasRoom(); }
 
 private:
-    Memo<CompactText> m_memo;
+    Memo<CompactTextCopier> m_memo;
 };
 
 } // namespace
@@ -280,9 +302,10 @@ struct MovieListPools {
     TextPool cast;
     TextPool posterFolder;
     Memo<std::optional<double>> ratingValues;
-    Memo<CompactText> genres;
-    std::unordered_map<double, CompactText> tenPoint; // by the rounded tenths
-    std::unordered_map<std::bitset<140>, CompactText> years;
+    Memo<CompactTextCopier> genres;
+    std::array<CompactTextCopier, 201> tenPointUpTo20;      // by the rounded tenths
+    std::unordered_map<double, CompactTextCopier> tenPoint; // the rest, by the rounded tenths
+    std::unordered_map<std::bitset<140>, CompactTextCopier> years;
     std::string scratch;
 };
 
@@ -625,7 +648,7 @@ CompactText sharedGenreOf(const Sources &s, MovieListPools &pools)
         plain = plain && add(s.top.get(k));
     if (!plain)
         return CompactText::fromUtf8(genreOf(s));
-    return pools.genres.get(key, [&s] { return CompactText::fromUtf8(genreOf(s)); });
+    return pools.genres.get(key, [&s] { return CompactTextCopier(CompactText::fromUtf8(genreOf(s))); }).copy();
 }
 
 } // namespace
@@ -657,9 +680,9 @@ MovieModel MovieModel::fromJson(const JsonValue &json, int currentYear)
 
 namespace {
 
-// The stream URL of a title: the list's shared prefix and "<id>.<extension>".
-CompactText streamUrlOf(const StreamUrlPrefix &prefix, const CompactText &sharedPrefix, qint64 id,
-                        std::string_view extension)
+// The tail of a title's stream URL after the list's shared prefix: "<id>.<extension>".
+std::string_view streamUrlTailOf(const StreamUrlPrefix &prefix, qint64 id, std::string_view extension,
+                                 std::string &storage)
 {
     bool plain = !extension.empty();
     for (const char c : extension)
@@ -668,13 +691,14 @@ CompactText streamUrlOf(const StreamUrlPrefix &prefix, const CompactText &shared
         std::array<char, 24> number{};
         const auto [end, ec] = std::to_chars(number.data(), number.data() + number.size(), id);
         Q_UNUSED(ec)
-        std::string tail(number.data(), end);
-        tail += '.';
-        tail += extension;
-        return CompactText::withPrefix(sharedPrefix, tail);
+        storage.assign(number.data(), end);
+        storage += '.';
+        storage += extension;
+        return storage;
     }
     const QByteArray tail = prefix.tail(id, toQString(extension)).toUtf8();
-    return CompactText::withPrefix(sharedPrefix, std::string_view(tail.constData(), size_t(tail.size())));
+    storage.assign(tail.constData(), size_t(tail.size()));
+    return storage;
 }
 
 CompactText sharedPrefixOf(const StreamUrlPrefix &prefix)
@@ -683,16 +707,17 @@ CompactText sharedPrefixOf(const StreamUrlPrefix &prefix)
     return CompactText::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
-// A poster after its shared folder ("https://host/path/"), when the folder repeats.
-CompactText posterOf(std::string_view poster, MovieListPools &pools)
+// A poster as its shared folder ("https://host/path/"), when the folder repeats, and the rest.
+CompactText::Part posterPartOf(std::string_view poster, MovieListPools &pools, CompactText &folder)
 {
     const size_t slash = poster.rfind('/');
     if (slash == std::string_view::npos || slash + 1 >= poster.size() || !pools.posterFolder.hasRoom())
-        return CompactText::fromUtf8(poster);
-    return CompactText::withPrefix(pools.posterFolder.text(poster.substr(0, slash + 1)), poster.substr(slash + 1));
+        return {nullptr, poster};
+    folder = pools.posterFolder.text(poster.substr(0, slash + 1));
+    return {nullptr, poster.substr(slash + 1), &folder};
 }
 
-MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &prefix, const CompactText &sharedPrefix,
+MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &prefix, CompactTextCopier &sharedPrefix,
                  MovieListPools &pools)
 {
     const Sources sources(json);
@@ -702,29 +727,52 @@ MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &
     item.id = d.streamId;
     if (d.streamId <= 0)
         return item;
-    item.title = CompactText::fromUtf8(d.title.view);
-    item.poster = posterOf(d.poster.view, pools);
-    item.description = CompactText::fromUtf8(d.description);
+    {
+        // The title's own texts in one block.
+        std::string urlTail;
+        CompactText folder;
+        CompactText urlPrefix = sharedPrefix.copy();
+        const std::array<CompactText::Part, 4> parts = {
+            CompactText::Part{nullptr, d.title.view},
+            posterPartOf(d.poster.view, pools, folder),
+            CompactText::Part{nullptr, d.description},
+            CompactText::Part{nullptr, streamUrlTailOf(prefix, d.streamId, d.extension.view, urlTail), &urlPrefix},
+        };
+        std::array<CompactText, 4> texts;
+        CompactText::together(parts.data(), texts.data(), parts.size());
+        item.title = std::move(texts[0]);
+        item.poster = std::move(texts[1]);
+        item.description = std::move(texts[2]);
+        item.streamUrl = std::move(texts[3]);
+    }
     item.duration = pools.duration.text(d.duration.view);
-    item.streamUrl = streamUrlOf(prefix, sharedPrefix, d.streamId, d.extension.view);
     item.categoryId = d.categoryId;
     if (d.categoryName)
         item.categoryName = pools.category.text(*d.categoryName);
     if (d.ratingValue) {
         // The text depends only on the rounded tenths.
         const double tenths = std::round(*d.ratingValue * 10);
-        auto it = pools.tenPoint.find(tenths);
-        if (it == pools.tenPoint.end())
-            it = pools.tenPoint.emplace(tenths, CompactText(formatTenPoint(*d.ratingValue))).first;
-        item.rating = it->second;
+        if (tenths >= 0 && tenths < double(pools.tenPointUpTo20.size())) {
+            CompactTextCopier &text = pools.tenPointUpTo20[size_t(tenths)];
+            if (text.text().isEmpty())
+                text = CompactTextCopier(CompactText(formatTenPoint(*d.ratingValue)));
+            item.rating = text.copy();
+        } else {
+            auto it = pools.tenPoint.find(tenths);
+            if (it == pools.tenPoint.end())
+                it = pools.tenPoint.emplace(tenths, CompactTextCopier(CompactText(formatTenPoint(*d.ratingValue))))
+                         .first;
+            item.rating = it->second.copy();
+        }
     } else {
         item.rating = pools.rating.text(d.ratingText);
     }
     {
         auto it = pools.years.find(d.years.bits());
         if (it == pools.years.end())
-            it = pools.years.emplace(d.years.bits(), CompactText::fromUtf8(d.years.joinedUtf8())).first;
-        item.year = it->second;
+            it = pools.years.emplace(d.years.bits(), CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8())))
+                     .first;
+        item.year = it->second.copy();
     }
     item.genre = sharedGenreOf(sources, pools);
     item.cast = pools.cast.text(d.cast.view);

@@ -76,7 +76,7 @@ struct MovieModel {
     private:
         int m_currentYear = 0;
         StreamUrlPrefix m_prefix;
-        CompactText m_sharedPrefix;
+        CompactTextCopier m_sharedPrefix;
         std::unique_ptr<MovieListPools> m_pools;
     };
 };

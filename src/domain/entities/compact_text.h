@@ -29,6 +29,17 @@ public:
     // `prefix` followed by `tailUtf8`; the prefix is shared, not copied.
     [[nodiscard]] static CompactText withPrefix(const CompactText &prefix, std::string_view tailUtf8);
 
+    // One text of a group made by together(): an optional shared prefix and its own bytes.
+    // With `takePrefix` instead of `prefix`, that text's reference moves into the group.
+    struct Part {
+        const CompactText *prefix = nullptr;
+        std::string_view tailUtf8;
+        CompactText *takePrefix = nullptr;
+    };
+    // The texts of `parts` in one allocation, freed when the last of them (or of their copies)
+    // goes; written to `out[0..count)`. Parts that come out empty take no room.
+    static void together(const Part *parts, CompactText *out, size_t count);
+
     [[nodiscard]] QString toString() const;
     // NOLINTNEXTLINE(google-explicit-constructor)
     operator QString() const { return toString(); }
@@ -51,19 +62,28 @@ public:
     [[nodiscard]] static size_t blockBytes(size_t utf8Size);
 
 protected:
+    friend class CompactTextCopier;
+    // A block of a group counts its copies in the group's header: its `ref` holds its distance
+    // from that header instead.
+    static constexpr std::uint32_t kGroupPart = std::uint32_t(1) << 31;
     struct Block {
         std::atomic<int> ref{1};
-        std::uint32_t size = 0;
+        std::uint32_t size = 0; // bytes, with kGroupPart
         Block *prefix = nullptr;
+        [[nodiscard]] std::uint32_t length() const { return size & ~kGroupPart; }
+        [[nodiscard]] bool inGroup() const { return (size & kGroupPart) != 0; }
         [[nodiscard]] char *bytes() { return reinterpret_cast<char *>(this + 1); }
         [[nodiscard]] const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
     };
+    struct GroupHeader;
 
     explicit CompactText(Block *block)
         : m_block(block)
     {}
     static Block *allocate(std::string_view utf8, Block *prefix);
     static void retain(Block *block);
+    // Adds `delta` to the count of `block`'s copies; never to zero.
+    static void addCount(Block *block, int delta);
     static void release(Block *block);
     [[nodiscard]] bool equals(const CompactText &other) const;
     [[nodiscard]] bool isNullBlock() const { return m_block == nullptr; }
@@ -71,6 +91,31 @@ protected:
     static Block *emptyBlock();
 
     Block *m_block = nullptr;
+};
+
+// Hands out many copies of one text (a list's shared duration, genre, ...) without an atomic
+// count per copy: the count is raised ahead in steps, and what is left unused is given back
+// when the copier goes. Copies are ordinary texts and may outlive it. One thread at a time.
+class CompactTextCopier {
+public:
+    CompactTextCopier() = default;
+    explicit CompactTextCopier(CompactText text)
+        : m_text(std::move(text))
+    {}
+    CompactTextCopier(CompactTextCopier &&other) noexcept;
+    CompactTextCopier &operator=(CompactTextCopier &&other) noexcept;
+    CompactTextCopier(const CompactTextCopier &) = delete;
+    CompactTextCopier &operator=(const CompactTextCopier &) = delete;
+    ~CompactTextCopier() { giveBack(); }
+
+    [[nodiscard]] const CompactText &text() const { return m_text; }
+    [[nodiscard]] CompactText copy();
+
+private:
+    void giveBack();
+
+    CompactText m_text;
+    int m_spare = 0;
 };
 
 // An optional text in one pointer: none, or a CompactText (possibly empty). Reads like the
@@ -90,6 +135,8 @@ public:
     CompactOptionalText(const std::optional<QString> &text);
     // NOLINTNEXTLINE(google-explicit-constructor)
     CompactOptionalText(const CompactText &text);
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    CompactOptionalText(CompactText &&text) noexcept;
 
     [[nodiscard]] bool has_value() const { return !isNullBlock(); }
     explicit operator bool() const { return has_value(); }

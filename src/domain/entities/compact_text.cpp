@@ -176,8 +176,8 @@ bool CompactText::equalsText(QStringView text) const
 {
     const qsizetype n = text.size();
     const Block *prefix = m_block ? m_block->prefix : nullptr;
-    const qsizetype prefixSize = prefix ? qsizetype(prefix->size) : 0;
-    const qsizetype total = m_block ? prefixSize + qsizetype(m_block->size) : 0;
+    const qsizetype prefixSize = prefix ? qsizetype(prefix->length()) : 0;
+    const qsizetype total = m_block ? prefixSize + qsizetype(m_block->length()) : 0;
     // A UTF-8 text is at least as long in bytes as in UTF-16 units.
     if (total < n)
         return false;

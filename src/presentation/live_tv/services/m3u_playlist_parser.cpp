@@ -2140,22 +2140,25 @@ struct ParseOutcome {
     std::exception_ptr error;
 };
 
+// The catalogue travels in an outcome of its own, not in the future's result: a future's
+// result store keeps its copy until the last watcher of it is deleted, a turn of the event loop
+// later, and if that copy is the last one the whole catalogue is freed on the awaiting thread.
 template <typename Fn>
 QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 {
-    QFuture<ParseOutcome> running = QtConcurrent::run([parse = std::move(parse)] {
-        ParseOutcome outcome;
+    auto outcome = std::make_shared<ParseOutcome>();
+    QFuture<void> running = QtConcurrent::run([parse = std::move(parse), outcome] {
         try {
-            outcome.catalog = parse();
+            outcome->catalog = parse();
         } catch (...) {
-            outcome.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        return outcome;
     });
-    ParseOutcome outcome = co_await running;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.catalog);
+    co_await running;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    LiveCatalog catalog = std::move(outcome->catalog);
+    co_return catalog;
 }
 
 } // namespace

@@ -46,6 +46,9 @@ Popup {
 
     contentItem: Column { // qmllint disable
         spacing: 4
+        // A popup is outside its view's mirroring: its content follows the view's.
+        LayoutMirroring.enabled: menu.parent ? menu.parent.LayoutMirroring.enabled : false
+        LayoutMirroring.childrenInherit: true
         Repeater {
             id: rows
             model: menu.languages

@@ -47,9 +47,13 @@ Popup {
 
     contentItem: Column { // qmllint disable
         spacing: 16
+        // A popup is outside its view's mirroring: its content follows the view's.
+        LayoutMirroring.enabled: dialog.parent ? dialog.parent.LayoutMirroring.enabled : false
+        LayoutMirroring.childrenInherit: true
         Text {
             width: parent.width
             text: qsTranslate("remove_account", "Remove account")
+            horizontalAlignment: Text.AlignLeft
             font: Theme.headlineSmall
             color: Theme.onSurface
         }
@@ -58,6 +62,7 @@ Popup {
             width: parent.width
             wrapMode: Text.WordWrap
             text: dialog.prompt
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font: Theme.bodyMedium
             color: Theme.onSurfaceVariant

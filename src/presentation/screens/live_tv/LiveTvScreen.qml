@@ -353,19 +353,25 @@ FocusScope {
 
         contentItem: Column { // qmllint disable
             spacing: 8
+            // A popup is outside its view's mirroring: its content follows the view's.
+            LayoutMirroring.enabled: root.LayoutMirroring.enabled
+            LayoutMirroring.childrenInherit: true
             Column {
                 width: parent.width
                 Text {
                     objectName: "favoriteSheetTitle"
                     width: parent.width
                     text: favoriteSheet.channelName
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: Theme.onSurface
                     font: Theme.titleMedium
                 }
                 Text {
+                    width: parent.width
                     text: qsTranslate("favorites", "Favorites")
+                    horizontalAlignment: Text.AlignLeft
                     color: Theme.onSurfaceVariant
                     font: Theme.bodyMedium
                 }

@@ -44,6 +44,9 @@ Popup {
 
     contentItem: Column { // qmllint disable
         spacing: 16
+        // A popup is outside its view's mirroring: its content follows the view's.
+        LayoutMirroring.enabled: dialog.parent ? dialog.parent.LayoutMirroring.enabled : false
+        LayoutMirroring.childrenInherit: true
         Keys.onPressed: (event) => {
             if (!dialog.confirmation || !dialog.confirmation.isCloseKey(event.key, event.modifiers, event.isAutoRepeat, event.nativeScanCode, event.text))
                 return
@@ -54,6 +57,7 @@ Popup {
         Text {
             width: parent.width
             text: qsTranslate("exit_app", "Exit App")
+            horizontalAlignment: Text.AlignLeft
             font: Theme.headlineSmall
             color: Theme.onSurface
         }
@@ -61,6 +65,7 @@ Popup {
             width: parent.width
             wrapMode: Text.WordWrap
             text: qsTranslate("exit_confirm", "Are you sure you want to exit Orvane?")
+            horizontalAlignment: Text.AlignLeft
             font: Theme.bodyMedium
             color: Theme.onSurfaceVariant
         }

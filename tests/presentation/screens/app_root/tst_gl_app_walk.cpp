@@ -164,6 +164,14 @@ private slots:
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
         QVERIFY(app.screenshot(QStringLiteral("14_exit_dialog_tv_ar")));
+        // The dialog mirrors too: Cancel at the start (right), Exit after it, reached by Left.
+        QQuickItem *cancel = app.item(QStringLiteral("exitDialogCancel"));
+        QQuickItem *exit = app.item(QStringLiteral("exitDialogExit"));
+        QVERIFY(cancel->mapToScene({0, 0}).x() > exit->mapToScene({0, 0}).x());
+        app.key(Qt::Key_Left);
+        QCOMPARE(app.focusedName(), QStringLiteral("exitDialogExit"));
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("exitDialogCancel"));
     }
 
     // The mobile interface, in English and in Arabic: the launcher, the shell with its bottom bar.

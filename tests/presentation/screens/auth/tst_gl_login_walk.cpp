@@ -424,6 +424,21 @@ private slots:
             QVERIFY(app.item(QStringLiteral("loginInfoCard"))->mapToScene({0, 0}).x()
                     > app.item(QStringLiteral("loginFormCard"))->mapToScene({0, 0}).x());
         }
+        // The language menu mirrors as well: the current language's tick stands at the start.
+        app.click(app.item(QStringLiteral("loginLanguageSelector")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_language_ar")); }, 5s));
+        QVERIFY(app.screenshot(QStringLiteral("5%1_login_language_%2_ar").arg(mode == QLatin1String("tv") ? 3 : 4).arg(mode)));
+        QQuickItem *row = app.item(QStringLiteral("login_language_ar"));
+        QQuickItem *tick = nullptr;
+        QQuickItem *label = nullptr;
+        for (QQuickItem *part : row->findChildren<QQuickItem *>()) {
+            if (part->inherits("QQuickText"))
+                label = part;
+            else if (part->inherits("AppIcon") && part->isVisible())
+                tick = part;
+        }
+        QVERIFY(tick && label);
+        QVERIFY(tick->mapToScene({0, 0}).x() > label->mapToScene({label->width(), 0}).x());
     }
 
 private:

@@ -255,6 +255,9 @@ private slots:
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("favoriteSheetAction"); }, 3000));
         QCOMPARE(host.item(QStringLiteral("favoriteSheetTitle"))->property("text").toString(),
                  QStringLiteral("Bravo News"));
+        // The sheet mirrors with the layout: its Latin title starts at the right in Arabic.
+        QCOMPARE(host.item(QStringLiteral("favoriteSheetTitle"))->property("effectiveHorizontalAlignment").toInt(),
+                 int(arabic ? Qt::AlignRight : Qt::AlignLeft));
         host.screenshot(QStringLiteral("live_tv_walk_favorite_sheet") + suffix);
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->favoriteChannelCount() == 1; }, 5000));

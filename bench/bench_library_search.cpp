@@ -2,12 +2,16 @@
 
 #include "domain/entities/movie_item.h"
 #include "presentation/controllers/library_search.h"
+#include "presentation/models/library_list_models.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 // Searching 100,000 movie titles per keystroke: the folded UTF-8 pool of the library against a
 // plain linear scan over the same folded texts (one QString per title, QString::contains). Both
@@ -168,6 +172,33 @@ void BM_BuildFoldedPool(benchmark::State &state)
     }
 }
 
+// The results list of the views following each keystroke's results (UI thread): from the whole
+// list to the first key's results, then narrowing key by key, and back to the whole list.
+// max_step_ms is the longest single step.
+void BM_ResultsModelFollowsTyping(benchmark::State &state)
+{
+    const SearchableList<MovieItem> &list = searchable();
+    std::vector<QList<MovieItem>> steps{list.items};
+    for (const QString &q : queries())
+        steps.push_back(list.matchingTitles(foldForSearch(q)));
+    steps.push_back(list.items);
+    MovieListModel model;
+    double longest = 0;
+    for (auto _ : state) {
+        for (const QList<MovieItem> &step : steps) {
+            QElapsedTimer clock;
+            clock.start();
+            model.setItems(step);
+            longest = std::max(longest, double(clock.nsecsElapsed()) / 1e6);
+        }
+        state.PauseTiming();
+        model.setItems({});
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(steps.size()));
+    state.counters["max_step_ms"] = longest;
+}
+
 void queryArgs(benchmark::internal::Benchmark *b)
 {
     for (int i = 0; i < int(queries().size()); ++i)
@@ -182,5 +213,6 @@ BENCHMARK(BM_LinearScan)->Apply(queryArgs);
 BENCHMARK(BM_FoldedPoolSearchAllKeystrokes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinearScanAllKeystrokes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFoldedPool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResultsModelFollowsTyping)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -21,8 +22,10 @@ struct SearchableList {
     // Items whose folded title contains `foldedKey`, in list order.
     [[nodiscard]] QList<Item> matchingTitles(const QString &foldedKey) const
     {
+        const std::vector<qsizetype> rows = titles.rowsContaining(foldedKey);
         QList<Item> out;
-        for (const qsizetype row : titles.rowsContaining(foldedKey))
+        out.reserve(qsizetype(rows.size()));
+        for (const qsizetype row : rows)
             out.append(items.at(row));
         return out;
     }
@@ -33,6 +36,7 @@ struct SearchableList {
         titles.markRowsContaining(foldedKey, hits);
         plots.markRowsContaining(foldedKey, hits);
         QList<Item> out;
+        out.reserve(qsizetype(std::count(hits.begin(), hits.end(), true)));
         for (qsizetype row = 0; row < items.size(); ++row) {
             if (hits[size_t(row)])
                 out.append(items.at(row));

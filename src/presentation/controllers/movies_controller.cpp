@@ -326,8 +326,10 @@ QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state,
         m_foldedCategoryIndex =
             FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> QString { return m.title; });
     }
+    const std::vector<qsizetype> rows = m_foldedCategoryIndex.rowsContaining(key);
     QList<MovieItem> out;
-    for (const qsizetype row : m_foldedCategoryIndex.rowsContaining(key))
+    out.reserve(qsizetype(rows.size()));
+    for (const qsizetype row : rows)
         out.append(state.movies.at(row));
     return out;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#if defined(Q_OS_LINUX) || defined(__linux__)
+#ifdef __linux__
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -10,13 +10,16 @@
 void populatePagesForWriting(void *data, std::size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    if (!data || page == 0 || bytes < page)
+    static const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    if (!data || page == 0)
         return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE); // a hint: failure is harmless
+    char *const start = static_cast<char *>(data);
+    const std::size_t lead = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+    if (bytes <= lead)
+        return;
+    const std::size_t length = (bytes - lead) / page * page;
+    if (length > 0)
+        madvise(start + lead, length, MADV_POPULATE_WRITE); // a hint: failure is harmless
 #else
     (void)data;
     (void)bytes;

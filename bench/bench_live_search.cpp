@@ -34,8 +34,8 @@ QList<LiveChannel> makeChannels(int count)
     for (int n = 0; n < count; ++n) {
         LiveChannel c = catalog.channels.at(n % catalog.channels.size());
         const QString copy = QString::number(n / catalog.channels.size());
-        c.id += QLatin1Char('_') + copy;
-        c.name += QLatin1Char(' ') + copy;
+        c.id = c.id.toString() + QLatin1Char('_') + copy;
+        c.name = c.name.toString() + QLatin1Char(' ') + copy;
         c.streamId = 100000 + n;
         out.append(std::move(c));
     }

@@ -49,8 +49,50 @@ CompactText::CompactText(const QString &text)
 {
     if (text.isEmpty())
         return;
+    // ASCII text (most of a catalogue) is narrowed straight into its block: one allocation.
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i)
+        ascii = units[i] < 0x80;
+    if (ascii) {
+        void *memory = ::operator new(sizeof(Block) + size_t(n));
+        auto *block = new (memory) Block;
+        block->size = std::uint32_t(n);
+        for (qsizetype i = 0; i < n; ++i)
+            block->bytes()[i] = char(units[i]);
+        m_block = block;
+        return;
+    }
     const QByteArray utf8 = text.toUtf8();
     m_block = allocate(std::string_view(utf8.constData(), size_t(utf8.size())), nullptr);
+}
+
+bool CompactText::equalsText(QStringView text) const
+{
+    const qsizetype n = text.size();
+    const Block *prefix = m_block ? m_block->prefix : nullptr;
+    const qsizetype prefixSize = prefix ? qsizetype(prefix->size) : 0;
+    const qsizetype total = m_block ? prefixSize + qsizetype(m_block->size) : 0;
+    // A UTF-8 text is at least as long in bytes as in UTF-16 units.
+    if (total < n)
+        return false;
+    const auto byteAt = [&](qsizetype i) {
+        return uchar(i < prefixSize ? prefix->bytes()[i] : m_block->bytes()[i - prefixSize]);
+    };
+    if (total == n) {
+        qsizetype i = 0;
+        for (; i < n; ++i) {
+            const uchar b = byteAt(i);
+            if (b >= 0x80 || text[i].unicode() >= 0x80)
+                break;
+            if (b != text[i].unicode())
+                return false;
+        }
+        if (i == n)
+            return true;
+    }
+    return toString() == text;
 }
 
 CompactText::CompactText(const CompactText &other) noexcept

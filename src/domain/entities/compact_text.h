@@ -40,10 +40,10 @@ public:
 
     friend bool operator==(const CompactText &a, const CompactText &b) { return a.equals(b); }
     friend bool operator!=(const CompactText &a, const CompactText &b) { return !a.equals(b); }
-    friend bool operator==(const CompactText &a, const QString &b) { return a.toString() == b; }
-    friend bool operator!=(const CompactText &a, const QString &b) { return a.toString() != b; }
-    friend bool operator==(const QString &a, const CompactText &b) { return b.toString() == a; }
-    friend bool operator!=(const QString &a, const CompactText &b) { return b.toString() != a; }
+    friend bool operator==(const CompactText &a, const QString &b) { return a.equalsText(b); }
+    friend bool operator!=(const CompactText &a, const QString &b) { return !a.equalsText(b); }
+    friend bool operator==(const QString &a, const CompactText &b) { return b.equalsText(a); }
+    friend bool operator!=(const QString &a, const CompactText &b) { return !b.equalsText(a); }
     friend bool operator==(const CompactText &a, const char *b) { return a.equals(CompactText(b)); }
     friend bool operator!=(const CompactText &a, const char *b) { return !a.equals(CompactText(b)); }
 
@@ -66,6 +66,8 @@ protected:
     static void retain(Block *block);
     static void release(Block *block);
     [[nodiscard]] bool equals(const CompactText &other) const;
+    // Compared with UTF-16 text without making a QString (ASCII on both sides), else by value.
+    [[nodiscard]] bool equalsText(QStringView text) const;
     [[nodiscard]] bool isNullBlock() const { return m_block == nullptr; }
     // A present, empty text (for optional texts that hold "").
     static Block *emptyBlock();
@@ -117,10 +119,7 @@ public:
         return a.toOptional() == b;
     }
     friend bool operator!=(const CompactOptionalText &a, const std::optional<QString> &b) { return !(a == b); }
-    friend bool operator==(const CompactOptionalText &a, const QString &b)
-    {
-        return a.has_value() && a.CompactText::toString() == b;
-    }
+    friend bool operator==(const CompactOptionalText &a, const QString &b) { return a.has_value() && a.equalsText(b); }
     friend bool operator!=(const CompactOptionalText &a, const QString &b) { return !(a == b); }
     friend bool operator==(const CompactOptionalText &a, const char *b) { return a == CompactOptionalText(b); }
     friend bool operator!=(const CompactOptionalText &a, const char *b) { return !(a == CompactOptionalText(b)); }

@@ -47,7 +47,7 @@ const char *findBytes(const char *from, const char *to, const QByteArray &needle
 QString liveChannelSearchText(const LiveChannel &channel)
 {
     QString text;
-    text.reserve(channel.id.size() + channel.name.size() + channel.categoryName.size() + 32);
+    text.reserve(channel.id.utf8Size() + channel.name.utf8Size() + channel.categoryName.utf8Size() + 32);
     text += channel.id;
     text += QLatin1Char(' ');
     text += channel.name;

@@ -29,13 +29,13 @@ QVariant LiveChannelListModel::data(const QModelIndex &index, int role) const
     const LiveChannel &c = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return c.name;
-    case IdRole: return c.id;
-    case LogoRole: return c.logo;
-    case CategoryIdRole: return c.categoryId;
-    case CategoryNameRole: return c.categoryName;
+    case NameRole: return c.name.toString();
+    case IdRole: return c.id.toString();
+    case LogoRole: return c.logo.toString();
+    case CategoryIdRole: return c.categoryId.toString();
+    case CategoryNameRole: return c.categoryName.toString();
     case StreamIdRole: return c.streamId ? QVariant(*c.streamId) : QVariant();
-    case StreamUrlRole: return c.streamUrl;
+    case StreamUrlRole: return c.streamUrl.toString();
     case VariantCountRole: return int(c.playbackVariants().size());
     default: return {};
     }

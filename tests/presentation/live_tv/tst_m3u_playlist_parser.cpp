@@ -345,7 +345,7 @@ private Q_SLOTS:
         QCOMPARE(c.streamUrl, url);
         QCOMPARE(headerText(c.headers), headers);
         QCOMPARE(c.sourceType, LiveSourceType::m3u);
-        QVERIFY(c.id.startsWith(QStringLiteral("m3u:1:")));
+        QVERIFY(c.id.toString().startsWith(QStringLiteral("m3u:1:")));
 
         QCOMPARE(c.streamVariants().size(), 1);
         const LiveStreamVariant v = c.streamVariants().first();
@@ -472,7 +472,7 @@ private Q_SLOTS:
         // Channel ids keep their ASCII slug, as stored favourites name them.
         for (const LiveChannel &c : catalog.channels) {
             if (c.name == QStringLiteral("Б"))
-                QVERIFY(c.id.endsWith(QLatin1String(":channel")));
+                QVERIFY(c.id.toString().endsWith(QLatin1String(":channel")));
         }
     }
 

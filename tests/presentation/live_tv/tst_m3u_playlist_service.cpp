@@ -135,7 +135,8 @@ private Q_SLOTS:
             ids.insert(c.id);
             if (!c.epgChannelId)
                 ++noGuide;
-            if (c.streamUrl.startsWith(QLatin1String("rtmp://")) || c.streamUrl.startsWith(QLatin1String("rtsp://")))
+            if (c.streamUrl.toString().startsWith(QLatin1String("rtmp://"))
+                || c.streamUrl.toString().startsWith(QLatin1String("rtsp://")))
                 ++rtmpSeen;
             if (c.streamUrl == QLatin1String("[NO PUBLIC STREAM]"))
                 ++notUrls;
@@ -150,8 +151,9 @@ private Q_SLOTS:
         for (int i = 1; i < catalog.channels.size(); ++i) {
             const LiveChannel &a = catalog.channels[i - 1];
             const LiveChannel &b = catalog.channels[i];
-            const int byCategory = a.categoryName.toLower().compare(b.categoryName.toLower());
-            QVERIFY2(byCategory < 0 || (byCategory == 0 && a.name.toLower().compare(b.name.toLower()) <= 0),
+            const int byCategory = a.categoryName.toString().toLower().compare(b.categoryName.toString().toLower());
+            QVERIFY2(byCategory < 0
+                         || (byCategory == 0 && a.name.toString().toLower().compare(b.name.toString().toLower()) <= 0),
                      qPrintable(a.name + QStringLiteral(" / ") + b.name));
         }
         QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
@@ -252,8 +254,9 @@ private Q_SLOTS:
         QCOMPARE(remote.channels.size(), entries - notUrls);
         int rtmpSeen = 0;
         for (const LiveChannel &c : remote.channels) {
-            QVERIFY2(isNetworkStreamUrl(c.streamUrl), qPrintable(c.streamUrl));
-            if (c.streamUrl.startsWith(QLatin1String("rtmp://")) || c.streamUrl.startsWith(QLatin1String("rtsp://")))
+            QVERIFY2(isNetworkStreamUrl(c.streamUrl.toString()), qPrintable(c.streamUrl.toString()));
+            if (c.streamUrl.toString().startsWith(QLatin1String("rtmp://"))
+                || c.streamUrl.toString().startsWith(QLatin1String("rtsp://")))
                 ++rtmpSeen;
         }
         QCOMPARE(rtmpSeen, rtmp);

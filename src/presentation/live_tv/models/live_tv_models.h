@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/utils/stream_url_utils.h"
+#include "domain/entities/compact_text.h"
 
 #include <QList>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Value types of the live catalogue. Every record is immutable once built: a change is a new
 // copy. Lists and maps are implicitly shared, so records built from one load may share them.
@@ -145,20 +147,39 @@ struct XtreamLiveLoadParts {
     quint16 intern(const QString &text);
 };
 
+// Texts of one load that share a folder (stream URLs of one server, logos of one image folder)
+// keep that folder once. Used by one thread while a load builds its channels.
+class LiveTextFolders {
+public:
+    // `text` as a compact text, continuing the shared folder part (up to its last '/').
+    [[nodiscard]] CompactText text(const QString &text);
+
+private:
+    struct Folder {
+        QString folder;
+        CompactText shared;
+    };
+    std::vector<Folder> m_folders;
+    size_t m_last = 0;
+};
+
+// A channel's texts are compact UTF-8 (a QString on reading): categories, stream URL and logo
+// prefixes of one load are stored once, and a catalogue of 100,000 channels keeps only what
+// differs between them. Variants and metadata a load can derive are made when asked.
 struct LiveChannel {
-    QString id;
+    CompactText id;
     std::optional<qint64> streamId;
-    QString name;
-    QString categoryId;
-    QString categoryName;
-    QString logo;
-    QString streamUrl;
+    CompactText name;
+    CompactText categoryId;
+    CompactText categoryName;
+    CompactText logo;
+    CompactText streamUrl;
     LiveSourceType sourceType = LiveSourceType::m3u;
-    std::optional<QString> epgChannelId;
+    CompactOptionalText epgChannelId;
     LiveHeaders headers;
 
-    // Playable variants, default first; may be empty. Made on each call for an Xtream channel,
-    // so take it once per use.
+    // Playable variants, default first; may be empty. Made on each call for an Xtream or
+    // playlist entry, so take it once per use.
     [[nodiscard]] QList<LiveStreamVariant> streamVariants() const;
     [[nodiscard]] qsizetype streamVariantCount() const;
     void setStreamVariants(QList<LiveStreamVariant> variants);
@@ -175,6 +196,14 @@ struct LiveChannel {
     void setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> parts, QList<LiveStreamVariant> directVariants,
                          quint16 containerExtension, int streamType, bool tvArchive, bool isAdult);
 
+    // The playlist entry numbered `entryNumber` of the list at `source`, once its public fields
+    // are set: its one variant is "Auto" of `streamUrl` (id "m3u_<n>_auto", labels from name
+    // and URL, the channel's headers). Its metadata: "source"; "tvgId", the guide id when the
+    // entry had a tvg-id, else ""; "tvgName", `tvgName` when it had a tvg-id, else the guide id
+    // (which is then the tvg-name); "rawName", `rawName` (the name, or "" for a made-up one).
+    void setM3uEntry(CompactText source, qint64 entryNumber, bool hasTvgId, const QString &tvgName,
+                     const QString &rawName);
+
     [[nodiscard]] LiveChannel copyWith(std::optional<QString> newStreamUrl = std::nullopt,
                                        std::optional<QList<LiveStreamVariant>> newStreamVariants = std::nullopt) const;
 
@@ -183,17 +212,35 @@ struct LiveChannel {
     [[nodiscard]] QList<LiveStreamVariant> playbackVariants() const;
 
 private:
-    [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
+    enum class Derived : quint8 { none, xtream, m3u };
+    struct Explicit {
+        QList<LiveStreamVariant> variants;
+        LiveMetadata metadata;
+    };
 
-    // Explicit variants, or for an Xtream stream its direct-source variants.
-    QList<LiveStreamVariant> m_streamVariants;
-    LiveMetadata m_metadata;
+    [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
+    [[nodiscard]] LiveStreamVariant m3uAutoVariant() const;
+    [[nodiscard]] const QList<LiveStreamVariant> &explicitVariants() const;
+    [[nodiscard]] const LiveMetadata &explicitMetadata() const;
+    // Turns made-on-demand parts into explicit ones.
+    void materialise();
+
+    // Explicit variants and metadata, or for an Xtream stream its direct-source variants.
+    std::shared_ptr<const Explicit> m_explicit;
     // Set for an Xtream stream whose path variants and metadata are made on demand.
     std::shared_ptr<const XtreamLiveLoadParts> m_xtream;
+    // A playlist entry's list location and its guide name when it differs from the raw name.
+    CompactText m_m3uSource;
+    CompactText m_m3uTvgName;
+    qint64 m_m3uNumber = 0;
     qint16 m_streamType = -1;
     quint16 m_containerExtension = 0;
+    Derived m_derived = Derived::none;
     bool m_tvArchive = false;
     bool m_isAdult = false;
+    bool m_m3uHasTvgId = false;
+    bool m_m3uHasRawName = false;
+    bool m_m3uOwnTvgName = false;
 };
 
 struct LiveCategory {

@@ -920,6 +920,9 @@ struct CategoryInfo {
     QString id;
     QString name;
     QString lowerName;
+    // The texts every channel of the category shares.
+    CompactText compactId;
+    CompactText compactName;
 };
 
 struct SortKey {
@@ -946,27 +949,6 @@ int compareFolded(QStringView a, bool foldA, QStringView b, bool foldB)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-const QString &keySource()
-{
-    static const QString s = QStringLiteral("source");
-    return s;
-}
-const QString &keyTvgId()
-{
-    static const QString s = QStringLiteral("tvgId");
-    return s;
-}
-const QString &keyTvgName()
-{
-    static const QString s = QStringLiteral("tvgName");
-    return s;
-}
-const QString &keyRawName()
-{
-    static const QString s = QStringLiteral("rawName");
-    return s;
-}
-
 // Where a parser starts reading: the whole text, or a piece of it that begins right after a
 // stream URL line (so no entry is waiting and no header option is pending there).
 struct ParseStart {
@@ -983,8 +965,8 @@ class M3uParser {
 public:
     M3uParser(std::optional<QUrl> base, const QString &location, const ParseStart &start)
         : m_base(std::move(base))
-        // A copy of its own: the channels of one piece, built on one thread, share it.
-        , m_location(location.constData(), location.size())
+        // Every channel of the piece shares this one text.
+        , m_location(location)
         , m_sawContent(!start.atTextStart)
         , m_hasHeader(start.hasHeader)
         , m_currentGroup(start.currentGroup)
@@ -1108,6 +1090,8 @@ private:
             info.name = name.toString();
         appendCategorySlug(info.id, name, u"uncategorized");
         info.lowerName = info.name.toLower();
+        info.compactId = CompactText(info.id);
+        info.compactName = CompactText(info.name);
         m_categories.push_back(std::move(info));
         m_lastCategory = int(m_categories.size() - 1);
         // Keyed by views of the names: their texts stay in place when the vector grows.
@@ -1147,28 +1131,14 @@ private:
 
         const FoldedText foldedName(e.name);
 
-        LiveStreamVariant variant;
-        variant.id.reserve(9 + number.size());
-        variant.id.append(QLatin1StringView("m3u_"));
-        variant.id.append(number);
-        variant.id.append(QLatin1StringView("_auto"));
-        variant.url = url;
-        static const QString autoLabel = QStringLiteral("Auto");
-        variant.label = autoLabel;
-        const unsigned needles = scanLabelNeedles(foldedName) | scanUrlLabelNeedles(url);
-        variant.qualityLabel = qualityLabelOf(needles);
-        variant.codecLabel = codecLabelOf(needles);
-        variant.formatHint = inferLiveStreamFormatHint(url);
-        variant.headers = e.headers;
-        variant.isDefault = true;
-        variant.isFallback = false;
-
         LiveChannel channel;
-        channel.id.reserve(6 + number.size() + e.name.size());
-        channel.id.append(QLatin1StringView("m3u:"));
-        channel.id.append(number);
-        channel.id.append(QLatin1Char(':'));
-        appendSlug(channel.id, e.name, u"channel");
+        QString id;
+        id.reserve(6 + number.size() + e.name.size());
+        id.append(QLatin1StringView("m3u:"));
+        id.append(number);
+        id.append(QLatin1Char(':'));
+        appendSlug(id, e.name, u"channel");
+        channel.id = id;
 
         const QStringView tvgIdView = e.tvgId ? trimView(*e.tvgId) : QStringView();
         const QStringView tvgNameView = e.tvgName ? trimView(*e.tvgName) : QStringView();
@@ -1182,11 +1152,11 @@ private:
                 channel.streamId = parseDecimalInteger(tvgId);
         }
         channel.name = e.name;
-        channel.categoryId = info.id;
-        channel.categoryName = info.name;
+        channel.categoryId = info.compactId;
+        channel.categoryName = info.compactName;
         if (e.tvgLogo)
-            channel.logo = trimView(*e.tvgLogo).toString();
-        channel.streamUrl = url;
+            channel.logo = m_folders.text(trimView(*e.tvgLogo).toString());
+        channel.streamUrl = m_folders.text(url);
         channel.sourceType = LiveSourceType::m3u;
         if (e.tvgId) {
             if (!tvgId.isEmpty())
@@ -1195,29 +1165,22 @@ private:
             channel.epgChannelId = tvgName;
         }
         channel.headers = e.headers;
-        channel.setStreamVariants({std::move(variant)});
-        channel.setMetadata(LiveMetadata{
-            {keySource(), QVariant(m_location)},
-            {keyTvgId(), QVariant(tvgId)},
-            {keyTvgName(), QVariant(tvgName)},
-            {keyRawName(), QVariant(e.rawName)},
-        });
+        channel.setM3uEntry(m_location, n, e.tvgId.has_value(), tvgName, e.rawName);
 
         SortKey key;
         key.category = category;
-        if (foldedName.fold) {
-            key.fold = true;
-        } else {
-            key.lowerStorage = foldedName.storage;
-        }
+        // The key keeps its own text of the name (folded on the fly, or lower-cased).
+        key.fold = foldedName.fold;
+        key.lowerStorage = foldedName.fold ? e.name : foldedName.storage;
         m_channels.push_back(std::move(channel));
-        key.name = key.fold ? QStringView(m_channels.back().name) : QStringView(key.lowerStorage);
+        key.name = QStringView(key.lowerStorage);
         m_keys.push_back(std::move(key));
         m_entry.reset();
     }
 
     std::optional<QUrl> m_base;
-    QString m_location;
+    CompactText m_location;
+    LiveTextFolders m_folders;
     bool m_remote = false;
     bool m_sawContent = false;
     bool m_hasHeader = false;

@@ -440,6 +440,9 @@ struct TextTable {
 struct CategoryEntry {
     QString id;
     QString name;
+    // The texts every channel of the category shares.
+    CompactText compactId;
+    CompactText compactName;
     qsizetype count = 0;
     bool known = false;
     bool listed = false;
@@ -463,6 +466,8 @@ struct CategoryTable {
         entry.known = known != names.constEnd();
         const QString name = entry.known ? trimText(*known) : QString();
         entry.name = name.isEmpty() ? uncategorized : name;
+        entry.compactId = CompactText(entry.id);
+        entry.compactName = CompactText(entry.name);
         entries.push_back(std::move(entry));
         byId.insert(id, qsizetype(entries.size()) - 1);
         return qsizetype(entries.size()) - 1;
@@ -485,8 +490,6 @@ struct CategoryTable {
         return indexOfId(id.isEmpty() ? fallbackId : id);
     }
 };
-
-QString xtreamChannelId(qint64 streamId) { return QLatin1StringView("xtream:") + QString::number(streamId); }
 
 // Lower-case sort keys of all names in one buffer; the first four code units packed so that
 // most comparisons never touch the buffer.
@@ -607,6 +610,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     out.channels.reserve(qsizetype(pending.size()));
     const std::shared_ptr<const XtreamLiveLoadParts> shared = std::move(parts);
     const std::vector<SortKey> order = sortedKeys(std::move(keys), pool);
+    LiveTextFolders folders;
+    const CompactText idPrefix("xtream:");
     for (size_t i = 0; i < order.size(); ++i) {
         // Sorted order reads the records at random: fetch the next ones ahead.
         if (i + 8 < order.size()) {
@@ -623,13 +628,14 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
             out.unknownCategories.append(LiveCategory{entry.id, entry.name, 0, false});
         }
         LiveChannel &channel = out.channels.emplace_back();
-        channel.id = xtreamChannelId(p.streamId);
+        const QByteArray number = QByteArray::number(p.streamId);
+        channel.id = CompactText::withPrefix(idPrefix, std::string_view(number.constData(), size_t(number.size())));
         channel.streamId = p.streamId;
         channel.name = std::move(p.name);
-        channel.categoryId = entry.id;
-        channel.categoryName = entry.name;
-        channel.logo = std::move(p.logo);
-        channel.streamUrl = std::move(p.url);
+        channel.categoryId = entry.compactId;
+        channel.categoryName = entry.compactName;
+        channel.logo = folders.text(p.logo);
+        channel.streamUrl = folders.text(p.url);
         channel.sourceType = LiveSourceType::xtream;
         if (!p.epg.isEmpty())
             channel.epgChannelId = std::move(p.epg);

@@ -275,7 +275,8 @@ qint64 stableLiveChannelFavoriteId(const LiveChannel &channel)
     quint64 value = 2166136261u;
     if (channel.id.isEmpty())
         return qint64(value);
-    for (const QChar c : channel.id)
+    const QString id = channel.id.toString();
+    for (const QChar c : id)
         value = ((value ^ c.unicode()) * 16777619u) & 0x7FFFFFFFu;
     return value == 0 ? 1 : qint64(value);
 }
@@ -488,8 +489,9 @@ std::optional<QString> topBarProgramDetails(const LiveChannel *channel)
 QString topBarFactsLine(const LiveChannel *channel, const QString &sourceName)
 {
     QStringList parts;
-    if (channel && !channel->categoryName.trimmed().isEmpty())
-        parts.append(channel->categoryName.trimmed());
+    const QString category = channel ? channel->categoryName.toString().trimmed() : QString();
+    if (!category.isEmpty())
+        parts.append(category);
     if (auto program = topBarProgramDetails(channel))
         parts.append(*program);
     if (!sourceName.trimmed().isEmpty())

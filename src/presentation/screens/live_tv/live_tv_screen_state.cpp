@@ -219,13 +219,13 @@ QString LiveTvScreenState::catalogErrorMessage() const { return m_state.catalogE
 QString LiveTvScreenState::selectedChannelName() const
 {
     const LiveChannel *c = m_state.selectedChannel();
-    return c ? c->name : QString();
+    return c ? c->name.toString() : QString();
 }
 
 QString LiveTvScreenState::selectedChannelLogo() const
 {
     const LiveChannel *c = m_state.selectedChannel();
-    return c ? c->logo : QString();
+    return c ? c->logo.toString() : QString();
 }
 
 bool LiveTvScreenState::isSelectedChannelFavorite() const

@@ -4,6 +4,7 @@
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
+#include "platform/system/memory_pages.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -18,8 +19,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <exception>
 #include <memory>
 #include <type_traits>
@@ -895,7 +896,9 @@ bool isPlausibleEntry(QStringView line)
 struct PendingEntry {
     QString name;
     QString rawName;
-    std::optional<QString> group;
+    // The group: a view of the entry's line, or of `ownedGroup`; empty when none.
+    QStringView group;
+    QString ownedGroup;
     // The attributes the channel reads, kept from the entry's attribute list; the list itself is
     // dropped where the line was read (for a very long line, on its worker).
     std::optional<QStringView> tvgId;
@@ -904,7 +907,14 @@ struct PendingEntry {
     LiveHeaders headers;
 };
 
-bool isBlankGroup(const std::optional<QString> &group) { return !group || group->isEmpty(); }
+// Sets the group of `entry` to a copy of `group` (an "#EXTGRP:" text), when there is one.
+void takeGroup(PendingEntry &entry, const std::optional<QString> &group)
+{
+    if (!group)
+        return;
+    entry.ownedGroup = *group;
+    entry.group = entry.ownedGroup;
+}
 
 struct CategoryInfo {
     QString id;
@@ -985,8 +995,8 @@ public:
         }
         if (line.startsWith(u"#EXTGRP:")) {
             m_currentGroup = trimView(line.sliced(8)).toString();
-            if (m_entry && isBlankGroup(m_entry->group))
-                m_entry->group = m_currentGroup;
+            if (m_entry && m_entry->group.isEmpty())
+                takeGroup(*m_entry, m_currentGroup);
             return;
         }
         if (line.startsWith(u'#')) {
@@ -1004,7 +1014,15 @@ public:
     [[nodiscard]] bool isHls() const { return m_isHls; }
     // Lines that cannot be stream locations, counted while the text has no M3U header.
     [[nodiscard]] qint64 junkLines() const { return m_junkLines; }
-    [[nodiscard]] std::deque<LiveChannel> &channels() { return m_channels; }
+    [[nodiscard]] std::vector<LiveChannel> &channels() { return m_channels; }
+
+    // Room for `count` channels, its pages mapped at once.
+    void reserveChannels(std::size_t count)
+    {
+        m_channels.reserve(count);
+        m_keys.reserve(count);
+        populatePagesForWriting(m_channels.data(), count * sizeof(LiveChannel));
+    }
     [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
     [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
 
@@ -1041,25 +1059,22 @@ private:
             entry.name = title.toString();
             entry.rawName = entry.name;
         }
-        if (const Attr *group = findAttr(attributes, QLatin1StringView("group-title"))) {
-            const QStringView g = trimView(group->value);
-            if (!g.isEmpty())
-                entry.group = g.toString();
-        }
-        if (isBlankGroup(entry.group) && m_currentGroup)
-            entry.group = m_currentGroup;
+        if (const Attr *group = findAttr(attributes, QLatin1StringView("group-title")))
+            entry.group = trimView(group->value);
         if (!m_pendingHeaders.isEmpty()) {
             entry.headers = m_pendingHeaders;
             m_pendingHeaders = LiveHeaders();
         }
         m_entry = std::move(entry);
+        if (m_entry->group.isEmpty())
+            takeGroup(*m_entry, m_currentGroup);
     }
 
-    int categoryFor(const std::optional<QString> &group)
+    int categoryFor(const PendingEntry &entry)
     {
         static const QString uncategorized = QStringLiteral("Uncategorized");
-        const QString &name = isBlankGroup(group) ? uncategorized : *group;
-        if (m_lastCategory >= 0 && m_categories[m_lastCategory].name == name)
+        const QStringView name = entry.group.isEmpty() ? QStringView(uncategorized) : entry.group;
+        if (m_lastCategory >= 0 && m_categories[size_t(m_lastCategory)].name == name)
             return m_lastCategory;
         auto it = m_categoryByName.constFind(name);
         if (it != m_categoryByName.constEnd()) {
@@ -1067,14 +1082,20 @@ private:
             return m_lastCategory;
         }
         CategoryInfo info;
-        info.name = name;
+        if (entry.group.isEmpty())
+            info.name = uncategorized;
+        else if (entry.group == entry.ownedGroup)
+            info.name = entry.ownedGroup;
+        else
+            info.name = name.toString();
         appendCategorySlug(info.id, name, u"uncategorized");
-        info.lowerName = name.toLower();
+        info.lowerName = info.name.toLower();
         info.compactId = CompactText(info.id);
         info.compactName = CompactText(info.name);
         m_categories.push_back(std::move(info));
         m_lastCategory = int(m_categories.size() - 1);
-        m_categoryByName.insert(name, m_lastCategory);
+        // Keyed by views of the names: their texts stay in place when the vector grows.
+        m_categoryByName.insert(QStringView(m_categories.back().name), m_lastCategory);
         return m_lastCategory;
     }
 
@@ -1093,16 +1114,20 @@ private:
         if (!m_entry) {
             PendingEntry entry;
             entry.name = QStringLiteral("Channel ") + QString::number(n);
-            entry.group = m_currentGroup;
             entry.headers = m_pendingHeaders;
             m_entry = std::move(entry);
+            takeGroup(*m_entry, m_currentGroup);
         }
         m_pendingHeaders = LiveHeaders();
         PendingEntry &e = *m_entry;
 
-        const int category = categoryFor(e.group);
-        const CategoryInfo &info = m_categories[category];
-        const QString number = QString::number(n);
+        const int category = categoryFor(e);
+        const CategoryInfo &info = m_categories[size_t(category)];
+        char16_t digits[20];
+        qsizetype first = std::size(digits);
+        for (quint64 v = quint64(n); v != 0 || first == qsizetype(std::size(digits)); v /= 10)
+            digits[--first] = char16_t(u'0' + v % 10);
+        const QStringView number(digits + first, qsizetype(std::size(digits)) - first);
 
         const FoldedText foldedName(e.name);
 
@@ -1167,10 +1192,11 @@ private:
     qint64 m_urlCount = 0;
 
     std::vector<CategoryInfo> m_categories;
-    QHash<QString, int> m_categoryByName;
+    QHash<QStringView, int> m_categoryByName;
     int m_lastCategory = -1;
-    // A deque: channels are never moved while the list grows.
-    std::deque<LiveChannel> m_channels;
+    // The sort keys view the channels' names: moving a text as the vector grows keeps its
+    // characters where they are.
+    std::vector<LiveChannel> m_channels;
     std::vector<SortKey> m_keys;
 };
 
@@ -1363,38 +1389,62 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             sortBuckets(t);
     }
 
-    LiveCatalog catalog;
-    catalog.sourceType = LiveSourceType::m3u;
-    catalog.sourceName = sourceName;
-    catalog.channels.reserve(qsizetype(total));
-
-    // One category per id; its name is that of the last channel of the id in display order.
+    // One category per id, in the display order of its first channel; its name is that of the
+    // last channel of the id in display order.
     struct CategoryCount {
         QString id;
         QString name;
         int count = 0;
+        std::size_t lastItem = 0;
     };
     std::vector<CategoryCount> counts;
-    QHash<QString, int> countById;
-    for (const SortItem &item : items) {
-        LiveChannel &channel = parts[item.part]->channels()[item.index];
-        auto it = countById.constFind(channel.categoryId);
-        int slot;
-        if (it == countById.constEnd()) {
-            slot = int(counts.size());
-            counts.push_back(CategoryCount{channel.categoryId, channel.categoryName, 0});
-            countById.insert(channel.categoryId, slot);
-        } else {
-            slot = it.value();
+    QHash<QStringView, int> countById;
+    std::vector<std::vector<int>> slotOf(parts.size());
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (const CategoryInfo &info : parts[p]->categories()) {
+            auto it = countById.constFind(QStringView(info.id));
+            if (it == countById.constEnd()) {
+                it = countById.insert(QStringView(info.id), int(counts.size()));
+                counts.push_back(CategoryCount{info.id, QString(), 0, 0});
+            }
+            slotOf[p].push_back(it.value());
         }
-        counts[size_t(slot)].name = channel.categoryName;
-        ++counts[size_t(slot)].count;
-        catalog.channels.append(std::move(channel));
     }
+    std::vector<int> firstSeen;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const SortItem &item = items[i];
+        const int slot = slotOf[item.part][size_t(parts[item.part]->keys()[item.index].category)];
+        CategoryCount &c = counts[size_t(slot)];
+        if (c.count++ == 0)
+            firstSeen.push_back(slot);
+        c.lastItem = i;
+    }
+    for (CategoryCount &c : counts) {
+        if (c.count > 0) {
+            const SortItem &item = items[c.lastItem];
+            c.name = parts[item.part]->categories()[size_t(parts[item.part]->keys()[item.index].category)].name;
+        }
+    }
+
+    LiveCatalog catalog;
+    catalog.sourceType = LiveSourceType::m3u;
+    catalog.sourceName = sourceName;
+    // The channels moved into place in ranges on the pool: reading them is bound by memory.
+    catalog.channels.reserve(qsizetype(total));
+    populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
+    catalog.channels.resize(qsizetype(total));
+    LiveChannel *out = catalog.channels.data();
+    const int moveTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
+    forEachInParallel(moveTasks, [&](int t) {
+        const std::size_t b = total * std::size_t(t) / std::size_t(moveTasks);
+        const std::size_t e = total * std::size_t(t + 1) / std::size_t(moveTasks);
+        for (std::size_t i = b; i < e; ++i)
+            out[i] = std::move(parts[items[i].part]->channels()[items[i].index]);
+    });
     std::vector<std::pair<QString, size_t>> lowered;
-    lowered.reserve(counts.size());
-    for (size_t i = 0; i < counts.size(); ++i)
-        lowered.emplace_back(counts[i].name.toLower(), i);
+    lowered.reserve(firstSeen.size());
+    for (const int slot : firstSeen)
+        lowered.emplace_back(counts[size_t(slot)].name.toLower(), size_t(slot));
     std::stable_sort(lowered.begin(), lowered.end(), [](const auto &a, const auto &b) {
         return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
     });
@@ -2067,8 +2117,7 @@ LiveCatalog parseRawText(const RawText<U> &raw, std::optional<ByteCodec> codec, 
                 scan.validUtf8 = QByteArrayView(raw.data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)])
                                      .isValidUtf8();
         }
-        if (k + 1 < pieces)
-            scanPiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], scan);
+        scanPiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], scan);
     });
     if (openCodec) {
         bool valid = true;
@@ -2090,8 +2139,11 @@ LiveCatalog parseRawText(const RawText<U> &raw, std::optional<ByteCodec> codec, 
         if (scan.groupBegin >= 0)
             start.currentGroup = groupOfLine(raw, *codec, scan.groupBegin, scan.groupEnd);
     }
-    forEachInParallel(
-        pieces, [&](int k) { parsePiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], *codec, *parsers[size_t(k)]); });
+    // Each piece has at most one channel per URL line.
+    forEachInParallel(pieces, [&](int k) {
+        parsers[size_t(k)]->reserveChannels(std::size_t(scans[size_t(k)].urlLines));
+        parsePiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], *codec, *parsers[size_t(k)]);
+    });
     LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
     // What is left of the pieces is freed here, with the rest of the parse.
     forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
@@ -2103,22 +2155,25 @@ struct ParseOutcome {
     std::exception_ptr error;
 };
 
+// The catalogue travels in an outcome of its own, not in the future's result: a future's
+// result store keeps its copy until the last watcher of it is deleted, a turn of the event loop
+// later, and if that copy is the last one the whole catalogue is freed on the awaiting thread.
 template <typename Fn>
 QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 {
-    QFuture<ParseOutcome> running = QtConcurrent::run([parse = std::move(parse)] {
-        ParseOutcome outcome;
+    auto outcome = std::make_shared<ParseOutcome>();
+    QFuture<void> running = QtConcurrent::run([parse = std::move(parse), outcome] {
         try {
-            outcome.catalog = parse();
+            outcome->catalog = parse();
         } catch (...) {
-            outcome.error = std::current_exception();
+            outcome->error = std::current_exception();
         }
-        return outcome;
     });
-    ParseOutcome outcome = co_await running;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(outcome.catalog);
+    co_await running;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    LiveCatalog catalog = std::move(outcome->catalog);
+    co_return catalog;
 }
 
 } // namespace

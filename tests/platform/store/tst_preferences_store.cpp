@@ -141,7 +141,10 @@ private slots:
         QVERIFY(timerRan);
         QCOMPARE(QCoro::waitFor(prefs.getString(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
         QVERIFY(!writing.isReady());
-        QVERIFY(!QSettings(file, QSettings::IniFormat).contains(QStringLiteral("k")));
+        // The file itself, not through QSettings: the waiting write holds QSettings' shared lock
+        // until `owner` lets go, so a QSettings made here would wait for it forever.
+        QFile written(file);
+        QVERIFY(!written.open(QIODevice::ReadOnly) || !written.readAll().contains("k="));
 
         owner.unlock();
         QCoro::waitFor(writing);

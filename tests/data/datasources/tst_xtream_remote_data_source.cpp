@@ -1,6 +1,7 @@
 #include "core/errors/app_exception.h"
 #include "data/datasources/xtream_remote_data_source_impl.h"
 #include "support/scripted_http_server.h"
+#include "support/movie_entity_text.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -84,28 +85,6 @@ QString outcomeOf(QCoro::Task<T> task)
     } catch (...) {
         return kindOf(std::current_exception());
     }
-}
-
-// Every field of an entity, for comparing two ways of making it.
-QString entityText(const MovieItem &m)
-{
-    const auto opt = [](const std::optional<QString> &v) {
-        return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none");
-    };
-    return QStringList{QString::number(m.id),
-                       m.title,
-                       m.poster,
-                       m.description,
-                       m.duration,
-                       m.streamUrl,
-                       m.categoryId ? QString::number(*m.categoryId) : QStringLiteral("none"),
-                       opt(m.categoryName),
-                       opt(m.rating),
-                       opt(m.year),
-                       opt(m.genre),
-                       opt(m.cast),
-                       opt(m.director)}
-        .join(QLatin1Char('|'));
 }
 
 // A "get_vod_streams" list of `count` titles. `distinct` gives every title texts of its own
@@ -570,7 +549,7 @@ void TestXtreamRemoteDataSource::movieEntitiesMatchTheModels()
     QCOMPARE(movies.size(), count);
     QCOMPARE(expected.size(), count);
     for (qsizetype i = 0; i < movies.size(); ++i)
-        QCOMPARE(entityText(movies[i]), entityText(expected[i]));
+        QCOMPARE(TestSupport::movieEntityText(movies[i]), TestSupport::movieEntityText(expected[i]));
 }
 
 void TestXtreamRemoteDataSource::movieDetailVariants_data()

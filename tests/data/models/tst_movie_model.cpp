@@ -1,6 +1,7 @@
 #include "data/models/movie_metadata.h"
 #include "data/models/movie_model.h"
 #include "platform/json/json_document.h"
+#include "support/movie_entity_text.h"
 
 #include <QTest>
 
@@ -43,28 +44,6 @@ MovieModel modelOf(const QByteArray &json)
 {
     const JsonDocument doc = JsonDocument::parse(json);
     return MovieModel::fromJson(doc.root(), kCurrentYear);
-}
-
-// Every field of an entity, for comparing two ways of making it.
-QString entityText(const MovieItem &m)
-{
-    const auto opt = [](const CompactOptionalText &v) {
-        return v ? QStringLiteral("<%1>").arg(*v) : QStringLiteral("none");
-    };
-    return QStringList{QString::number(m.id),
-                       m.title,
-                       m.poster,
-                       m.description,
-                       m.duration,
-                       m.streamUrl,
-                       m.categoryId ? QString::number(*m.categoryId) : QStringLiteral("none"),
-                       opt(m.categoryName),
-                       opt(m.rating),
-                       opt(m.year),
-                       opt(m.genre),
-                       opt(m.cast),
-                       opt(m.director)}
-        .join(QLatin1Char('|'));
 }
 
 // `count` list items that make cutting the list between items hard: nested objects that open
@@ -436,7 +415,7 @@ void TestMovieModel::listReplyReadInSlices()
         MovieModel::itemsFromJson(whole.root().get_array().value_unsafe(), kCurrentYear, prefix);
     QCOMPARE(movies->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
-        QCOMPARE(entityText(movies->at(i)), entityText(expected.at(i)));
+        QCOMPARE(TestSupport::movieEntityText(movies->at(i)), TestSupport::movieEntityText(expected.at(i)));
 }
 
 QTEST_GUILESS_MAIN(TestMovieModel)

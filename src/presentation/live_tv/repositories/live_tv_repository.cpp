@@ -162,21 +162,6 @@ QList<LiveStreamVariant> decorateMasterVariants(const LiveStreamVariant &parent,
     return out;
 }
 
-QList<LiveStreamVariant> mergeVariants(const QList<LiveStreamVariant> &list)
-{
-    QList<LiveStreamVariant> kept;
-    QSet<QString> seen;
-    for (const LiveStreamVariant &variant : list) {
-        const QString url = trimText(variant.url);
-        if (url.isEmpty() || seen.contains(url))
-            continue;
-        seen.insert(url);
-        const bool shouldBeDefault = kept.isEmpty();
-        kept.append(variant.isDefault == shouldBeDefault ? variant : variant.copyWith(shouldBeDefault));
-    }
-    return kept;
-}
-
 } // namespace
 
 LiveTvRepository::LiveTvRepository(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u)
@@ -259,5 +244,5 @@ QCoro::Task<LiveChannel> LiveTvRepository::enrichChannelVariants(LiveChannel cha
     }
     if (!expanded)
         co_return channel;
-    co_return channel.copyWith(std::nullopt, mergeVariants(result));
+    co_return channel.copyWith(std::nullopt, mergeLiveStreamVariants(result));
 }

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
@@ -19,7 +20,42 @@
 // Heap bytes kept per live channel by a finished catalogue list, above what was in use before
 // the load: 50,000 Xtream streams (the reply of the live streams benchmark) and 100,000 playlist
 // entries (the real playlist repeated, as the playlist benchmark makes them). The reply text,
-// its parsed document and the playlist text are freed before counting.
+// its parsed document and the playlist text are freed before counting. Allocations per channel
+// count every allocation the load made (parse included).
+
+// Every heap allocation of the process is counted: the allocator's own entry points are
+// wrapped here (glibc), so Qt's and the standard library's allocations count too.
+// NOLINTBEGIN(bugprone-reserved-identifier): glibc's names of its allocator
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+}
+// NOLINTEND(bugprone-reserved-identifier)
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+
+} // namespace
+
+extern "C" {
+void *malloc(size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void *calloc(size_t count, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void *realloc(void *pointer, size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+}
 
 namespace {
 
@@ -46,9 +82,11 @@ void BM_KeptPerXtreamChannel(benchmark::State &state)
     for (int i = 1; i <= 300; ++i)
         names.insert(QString::number(i), QStringLiteral("Category %1").arg(i));
     double kept = 0;
+    double allocations = 0;
     qsizetype count = 0;
     for (auto _ : state) {
         const double before = heapInUse();
+        const long long allocatedBefore = g_allocations.load();
         QList<LiveChannel> channels;
         {
             const JsonDocument document = JsonDocument::parse(reply);
@@ -59,11 +97,13 @@ void BM_KeptPerXtreamChannel(benchmark::State &state)
         }
         count = channels.size();
         kept = (heapInUse() - before) / double(count);
+        allocations = double(g_allocations.load() - allocatedBefore) / double(count);
         benchmark::DoNotOptimize(channels.constData());
     }
     if (count != kStreams)
         state.SkipWithError("wrong number of channels");
     state.counters["kept_B_per_channel"] = kept;
+    state.counters["allocs_per_channel"] = allocations;
     state.counters["sizeof_LiveChannel"] = double(sizeof(LiveChannel));
 }
 BENCHMARK(BM_KeptPerXtreamChannel)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -72,9 +112,11 @@ void BM_KeptPerPlaylistChannel(benchmark::State &state)
 {
     const QByteArray bytes = BenchInputs::generatePlaylist(kEntries);
     double kept = 0;
+    double allocations = 0;
     qsizetype count = 0;
     for (auto _ : state) {
         const double before = heapInUse();
+        const long long allocatedBefore = g_allocations.load();
         LiveCatalog catalog;
         {
             QString text = QString::fromUtf8(bytes);
@@ -86,12 +128,14 @@ void BM_KeptPerPlaylistChannel(benchmark::State &state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         count = catalog.channels.size();
         kept = (heapInUse() - before) / double(std::max<qsizetype>(count, 1));
+        allocations = double(g_allocations.load() - allocatedBefore) / double(std::max<qsizetype>(count, 1));
         benchmark::DoNotOptimize(catalog.channels.constData());
     }
     if (count < kEntries / 2)
         state.SkipWithError("too few channels");
     state.counters["channels"] = double(count);
     state.counters["kept_B_per_channel"] = kept;
+    state.counters["allocs_per_channel"] = allocations;
 }
 BENCHMARK(BM_KeptPerPlaylistChannel)->Unit(benchmark::kMillisecond)->Iterations(2);
 

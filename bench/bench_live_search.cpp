@@ -34,9 +34,9 @@ QList<LiveChannel> makeChannels(int count)
     for (int n = 0; n < count; ++n) {
         LiveChannel c = catalog.channels.at(n % catalog.channels.size());
         const QString copy = QString::number(n / catalog.channels.size());
-        c.id = c.id.toString() + QLatin1Char('_') + copy;
-        c.name = c.name.toString() + QLatin1Char(' ') + copy;
-        c.streamId = 100000 + n;
+        c.setId(c.id().toString() + QLatin1Char('_') + copy);
+        c.setName(c.name().toString() + QLatin1Char(' ') + copy);
+        c.setStreamId(100000 + n);
         out.append(std::move(c));
     }
     return out;

@@ -171,10 +171,10 @@ static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
     auto repo = std::make_shared<BenchRepository>();
     for (int i = 0; i < 2; ++i) {
         LiveChannel c;
-        c.id = QStringLiteral("ch%1").arg(i);
-        c.name = c.id;
-        c.categoryId = QStringLiteral("all");
-        c.streamUrl = hls().url(c.id);
+        c.setId(QStringLiteral("ch%1").arg(i));
+        c.setName(c.id());
+        c.setCategoryId(QStringLiteral("all"));
+        c.setStreamUrl(hls().url(c.id()));
         repo->catalog.channels.append(c);
     }
     ProviderContainer container;

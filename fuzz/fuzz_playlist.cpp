@@ -17,9 +17,9 @@ QString digest(const LiveCatalog &catalog)
     for (const LiveCategory &c : catalog.categories)
         out += c.id + u'|' + c.name + u'|' + QString::number(c.channelCount) + u'\n';
     for (const LiveChannel &c : catalog.channels) {
-        out += c.id + u'|' + c.name + u'|' + c.categoryId + u'|' + c.streamUrl + u'|' + c.logo + u'|'
-               + c.epgChannelId.value_or(QStringLiteral("-")) + u'|' + QString::number(c.streamId.value_or(-1));
-        for (const auto &header : c.headers)
+        out += c.id() + u'|' + c.name() + u'|' + c.categoryId() + u'|' + c.streamUrl() + u'|' + c.logo() + u'|'
+               + c.epgChannelId().value_or(QStringLiteral("-")) + u'|' + QString::number(c.streamId().value_or(-1));
+        for (const auto &header : c.headers())
             out += u'|' + header.first + u'=' + header.second;
         for (const LiveStreamVariant &v : c.streamVariants())
             out += u'|' + v.id + u'|' + v.qualityLabel.value_or(QString()) + u'|' + v.codecLabel.value_or(QString());

@@ -31,8 +31,8 @@ bool isEcmaSpace(char16_t c)
 
 bool sameSearchFields(const LiveChannel &a, const LiveChannel &b)
 {
-    return a.id == b.id && a.name == b.name && a.categoryName == b.categoryName && a.epgChannelId == b.epgChannelId
-           && a.streamId == b.streamId;
+    return a.id() == b.id() && a.name() == b.name() && a.categoryName() == b.categoryName()
+           && a.epgChannelId() == b.epgChannelId() && a.streamId() == b.streamId();
 }
 
 const char *findBytes(const char *from, const char *to, const QByteArray &needle)
@@ -47,18 +47,18 @@ const char *findBytes(const char *from, const char *to, const QByteArray &needle
 QString liveChannelSearchText(const LiveChannel &channel)
 {
     QString text;
-    text.reserve(channel.id.utf8Size() + channel.name.utf8Size() + channel.categoryName.utf8Size() + 32);
-    text += channel.id;
+    text.reserve(channel.id().utf8Size() + channel.name().utf8Size() + channel.categoryName().utf8Size() + 32);
+    text += channel.id();
     text += QLatin1Char(' ');
-    text += channel.name;
+    text += channel.name();
     text += QLatin1Char(' ');
-    text += channel.categoryName;
+    text += channel.categoryName();
     text += QLatin1Char(' ');
-    if (channel.epgChannelId)
-        text += *channel.epgChannelId;
+    if (channel.epgChannelId())
+        text += *channel.epgChannelId();
     text += QLatin1Char(' ');
-    if (channel.streamId)
-        text += QString::number(*channel.streamId);
+    if (channel.streamId())
+        text += QString::number(*channel.streamId());
     return lowerText(text);
 }
 
@@ -112,7 +112,7 @@ QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const Li
         out.append(channels.channels().at(position));
     for (const qsizetype position : favorites.matchingPositions(needles)) {
         const LiveChannel &favorite = favorites.channels().at(position);
-        if (channels.positionOf(favorite.id) < 0)
+        if (channels.positionOf(favorite.id()) < 0)
             out.append(favorite);
     }
     return out;
@@ -129,7 +129,7 @@ const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
         ids->firstPosition.reserve(m_channels.size());
         ids->firstOfId.resize(size_t(m_channels.size()));
         for (qsizetype i = 0; i < m_channels.size(); ++i) {
-            const QString &id = m_channels.at(i).id;
+            const QString id = m_channels.at(i).id();
             const bool first = !ids->firstPosition.contains(id);
             if (first)
                 ids->firstPosition.insert(id, i);

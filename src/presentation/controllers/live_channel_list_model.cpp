@@ -6,8 +6,8 @@ namespace {
 
 bool sameRows(const LiveChannel &a, const LiveChannel &b)
 {
-    return a.name == b.name && a.logo == b.logo && a.categoryId == b.categoryId && a.categoryName == b.categoryName
-           && a.streamId == b.streamId && a.streamUrl == b.streamUrl
+    return a.name() == b.name() && a.logo() == b.logo() && a.categoryId() == b.categoryId()
+           && a.categoryName() == b.categoryName() && a.streamId() == b.streamId() && a.streamUrl() == b.streamUrl()
            && a.streamVariantCount() == b.streamVariantCount();
 }
 
@@ -29,13 +29,13 @@ QVariant LiveChannelListModel::data(const QModelIndex &index, int role) const
     const LiveChannel &c = m_items.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case NameRole: return c.name.toString();
-    case IdRole: return c.id.toString();
-    case LogoRole: return c.logo.toString();
-    case CategoryIdRole: return c.categoryId.toString();
-    case CategoryNameRole: return c.categoryName.toString();
-    case StreamIdRole: return c.streamId ? QVariant(*c.streamId) : QVariant();
-    case StreamUrlRole: return c.streamUrl.toString();
+    case NameRole: return c.name().toString();
+    case IdRole: return c.id().toString();
+    case LogoRole: return c.logo().toString();
+    case CategoryIdRole: return c.categoryId().toString();
+    case CategoryNameRole: return c.categoryName().toString();
+    case StreamIdRole: return c.streamId() ? QVariant(*c.streamId()) : QVariant();
+    case StreamUrlRole: return c.streamUrl().toString();
     case VariantCountRole: return int(c.playbackVariants().size());
     default: return {};
     }
@@ -60,7 +60,7 @@ bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
     if (channels.size() == m_items.size()) {
         bool sameIds = true;
         for (qsizetype i = 0; i < channels.size() && sameIds; ++i)
-            sameIds = channels.at(i).id == m_items.at(i).id;
+            sameIds = channels.at(i).id() == m_items.at(i).id();
         if (sameIds) {
             QList<LiveChannel> previous = std::exchange(m_items, channels);
             for (qsizetype i = 0; i < m_items.size(); ++i) {

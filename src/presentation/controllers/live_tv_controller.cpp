@@ -127,7 +127,7 @@ bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
     for (qsizetype i = 0; i < a.size(); ++i) {
         const LiveChannel &x = a.at(i);
         const LiveChannel &y = b.at(i);
-        if (x.id != y.id || x.streamUrl != y.streamUrl || x.name != y.name || x.logo != y.logo)
+        if (x.id() != y.id() || x.streamUrl() != y.streamUrl() || x.name() != y.name() || x.logo() != y.logo())
             return false;
     }
     return true;
@@ -136,7 +136,7 @@ bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
 std::optional<QList<LiveChannel>> replacedInList(const QList<LiveChannel> &list, const LiveChannel &channel)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).id == channel.id) {
+        if (list.at(i).id() == channel.id()) {
             QList<LiveChannel> out = list;
             out[i] = channel;
             return out;
@@ -322,7 +322,8 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         if (!channels.isEmpty()) {
             const std::optional<LiveChannel> preferred = pickPreferredChannel(channels);
             const LiveChannel &base = preferred ? *preferred : channels.first();
-            startupChannelId = pickStartupChannelForCategory(base, startupCategory, channels).id;
+            const LiveChannel startup = pickStartupChannelForCategory(base, startupCategory, channels);
+            startupChannelId = startup.id();
         }
         ++m_catalogGeneration;
         LiveTvViewState::Changes loaded{.isCatalogLoading = false,
@@ -407,7 +408,7 @@ std::optional<LiveChannel> LiveTvController::pickPreferredChannel(const QList<Li
         const qint64 stored = ref().read(appPreferencesProvider).lastLiveChannelId.value_or(0);
         if (stored > 0) {
             for (const LiveChannel &channel : channels) {
-                if (channel.streamId && *channel.streamId == stored)
+                if (channel.streamId() && *channel.streamId() == stored)
                     return channel;
             }
         }
@@ -418,10 +419,10 @@ std::optional<LiveChannel> LiveTvController::pickPreferredChannel(const QList<Li
 LiveChannel LiveTvController::pickStartupChannelForCategory(const LiveChannel &channel, const QString &categoryId,
                                                             const QList<LiveChannel> &channels)
 {
-    if (categoryId == LiveTvIds::all || categoryId == LiveTvIds::favorites || channel.categoryId == categoryId)
+    if (categoryId == LiveTvIds::all || categoryId == LiveTvIds::favorites || channel.categoryId() == categoryId)
         return channel;
     for (const LiveChannel &candidate : channels) {
-        if (candidate.categoryId == categoryId)
+        if (candidate.categoryId() == categoryId)
             return candidate;
     }
     return channel;
@@ -442,10 +443,10 @@ QString LiveTvController::selectedCategoryIdForChannelSwitch(const LiveChannel &
 {
     const LiveTvViewState &s = state();
     if (s.isSearching()) {
-        const QString category = trimText(channel.categoryId);
+        const QString category = trimText(channel.categoryId());
         if (!category.isEmpty() && category != LiveTvIds::all) {
             if (category == LiveTvIds::favorites) {
-                if (s.favoriteIndex().positionOf(channel.id) >= 0)
+                if (s.favoriteIndex().positionOf(channel.id()) >= 0)
                     return category;
             } else {
                 for (const LiveCategory &c : s.categories) {
@@ -466,7 +467,7 @@ QList<LiveChannel> LiveTvController::channelsForCategory(const QString &id) cons
         return state().channels();
     QList<LiveChannel> out;
     for (const LiveChannel &channel : state().channels()) {
-        if (channel.categoryId == id)
+        if (channel.categoryId() == id)
             out.append(channel);
     }
     return out;
@@ -485,7 +486,7 @@ LiveTvViewState LiveTvController::syncSelectedChannelInState(const LiveChannel &
 {
     return state().copyWith({.channels = replacedInList(state().channels(), channel),
                              .favoriteChannels = replacedInList(state().favoriteChannels(), channel),
-                             .selectedChannelId = channel.id});
+                             .selectedChannelId = channel.id().toString()});
 }
 
 void LiveTvController::persistLastCategoryPreference(const QString &categoryId)
@@ -499,10 +500,11 @@ void LiveTvController::persistLastCategoryPreference(const QString &categoryId)
 
 void LiveTvController::persistLastChannelPreference(const LiveChannel &channel)
 {
-    if (!channel.streamId || *channel.streamId <= 0 || m_isDisposed)
+    if (!channel.streamId() || *channel.streamId() <= 0 || m_isDisposed)
         return;
     AppPreferencesController *prefs = ref().container().notifier(appPreferencesProvider);
-    startDetached(prefs->setLastLiveChannelId(*channel.streamId), u"LiveTvController", u"persistLastChannelPreference");
+    startDetached(prefs->setLastLiveChannelId(*channel.streamId()), u"LiveTvController",
+                  u"persistLastChannelPreference");
 }
 
 // ---- selection, search, favourites ----------------------------------------------------------
@@ -524,7 +526,7 @@ QCoro::Task<> LiveTvController::zapChannel(int step)
     const int start = selected < 0 ? 0 : selected;
     const int count = int(visible.size());
     const int target = ((start + step) % count + count) % count;
-    auto sw = switchToChannelById(visible.at(target).id);
+    auto sw = switchToChannelById(visible.at(target).id());
     co_await std::move(sw);
 }
 
@@ -545,7 +547,7 @@ void LiveTvController::selectCategory(const QString &categoryId)
     if (previous && findLiveChannel(inCategory, *previous))
         next = previous;
     else if (!inCategory.isEmpty())
-        next = inCategory.first().id;
+        next = inCategory.first().id();
     LiveTvViewState::Changes changes{
         .selectedCategoryId = categoryId, .focusRegion = LiveTvFocusRegion::channels, .clearSearchQuery = true};
     if (next)
@@ -590,7 +592,7 @@ void LiveTvController::setFavoriteChannels(const QList<LiveChannel> &channels)
         return;
     LiveTvViewState::Changes changes{.favoriteChannels = list};
     if (state().selectedCategoryId == LiveTvIds::favorites && !state().selectedChannelId && !list.isEmpty())
-        changes.selectedChannelId = list.first().id;
+        changes.selectedChannelId = list.first().id();
     publish(std::move(changes));
 }
 
@@ -649,7 +651,7 @@ QCoro::Task<> LiveTvController::retryPlayback()
     const LiveChannel *channel = state().selectedChannel();
     if (!channel || m_isDisposed)
         co_return;
-    const QString id = channel->id;
+    const QString id = channel->id();
     log(QStringLiteral("retryPlayback channel=") + id);
     m_resumeOnForeground = true;
     auto sw = switchToChannel(id, LivePlaybackTransitionReason::failureRecovery, state().selectedVariantId);
@@ -781,9 +783,9 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
         co_return;
     const LifetimeToken alive = operationToken();
     m_resumeOnForeground = true;
-    setPlaybackTransitionReason(reason, QStringLiteral("_performSwitch:") + channel.id);
+    setPlaybackTransitionReason(reason, QStringLiteral("_performSwitch:") + channel.id());
     log(QStringLiteral("_performSwitch start channel=%1 showLoader=%2 preferredVariant=%3 session=%4 transition=%5")
-            .arg(channel.id, boolText(showLoader), optionalText(preferredVariantId))
+            .arg(channel.id(), boolText(showLoader), optionalText(preferredVariantId))
             .arg(session)
             .arg(livePlaybackTransitionReasonName(reason)));
     const int token = ++m_switchToken;
@@ -797,7 +799,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                                       .isVideoVisible = false,
                                       .isTopBarVisible = true,
                                       .selectedCategoryId = selectedCategoryIdForChannelSwitch(channel),
-                                      .selectedChannelId = channel.id,
+                                      .selectedChannelId = channel.id().toString(),
                                       .selectedVariantId = preferredVariantId,
                                       .clearPlayerErrorMessage = true};
     if (!preferredVariantId)
@@ -829,11 +831,11 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             std::exception_ptr failure;
             bool superseded = false;
             try {
-                const VideoHttpHeaders headers = livePlayerHeaders(channel.headers, variant.headers);
+                const VideoHttpHeaders headers = livePlayerHeaders(channel.headers(), variant.headers);
                 const QUrl url = parseLiveStreamUri(variant.url);
                 handle = VideoPlayerController::networkUrl(url, headers, viewType,
                                                            livePlayerFormatHint(inferLiveStreamFormatHint(variant.url)),
-                                                           QStringLiteral("live:%1:%2").arg(channel.id, variant.id));
+                                                           QStringLiteral("live:%1:%2").arg(channel.id(), variant.id));
                 m_switchHandle = handle;
                 auto init = withTimeout(handle->initialize(), initializeTimeout);
                 co_await std::move(init);
@@ -842,7 +844,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                 } else {
                     if (forceLiveEdge) {
                         auto seek = seekToLiveEdgeIfPossible(
-                            handle, session, QStringLiteral("pre-play:%1:%2").arg(channel.id, variant.id));
+                            handle, session, QStringLiteral("pre-play:%1:%2").arg(channel.id(), variant.id));
                         co_await std::move(seek);
                         if (!alive.isCurrent())
                             superseded = true;
@@ -880,7 +882,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                                                    + variant.id);
                     if (forceLiveEdge) {
                         auto seek = seekToLiveEdgeIfPossible(
-                            handle, session, QStringLiteral("post-reveal:%1:%2").arg(channel.id, variant.id));
+                            handle, session, QStringLiteral("post-reveal:%1:%2").arg(channel.id(), variant.id));
                         co_await std::move(seek);
                     }
                     auto settle = Clock::instance().delay(revealSettle);
@@ -902,7 +904,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             if (failure) {
                 lastError = failure;
                 log(QStringLiteral("_performSwitch variant failed channel=%1 variant=%2 view=%3 error=%4")
-                        .arg(channel.id, variant.id, videoViewTypeKey(viewType), errorText(failure)));
+                        .arg(channel.id(), variant.id, videoViewTypeKey(viewType), errorText(failure)));
                 if (m_switchHandle == handle)
                     m_switchHandle.reset();
                 auto disposing = safeDispose(handle);
@@ -925,7 +927,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                                                   .clearPlayerErrorMessage = true});
             publishState(std::move(next));
             log(QStringLiteral("_performSwitch success channel=%1 variant=%2 view=%3")
-                    .arg(channel.id, variant.id, videoViewTypeKey(viewType)));
+                    .arg(channel.id(), variant.id, videoViewTypeKey(viewType)));
             stopReconnectFlow(QStringLiteral("performSwitch:success"), true);
             setPlaybackTransitionReason(LivePlaybackTransitionReason::idle, QStringLiteral("performSwitch:success"));
             m_health.reset(handle->value(), Clock::instance().nowMs());
@@ -933,7 +935,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             clearPlayerErrorNotifier();
             persistLastChannelPreference(channel);
             persistLastCategoryPreference(state().selectedCategoryId);
-            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id, token), u"LiveTvController",
+            startDetached(enrichSelectedChannelVariantsIfNeeded(channel.id(), token), u"LiveTvController",
                           u"variant enrichment");
             co_return;
         }
@@ -942,7 +944,7 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
     if (isStaleSwitch(session, token))
         co_return;
     const QString text = describeLivePlaybackError(lastError);
-    log(QStringLiteral("_performSwitch failed channel=%1 error=%2").arg(channel.id, text));
+    log(QStringLiteral("_performSwitch failed channel=%1 error=%2").arg(channel.id(), text));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery, QStringLiteral("performSwitch:failed"));
     publish({.isPlayerLoading = false,
              .isReconnectPending = true,
@@ -1015,8 +1017,8 @@ QCoro::Task<> LiveTvController::seekToLiveEdgeIfPossible(VideoPlayerControllerPt
 QCoro::Task<> LiveTvController::enrichSelectedChannelVariantsIfNeeded(QString channelId, int token)
 {
     const LiveChannel *found = findChannelById(channelId);
-    if (!found || m_isDisposed || found->sourceType != LiveSourceType::m3u || found->playbackVariants().size() > 1
-        || !lowerText(found->streamUrl).contains(QLatin1String(".m3u8")) || m_variantEnrichmentInFlight != 0)
+    if (!found || m_isDisposed || found->sourceType() != LiveSourceType::m3u || found->playbackVariants().size() > 1
+        || !lowerText(found->streamUrl()).contains(QLatin1String(".m3u8")) || m_variantEnrichmentInFlight != 0)
         co_return;
     const LiveChannel channel = *found;
     const LifetimeToken alive = operationToken();
@@ -1041,7 +1043,7 @@ QCoro::Task<> LiveTvController::runVariantEnrichment(LiveChannel channel, int to
     if (!alive.isCurrent() || !enriched)
         co_return;
     replaceChannelInState(*enriched);
-    if (state().selectedChannelId != channel.id || m_switchToken != token)
+    if (state().selectedChannelId != channel.id() || m_switchToken != token)
         co_return;
     const QList<LiveStreamVariant> variants = enriched->playbackVariants();
     if (state().selectedVariantId) {
@@ -1240,7 +1242,7 @@ QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect,
                                 QStringLiteral("runReconnectAttempt:") + trigger);
     log(QStringLiteral("runReconnectAttempt trigger=%1 channel=%2 variant=%3 session=%4")
-            .arg(trigger, channel.id, optionalText(state().selectedVariantId))
+            .arg(trigger, channel.id(), optionalText(state().selectedVariantId))
             .arg(session));
     std::exception_ptr failure;
     try {

@@ -34,7 +34,7 @@ QString liveTvFocusRegionText(LiveTvFocusRegion region)
 const LiveChannel *findLiveChannel(const QList<LiveChannel> &list, const QString &id)
 {
     for (const LiveChannel &channel : list) {
-        if (channel.id == id)
+        if (channel.id() == id)
             return &channel;
     }
     return nullptr;
@@ -134,7 +134,7 @@ const QList<LiveChannel> &LiveTvViewState::visibleChannels() const
         } else {
             QList<LiveChannel> inCategory;
             for (const LiveChannel &channel : channels()) {
-                if (channel.categoryId == selectedCategoryId)
+                if (channel.categoryId() == selectedCategoryId)
                     inCategory.append(channel);
             }
             m_memo->visible = std::move(inCategory);
@@ -155,7 +155,7 @@ int LiveTvViewState::selectedVisibleChannelIndex() const
                 index = int(m_favorites->positionOf(*selectedChannelId));
             } else {
                 for (qsizetype i = 0; i < visible.size(); ++i) {
-                    if (visible.at(i).id == *selectedChannelId) {
+                    if (visible.at(i).id() == *selectedChannelId) {
                         index = int(i);
                         break;
                     }

@@ -48,8 +48,8 @@ LiveStreamVariant fallback(LiveStreamVariant v)
 LiveChannel channelWith(QList<LiveStreamVariant> variants)
 {
     LiveChannel c;
-    c.id = QStringLiteral("c1");
-    c.streamUrl = QStringLiteral("http://tv.example/c1.m3u8");
+    c.setId(QStringLiteral("c1"));
+    c.setStreamUrl(QStringLiteral("http://tv.example/c1.m3u8"));
     c.setStreamVariants(std::move(variants));
     return c;
 }

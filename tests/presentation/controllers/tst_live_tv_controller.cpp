@@ -35,14 +35,14 @@ LiveChannel channel(const QString &id, const QString &category, std::optional<qi
                     QList<LiveStreamVariant> variants = {})
 {
     LiveChannel c;
-    c.id = id;
-    c.name = QStringLiteral("Channel ") + id;
-    c.categoryId = category;
-    c.categoryName = category;
-    c.streamId = streamId;
-    c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
-    c.sourceType = LiveSourceType::xtream;
-    c.headers = {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")}};
+    c.setId(id);
+    c.setName(QStringLiteral("Channel ") + id);
+    c.setCategoryId(category);
+    c.setCategoryName(category);
+    c.setStreamId(streamId);
+    c.setStreamUrl(QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8"));
+    c.setSourceType(LiveSourceType::xtream);
+    c.setHeaders({{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")}});
     c.setStreamVariants(std::move(variants));
     return c;
 }
@@ -160,7 +160,7 @@ QStringList channelIds(const QList<LiveChannel> &list)
 {
     QStringList out;
     for (const LiveChannel &c : list)
-        out.append(c.id);
+        out.append(c.id());
     return out;
 }
 
@@ -632,12 +632,12 @@ private slots:
         QCOMPARE(publishes, 1);
         // Headers and variants are not compared; the logo is.
         QList<LiveChannel> sameButHeaders = favs;
-        sameButHeaders[0].headers = {{QStringLiteral("Referer"), QStringLiteral("x")}};
+        sameButHeaders[0].setHeaders({{QStringLiteral("Referer"), QStringLiteral("x")}});
         sameButHeaders[0].setStreamVariants({variant("v", "http://tv.example/v.ts")});
         live()->setFavoriteChannels(sameButHeaders);
         QCOMPARE(publishes, 1);
         QList<LiveChannel> newLogo = favs;
-        newLogo[0].logo = QStringLiteral("http://img.example/f1.png");
+        newLogo[0].setLogo(QStringLiteral("http://img.example/f1.png"));
         live()->setFavoriteChannels(newLogo);
         QCOMPARE(publishes, 2);
 
@@ -767,7 +767,7 @@ private slots:
         QCOMPARE(activeEngine()->volume(), std::optional<double>(1.0));
         QCOMPARE(liveEngines(), 1);
         // The played URL becomes the channel's stream URL.
-        QCOMPARE(state().selectedChannel()->streamUrl, activeEngine()->source().url);
+        QCOMPARE(state().selectedChannel()->streamUrl(), activeEngine()->source().url);
     }
 
     void noGeometryFailsTheVariant()
@@ -1063,7 +1063,7 @@ private slots:
     void backgroundEnrichmentOfAnM3uChannel()
     {
         LiveChannel m3u = channel("m1", "news", std::nullopt);
-        m3u.sourceType = LiveSourceType::m3u;
+        m3u.setSourceType(LiveSourceType::m3u);
         m_repo->result.catalog.channels = {m3u};
         int calls = 0;
         m_repo->enrich = [&calls](const LiveChannel &c) {
@@ -1086,7 +1086,7 @@ private slots:
     void enrichmentOfAReplacedCatalogueIsDropped()
     {
         LiveChannel m3u = channel("m1", "news", std::nullopt);
-        m3u.sourceType = LiveSourceType::m3u;
+        m3u.setSourceType(LiveSourceType::m3u);
         m_repo->result.catalog.channels = {m3u};
         int calls = 0;
         m_repo->enrich = [&calls](const LiveChannel &c) {
@@ -1095,7 +1095,7 @@ private slots:
             LiveChannel stale =
                 c.copyWith(std::nullopt, QList<LiveStreamVariant>{variant("old0", "http://tv.example/old0.m3u8"),
                                                                   variant("old1", "http://tv.example/old1.m3u8")});
-            stale.name = QStringLiteral("Old name");
+            stale.setName(QStringLiteral("Old name"));
             return stale;
         };
         m_repo->enrichLatency = 4s;
@@ -1105,7 +1105,7 @@ private slots:
         auto reload = probe(live()->loadCatalog(false));
         run(5s);
         QVERIFY(reload->done);
-        QCOMPARE(state().channels().first().name, QStringLiteral("Channel m1"));
+        QCOMPARE(state().channels().first().name(), QStringLiteral("Channel m1"));
         QVERIFY(state().channels().first().streamVariants().isEmpty());
     }
 

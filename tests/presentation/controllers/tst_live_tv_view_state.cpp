@@ -13,13 +13,13 @@ LiveChannel channel(const QString &id, const QString &name, const QString &categ
                     std::optional<qint64> streamId = {}, std::optional<QString> epg = {})
 {
     LiveChannel c;
-    c.id = id;
-    c.name = name;
-    c.categoryId = category;
-    c.categoryName = category.toUpper() + QStringLiteral(" Shows");
-    c.streamId = streamId;
-    c.epgChannelId = epg;
-    c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
+    c.setId(id);
+    c.setName(name);
+    c.setCategoryId(category);
+    c.setCategoryName(category.toUpper() + QStringLiteral(" Shows"));
+    c.setStreamId(streamId);
+    c.setEpgChannelId(epg);
+    c.setStreamUrl(QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8"));
     return c;
 }
 
@@ -27,7 +27,7 @@ QStringList ids(const QList<LiveChannel> &list)
 {
     QStringList out;
     for (const LiveChannel &c : list)
-        out.append(c.id);
+        out.append(c.id());
     return out;
 }
 
@@ -150,7 +150,7 @@ private slots:
         if (selected.isEmpty())
             QVERIFY(!state.selectedChannel());
         else
-            QCOMPARE(state.selectedChannel()->id, selected);
+            QCOMPARE(state.selectedChannel()->id(), selected);
     }
 
     // Publishing the top bar or an interaction keeps the very list object; what the list

@@ -219,7 +219,7 @@ private Q_SLOTS:
         } else {
             QCOMPARE(result.catalog.sourceType, LiveSourceType::m3u);
             QCOMPARE(result.catalog.channels.size(), 1);
-            QCOMPARE(result.catalog.channels[0].name, QStringLiteral("From playlist"));
+            QCOMPARE(result.catalog.channels[0].name(), QStringLiteral("From playlist"));
         }
         if (account == int(Api::ok) || account == int(Api::empty))
             QCOMPARE(playlistServer.requestCount(), 0);
@@ -285,10 +285,10 @@ private Q_SLOTS:
         server.on("GET", "/m/master.m3u8",
                   ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:1:news");
+        channel.setId(QStringLiteral("m3u:1:news"));
         const QString master = server.url(QStringLiteral("/m/master.m3u8")).toString();
-        channel.streamUrl = master;
-        channel.headers = LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Chan/1")}};
+        channel.setStreamUrl(master);
+        channel.setHeaders(LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Chan/1")}});
         LiveStreamVariant auto_ = variant(QStringLiteral("m3u_1_auto"), master, true);
         auto_.headers = LiveHeaders{{QStringLiteral("Referer"), QStringLiteral("http://ref/")}};
         auto_.qualityLabel = QStringLiteral("SD");
@@ -298,7 +298,7 @@ private Q_SLOTS:
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
         QCOMPARE(idsOf(enriched.streamVariants()),
                  (QStringList{"m3u_1_auto_hls_0*", "m3u_1_auto_hls_1", "m3u_1_auto_hls_2", "m3u_1_auto"}));
-        QCOMPARE(enriched.streamUrl, master);
+        QCOMPARE(enriched.streamUrl(), master);
         const LiveStreamVariant first = enriched.streamVariants()[0];
         QCOMPARE(first.url, server.baseUrl() + QStringLiteral("/m/1080/index.m3u8"));
         QCOMPARE(first.qualityLabel.value_or(QString()), QStringLiteral("FHD"));
@@ -324,7 +324,7 @@ private Q_SLOTS:
         const LiveMetadata hlsMeta{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
                                    {QStringLiteral("extension"), QStringLiteral("m3u8")}};
         LiveChannel channel;
-        channel.id = QStringLiteral("xtream:7");
+        channel.setId(QStringLiteral("xtream:7"));
         QList<LiveStreamVariant> variants{
             variant(QStringLiteral("direct_7_0"), QStringLiteral("http://127.0.0.1:1/direct.ts"), true,
                     {{QStringLiteral("strategy"), QStringLiteral("direct_source")}}),
@@ -333,7 +333,7 @@ private Q_SLOTS:
             variant(QStringLiteral("xtream_7_ts"), server.url(QStringLiteral("/live/u/p/7.ts")).toString(), false),
         };
         variants[2].isFallback = true;
-        channel.streamUrl = variants[0].url;
+        channel.setStreamUrl(variants[0].url);
         channel.setStreamVariants(variants);
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
         QCOMPARE(idsOf(enriched.streamVariants()),
@@ -353,8 +353,8 @@ private Q_SLOTS:
         server.on("GET", "/x.m3u8",
                   ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         LiveChannel channel;
-        channel.id = QStringLiteral("favorite:9");
-        channel.streamUrl = server.url(QStringLiteral("/x.m3u8")).toString();
+        channel.setId(QStringLiteral("favorite:9"));
+        channel.setStreamUrl(server.url(QStringLiteral("/x.m3u8")).toString());
         const LiveChannel enriched = waitOrThrow(m_repository.enrichChannelVariants(channel));
         QCOMPARE(idsOf(enriched.streamVariants()), (QStringList{"favorite:9_default_hls_0*", "favorite:9_default_hls_1",
                                                                 "favorite:9_default_hls_2", "favorite:9_default"}));
@@ -379,8 +379,8 @@ private Q_SLOTS:
                   ScriptedResponse::bytes(fixture(fixtureName), "application/x-mpegurl", status));
         const QString url = server.url(QStringLiteral("/Live/Index.m3u8")).toString();
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:1:a");
-        channel.streamUrl = url;
+        channel.setId(QStringLiteral("m3u:1:a"));
+        channel.setStreamUrl(url);
         // Two URLs that differ only in letter case are inspected once.
         channel.setStreamVariants(
             {variant(QStringLiteral("a"), url, true), variant(QStringLiteral("b"), url.toLower(), false)});
@@ -397,8 +397,8 @@ private Q_SLOTS:
             url = server.url(QStringLiteral("/gone.m3u8"));
         }
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:1:a");
-        channel.streamUrl = url.toString();
+        channel.setId(QStringLiteral("m3u:1:a"));
+        channel.setStreamUrl(url.toString());
         QVERIFY_THROWS_EXCEPTION(HttpException, waitOrThrow(m_repository.enrichChannelVariants(channel)));
     }
 
@@ -412,8 +412,8 @@ private Q_SLOTS:
                   ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         LiveTvRepository repository(m_xtream, std::make_shared<M3uPlaylistService>(std::make_shared<HttpEngine>()));
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:1:r");
-        channel.streamUrl = server.url(QStringLiteral("/r.m3u8")).toString();
+        channel.setId(QStringLiteral("m3u:1:r"));
+        channel.setStreamUrl(server.url(QStringLiteral("/r.m3u8")).toString());
         QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants().size(), 4);
         clock.advance(LiveTvRepository::inspectionReuse - 1s);
         QCOMPARE(waitOrThrow(repository.enrichChannelVariants(channel)).streamVariants().size(), 4);

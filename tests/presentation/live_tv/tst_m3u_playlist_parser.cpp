@@ -39,15 +39,15 @@ QString catalogDigest(const LiveCatalog &catalog)
         QStringList metadata;
         for (const auto &entry : c.metadata())
             metadata << entry.first + QLatin1Char('=') + entry.second.toString();
-        out << QStringList{c.id,
-                           c.streamId ? QString::number(*c.streamId) : QStringLiteral("-"),
-                           c.name,
-                           c.categoryId,
-                           c.categoryName,
-                           c.logo,
-                           c.streamUrl,
-                           c.epgChannelId ? *c.epgChannelId : QStringLiteral("-"),
-                           headerText(c.headers),
+        out << QStringList{c.id(),
+                           c.streamId() ? QString::number(*c.streamId()) : QStringLiteral("-"),
+                           c.name(),
+                           c.categoryId(),
+                           c.categoryName(),
+                           c.logo(),
+                           c.streamUrl(),
+                           c.epgChannelId() ? *c.epgChannelId() : QStringLiteral("-"),
+                           headerText(c.headers()),
                            metadata.join(QLatin1Char('|'))}
                    .join(QLatin1Char(' '));
         for (const LiveStreamVariant &v : c.streamVariants())
@@ -335,17 +335,17 @@ private Q_SLOTS:
         QCOMPARE(catalog.sourceName, QStringLiteral("Manual Playlist"));
         QCOMPARE(catalog.channels.size(), 1);
         const LiveChannel &c = catalog.channels.first();
-        QCOMPARE(c.name, name);
+        QCOMPARE(c.name(), name);
         QCOMPARE(c.metadata().value(u"rawName").toString(), rawName);
-        QCOMPARE(c.categoryId, categoryId);
-        QCOMPARE(c.categoryName, categoryName);
-        QCOMPARE(orNull(c.epgChannelId), epg);
-        QCOMPARE(c.streamId.value_or(-1), streamId);
-        QCOMPARE(c.logo, logo);
-        QCOMPARE(c.streamUrl, url);
-        QCOMPARE(headerText(c.headers), headers);
-        QCOMPARE(c.sourceType, LiveSourceType::m3u);
-        QVERIFY(c.id.toString().startsWith(QStringLiteral("m3u:1:")));
+        QCOMPARE(c.categoryId(), categoryId);
+        QCOMPARE(c.categoryName(), categoryName);
+        QCOMPARE(orNull(c.epgChannelId()), epg);
+        QCOMPARE(c.streamId().value_or(-1), streamId);
+        QCOMPARE(c.logo(), logo);
+        QCOMPARE(c.streamUrl(), url);
+        QCOMPARE(headerText(c.headers()), headers);
+        QCOMPARE(c.sourceType(), LiveSourceType::m3u);
+        QVERIFY(c.id().toString().startsWith(QStringLiteral("m3u:1:")));
 
         QCOMPARE(c.streamVariants().size(), 1);
         const LiveStreamVariant v = c.streamVariants().first();
@@ -377,9 +377,9 @@ private Q_SLOTS:
         const LiveCatalog catalog = parse(text, QStringLiteral("http://lists.example/tv.m3u"));
         QCOMPARE(catalog.channels.size(), 2);
         const LiveChannel &first = catalog.channels[0]; // "!!!" sorts first
-        QCOMPARE(first.id, QStringLiteral("m3u:2:channel"));
+        QCOMPARE(first.id(), QStringLiteral("m3u:2:channel"));
         const LiveChannel &second = catalog.channels[1];
-        QCOMPARE(second.id, QStringLiteral("m3u:1:lpha-beta"));
+        QCOMPARE(second.id(), QStringLiteral("m3u:1:lpha-beta"));
         const QStringList keys = second.metadata().keys();
         QCOMPARE(keys, (QStringList{"source", "tvgId", "tvgName", "rawName"}));
         QCOMPARE(second.metadata().value(u"source").toString(), QStringLiteral("http://lists.example/tv.m3u"));
@@ -407,11 +407,11 @@ private Q_SLOTS:
         const LiveCatalog catalog = parse(text);
         QStringList names;
         for (const LiveChannel &c : catalog.channels)
-            names << c.categoryName + QLatin1Char('/') + c.name;
+            names << c.categoryName() + QLatin1Char('/') + c.name();
         QCOMPARE(names, (QStringList{"Alpha/A first", "Alpha/b second", "Zeta/kept", "zeta/Other zeta"}));
         // The option before the dropped entry went to it and does not carry over.
         for (const LiveChannel &c : catalog.channels)
-            QVERIFY2(c.headers.isEmpty(), qPrintable(c.name));
+            QVERIFY2(c.headers().isEmpty(), qPrintable(c.name()));
         // "Zeta" and "zeta" share one id; the name is that of the last channel in display order.
         QCOMPARE(catalog.categories.size(), 3);
         QCOMPARE(catalog.categories[0].name, QStringLiteral("All Channels"));
@@ -433,8 +433,8 @@ private Q_SLOTS:
             "#EXTINF:-1,One\n#EXTVLCOPT:http-user-agent=UA\nhttp://s/1.ts\n#EXTINF:-1,Two\nhttp://s/2.ts\n");
         const LiveCatalog catalog = parse(text);
         QCOMPARE(catalog.channels.size(), 2);
-        QCOMPARE(headerText(catalog.channels[0].headers), QStringLiteral("User-Agent=UA"));
-        QVERIFY(catalog.channels[1].headers.isEmpty());
+        QCOMPARE(headerText(catalog.channels[0].headers()), QStringLiteral("User-Agent=UA"));
+        QVERIFY(catalog.channels[1].headers().isEmpty());
     }
 
     // Category ids keep letters and digits of every script, folded for case; punctuation and
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels.size(), 8);
         QHash<QString, QString> idByName;
         for (const LiveChannel &c : catalog.channels)
-            idByName.insert(c.name, c.categoryId);
+            idByName.insert(c.name(), c.categoryId());
         QCOMPARE(idByName.value(QStringLiteral("Б")), QStringLiteral("новости"));
         QCOMPARE(idByName.value(QStringLiteral("В")), QStringLiteral("новости"));
         QCOMPARE(idByName.value(QStringLiteral("ا")), QStringLiteral("أخبار"));
@@ -471,8 +471,8 @@ private Q_SLOTS:
         QCOMPARE(total, 8);
         // Channel ids keep their ASCII slug, as stored favourites name them.
         for (const LiveChannel &c : catalog.channels) {
-            if (c.name == QStringLiteral("Б"))
-                QVERIFY(c.id.toString().endsWith(QLatin1String(":channel")));
+            if (c.name() == QStringLiteral("Б"))
+                QVERIFY(c.id().toString().endsWith(QLatin1String(":channel")));
         }
     }
 
@@ -524,9 +524,9 @@ private Q_SLOTS:
             parse(QStringLiteral("#EXTM3U\n") + line + QStringLiteral("\nhttp://s.example/1.ts\n"));
         QCOMPARE(catalog.channels.size(), 1);
         const LiveChannel &c = catalog.channels.first();
-        QCOMPARE(c.name, name);
-        QCOMPARE(c.categoryName, group.isEmpty() ? QStringLiteral("Uncategorized") : group);
-        QCOMPARE(c.logo, logo);
+        QCOMPARE(c.name(), name);
+        QCOMPARE(c.categoryName(), group.isEmpty() ? QStringLiteral("Uncategorized") : group);
+        QCOMPARE(c.logo(), logo);
     }
 
     // Thousands of attributes on one line: every key is still found, a repeated key replaced.
@@ -540,10 +540,10 @@ private Q_SLOTS:
             parse(QStringLiteral("#EXTM3U\n") + line + QStringLiteral("\nhttp://s.example/1.ts\n"));
         QCOMPARE(catalog.channels.size(), 1);
         const LiveChannel &c = catalog.channels.first();
-        QCOMPARE(c.name, QStringLiteral("Guide"));
-        QCOMPARE(c.categoryName, QStringLiteral("Last"));
-        QCOMPARE(c.streamId, std::optional<qint64>(77));
-        QCOMPARE(c.epgChannelId, std::optional<QString>(QStringLiteral("77")));
+        QCOMPARE(c.name(), QStringLiteral("Guide"));
+        QCOMPARE(c.categoryName(), QStringLiteral("Last"));
+        QCOMPARE(c.streamId(), std::optional<qint64>(77));
+        QCOMPARE(c.epgChannelId(), std::optional<QString>(QStringLiteral("77")));
     }
 
     void notAPlaylist_data()
@@ -584,8 +584,8 @@ private Q_SLOTS:
         const QString location = QStringLiteral("http://cdn.example/live/index.m3u8");
         const LiveCatalog catalog = parse(text, location);
         QCOMPARE(catalog.channels.size(), 1);
-        QCOMPARE(catalog.channels[0].id, QStringLiteral("m3u:single"));
-        QCOMPARE(catalog.channels[0].streamUrl, location);
+        QCOMPARE(catalog.channels[0].id(), QStringLiteral("m3u:single"));
+        QCOMPARE(catalog.channels[0].streamUrl(), location);
     }
 
     // Entries of a list from the network reach the player only as network streams; a local list
@@ -606,7 +606,7 @@ private Q_SLOTS:
         const LiveCatalog remote = parse(text, QStringLiteral("https://lists.example/tv.m3u"));
         QStringList ids;
         for (const LiveChannel &c : remote.channels)
-            ids << c.id;
+            ids << c.id();
         QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:8:c", "m3u:9:d", "m3u:10:e"}));
         const LiveCatalog local = parse(text, QStringLiteral("/srv/tv/list.m3u"));
         QCOMPARE(local.channels.size(), 10);
@@ -681,7 +681,7 @@ private Q_SLOTS:
             text += QStringLiteral("#EXTINF:-1 group-title=\"G\",Same\nhttp://s/%1.ts\n").arg(i);
         const LiveCatalog catalog = parse(text);
         for (int i = 0; i < 20; ++i)
-            QCOMPARE(catalog.channels[i].streamUrl, QStringLiteral("http://s/%1.ts").arg(i + 1));
+            QCOMPARE(catalog.channels[i].streamUrl(), QStringLiteral("http://s/%1.ts").arg(i + 1));
     }
 
     void emptyAndFallbackTexts_data()
@@ -707,11 +707,11 @@ private Q_SLOTS:
             return;
         }
         const LiveChannel &c = catalog.channels.first();
-        QCOMPARE(c.id, QStringLiteral("m3u:single"));
-        QCOMPARE(c.name, QStringLiteral("Live Stream"));
-        QCOMPARE(c.categoryId, QStringLiteral("playlist"));
-        QCOMPARE(c.streamUrl, QStringLiteral("http://cdn.example/live/index.m3u8"));
-        QVERIFY(!c.streamId.has_value());
+        QCOMPARE(c.id(), QStringLiteral("m3u:single"));
+        QCOMPARE(c.name(), QStringLiteral("Live Stream"));
+        QCOMPARE(c.categoryId(), QStringLiteral("playlist"));
+        QCOMPARE(c.streamUrl(), QStringLiteral("http://cdn.example/live/index.m3u8"));
+        QVERIFY(!c.streamId().has_value());
         QVERIFY(c.metadata().isEmpty());
         QCOMPARE(c.streamVariants().size(), 1);
         QCOMPARE(c.streamVariants()[0].id, QStringLiteral("m3u_single_default"));
@@ -951,24 +951,25 @@ private Q_SLOTS:
     void defaultPlaybackVariant()
     {
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:1:x");
-        channel.streamUrl = QStringLiteral("http://h/x.m3u8");
-        channel.headers = LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("UA")}};
+        channel.setId(QStringLiteral("m3u:1:x"));
+        channel.setStreamUrl(QStringLiteral("http://h/x.m3u8"));
+        channel.setHeaders(LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("UA")}});
         const QList<LiveStreamVariant> variants = channel.playbackVariants();
         QCOMPARE(variants.size(), 1);
         QCOMPARE(variants[0].id, QStringLiteral("m3u:1:x_default"));
         QCOMPARE(variants[0].label, QStringLiteral("Auto"));
-        QCOMPARE(variants[0].url, channel.streamUrl);
+        QCOMPARE(variants[0].url, channel.streamUrl());
         QCOMPARE(variants[0].formatHint, LiveStreamFormatHint::hls);
         QVERIFY(variants[0].isDefault);
         QVERIFY(!variants[0].isFallback);
-        QCOMPARE(variants[0].headers, channel.headers);
+        QCOMPARE(variants[0].headers, channel.headers());
         QVERIFY(!variants[0].qualityLabel && !variants[0].codecLabel);
 
         const LiveChannel withVariants = channel.copyWith(std::nullopt, variants + variants);
         QCOMPARE(withVariants.playbackVariants().size(), 2);
-        QCOMPARE(withVariants.streamUrl, channel.streamUrl);
-        QCOMPARE(withVariants.copyWith(QStringLiteral("http://o")).streamUrl, QStringLiteral("http://o"));
+        QCOMPARE(withVariants.streamUrl(), channel.streamUrl());
+        const LiveChannel moved = withVariants.copyWith(QStringLiteral("http://o"));
+        QCOMPARE(moved.streamUrl(), QStringLiteral("http://o"));
     }
 
     void hlsMaster()

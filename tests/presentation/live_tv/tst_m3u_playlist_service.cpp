@@ -127,18 +127,18 @@ private Q_SLOTS:
         int notUrls = 0;
         QSet<QString> ids;
         for (const LiveChannel &c : catalog.channels) {
-            actual << c.name + QLatin1Char('|') + c.categoryName + QLatin1Char('|') + c.logo;
-            QVERIFY(c.headers.isEmpty());
+            actual << c.name() + QLatin1Char('|') + c.categoryName() + QLatin1Char('|') + c.logo();
+            QVERIFY(c.headers().isEmpty());
             QCOMPARE(c.streamVariants().size(), 1);
-            QCOMPARE(c.streamVariants()[0].url, c.streamUrl);
-            QVERIFY(!ids.contains(c.id));
-            ids.insert(c.id);
-            if (!c.epgChannelId)
+            QCOMPARE(c.streamVariants()[0].url, c.streamUrl());
+            QVERIFY(!ids.contains(c.id()));
+            ids.insert(c.id());
+            if (!c.epgChannelId())
                 ++noGuide;
-            if (c.streamUrl.toString().startsWith(QLatin1String("rtmp://"))
-                || c.streamUrl.toString().startsWith(QLatin1String("rtsp://")))
+            if (c.streamUrl().toString().startsWith(QLatin1String("rtmp://"))
+                || c.streamUrl().toString().startsWith(QLatin1String("rtsp://")))
                 ++rtmpSeen;
-            if (c.streamUrl == QLatin1String("[NO PUBLIC STREAM]"))
+            if (c.streamUrl() == QLatin1String("[NO PUBLIC STREAM]"))
                 ++notUrls;
         }
         expected.sort();
@@ -151,10 +151,11 @@ private Q_SLOTS:
         for (int i = 1; i < catalog.channels.size(); ++i) {
             const LiveChannel &a = catalog.channels[i - 1];
             const LiveChannel &b = catalog.channels[i];
-            const int byCategory = a.categoryName.toString().toLower().compare(b.categoryName.toString().toLower());
-            QVERIFY2(byCategory < 0
-                         || (byCategory == 0 && a.name.toString().toLower().compare(b.name.toString().toLower()) <= 0),
-                     qPrintable(a.name + QStringLiteral(" / ") + b.name));
+            const int byCategory = a.categoryName().toString().toLower().compare(b.categoryName().toString().toLower());
+            QVERIFY2(
+                byCategory < 0
+                    || (byCategory == 0 && a.name().toString().toLower().compare(b.name().toString().toLower()) <= 0),
+                qPrintable(a.name() + QStringLiteral(" / ") + b.name()));
         }
         QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
         int total = 0;
@@ -181,9 +182,9 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels.size(), 3);
         const QString folder = QUrl::fromLocalFile(TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/"))
                                    .toString(QUrl::FullyEncoded);
-        QCOMPARE(catalog.channels[0].streamUrl, folder + QStringLiteral("one.ts"));
-        QCOMPARE(catalog.channels[1].streamUrl, folder + QStringLiteral("sub/two.m3u8"));
-        QCOMPARE(catalog.channels[2].streamUrl, QStringLiteral("http://cdn.example/live/3.m3u8"));
+        QCOMPARE(catalog.channels[0].streamUrl(), folder + QStringLiteral("one.ts"));
+        QCOMPARE(catalog.channels[1].streamUrl(), folder + QStringLiteral("sub/two.m3u8"));
+        QCOMPARE(catalog.channels[2].streamUrl(), QStringLiteral("http://cdn.example/live/3.m3u8"));
         QCOMPARE(catalog.channels[0].metadata().value(u"source").toString(), location);
     }
 
@@ -210,8 +211,8 @@ private Q_SLOTS:
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(path)));
         // The playlist itself is the stream, not its segment.
         QCOMPARE(catalog.channels.size(), 1);
-        QCOMPARE(catalog.channels[0].name, QStringLiteral("Live Stream"));
-        QCOMPARE(catalog.channels[0].streamUrl, path);
+        QCOMPARE(catalog.channels[0].name(), QStringLiteral("Live Stream"));
+        QCOMPARE(catalog.channels[0].streamUrl(), path);
     }
 
     // A local file that is not UTF-8 and names no charset is Windows-1252, not a failure.
@@ -220,7 +221,7 @@ private Q_SLOTS:
         const LiveCatalog catalog =
             waitOrThrow(m_service.loadCatalog(config(fixturePath(QStringLiteral("invalid_utf8.m3u")))));
         QCOMPARE(catalog.channels.size(), 1);
-        QCOMPARE(catalog.channels[0].name, QStringLiteral("Broken \u00FF name"));
+        QCOMPARE(catalog.channels[0].name(), QStringLiteral("Broken \u00FF name"));
     }
 
     // The real playlist served over the network: the entries that are no stream URL at all
@@ -254,9 +255,9 @@ private Q_SLOTS:
         QCOMPARE(remote.channels.size(), entries - notUrls);
         int rtmpSeen = 0;
         for (const LiveChannel &c : remote.channels) {
-            QVERIFY2(isNetworkStreamUrl(c.streamUrl.toString()), qPrintable(c.streamUrl.toString()));
-            if (c.streamUrl.toString().startsWith(QLatin1String("rtmp://"))
-                || c.streamUrl.toString().startsWith(QLatin1String("rtsp://")))
+            QVERIFY2(isNetworkStreamUrl(c.streamUrl().toString()), qPrintable(c.streamUrl().toString()));
+            if (c.streamUrl().toString().startsWith(QLatin1String("rtmp://"))
+                || c.streamUrl().toString().startsWith(QLatin1String("rtsp://")))
                 ++rtmpSeen;
         }
         QCOMPARE(rtmpSeen, rtmp);
@@ -291,10 +292,10 @@ private Q_SLOTS:
         const QString location = server.url(QStringLiteral("/lists/tv.m3u")).toString();
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 1);
-        QCOMPARE(catalog.channels[0].name, QStringLiteral("Café Crème"));
-        QCOMPARE(catalog.channels[0].categoryName, QStringLiteral("Détente"));
-        QCOMPARE(catalog.channels[0].categoryId, QStringLiteral("détente"));
-        QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
+        QCOMPARE(catalog.channels[0].name(), QStringLiteral("Café Crème"));
+        QCOMPARE(catalog.channels[0].categoryName(), QStringLiteral("Détente"));
+        QCOMPARE(catalog.channels[0].categoryId(), QStringLiteral("détente"));
+        QCOMPARE(catalog.channels[0].streamUrl(), server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
         QCOMPARE(server.requestCount("GET", QStringLiteral("/lists/tv.m3u")), 1);
         QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)),
                  QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
@@ -320,8 +321,8 @@ private Q_SLOTS:
         const LiveCatalog catalog =
             waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
         QCOMPARE(catalog.channels.size(), 3);
-        QCOMPARE(catalog.channels[0].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/one.ts"));
-        QCOMPARE(catalog.channels[1].streamUrl, server.baseUrl() + QStringLiteral("/cdn/v2/sub/two.m3u8"));
+        QCOMPARE(catalog.channels[0].streamUrl(), server.baseUrl() + QStringLiteral("/cdn/v2/one.ts"));
+        QCOMPARE(catalog.channels[1].streamUrl(), server.baseUrl() + QStringLiteral("/cdn/v2/sub/two.m3u8"));
     }
 
     void failedDownload_data()

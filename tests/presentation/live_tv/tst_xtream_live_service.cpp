@@ -35,7 +35,7 @@ QString orNull(const std::optional<QString> &value) { return value ? *value : QS
 const LiveChannel *channelById(const LiveCatalog &catalog, const QString &id)
 {
     for (const LiveChannel &c : catalog.channels) {
-        if (c.id == id)
+        if (c.id() == id)
             return &c;
     }
     return nullptr;
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.sourceName, QStringLiteral("Xtream Codes"));
         QStringList names;
         for (const LiveChannel &c : catalog.channels)
-            names << c.name;
+            names << c.name();
         QCOMPARE(names, (QStringList{"", "alpha", "Bad scheme", "BBC One HD", "Channel 103", "Direct", "Json sources",
                                      "Nested", "Relative", "Same as path"}));
 
@@ -130,12 +130,12 @@ private Q_SLOTS:
         const QString base = server.baseUrl() + QStringLiteral("/live/user/pw/");
         const LiveChannel *bbc = channelById(catalog, QStringLiteral("xtream:101"));
         QVERIFY(bbc);
-        QCOMPARE(bbc->streamId.value_or(0), 101);
-        QCOMPARE(bbc->logo, QStringLiteral("http://img/bbc.png"));
-        QCOMPARE(orNull(bbc->epgChannelId), QStringLiteral("bbc1.uk"));
-        QCOMPARE(bbc->categoryName, QStringLiteral("News"));
-        QCOMPARE(bbc->sourceType, LiveSourceType::xtream);
-        QCOMPARE(headerText(bbc->headers),
+        QCOMPARE(bbc->streamId().value_or(0), 101);
+        QCOMPARE(bbc->logo(), QStringLiteral("http://img/bbc.png"));
+        QCOMPARE(orNull(bbc->epgChannelId()), QStringLiteral("bbc1.uk"));
+        QCOMPARE(bbc->categoryName(), QStringLiteral("News"));
+        QCOMPARE(bbc->sourceType(), LiveSourceType::xtream);
+        QCOMPARE(headerText(bbc->headers()),
                  QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
         QCOMPARE(bbc->metadata().keys(),
                  (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
@@ -148,7 +148,7 @@ private Q_SLOTS:
         const LiveStreamVariant ts = bbc->streamVariants()[1];
         QCOMPARE(hls.id, QStringLiteral("xtream_101_hls"));
         QCOMPARE(hls.url, base + QStringLiteral("101.m3u8"));
-        QCOMPARE(bbc->streamUrl, hls.url);
+        QCOMPARE(bbc->streamUrl(), hls.url);
         QCOMPARE(hls.label, QStringLiteral("Auto"));
         QCOMPARE(orNull(hls.qualityLabel), QStringLiteral("HD"));
         QCOMPARE(hls.formatHint, LiveStreamFormatHint::hls);
@@ -162,23 +162,23 @@ private Q_SLOTS:
         QVERIFY(!ts.isDefault && ts.isFallback);
         QCOMPARE(ts.metadata.value(u"extension").toString(), QStringLiteral("ts"));
         // One header map per load, shared by every channel and path variant.
-        QVERIFY(hls.headers.isSharedWith(bbc->headers));
+        QVERIFY(hls.headers.isSharedWith(bbc->headers()));
 
         const LiveChannel *alpha = channelById(catalog, QStringLiteral("xtream:102"));
         QVERIFY(alpha);
-        QCOMPARE(alpha->categoryId, QStringLiteral("2"));
-        QCOMPARE(alpha->categoryName, QStringLiteral("Sports"));
+        QCOMPARE(alpha->categoryId(), QStringLiteral("2"));
+        QCOMPARE(alpha->categoryName(), QStringLiteral("Sports"));
         QVERIFY(!alpha->metadata().contains(u"streamType"));
-        QVERIFY(!alpha->epgChannelId);
-        QVERIFY(alpha->headers.isSharedWith(bbc->headers));
+        QVERIFY(!alpha->epgChannelId());
+        QVERIFY(alpha->headers().isSharedWith(bbc->headers()));
 
         const LiveChannel *unnamed = channelById(catalog, QStringLiteral("xtream:103"));
-        QCOMPARE(unnamed->name, QStringLiteral("Channel 103"));
-        QCOMPARE(unnamed->categoryName, QStringLiteral("Uncategorized"));
+        QCOMPARE(unnamed->name(), QStringLiteral("Channel 103"));
+        QCOMPARE(unnamed->categoryName(), QStringLiteral("Uncategorized"));
         const LiveChannel *blank = channelById(catalog, QStringLiteral("xtream:104"));
-        QCOMPARE(blank->categoryId, QStringLiteral("uncategorized"));
-        QCOMPARE(blank->categoryName, QStringLiteral("Blank id"));
-        QVERIFY(!blank->epgChannelId);
+        QCOMPARE(blank->categoryId(), QStringLiteral("uncategorized"));
+        QCOMPARE(blank->categoryName(), QStringLiteral("Blank id"));
+        QVERIFY(!blank->epgChannelId());
 
         const LiveChannel *direct = channelById(catalog, QStringLiteral("xtream:105"));
         QCOMPARE(direct->streamVariants().size(), 3);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(direct->streamVariants()[0].isDefault);
         QVERIFY(!direct->streamVariants()[1].isDefault);
         QCOMPARE(direct->streamVariants()[1].id, QStringLiteral("xtream_105_hls"));
-        QCOMPARE(direct->streamUrl, QStringLiteral("http://cdn.example/direct/105.m3u8"));
+        QCOMPARE(direct->streamUrl(), QStringLiteral("http://cdn.example/direct/105.m3u8"));
 
         const LiveChannel *json = channelById(catalog, QStringLiteral("xtream:106"));
         QCOMPARE(json->streamVariants().size(), 4);

@@ -3,7 +3,11 @@
 #include "core/utils/text_utils.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
+#include <array>
+#include <cstring>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -88,52 +92,83 @@ QString liveStreamFormatHintName(LiveStreamFormatHint hint)
     return QStringLiteral("unknown");
 }
 
-CompactText LiveTextFolders::text(const QString &text)
+// ---- texts -----------------------------------------------------------------------------------
+
+QString LiveText::toString() const
 {
-    // A short folder saves less than its share of a block; a load with many folders keeps
-    // only the first ones.
-    constexpr qsizetype kMinFolder = 12;
-    constexpr size_t kMaxFolders = 32;
-    constexpr qsizetype kMaxAsciiTail = 256;
-    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
-    if (slash + 1 < kMinFolder)
-        return CompactText(text);
-    const QStringView folder = QStringView(text).first(slash + 1);
-    const QStringView tail = QStringView(text).sliced(slash + 1);
-    const Folder *found = nullptr;
-    if (m_last < m_folders.size() && QStringView(m_folders[m_last].folder) == folder) {
-        found = &m_folders[m_last];
-    } else {
-        for (size_t i = 0; i < m_folders.size(); ++i) {
-            if (QStringView(m_folders[i].folder) == folder) {
-                m_last = i;
-                found = &m_folders[i];
-                break;
-            }
-        }
-        if (!found) {
-            if (m_folders.size() >= kMaxFolders)
-                return CompactText(text);
-            const QString folderText = folder.toString();
-            m_folders.push_back(Folder{folderText, CompactText(folderText)});
-            m_last = m_folders.size() - 1;
-            found = &m_folders.back();
-        }
-    }
-    char ascii[kMaxAsciiTail];
-    bool isAscii = tail.size() <= kMaxAsciiTail;
-    for (qsizetype i = 0; isAscii && i < tail.size(); ++i) {
-        const char16_t c = tail[i].unicode();
-        isAscii = c < 0x80;
-        ascii[i] = char(c);
-    }
-    if (isAscii)
-        return CompactText::withPrefix(found->shared, std::string_view(ascii, size_t(tail.size())));
-    const QByteArray utf8 = tail.toUtf8();
-    return CompactText::withPrefix(found->shared, std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (m_prefix.empty())
+        return QString::fromUtf8(m_tail.data(), qsizetype(m_tail.size()));
+    QString out;
+    out.reserve(qsizetype(m_prefix.size() + m_tail.size()));
+    // Folder prefixes are ASCII.
+    out.append(QLatin1StringView(m_prefix.data(), qsizetype(m_prefix.size())));
+    bool ascii = true;
+    for (const char c : m_tail)
+        ascii = ascii && uchar(c) < 0x80;
+    if (ascii)
+        out.append(QLatin1StringView(m_tail.data(), qsizetype(m_tail.size())));
+    else
+        out.append(QString::fromUtf8(m_tail.data(), qsizetype(m_tail.size())));
+    return out;
 }
 
-quint16 XtreamLiveLoadParts::intern(const QString &text)
+std::string LiveText::toUtf8() const
+{
+    std::string out;
+    out.reserve(m_prefix.size() + m_tail.size());
+    out.append(m_prefix);
+    out.append(m_tail);
+    return out;
+}
+
+bool LiveText::equals(LiveText other) const
+{
+    if (utf8Size() != other.utf8Size())
+        return false;
+    if (m_prefix == other.m_prefix)
+        return m_tail == other.m_tail;
+    const size_t n = size_t(utf8Size());
+    const auto at = [](LiveText t, size_t i) {
+        return i < t.m_prefix.size() ? t.m_prefix[i] : t.m_tail[i - t.m_prefix.size()];
+    };
+    for (size_t i = 0; i < n; ++i) {
+        if (at(*this, i) != at(other, i))
+            return false;
+    }
+    return true;
+}
+
+bool LiveText::equals(QStringView text) const
+{
+    // A UTF-8 text is at least as long in bytes as in UTF-16 units.
+    if (utf8Size() < text.size())
+        return false;
+    const qsizetype p = qsizetype(m_prefix.size());
+    if (p > text.size())
+        return false;
+    for (qsizetype i = 0; i < p; ++i) {
+        if (char16_t(uchar(m_prefix[size_t(i)])) != text[i].unicode())
+            return false;
+    }
+    const QStringView rest = text.sliced(p);
+    if (qsizetype(m_tail.size()) == rest.size()) {
+        qsizetype i = 0;
+        for (; i < rest.size(); ++i) {
+            const uchar b = uchar(m_tail[size_t(i)]);
+            if (b >= 0x80 || rest[i].unicode() >= 0x80)
+                break;
+            if (b != rest[i].unicode())
+                return false;
+        }
+        if (i == rest.size())
+            return true;
+    }
+    return QAnyStringView::equal(QUtf8StringView(m_tail.data(), qsizetype(m_tail.size())), rest);
+}
+
+// ---- load parts ------------------------------------------------------------------------------
+
+quint16 LiveLoadParts::intern(const QString &text)
 {
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (texts.at(i) == text)
@@ -146,29 +181,364 @@ quint16 XtreamLiveLoadParts::intern(const QString &text)
     return quint16(texts.size() - 1);
 }
 
+quint8 LiveLoadParts::folderOf(std::string_view asciiFolder)
+{
+    if (m_lastFolder < folders.size() && folders[m_lastFolder] == asciiFolder)
+        return quint8(m_lastFolder + 1);
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i] == asciiFolder) {
+            m_lastFolder = i;
+            return quint8(i + 1);
+        }
+    }
+    // A load with many folders keeps only the first ones.
+    if (folders.size() >= kMaxFolders)
+        return 0;
+    folders.emplace_back(asciiFolder);
+    m_lastFolder = folders.size() - 1;
+    return quint8(folders.size());
+}
+
+namespace {
+
+// A short folder saves less than the byte that names it costs to look up.
+constexpr size_t kMinFolder = 12;
+
+} // namespace
+
+LiveTextInput LiveLoadParts::folded(QStringView text)
+{
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    if (slash + 1 < qsizetype(kMinFolder))
+        return LiveTextInput(text);
+    char ascii[256];
+    if (slash + 1 > qsizetype(sizeof ascii))
+        return LiveTextInput(text);
+    for (qsizetype i = 0; i <= slash; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return LiveTextInput(text);
+        ascii[i] = char(c);
+    }
+    LiveTextInput in(text.sliced(slash + 1));
+    in.folder = folderOf(std::string_view(ascii, size_t(slash + 1)));
+    if (in.folder == 0)
+        return LiveTextInput(text);
+    return in;
+}
+
+LiveTextInput LiveLoadParts::foldedUtf8(std::string_view text)
+{
+    const size_t slash = text.rfind('/');
+    if (slash == std::string_view::npos || slash + 1 < kMinFolder)
+        return LiveTextInput::fromUtf8(text);
+    for (size_t i = 0; i <= slash; ++i) {
+        if (uchar(text[i]) >= 0x80)
+            return LiveTextInput::fromUtf8(text);
+    }
+    const quint8 folder = folderOf(text.substr(0, slash + 1));
+    if (folder == 0)
+        return LiveTextInput::fromUtf8(text);
+    return LiveTextInput::fromUtf8(text.substr(slash + 1), folder);
+}
+
+// ---- the channel's text block ----------------------------------------------------------------
+
+// One allocation: a count of the channels that share it, the folder of each text, then each
+// text as its length (7 bits a byte, low first) and its UTF-8 bytes.
+class LiveChannelTextBlock {
+public:
+    static constexpr size_t kFields = 6;
+
+    std::atomic<int> ref{1};
+    std::array<quint8, kFields> folders{};
+
+    [[nodiscard]] const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
+    [[nodiscard]] char *bytes() { return reinterpret_cast<char *>(this + 1); }
+
+    // The text of field `index` (its tail after its folder).
+    [[nodiscard]] std::string_view tail(size_t index) const
+    {
+        const char *p = bytes();
+        for (size_t i = 0;; ++i) {
+            size_t length = 0;
+            int shift = 0;
+            for (;;) {
+                const uchar b = uchar(*p++);
+                length |= size_t(b & 0x7F) << shift;
+                if (b < 0x80)
+                    break;
+                shift += 7;
+            }
+            if (i == index)
+                return std::string_view(p, length);
+            p += length;
+        }
+    }
+
+    static void retain(LiveChannelTextBlock *block)
+    {
+        if (block)
+            block->ref.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void release(LiveChannelTextBlock *block)
+    {
+        if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            block->~LiveChannelTextBlock();
+            ::operator delete(block);
+        }
+    }
+
+    // A block of `inputs` (each with its folder); UTF-16 inputs are written as UTF-8.
+    static LiveChannelTextBlock *make(const std::array<LiveTextInput, kFields> &inputs)
+    {
+        std::array<QByteArray, kFields> converted;
+        std::array<size_t, kFields> sizes{};
+        size_t total = 0;
+        for (size_t i = 0; i < kFields; ++i) {
+            const LiveTextInput &in = inputs[i];
+            if (in.isUtf8) {
+                sizes[i] = in.utf8.size();
+            } else {
+                bool ascii = true;
+                for (const QChar c : in.utf16) {
+                    if (c.unicode() >= 0x80) {
+                        ascii = false;
+                        break;
+                    }
+                }
+                if (!ascii)
+                    converted[i] = in.utf16.toUtf8();
+                sizes[i] = ascii ? size_t(in.utf16.size()) : size_t(converted[i].size());
+            }
+            total += sizes[i] + lengthBytes(sizes[i]);
+        }
+        void *memory = ::operator new(sizeof(LiveChannelTextBlock) + total);
+        auto *block = new (memory) LiveChannelTextBlock;
+        char *p = block->bytes();
+        for (size_t i = 0; i < kFields; ++i) {
+            const LiveTextInput &in = inputs[i];
+            block->folders[i] = in.folder;
+            size_t length = sizes[i];
+            do {
+                const uchar low = uchar(length & 0x7F);
+                length >>= 7;
+                *p++ = char(length ? (low | 0x80) : low);
+            } while (length);
+            if (in.isUtf8) {
+                if (sizes[i])
+                    std::memcpy(p, in.utf8.data(), sizes[i]);
+            } else if (!converted[i].isEmpty()) {
+                std::memcpy(p, converted[i].constData(), sizes[i]);
+            } else {
+                const QChar *units = in.utf16.data();
+                for (size_t k = 0; k < sizes[i]; ++k)
+                    p[k] = char(units[k].unicode());
+            }
+            p += sizes[i];
+        }
+        return block;
+    }
+
+    [[nodiscard]] size_t byteSize() const
+    {
+        const std::string_view last = tail(kFields - 1);
+        return sizeof(LiveChannelTextBlock) + size_t(last.data() + last.size() - bytes());
+    }
+
+private:
+    static size_t lengthBytes(size_t n)
+    {
+        size_t bytes = 1;
+        while (n >= 0x80) {
+            n >>= 7;
+            ++bytes;
+        }
+        return bytes;
+    }
+};
+
+LiveChannel::LiveChannel(const LiveChannel &other) noexcept
+    : m_texts(other.m_texts)
+    , m_load(other.m_load)
+    , m_extras(other.m_extras)
+    , m_categoryId(other.m_categoryId)
+    , m_categoryName(other.m_categoryName)
+    , m_streamId(other.m_streamId)
+    , m_m3uNumber(other.m_m3uNumber)
+    , m_streamType(other.m_streamType)
+    , m_containerExtension(other.m_containerExtension)
+    , m_sourceType(other.m_sourceType)
+    , m_derived(other.m_derived)
+    , m_hasStreamId(other.m_hasStreamId)
+    , m_hasEpg(other.m_hasEpg)
+    , m_tvArchive(other.m_tvArchive)
+    , m_isAdult(other.m_isAdult)
+    , m_m3uHasTvgId(other.m_m3uHasTvgId)
+    , m_m3uHasRawName(other.m_m3uHasRawName)
+    , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
+{
+    LiveChannelTextBlock::retain(m_texts);
+}
+
+LiveChannel::LiveChannel(LiveChannel &&other) noexcept
+    : m_texts(std::exchange(other.m_texts, nullptr))
+    , m_load(std::move(other.m_load))
+    , m_extras(std::move(other.m_extras))
+    , m_categoryId(std::move(other.m_categoryId))
+    , m_categoryName(std::move(other.m_categoryName))
+    , m_streamId(other.m_streamId)
+    , m_m3uNumber(other.m_m3uNumber)
+    , m_streamType(other.m_streamType)
+    , m_containerExtension(other.m_containerExtension)
+    , m_sourceType(other.m_sourceType)
+    , m_derived(other.m_derived)
+    , m_hasStreamId(other.m_hasStreamId)
+    , m_hasEpg(other.m_hasEpg)
+    , m_tvArchive(other.m_tvArchive)
+    , m_isAdult(other.m_isAdult)
+    , m_m3uHasTvgId(other.m_m3uHasTvgId)
+    , m_m3uHasRawName(other.m_m3uHasRawName)
+    , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
+{}
+
+LiveChannel &LiveChannel::operator=(const LiveChannel &other) noexcept
+{
+    if (this != &other) {
+        LiveChannel copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+LiveChannel &LiveChannel::operator=(LiveChannel &&other) noexcept
+{
+    if (this == &other)
+        return *this;
+    LiveChannelTextBlock::release(std::exchange(m_texts, std::exchange(other.m_texts, nullptr)));
+    m_load = std::move(other.m_load);
+    m_extras = std::move(other.m_extras);
+    m_categoryId = std::move(other.m_categoryId);
+    m_categoryName = std::move(other.m_categoryName);
+    m_streamId = other.m_streamId;
+    m_m3uNumber = other.m_m3uNumber;
+    m_streamType = other.m_streamType;
+    m_containerExtension = other.m_containerExtension;
+    m_sourceType = other.m_sourceType;
+    m_derived = other.m_derived;
+    m_hasStreamId = other.m_hasStreamId;
+    m_hasEpg = other.m_hasEpg;
+    m_tvArchive = other.m_tvArchive;
+    m_isAdult = other.m_isAdult;
+    m_m3uHasTvgId = other.m_m3uHasTvgId;
+    m_m3uHasRawName = other.m_m3uHasRawName;
+    m_m3uOwnTvgName = other.m_m3uOwnTvgName;
+    return *this;
+}
+
+LiveChannel::~LiveChannel() { LiveChannelTextBlock::release(m_texts); }
+
+LiveText LiveChannel::text(Field field) const
+{
+    if (!m_texts)
+        return {};
+    const quint8 folder = m_texts->folders[field];
+    const std::string_view prefix = folder && m_load && folder <= m_load->folders.size()
+                                        ? std::string_view(m_load->folders[folder - 1])
+                                        : std::string_view();
+    return LiveText(prefix, m_texts->tail(field));
+}
+
+LiveText LiveChannel::id() const & { return text(fId); }
+LiveText LiveChannel::name() const & { return text(fName); }
+LiveText LiveChannel::logo() const & { return text(fLogo); }
+LiveText LiveChannel::streamUrl() const & { return text(fStreamUrl); }
+LiveOptionalText LiveChannel::epgChannelId() const &
+{
+    return m_hasEpg ? LiveOptionalText(text(fEpg)) : LiveOptionalText();
+}
+
+size_t LiveChannel::ownTextBytes() const { return m_texts ? m_texts->byteSize() : 0; }
+
+void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts)
+{
+    std::array<LiveTextInput, LiveChannelTextBlock::kFields> inputs;
+    inputs[fId] = texts.id;
+    inputs[fName] = texts.name;
+    inputs[fLogo] = texts.logo;
+    inputs[fStreamUrl] = texts.streamUrl;
+    if (texts.epgChannelId)
+        inputs[fEpg] = *texts.epgChannelId;
+    inputs[fTvgName] = texts.guideName;
+    LiveChannelTextBlock::release(std::exchange(m_texts, LiveChannelTextBlock::make(inputs)));
+    m_hasEpg = texts.epgChannelId.has_value();
+    m_m3uOwnTvgName = false;
+    m_load = std::move(load);
+}
+
+void LiveChannel::rewriteText(Field field, const std::optional<QString> &value)
+{
+    // The other texts stay as they are, each after its own folder.
+    std::array<LiveTextInput, LiveChannelTextBlock::kFields> inputs;
+    for (size_t i = 0; m_texts && i < inputs.size(); ++i) {
+        inputs[i] = LiveTextInput::fromUtf8(m_texts->tail(i), m_texts->folders[i]);
+    }
+    if (value)
+        inputs[field] = LiveTextInput(*value);
+    else
+        inputs[field] = LiveTextInput();
+    LiveChannelTextBlock *block = LiveChannelTextBlock::make(inputs);
+    LiveChannelTextBlock::release(std::exchange(m_texts, block));
+}
+
+void LiveChannel::setId(const QString &id) { rewriteText(fId, id); }
+void LiveChannel::setName(const QString &name) { rewriteText(fName, name); }
+void LiveChannel::setLogo(const QString &logo) { rewriteText(fLogo, logo); }
+void LiveChannel::setStreamUrl(const QString &url) { rewriteText(fStreamUrl, url); }
+void LiveChannel::setEpgChannelId(const std::optional<QString> &epgChannelId)
+{
+    rewriteText(fEpg, epgChannelId);
+    m_hasEpg = epgChannelId.has_value();
+}
+
+const LiveHeaders &LiveChannel::headers() const
+{
+    static const LiveHeaders none;
+    if (m_extras && m_extras->ownHeaders)
+        return m_extras->headers;
+    return m_load ? m_load->headers : none;
+}
+
+LiveChannel::Extras LiveChannel::extrasCopy() const { return m_extras ? *m_extras : Extras(); }
+
+void LiveChannel::setHeaders(LiveHeaders headers)
+{
+    Extras out = extrasCopy();
+    out.headers = std::move(headers);
+    out.ownHeaders = true;
+    m_extras = std::make_shared<const Extras>(std::move(out));
+}
+
 const QList<LiveStreamVariant> &LiveChannel::explicitVariants() const
 {
     static const QList<LiveStreamVariant> none;
-    return m_explicit ? m_explicit->variants : none;
+    return m_extras ? m_extras->variants : none;
 }
 
 const LiveMetadata &LiveChannel::explicitMetadata() const
 {
     static const LiveMetadata none;
-    return m_explicit ? m_explicit->metadata : none;
+    return m_extras ? m_extras->metadata : none;
 }
 
 void LiveChannel::materialise()
 {
     if (m_derived == Derived::none)
         return;
-    auto out = std::make_shared<Explicit>();
-    out->variants = streamVariants();
-    out->metadata = metadata();
-    m_explicit = std::move(out);
-    m_xtream.reset();
-    m_m3uSource = CompactText();
-    m_m3uTvgName = CompactText();
+    Extras out = extrasCopy();
+    out.variants = streamVariants();
+    out.metadata = metadata();
+    m_extras = std::make_shared<const Extras>(std::move(out));
     m_derived = Derived::none;
 }
 
@@ -176,43 +546,29 @@ void LiveChannel::setStreamVariants(QList<LiveStreamVariant> variants)
 {
     // The metadata stays as it was.
     materialise();
-    if (variants.isEmpty() && explicitMetadata().isEmpty()) {
-        m_explicit.reset();
-        return;
-    }
-    auto out = std::make_shared<Explicit>();
-    out->variants = std::move(variants);
-    out->metadata = explicitMetadata();
-    m_explicit = std::move(out);
+    Extras out = extrasCopy();
+    out.variants = std::move(variants);
+    m_extras = std::make_shared<const Extras>(std::move(out));
 }
 
 void LiveChannel::setMetadata(LiveMetadata metadata)
 {
     materialise();
-    if (metadata.isEmpty() && explicitVariants().isEmpty()) {
-        m_explicit.reset();
-        return;
-    }
-    auto out = std::make_shared<Explicit>();
-    out->variants = explicitVariants();
-    out->metadata = std::move(metadata);
-    m_explicit = std::move(out);
+    Extras out = extrasCopy();
+    out.metadata = std::move(metadata);
+    m_extras = std::make_shared<const Extras>(std::move(out));
 }
 
-void LiveChannel::setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> parts,
-                                  QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
+void LiveChannel::setXtreamStream(QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
                                   bool tvArchive, bool isAdult)
 {
-    m_xtream = std::move(parts);
-    m_derived = m_xtream ? Derived::xtream : Derived::none;
-    m_m3uSource = CompactText();
-    m_m3uTvgName = CompactText();
+    m_derived = m_load ? Derived::xtream : Derived::none;
     if (directVariants.isEmpty()) {
-        m_explicit.reset();
+        m_extras.reset();
     } else {
-        auto out = std::make_shared<Explicit>();
-        out->variants = std::move(directVariants);
-        m_explicit = std::move(out);
+        Extras out;
+        out.variants = std::move(directVariants);
+        m_extras = std::make_shared<const Extras>(std::move(out));
     }
     m_containerExtension = containerExtension;
     m_streamType = qint16(streamType < 0 ? -1 : streamType);
@@ -220,25 +576,23 @@ void LiveChannel::setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> par
     m_isAdult = isAdult;
 }
 
-void LiveChannel::setM3uEntry(CompactText source, qint64 entryNumber, bool hasTvgId, const QString &tvgName,
-                              const QString &rawName)
+void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &tvgName, const QString &rawName)
 {
-    m_explicit.reset();
-    m_xtream.reset();
-    m_derived = Derived::m3u;
-    m_m3uSource = std::move(source);
+    m_derived = m_load ? Derived::m3u : Derived::none;
     m_m3uNumber = entryNumber;
     m_m3uHasTvgId = hasTvgId;
     m_m3uHasRawName = !rawName.isEmpty();
-    m_m3uOwnTvgName = hasTvgId && tvgName != rawName;
-    m_m3uTvgName = m_m3uOwnTvgName ? CompactText(tvgName) : CompactText();
+    const bool ownTvgName = hasTvgId && tvgName != rawName;
+    if (ownTvgName && !(m_texts && text(fTvgName).equals(QStringView(tvgName))))
+        rewriteText(fTvgName, tvgName);
+    m_m3uOwnTvgName = ownTvgName;
 }
 
 QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
 {
-    const qint64 stream = streamId.value_or(0);
+    const qint64 stream = m_streamId;
     const QString number = QString::number(stream);
-    const QString title = name.toString();
+    const QString title = name().toString();
     static const QString autoLabel = QStringLiteral("Auto");
     static const QString tsLabel = QStringLiteral("TS Fallback");
     static const LiveMetadata hlsMetadata{{QStringLiteral("strategy"), QStringLiteral("xtream_path")},
@@ -250,12 +604,12 @@ QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
                                  LiveStreamFormatHint hint, const LiveMetadata &metadata) {
         LiveStreamVariant v;
         v.id = QLatin1StringView("xtream_") + number + kind;
-        v.url = m_xtream->prefix.url(stream, extension);
+        v.url = m_load->prefix.url(stream, extension);
         v.label = label;
         v.qualityLabel = detectPlainQualityLabel(title, v.url);
         v.codecLabel = detectM3uCodecLabel(title, v.url);
         v.formatHint = hint;
-        v.headers = m_xtream->headers;
+        v.headers = m_load->headers;
         v.metadata = metadata;
         return v;
     };
@@ -272,15 +626,15 @@ QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
 LiveStreamVariant LiveChannel::m3uAutoVariant() const
 {
     static const QString autoLabel = QStringLiteral("Auto");
-    const QString title = name.toString();
+    const QString title = name().toString();
     LiveStreamVariant v;
     v.id = QLatin1StringView("m3u_") + QString::number(m_m3uNumber) + QLatin1StringView("_auto");
-    v.url = streamUrl.toString();
+    v.url = streamUrl().toString();
     v.label = autoLabel;
     v.qualityLabel = detectM3uQualityLabel(title, v.url);
     v.codecLabel = detectM3uCodecLabel(title, v.url);
     v.formatHint = inferLiveStreamFormatHint(v.url);
-    v.headers = headers;
+    v.headers = headers();
     v.isDefault = true;
     v.isFallback = false;
     return v;
@@ -334,11 +688,11 @@ LiveMetadata LiveChannel::metadata() const
         static const QString keyTvgId = QStringLiteral("tvgId");
         static const QString keyTvgName = QStringLiteral("tvgName");
         static const QString keyRawName = QStringLiteral("rawName");
-        const QString guide = epgChannelId.value_or(QString());
-        const QString rawName = m_m3uHasRawName ? name.toString() : QString();
-        const QString tvgName = !m_m3uHasTvgId ? guide : (m_m3uOwnTvgName ? m_m3uTvgName.toString() : rawName);
+        const QString guide = epgChannelId().value_or(QString());
+        const QString rawName = m_m3uHasRawName ? name().toString() : QString();
+        const QString tvgName = !m_m3uHasTvgId ? guide : (m_m3uOwnTvgName ? text(fTvgName).toString() : rawName);
         return LiveMetadata{
-            {keySource, QVariant(m_m3uSource.toString())},
+            {keySource, QVariant(m_load->m3uSource)},
             {keyTvgId, QVariant(m_m3uHasTvgId ? guide : QString())},
             {keyTvgName, QVariant(tvgName)},
             {keyRawName, QVariant(rawName)},
@@ -351,9 +705,9 @@ LiveMetadata LiveChannel::metadata() const
     static const QString keyArchive = QStringLiteral("tvArchive");
     static const QString keyAdult = QStringLiteral("isAdult");
     static const QString keyType = QStringLiteral("streamType");
-    const QList<QString> &texts = m_xtream->texts;
+    const QList<QString> &texts = m_load->texts;
     LiveMetadata out{
-        {keyStreamId, QVariant(streamId.value_or(0))},
+        {keyStreamId, QVariant(m_hasStreamId ? m_streamId : 0)},
         {keyExtension, QVariant(texts.value(m_containerExtension))},
         {keyArchive, QVariant(m_tvArchive)},
         {keyAdult, QVariant(m_isAdult)},
@@ -371,7 +725,7 @@ LiveChannel LiveChannel::copyWith(std::optional<QString> newStreamUrl,
         // A playlist entry's variant is of its own URL: it keeps the one it had.
         if (out.m_derived == Derived::m3u)
             out.materialise();
-        out.streamUrl = *newStreamUrl;
+        out.setStreamUrl(*newStreamUrl);
     }
     if (newStreamVariants)
         out.setStreamVariants(*newStreamVariants);
@@ -383,13 +737,13 @@ QList<LiveStreamVariant> LiveChannel::playbackVariants() const
     QList<LiveStreamVariant> variants = streamVariants();
     if (!variants.isEmpty())
         return variants;
-    const QString url = streamUrl.toString();
+    const QString url = streamUrl().toString();
     LiveStreamVariant v;
-    v.id = id.toString() + QStringLiteral("_default");
+    v.id = id().toString() + QStringLiteral("_default");
     v.url = url;
     v.label = QStringLiteral("Auto");
     v.formatHint = inferLiveStreamFormatHint(url);
-    v.headers = headers;
+    v.headers = headers();
     v.isDefault = true;
     v.isFallback = false;
     return {v};

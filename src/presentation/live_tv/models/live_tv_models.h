@@ -8,6 +8,9 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <string>
+#include <string_view>
+
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -132,51 +135,214 @@ struct LiveStreamVariant {
     }
 };
 
-// What every Xtream channel of one load shares. A channel of such a load keeps a pointer to it
-// and makes its path variants and its metadata from it when asked, so that a catalogue of
-// tens of thousands of channels stores only what differs between them.
-struct XtreamLiveLoadParts {
-    // "<server>/live/<user>/<pass>/": the path URLs differ only in "<id>.<extension>".
-    StreamUrlPrefix prefix;
-    LiveHeaders headers;
-    // Texts that repeat from stream to stream (container extensions, stream types), each once;
-    // index 0 is the empty text.
-    QList<QString> texts{QString()};
-
-    // The index of `text` in `texts`, appended when new. Only while the load builds its parts.
-    quint16 intern(const QString &text);
-};
-
-// Texts of one load that share a folder (stream URLs of one server, logos of one image folder)
-// keep that folder once. Used by one thread while a load builds its channels.
-class LiveTextFolders {
+// A view of a channel's text: UTF-8 bytes after an optional shared folder prefix (ASCII).
+// Valid while the channel it came from lives; read it into a QString to keep it.
+class LiveText {
 public:
-    // `text` as a compact text, continuing the shared folder part (up to its last '/').
-    [[nodiscard]] CompactText text(const QString &text);
+    constexpr LiveText() = default;
+    constexpr LiveText(std::string_view prefix, std::string_view tail)
+        : m_prefix(prefix)
+        , m_tail(tail)
+    {}
+
+    [[nodiscard]] QString toString() const;
+    // NOLINTNEXTLINE(google-explicit-constructor): reads like the QString it stands for
+    operator QString() const { return toString(); }
+    [[nodiscard]] std::string toUtf8() const;
+    [[nodiscard]] bool isEmpty() const { return m_prefix.empty() && m_tail.empty(); }
+    [[nodiscard]] qsizetype utf8Size() const { return qsizetype(m_prefix.size() + m_tail.size()); }
+    [[nodiscard]] std::string_view prefix() const { return m_prefix; }
+    [[nodiscard]] std::string_view tail() const { return m_tail; }
+
+    [[nodiscard]] bool equals(LiveText other) const;
+    // Compared with UTF-16 text without making a QString.
+    [[nodiscard]] bool equals(QStringView text) const;
+
+    friend bool operator==(LiveText a, LiveText b) { return a.equals(b); }
+    friend bool operator!=(LiveText a, LiveText b) { return !a.equals(b); }
+    friend bool operator==(LiveText a, const QString &b) { return a.equals(QStringView(b)); }
+    friend bool operator!=(LiveText a, const QString &b) { return !a.equals(QStringView(b)); }
+    friend bool operator==(const QString &a, LiveText b) { return b.equals(QStringView(a)); }
+    friend bool operator!=(const QString &a, LiveText b) { return !b.equals(QStringView(a)); }
+    friend bool operator==(LiveText a, QStringView b) { return a.equals(b); }
+    friend bool operator!=(LiveText a, QStringView b) { return !a.equals(b); }
+    friend bool operator==(LiveText a, const char *b) { return a.equals(LiveText({}, b ? b : "")); }
+    friend bool operator!=(LiveText a, const char *b) { return !(a == b); }
+    friend bool operator==(LiveText a, const CompactText &b) { return a == b.toString(); }
+    friend bool operator!=(LiveText a, const CompactText &b) { return !(a == b); }
 
 private:
-    struct Folder {
-        QString folder;
-        CompactText shared;
-    };
-    std::vector<Folder> m_folders;
-    size_t m_last = 0;
+    std::string_view m_prefix;
+    std::string_view m_tail;
 };
 
-// A channel's texts are compact UTF-8 (a QString on reading): categories, stream URL and logo
-// prefixes of one load are stored once, and a catalogue of 100,000 channels keeps only what
-// differs between them. Variants and metadata a load can derive are made when asked.
-struct LiveChannel {
-    CompactText id;
-    std::optional<qint64> streamId;
-    CompactText name;
-    CompactText categoryId;
-    CompactText categoryName;
-    CompactText logo;
-    CompactText streamUrl;
-    LiveSourceType sourceType = LiveSourceType::m3u;
-    CompactOptionalText epgChannelId;
+// An optional text of a channel (none, or a possibly empty text), read like std::optional<QString>.
+class LiveOptionalText {
+public:
+    constexpr LiveOptionalText() = default;
+    constexpr explicit LiveOptionalText(LiveText text)
+        : m_text(text)
+        , m_has(true)
+    {}
+
+    [[nodiscard]] bool has_value() const { return m_has; }
+    explicit operator bool() const { return m_has; }
+    [[nodiscard]] QString operator*() const { return m_text.toString(); }
+    [[nodiscard]] QString value() const { return m_text.toString(); }
+    [[nodiscard]] QString value_or(const QString &fallback) const { return m_has ? m_text.toString() : fallback; }
+    [[nodiscard]] LiveText text() const { return m_text; }
+    [[nodiscard]] std::optional<QString> toOptional() const
+    {
+        return m_has ? std::optional<QString>(m_text.toString()) : std::nullopt;
+    }
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    operator std::optional<QString>() const { return toOptional(); }
+
+    friend bool operator==(LiveOptionalText a, LiveOptionalText b)
+    {
+        return a.m_has == b.m_has && (!a.m_has || a.m_text == b.m_text);
+    }
+    friend bool operator!=(LiveOptionalText a, LiveOptionalText b) { return !(a == b); }
+    friend bool operator==(LiveOptionalText a, const std::optional<QString> &b)
+    {
+        return a.m_has == b.has_value() && (!a.m_has || a.m_text == *b);
+    }
+    friend bool operator!=(LiveOptionalText a, const std::optional<QString> &b) { return !(a == b); }
+    friend bool operator==(LiveOptionalText a, const QString &b) { return a.m_has && a.m_text == b; }
+    friend bool operator!=(LiveOptionalText a, const QString &b) { return !(a == b); }
+    friend bool operator==(LiveOptionalText a, const char *b) { return a.m_has && a.m_text == b; }
+    friend bool operator!=(LiveOptionalText a, const char *b) { return !(a == b); }
+    friend bool operator==(LiveOptionalText a, std::nullopt_t) { return !a.m_has; }
+    friend bool operator!=(LiveOptionalText a, std::nullopt_t) { return a.m_has; }
+
+private:
+    LiveText m_text;
+    bool m_has = false;
+};
+
+// A text to store in a channel: UTF-16 or UTF-8, after folder `folder` of the channel's load
+// (0: none). Views only; the channel copies the bytes.
+struct LiveTextInput {
+    QStringView utf16;
+    std::string_view utf8;
+    bool isUtf8 = false;
+    quint8 folder = 0;
+
+    LiveTextInput() = default;
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    LiveTextInput(QStringView text)
+        : utf16(text)
+    {}
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    LiveTextInput(const QString &text)
+        : utf16(text)
+    {}
+    // A view of a temporary would dangle.
+    LiveTextInput(QString &&) = delete;
+    [[nodiscard]] static LiveTextInput fromUtf8(std::string_view text, quint8 folder = 0)
+    {
+        LiveTextInput in;
+        in.utf8 = text;
+        in.isUtf8 = true;
+        in.folder = folder;
+        return in;
+    }
+};
+
+// What every channel of one load shares: the folders of its stream URLs and logos, and for an
+// Xtream load what its path variants and metadata are made from, so that a catalogue of tens of
+// thousands of channels stores only what differs between them. Built by one thread while its
+// load runs; read-only once the channels are handed out.
+struct LiveLoadParts {
+    static constexpr size_t kMaxFolders = 32;
+
+    LiveLoadParts() { folders.reserve(kMaxFolders); }
+
+    // Text folders (ASCII, each ending in '/'); a channel names one by its number (1-based).
+    std::vector<std::string> folders;
+    // Xtream: "<server>/live/<user>/<pass>/" (the path URLs differ only in "<id>.<extension>")
+    // and the load's request headers.
+    StreamUrlPrefix prefix;
     LiveHeaders headers;
+    // Xtream: texts that repeat from stream to stream (container extensions, stream types), each
+    // once; index 0 is the empty text.
+    QList<QString> texts{QString()};
+    // Playlist: the list's location.
+    QString m3uSource;
+
+    // The index of `text` in `texts`, appended when new.
+    quint16 intern(const QString &text);
+    // `text` as a tail after its folder (up to its last '/'), the folder kept once per load.
+    [[nodiscard]] LiveTextInput folded(QStringView text);
+    [[nodiscard]] LiveTextInput foldedUtf8(std::string_view text);
+
+private:
+    [[nodiscard]] quint8 folderOf(std::string_view asciiFolder);
+    size_t m_lastFolder = 0;
+};
+
+// The texts of a channel set at once.
+struct LiveChannelTexts {
+    LiveTextInput id;
+    LiveTextInput name;
+    LiveTextInput logo;
+    LiveTextInput streamUrl;
+    std::optional<LiveTextInput> epgChannelId;
+    // A playlist entry's guide name when it differs from its raw name.
+    LiveTextInput guideName;
+};
+
+class LiveChannelTextBlock;
+
+// A channel of the live catalogue. Its own texts are kept in one block of UTF-8 (read through
+// views, as QString on demand); what a load shares (category texts, URL and logo folders,
+// Xtream path parts) is kept once per load; variants and metadata a load can derive are made
+// when asked. The text readers are for channels that live on: a temporary has none.
+class LiveChannel {
+public:
+    LiveChannel() = default;
+    LiveChannel(const LiveChannel &other) noexcept;
+    LiveChannel(LiveChannel &&other) noexcept;
+    LiveChannel &operator=(const LiveChannel &other) noexcept;
+    LiveChannel &operator=(LiveChannel &&other) noexcept;
+    ~LiveChannel();
+
+    [[nodiscard]] LiveText id() const &;
+    [[nodiscard]] LiveText name() const &;
+    [[nodiscard]] LiveText logo() const &;
+    [[nodiscard]] LiveText streamUrl() const &;
+    [[nodiscard]] LiveOptionalText epgChannelId() const &;
+    LiveText id() const && = delete;
+    LiveText name() const && = delete;
+    LiveText logo() const && = delete;
+    LiveText streamUrl() const && = delete;
+    LiveOptionalText epgChannelId() const && = delete;
+    [[nodiscard]] const CompactText &categoryId() const { return m_categoryId; }
+    [[nodiscard]] const CompactText &categoryName() const { return m_categoryName; }
+    [[nodiscard]] std::optional<qint64> streamId() const
+    {
+        return m_hasStreamId ? std::optional<qint64>(m_streamId) : std::nullopt;
+    }
+    [[nodiscard]] LiveSourceType sourceType() const { return m_sourceType; }
+    [[nodiscard]] const LiveHeaders &headers() const;
+
+    // Each setter of a text writes the channel's text block again: build a channel with
+    // setTexts() where many are made.
+    void setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts);
+    void setId(const QString &id);
+    void setName(const QString &name);
+    void setLogo(const QString &logo);
+    void setStreamUrl(const QString &url);
+    void setEpgChannelId(const std::optional<QString> &epgChannelId);
+    void setCategoryId(CompactText id) { m_categoryId = std::move(id); }
+    void setCategoryName(CompactText name) { m_categoryName = std::move(name); }
+    void setStreamId(std::optional<qint64> streamId)
+    {
+        m_streamId = streamId.value_or(0);
+        m_hasStreamId = streamId.has_value();
+    }
+    void setSourceType(LiveSourceType type) { m_sourceType = type; }
+    void setHeaders(LiveHeaders headers);
 
     // Playable variants, default first; may be empty. Made on each call for an Xtream or
     // playlist entry, so take it once per use.
@@ -189,20 +355,20 @@ struct LiveChannel {
     [[nodiscard]] LiveMetadata metadata() const;
     void setMetadata(LiveMetadata metadata);
 
-    // An Xtream stream of the load `parts`: its variants are `directVariants` (already merged)
-    // followed by the two path variants of `streamId`, merged; its metadata comes from the
-    // stream's fields. `streamType` is an index into `parts->texts`, or -1 when the stream
-    // object has no "stream_type".
-    void setXtreamStream(std::shared_ptr<const XtreamLiveLoadParts> parts, QList<LiveStreamVariant> directVariants,
-                         quint16 containerExtension, int streamType, bool tvArchive, bool isAdult);
+    // An Xtream stream of the load whose texts were set with setTexts(): its variants are
+    // `directVariants` (already merged) followed by the two path variants of `streamId`,
+    // merged; its metadata comes from the stream's fields. `streamType` is an index into the
+    // load's texts, or -1 when the stream object has no "stream_type".
+    void setXtreamStream(QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
+                         bool tvArchive, bool isAdult);
 
-    // The playlist entry numbered `entryNumber` of the list at `source`, once its public fields
-    // are set: its one variant is "Auto" of `streamUrl` (id "m3u_<n>_auto", labels from name
-    // and URL, the channel's headers). Its metadata: "source"; "tvgId", the guide id when the
-    // entry had a tvg-id, else ""; "tvgName", `tvgName` when it had a tvg-id, else the guide id
-    // (which is then the tvg-name); "rawName", `rawName` (the name, or "" for a made-up one).
-    void setM3uEntry(CompactText source, qint64 entryNumber, bool hasTvgId, const QString &tvgName,
-                     const QString &rawName);
+    // The playlist entry numbered `entryNumber` of the load (its list location) whose texts were
+    // set with setTexts(): its one variant is "Auto" of `streamUrl` (id "m3u_<n>_auto", labels
+    // from name and URL, the channel's headers). Its metadata: "source"; "tvgId", the guide id
+    // when the entry had a tvg-id, else ""; "tvgName", `tvgName` when it had a tvg-id, else the
+    // guide id (which is then the tvg-name); "rawName", `rawName` (the name, or "" for a made-up
+    // one).
+    void setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &tvgName, const QString &rawName);
 
     [[nodiscard]] LiveChannel copyWith(std::optional<QString> newStreamUrl = std::nullopt,
                                        std::optional<QList<LiveStreamVariant>> newStreamVariants = std::nullopt) const;
@@ -211,31 +377,44 @@ struct LiveChannel {
     // `streamUrl` when the channel has none.
     [[nodiscard]] QList<LiveStreamVariant> playbackVariants() const;
 
+    // Heap bytes of the channel's own text block (for budgets and tests).
+    [[nodiscard]] size_t ownTextBytes() const;
+
 private:
     enum class Derived : quint8 { none, xtream, m3u };
-    struct Explicit {
+    enum Field : quint8 { fId, fName, fLogo, fStreamUrl, fEpg, fTvgName, fieldCount };
+    struct Extras {
         QList<LiveStreamVariant> variants;
         LiveMetadata metadata;
+        LiveHeaders headers;
+        bool ownHeaders = false;
     };
 
+    [[nodiscard]] LiveText text(Field field) const;
+    void rewriteText(Field field, const std::optional<QString> &value);
     [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
     [[nodiscard]] LiveStreamVariant m3uAutoVariant() const;
     [[nodiscard]] const QList<LiveStreamVariant> &explicitVariants() const;
     [[nodiscard]] const LiveMetadata &explicitMetadata() const;
+    [[nodiscard]] Extras extrasCopy() const;
     // Turns made-on-demand parts into explicit ones.
     void materialise();
 
-    // Explicit variants and metadata, or for an Xtream stream its direct-source variants.
-    std::shared_ptr<const Explicit> m_explicit;
-    // Set for an Xtream stream whose path variants and metadata are made on demand.
-    std::shared_ptr<const XtreamLiveLoadParts> m_xtream;
-    // A playlist entry's list location and its guide name when it differs from the raw name.
-    CompactText m_m3uSource;
-    CompactText m_m3uTvgName;
+    LiveChannelTextBlock *m_texts = nullptr;
+    // The load's shared parts: text folders, and for an Xtream stream its path parts.
+    std::shared_ptr<const LiveLoadParts> m_load;
+    // Explicit variants, metadata and headers, or for an Xtream stream its direct-source variants.
+    std::shared_ptr<const Extras> m_extras;
+    CompactText m_categoryId;
+    CompactText m_categoryName;
+    qint64 m_streamId = 0;
     qint64 m_m3uNumber = 0;
     qint16 m_streamType = -1;
     quint16 m_containerExtension = 0;
+    LiveSourceType m_sourceType = LiveSourceType::m3u;
     Derived m_derived = Derived::none;
+    bool m_hasStreamId = false;
+    bool m_hasEpg = false;
     bool m_tvArchive = false;
     bool m_isAdult = false;
     bool m_m3uHasTvgId = false;

@@ -231,7 +231,7 @@ QCoro::Task<LiveChannel> LiveTvRepository::enrichChannelVariants(LiveChannel cha
         if (candidate) {
             inspected.insert(key);
             // One after the other; each limited by the service's own time-out.
-            auto inspection = inspect(m3u, cache, variant.url, channel.headers.overlaidWith(variant.headers));
+            auto inspection = inspect(m3u, cache, variant.url, channel.headers().overlaidWith(variant.headers));
             const QList<LiveStreamVariant> renditions = co_await std::move(inspection);
             if (renditions.size() >= 2) {
                 result += decorateMasterVariants(variant, renditions);

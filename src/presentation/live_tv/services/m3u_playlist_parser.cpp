@@ -965,13 +965,14 @@ class M3uParser {
 public:
     M3uParser(std::optional<QUrl> base, const QString &location, const ParseStart &start)
         : m_base(std::move(base))
-        // Every channel of the piece shares this one text.
-        , m_location(location)
+        // Every channel of the piece shares its location and text folders.
+        , m_load(std::make_shared<LiveLoadParts>())
         , m_sawContent(!start.atTextStart)
         , m_hasHeader(start.hasHeader)
         , m_currentGroup(start.currentGroup)
         , m_urlCount(start.urlCount)
     {
+        m_load->m3uSource = location;
         if (m_base) {
             const QString scheme = m_base->scheme().toLower();
             m_remote = scheme == u"http" || scheme == u"https";
@@ -1138,7 +1139,6 @@ private:
         id.append(number);
         id.append(QLatin1Char(':'));
         appendSlug(id, e.name, u"channel");
-        channel.id = id;
 
         const QStringView tvgIdView = e.tvgId ? trimView(*e.tvgId) : QStringView();
         const QStringView tvgNameView = e.tvgName ? trimView(*e.tvgName) : QStringView();
@@ -1149,23 +1149,29 @@ private:
         if (!tvgId.isEmpty()) {
             const char16_t first = tvgId.front().unicode();
             if (isAsciiDigit(first) || first == u'+' || first == u'-')
-                channel.streamId = parseDecimalInteger(tvgId);
+                channel.setStreamId(parseDecimalInteger(tvgId));
         }
-        channel.name = e.name;
-        channel.categoryId = info.compactId;
-        channel.categoryName = info.compactName;
+        LiveChannelTexts texts;
+        texts.id = id;
+        texts.name = e.name;
         if (e.tvgLogo)
-            channel.logo = m_folders.text(trimView(*e.tvgLogo).toString());
-        channel.streamUrl = m_folders.text(url);
-        channel.sourceType = LiveSourceType::m3u;
+            texts.logo = m_load->folded(trimView(*e.tvgLogo));
+        texts.streamUrl = m_load->folded(url);
         if (e.tvgId) {
             if (!tvgId.isEmpty())
-                channel.epgChannelId = tvgId;
+                texts.epgChannelId = LiveTextInput(tvgId);
         } else if (!tvgName.isEmpty()) {
-            channel.epgChannelId = tvgName;
+            texts.epgChannelId = LiveTextInput(tvgName);
         }
-        channel.headers = e.headers;
-        channel.setM3uEntry(m_location, n, e.tvgId.has_value(), tvgName, e.rawName);
+        if (e.tvgId && tvgName != e.rawName)
+            texts.guideName = tvgName;
+        channel.setTexts(m_load, texts);
+        channel.setCategoryId(info.compactId);
+        channel.setCategoryName(info.compactName);
+        channel.setSourceType(LiveSourceType::m3u);
+        if (!e.headers.isEmpty())
+            channel.setHeaders(e.headers);
+        channel.setM3uEntry(n, e.tvgId.has_value(), tvgName, e.rawName);
 
         SortKey key;
         key.category = category;
@@ -1179,8 +1185,7 @@ private:
     }
 
     std::optional<QUrl> m_base;
-    CompactText m_location;
-    LiveTextFolders m_folders;
+    std::shared_ptr<LiveLoadParts> m_load;
     bool m_remote = false;
     bool m_sawContent = false;
     bool m_hasHeader = false;
@@ -1214,12 +1219,16 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
         variant.formatHint = inferLiveStreamFormatHint(trimmed);
         variant.isDefault = true;
         LiveChannel channel;
-        channel.id = QStringLiteral("m3u:single");
-        channel.name = QStringLiteral("Live Stream");
-        channel.categoryId = QStringLiteral("playlist");
-        channel.categoryName = QStringLiteral("Playlist");
-        channel.streamUrl = trimmed;
-        channel.sourceType = LiveSourceType::m3u;
+        const QString id = QStringLiteral("m3u:single");
+        const QString name = QStringLiteral("Live Stream");
+        LiveChannelTexts texts;
+        texts.id = id;
+        texts.name = name;
+        texts.streamUrl = trimmed;
+        channel.setTexts(nullptr, texts);
+        channel.setCategoryId(QStringLiteral("playlist"));
+        channel.setCategoryName(QStringLiteral("Playlist"));
+        channel.setSourceType(LiveSourceType::m3u);
         channel.setStreamVariants({variant});
         catalog.channels = {channel};
         catalog.categories = {

@@ -422,7 +422,7 @@ StreamFields readFields(const simdjson::dom::object &object)
 struct TextTable {
     std::unordered_map<std::string_view, quint16> byBytes;
 
-    quint16 indexOf(XtreamLiveLoadParts &parts, const std::optional<JsonValue> &value)
+    quint16 indexOf(LiveLoadParts &parts, const std::optional<JsonValue> &value)
     {
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS && s != "null") {
@@ -548,7 +548,7 @@ std::vector<SortKey> sortedKeys(std::vector<SortKey> keys, const std::u16string 
 XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
                                     const QHash<QString, QString> &categoryNames)
 {
-    auto parts = std::make_shared<XtreamLiveLoadParts>();
+    auto parts = std::make_shared<LiveLoadParts>();
     const AuthCredentials credentials = credentialsOf(config).normalized();
     parts->prefix = StreamUrlPrefix::live(credentials);
     parts->headers =
@@ -608,10 +608,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
 
     XtreamLiveChannels out;
     out.channels.reserve(qsizetype(pending.size()));
-    const std::shared_ptr<const XtreamLiveLoadParts> shared = std::move(parts);
     const std::vector<SortKey> order = sortedKeys(std::move(keys), pool);
-    LiveTextFolders folders;
-    const CompactText idPrefix("xtream:");
     for (size_t i = 0; i < order.size(); ++i) {
         // Sorted order reads the records at random: fetch the next ones ahead.
         if (i + 8 < order.size()) {
@@ -628,19 +625,20 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
             out.unknownCategories.append(LiveCategory{entry.id, entry.name, 0, false});
         }
         LiveChannel &channel = out.channels.emplace_back();
-        const QByteArray number = QByteArray::number(p.streamId);
-        channel.id = CompactText::withPrefix(idPrefix, std::string_view(number.constData(), size_t(number.size())));
-        channel.streamId = p.streamId;
-        channel.name = std::move(p.name);
-        channel.categoryId = entry.compactId;
-        channel.categoryName = entry.compactName;
-        channel.logo = folders.text(p.logo);
-        channel.streamUrl = folders.text(p.url);
-        channel.sourceType = LiveSourceType::xtream;
+        const QString id = QLatin1StringView("xtream:") + QString::number(p.streamId);
+        LiveChannelTexts texts;
+        texts.id = id;
+        texts.name = p.name;
+        texts.logo = parts->folded(p.logo);
+        texts.streamUrl = parts->folded(p.url);
         if (!p.epg.isEmpty())
-            channel.epgChannelId = std::move(p.epg);
-        channel.headers = shared->headers;
-        channel.setXtreamStream(shared, std::move(p.direct), p.extension, p.streamType, p.archive, p.adult);
+            texts.epgChannelId = LiveTextInput(p.epg);
+        channel.setTexts(parts, texts);
+        channel.setStreamId(p.streamId);
+        channel.setCategoryId(entry.compactId);
+        channel.setCategoryName(entry.compactName);
+        channel.setSourceType(LiveSourceType::xtream);
+        channel.setXtreamStream(std::move(p.direct), p.extension, p.streamType, p.archive, p.adult);
     }
     out.counts.reserve(qsizetype(categories.entries.size()));
     for (const CategoryEntry &entry : categories.entries)

@@ -270,12 +270,12 @@ LogoMetrics channelLogoMetrics(double size) { return {std::max(0.35 * size, 10.0
 
 qint64 stableLiveChannelFavoriteId(const LiveChannel &channel)
 {
-    if (channel.streamId && *channel.streamId > 0)
-        return *channel.streamId;
+    if (channel.streamId() && *channel.streamId() > 0)
+        return *channel.streamId();
     quint64 value = 2166136261u;
-    if (channel.id.isEmpty())
+    if (channel.id().isEmpty())
         return qint64(value);
-    const QString id = channel.id.toString();
+    const QString id = channel.id().toString();
     for (const QChar c : id)
         value = ((value ^ c.unicode()) * 16777619u) & 0x7FFFFFFFu;
     return value == 0 ? 1 : qint64(value);
@@ -307,16 +307,20 @@ QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favo
         if (url.isEmpty())
             continue;
         LiveChannel c;
-        c.id = QStringLiteral("favorite:") + QString::number(favorite.id);
+        const QString id = QStringLiteral("favorite:") + QString::number(favorite.id);
+        LiveChannelTexts texts;
+        texts.id = id;
+        texts.name = favorite.name;
+        texts.logo = favorite.logo;
+        texts.streamUrl = url;
+        if (favorite.epgChannelId)
+            texts.epgChannelId = LiveTextInput(*favorite.epgChannelId);
+        c.setTexts(nullptr, texts);
         if (favorite.id >= 1)
-            c.streamId = favorite.id;
-        c.name = favorite.name;
-        c.categoryId = LiveTvIds::favorites;
-        c.categoryName = favoritesLabel;
-        c.logo = favorite.logo;
-        c.streamUrl = url;
-        c.sourceType = LiveSourceType::m3u;
-        c.epgChannelId = favorite.epgChannelId;
+            c.setStreamId(favorite.id);
+        c.setCategoryId(LiveTvIds::favorites);
+        c.setCategoryName(favoritesLabel);
+        c.setSourceType(LiveSourceType::m3u);
         LiveStreamVariant variant;
         variant.id = QStringLiteral("favorite_") + QString::number(favorite.id) + QStringLiteral("_auto");
         variant.url = url;
@@ -387,7 +391,7 @@ QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &
         return state.visibleChannels();
     QList<LiveChannel> out;
     for (const LiveChannel &channel : state.channels()) {
-        if (channel.categoryId == activeCategoryId)
+        if (channel.categoryId() == activeCategoryId)
             out.append(channel);
     }
     return out;
@@ -415,8 +419,8 @@ KeyedText mobilePanelTitle(const LiveTvViewState &state)
         return {QStringLiteral("search_results"), QStringLiteral("Search Results")};
     if (state.selectedCategoryId == LiveTvIds::favorites)
         return {QStringLiteral("favorites"), QStringLiteral("Favorites")};
-    if (const LiveChannel *selected = state.selectedChannel(); selected && !selected->categoryName.isEmpty())
-        return {QString(), selected->categoryName};
+    if (const LiveChannel *selected = state.selectedChannel(); selected && !selected->categoryName().isEmpty())
+        return {QString(), selected->categoryName()};
     return {QStringLiteral("channels"), QStringLiteral("Channels")};
 }
 
@@ -489,7 +493,7 @@ std::optional<QString> topBarProgramDetails(const LiveChannel *channel)
 QString topBarFactsLine(const LiveChannel *channel, const QString &sourceName)
 {
     QStringList parts;
-    const QString category = channel ? channel->categoryName.toString().trimmed() : QString();
+    const QString category = channel ? channel->categoryName().toString().trimmed() : QString();
     if (!category.isEmpty())
         parts.append(category);
     if (auto program = topBarProgramDetails(channel))

@@ -11,10 +11,10 @@ constexpr quint32 contextMenuUsage = 0x00070065;
 
 int indexOfChannel(const QList<LiveChannel> &channels, const QString &id, int hint)
 {
-    if (hint >= 0 && hint < channels.size() && channels.at(hint).id == id)
+    if (hint >= 0 && hint < channels.size() && channels.at(hint).id() == id)
         return hint;
     for (int i = 0; i < channels.size(); ++i) {
-        if (channels.at(i).id == id)
+        if (channels.at(i).id() == id)
             return i;
     }
     return -1;
@@ -92,7 +92,7 @@ std::optional<LiveTvRemoteCommands> LiveTvRemoteCursor::favoriteShortcut(const T
     commands.handled = true;
     if (const LiveChannel *channel = favoriteShortcutChannel(context)) {
         commands.registerInteraction = true;
-        commands.favoriteSheetChannelId = channel->id;
+        commands.favoriteSheetChannelId = channel->id();
     }
     return commands;
 }
@@ -198,7 +198,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::fireLongPress(const LiveTvRemoteContext
     if (context.tvFullscreenOpen || context.focused != LiveTvFocusRegion::channels)
         return commands;
     if (const LiveChannel *channel = favoriteShortcutChannel(context))
-        commands.favoriteSheetChannelId = channel->id;
+        commands.favoriteSheetChannelId = channel->id();
     m_armedChannelId.reset();
     commands.registerInteraction = true;
     return commands;
@@ -270,7 +270,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::move(int dx, int dy, const LiveTvRemote
         if (position < 0)
             return commands;
         const int next = std::clamp(position + dy, 0, int(channels.size()) - 1);
-        const QString id = channels.at(next).id;
+        const QString id = channels.at(next).id();
         commands.cursorChanged = m_channelCursorId != id;
         m_channelCursorId = id;
         m_channelIndexHint = next;
@@ -312,16 +312,16 @@ LiveTvRemoteCommands LiveTvRemoteCursor::activate(const LiveTvRemoteContext &con
         if (position < 0)
             return commands;
         const LiveChannel &channel = channels.at(position);
-        m_channelCursorId = channel.id;
-        const bool playing = state.selectedChannelId == channel.id && (state.isVideoVisible || state.isPlayerLoading);
-        if (playing && m_armedChannelId == channel.id) {
+        m_channelCursorId = channel.id();
+        const bool playing = state.selectedChannelId == channel.id() && (state.isVideoVisible || state.isPlayerLoading);
+        if (playing && m_armedChannelId == channel.id()) {
             commands.openFullscreen = true;
         } else if (playing) {
             commands.showTopBar = true;
         } else {
-            commands.playChannelId = channel.id;
+            commands.playChannelId = channel.id();
         }
-        m_armedChannelId = channel.id;
+        m_armedChannelId = channel.id();
         if (commands.openFullscreen)
             m_armedChannelId.reset();
         return commands;
@@ -391,8 +391,8 @@ LiveTvRemoteCommands LiveTvRemoteCursor::categoryActivated(const LiveCategory &c
 
 LiveTvRemoteCommands LiveTvRemoteCursor::channelCursor(const LiveChannel &channel)
 {
-    const bool changed = m_channelCursorId != channel.id;
-    m_channelCursorId = channel.id;
+    const bool changed = m_channelCursorId != channel.id();
+    m_channelCursorId = channel.id();
     LiveTvRemoteCommands commands = requestPanelFocus(LiveTvFocusRegion::channels);
     commands.cursorChanged = changed;
     return commands;
@@ -401,7 +401,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::channelCursor(const LiveChannel &channe
 LiveTvRemoteCommands LiveTvRemoteCursor::channelActivated(const LiveChannel &channel)
 {
     LiveTvRemoteCommands commands = channelCursor(channel);
-    commands.playChannelId = channel.id;
+    commands.playChannelId = channel.id();
     return commands;
 }
 
@@ -423,7 +423,7 @@ void LiveTvRemoteCursor::ensureCursorIds(const LiveTvViewState &state, const QLi
     if (state.selectedChannelId && state.selectedVisibleChannelIndex() >= 0)
         m_channelCursorId = state.selectedChannelId;
     else
-        m_channelCursorId = visible.first().id;
+        m_channelCursorId = visible.first().id();
 }
 
 std::optional<QString> LiveTvRemoteCursor::syncSelectedCategoryIfNeeded(const LiveTvViewState &state,
@@ -479,7 +479,7 @@ QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &st
             return state.favoriteChannels();
         QList<LiveChannel> channels;
         for (const LiveChannel &channel : state.channels()) {
-            if (channel.categoryId == id)
+            if (channel.categoryId() == id)
                 channels.append(channel);
         }
         return channels;
@@ -524,7 +524,7 @@ const LiveChannel *LiveTvRemoteCursor::favoriteShortcutChannel(const LiveTvRemot
         const int index = indexOfChannel(channels, *m_channelCursorId, m_channelIndexHint);
         if (index >= 0) {
             // The channel lives in the view state's lists; find it there so the pointer stays valid.
-            const QString id = channels.at(index).id;
+            const QString id = channels.at(index).id();
             if (const LiveChannel *found = findLiveChannel(context.state->channels(), id))
                 return found;
             if (const LiveChannel *found = findLiveChannel(context.state->favoriteChannels(), id))

@@ -219,13 +219,13 @@ QString LiveTvScreenState::catalogErrorMessage() const { return m_state.catalogE
 QString LiveTvScreenState::selectedChannelName() const
 {
     const LiveChannel *c = m_state.selectedChannel();
-    return c ? c->name.toString() : QString();
+    return c ? c->name().toString() : QString();
 }
 
 QString LiveTvScreenState::selectedChannelLogo() const
 {
     const LiveChannel *c = m_state.selectedChannel();
-    return c ? c->logo.toString() : QString();
+    return c ? c->logo().toString() : QString();
 }
 
 bool LiveTvScreenState::isSelectedChannelFavorite() const
@@ -485,7 +485,7 @@ void LiveTvScreenState::mobileChannelTapped(int row)
 {
     if (!m_controller || row < 0 || row >= m_shownChannels.size())
         return;
-    const QString id = m_shownChannels.at(row).id;
+    const QString id = m_shownChannels.at(row).id();
     m_mobileScroll.noteTapped(m_state, id);
     m_controller->playChannel(id);
 }
@@ -579,7 +579,7 @@ void LiveTvScreenState::run(const LiveTvRemoteCommands &c)
         controller->showTopBar();
     if (c.favoriteSheetChannelId) {
         if (const LiveChannel *channel = findChannel(*c.favoriteSheetChannelId))
-            emit favoriteSheetRequested(channel->id, channel->name, isFavoriteChannel(*channel, m_favoriteIds));
+            emit favoriteSheetRequested(channel->id(), channel->name(), isFavoriteChannel(*channel, m_favoriteIds));
     }
     if (c.focusRegion) {
         m_focused = *c.focusRegion;
@@ -685,13 +685,13 @@ void LiveTvScreenState::requestFavoriteSheet(const QString &channelId)
     if (!channel)
         return;
     m_cursor.clearArmed();
-    emit favoriteSheetRequested(channel->id, channel->name, isFavoriteChannel(*channel, m_favoriteIds));
+    emit favoriteSheetRequested(channel->id(), channel->name(), isFavoriteChannel(*channel, m_favoriteIds));
 }
 
 void LiveTvScreenState::channelLongPressed(int row)
 {
     if (row >= 0 && row < m_shownChannels.size())
-        requestFavoriteSheet(m_shownChannels.at(row).id);
+        requestFavoriteSheet(m_shownChannels.at(row).id());
 }
 
 bool LiveTvScreenState::isChannelFavorite(const QString &channelId) const
@@ -727,10 +727,10 @@ void LiveTvScreenState::toggleFavorite(const QString &channelId)
         return;
     LegacyLiveChannel legacy;
     legacy.id = stableLiveChannelFavoriteId(*channel);
-    legacy.name = channel->name;
-    legacy.logo = channel->logo;
-    legacy.streamUrl = channel->streamUrl;
-    legacy.epgChannelId = channel->epgChannelId;
+    legacy.name = channel->name();
+    legacy.logo = channel->logo();
+    legacy.streamUrl = channel->streamUrl();
+    legacy.epgChannelId = channel->epgChannelId();
     QCoro::Task<> toggling = toggleLiveFavorite(m_favorites, std::move(legacy), QPointer<LiveTvScreenState>(this));
     Q_UNUSED(toggling)
 }

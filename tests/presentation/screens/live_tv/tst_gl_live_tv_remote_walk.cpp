@@ -271,7 +271,7 @@ private slots:
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->selectedCategoryId() == QStringLiteral("__favorites__"); }, 3000));
         QCOMPARE(state->channels()->rowCount(), 1);
-        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Bravo News"));
+        QCOMPARE(state->channels()->channels().first().name(), QStringLiteral("Bravo News"));
         host.screenshot(QStringLiteral("live_tv_walk_favorites") + suffix);
 
         // And removes it again.
@@ -323,7 +323,7 @@ private slots:
         host.key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return live->searchQuery() == QStringLiteral("alpha"); }, 3000));
         QVERIFY(waitFor([&] { return state->channels()->rowCount() == 1; }, 3000));
-        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Alpha News"));
+        QCOMPARE(state->channels()->channels().first().name(), QStringLiteral("Alpha News"));
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("tvChannelsPanel"); }, 3000));
         QCOMPARE(host.item(QStringLiteral("liveSearchText"))->property("text").toString(), QStringLiteral("alpha"));
         host.screenshot(QStringLiteral("live_tv_walk_search") + suffix);
@@ -367,7 +367,7 @@ private slots:
         host.screenshot(QStringLiteral("live_tv_walk_mobile") + suffix);
 
         // A long press on Bravo: the sheet; its action adds the channel.
-        const QString bravo = state->channels()->channels().at(1).id;
+        const QString bravo = state->channels()->channels().at(1).id();
         longPress(host, rowOf(list, "channelId", bravo));
         QVERIFY(waitFor([&] { return shown(host, QStringLiteral("favoriteSheetAction")); }, 3000));
         QCOMPARE(host.item(QStringLiteral("favoriteSheetTitle"))->property("text").toString(),
@@ -382,7 +382,7 @@ private slots:
         tap(host, rowOf(chips, "categoryId", QStringLiteral("__favorites__")));
         QVERIFY(waitFor([&] { return live->selectedCategoryId() == QStringLiteral("__favorites__"); }, 3000));
         QCOMPARE(state->channels()->rowCount(), 1);
-        QCOMPARE(state->channels()->channels().first().name, QStringLiteral("Bravo News"));
+        QCOMPARE(state->channels()->channels().first().name(), QStringLiteral("Bravo News"));
         QTest::qWait(300);
         host.screenshot(QStringLiteral("live_tv_walk_mobile_favorites") + suffix);
 

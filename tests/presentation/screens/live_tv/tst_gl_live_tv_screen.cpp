@@ -78,8 +78,8 @@ bool waitForColour(const QuickTestHost &host, QQuickItem *item, int timeoutMs)
 QString idOf(LiveTvScreenState *state, const QString &name)
 {
     for (const LiveChannel &c : state->viewState().channels()) {
-        if (c.name == name)
-            return c.id;
+        if (c.name() == name)
+            return c.id();
     }
     return {};
 }

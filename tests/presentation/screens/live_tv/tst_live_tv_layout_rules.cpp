@@ -14,12 +14,12 @@ namespace {
 LiveChannel channel(const QString &id, const QString &category, std::optional<qint64> streamId = {})
 {
     LiveChannel c;
-    c.id = id;
-    c.name = QStringLiteral("Channel ") + id;
-    c.categoryId = category;
-    c.categoryName = category.toUpper();
-    c.streamId = streamId;
-    c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
+    c.setId(id);
+    c.setName(QStringLiteral("Channel ") + id);
+    c.setCategoryId(category);
+    c.setCategoryName(category.toUpper());
+    c.setStreamId(streamId);
+    c.setStreamUrl(QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8"));
     return c;
 }
 
@@ -49,7 +49,7 @@ QStringList ids(const QList<LiveChannel> &list)
 {
     QStringList out;
     for (const auto &c : list)
-        out << c.id;
+        out << c.id();
     return out;
 }
 

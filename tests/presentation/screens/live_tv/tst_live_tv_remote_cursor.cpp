@@ -18,10 +18,10 @@ using K = TvLogicalKey;
 LiveChannel channel(const QString &id, const QString &category)
 {
     LiveChannel c;
-    c.id = id;
-    c.name = QStringLiteral("Channel ") + id;
-    c.categoryId = category;
-    c.streamUrl = QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8");
+    c.setId(id);
+    c.setName(QStringLiteral("Channel ") + id);
+    c.setCategoryId(category);
+    c.setStreamUrl(QStringLiteral("http://tv.example/") + id + QStringLiteral(".m3u8"));
     return c;
 }
 
@@ -541,7 +541,7 @@ private slots:
         cursor.setCategoryCursor(QStringLiteral("sports"));
         const QList<LiveChannel> sports = LiveTvRemoteCursor::displayChannels(state, column, 3);
         QCOMPARE(sports.size(), 2);
-        QCOMPARE(sports.first().id, QStringLiteral("c"));
+        QCOMPARE(sports.first().id(), QStringLiteral("c"));
         // Once the selection is in the column, the visible channels.
         state = state.copyWith({.selectedCategoryId = QStringLiteral("news")});
         QVERIFY(!cursor.syncSelectedCategoryIfNeeded(state, column));

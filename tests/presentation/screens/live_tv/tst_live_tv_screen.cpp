@@ -208,7 +208,7 @@ private slots:
 
         // A tapped tile plays; the category chip narrows the list.
         QMetaObject::invokeMethod(state, "mobileChannelTapped", Q_ARG(int, 2));
-        QTRY_COMPARE(state->selectedChannelId(), state->channels()->channels().at(2).id);
+        QTRY_COMPARE(state->selectedChannelId(), state->channels()->channels().at(2).id());
         QMetaObject::invokeMethod(state, "mobileCategorySelected", Q_ARG(QString, QStringLiteral("__favorites__")));
         QTRY_COMPARE(state->channels()->count(), 0);
         QTRY_VERIFY(shown(host, QStringLiteral("mobileEmptyText")));

@@ -15,6 +15,28 @@ using LiveTvTest::waitOrThrow;
 namespace {
 
 // JSON written with single quotes, so that tests need no escaped or raw literals.
+// Every field of each variant, one line each.
+QStringList variantTexts(const QList<LiveStreamVariant> &variants)
+{
+    QStringList out;
+    for (const LiveStreamVariant &v : variants) {
+        QStringList fields{v.id,
+                           v.url,
+                           v.label,
+                           v.qualityLabel.value_or(QStringLiteral("-")),
+                           v.codecLabel.value_or(QStringLiteral("-")),
+                           liveStreamFormatHintName(v.formatHint),
+                           QString::number(v.isDefault),
+                           QString::number(v.isFallback)};
+        for (const auto &header : v.headers)
+            fields << header.first + QLatin1Char('=') + header.second;
+        for (const auto &entry : v.metadata)
+            fields << entry.first + QLatin1Char('=') + entry.second.toString();
+        out << fields.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QByteArray j(const char *text)
 {
     QByteArray out(text);
@@ -260,6 +282,21 @@ private Q_SLOTS:
             "{'stream_id':1,'sources':[[[[[[['http://deep/7']]]]]],[[[[['http://deep/6']]]]]]}"))
                                   << QStringList{"http://deep/6"};
         QTest::newRow("number payload") << (j("{'stream_id':1,'direct_source':42}")) << QStringList{};
+        QTest::newRow("URL of every plain part")
+            << (j("{'stream_id':1,'direct_source':'HTTP://Cdn-1.Example:8080/a%20b/c.m3u8?x=1&y=(2)#f?g'}"))
+            << QStringList{"HTTP://Cdn-1.Example:8080/a%20b/c.m3u8?x=1&y=(2)#f?g"};
+        QTest::newRow("space in the path") << (j("{'stream_id':1,'direct_source':'http://x.example/a b.ts'}"))
+                                           << QStringList{"http://x.example/a b.ts"};
+        QTest::newRow("host outside ASCII") << (j("{'stream_id':1,'direct_source':'http://ex\u00e4mple.tv/x'}"))
+                                            << QStringList{"http://ex\u00e4mple.tv/x"};
+        QTest::newRow("port out of range")
+            << (j("{'stream_id':1,'direct_source':'http://x.example:70000/y'}")) << QStringList{};
+        QTest::newRow("user info") << (j("{'stream_id':1,'stream_source':'rtsp://u:p@cam.example/s'}"))
+                                   << QStringList{"rtsp://u:p@cam.example/s"};
+        QTest::newRow("no authority") << (j("{'stream_id':1,'direct_source':'http:x.example/y'}"))
+                                      << QStringList{"http:x.example/y"};
+        QTest::newRow("byte-order mark") << (j("{'stream_id':1,'direct_source':'\ufeffhttp://b.example/x.ts\u00a0'}"))
+                                         << QStringList{"http://b.example/x.ts"};
     }
     void directSourcePayloads()
     {
@@ -273,6 +310,23 @@ private Q_SLOTS:
         QCOMPARE(actual, urls);
         for (qsizetype i = 0; i < variants.size(); ++i)
             QCOMPARE(variants[i].isDefault, i == 0);
+
+        // The stream as a channel: its direct variants, then its path variants, merged; its
+        // stream URL the first variant's.
+        const JsonDocument list = JsonDocument::parse("[" + stream + "]");
+        const JsonDocument pathOnly = JsonDocument::parse(j("[{'stream_id':1}]"));
+        const QList<LiveChannel> channels = xtreamLiveChannelsFromJson(list.root(), XtreamLiveSourceConfig(), {});
+        const QList<LiveChannel> plain = xtreamLiveChannelsFromJson(pathOnly.root(), XtreamLiveSourceConfig(), {});
+        QCOMPARE(channels.size(), 1);
+        const QList<LiveStreamVariant> direct =
+            parseXtreamDirectSourceVariants(document.root(), plain.first().headers());
+        const QList<LiveStreamVariant> expected = mergeLiveStreamVariants(direct + plain.first().streamVariants());
+        QCOMPARE(variantTexts(channels.first().streamVariants()), variantTexts(expected));
+        QCOMPARE(channels.first().streamVariantCount(), expected.size());
+        QCOMPARE(channels.first().streamUrl().toString(), expected.first().url);
+        // A new stream URL leaves the variants as they were.
+        const LiveChannel moved = channels.first().copyWith(QStringLiteral("http://moved.example/x.ts"));
+        QCOMPARE(variantTexts(moved.streamVariants()), variantTexts(expected));
     }
 
     void qualityFromNameNotPassword_data()

@@ -199,6 +199,15 @@ quint8 LiveLoadParts::folderOf(std::string_view asciiFolder)
     return quint8(folders.size());
 }
 
+quint8 LiveLoadParts::addFolder(std::string_view folder)
+{
+    for (const char c : folder) {
+        if (uchar(c) >= 0x80)
+            return 0;
+    }
+    return folder.empty() ? 0 : folderOf(folder);
+}
+
 namespace {
 
 // A short folder saves less than the byte that names it costs to look up.
@@ -377,6 +386,7 @@ LiveChannel::LiveChannel(const LiveChannel &other) noexcept
     , m_m3uHasTvgId(other.m_m3uHasTvgId)
     , m_m3uHasRawName(other.m_m3uHasRawName)
     , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
+    , m_xtreamDirectUrl(other.m_xtreamDirectUrl)
 {
     LiveChannelTextBlock::retain(m_texts);
 }
@@ -400,6 +410,7 @@ LiveChannel::LiveChannel(LiveChannel &&other) noexcept
     , m_m3uHasTvgId(other.m_m3uHasTvgId)
     , m_m3uHasRawName(other.m_m3uHasRawName)
     , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
+    , m_xtreamDirectUrl(other.m_xtreamDirectUrl)
 {}
 
 LiveChannel &LiveChannel::operator=(const LiveChannel &other) noexcept
@@ -433,6 +444,7 @@ LiveChannel &LiveChannel::operator=(LiveChannel &&other) noexcept
     m_m3uHasTvgId = other.m_m3uHasTvgId;
     m_m3uHasRawName = other.m_m3uHasRawName;
     m_m3uOwnTvgName = other.m_m3uOwnTvgName;
+    m_xtreamDirectUrl = other.m_xtreamDirectUrl;
     return *this;
 }
 
@@ -494,7 +506,13 @@ void LiveChannel::rewriteText(Field field, const std::optional<QString> &value)
 void LiveChannel::setId(const QString &id) { rewriteText(fId, id); }
 void LiveChannel::setName(const QString &name) { rewriteText(fName, name); }
 void LiveChannel::setLogo(const QString &logo) { rewriteText(fLogo, logo); }
-void LiveChannel::setStreamUrl(const QString &url) { rewriteText(fStreamUrl, url); }
+void LiveChannel::setStreamUrl(const QString &url)
+{
+    // A direct variant made from the stream URL keeps the URL it had.
+    if (m_xtreamDirectUrl)
+        materialise();
+    rewriteText(fStreamUrl, url);
+}
 void LiveChannel::setEpgChannelId(const std::optional<QString> &epgChannelId)
 {
     rewriteText(fEpg, epgChannelId);
@@ -540,6 +558,7 @@ void LiveChannel::materialise()
     out.metadata = metadata();
     m_extras = std::make_shared<const Extras>(std::move(out));
     m_derived = Derived::none;
+    m_xtreamDirectUrl = false;
 }
 
 void LiveChannel::setStreamVariants(QList<LiveStreamVariant> variants)
@@ -560,9 +579,10 @@ void LiveChannel::setMetadata(LiveMetadata metadata)
 }
 
 void LiveChannel::setXtreamStream(QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
-                                  bool tvArchive, bool isAdult)
+                                  bool tvArchive, bool isAdult, bool directUrl)
 {
     m_derived = m_load ? Derived::xtream : Derived::none;
+    m_xtreamDirectUrl = directUrl && directVariants.isEmpty();
     if (directVariants.isEmpty()) {
         m_extras.reset();
     } else {
@@ -623,6 +643,25 @@ QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
     return {std::move(hls), std::move(tsVariant)};
 }
 
+LiveStreamVariant LiveChannel::xtreamDirectUrlVariant() const
+{
+    static const QString label = QStringLiteral("Direct Source 1");
+    static const LiveMetadata metadata{{QStringLiteral("strategy"), QStringLiteral("direct_source")}};
+    const QString url = streamUrl().toString();
+    LiveStreamVariant v;
+    v.id = QLatin1StringView("direct_") + QString::number(m_streamId) + QLatin1StringView("_0");
+    v.url = url;
+    v.label = label;
+    v.qualityLabel = detectPlainQualityLabel(QString(), url);
+    v.codecLabel = detectM3uCodecLabel(QString(), url);
+    v.formatHint = inferLiveStreamFormatHint(url);
+    v.headers = m_load->headers;
+    v.isDefault = true;
+    v.isFallback = false;
+    v.metadata = metadata;
+    return v;
+}
+
 LiveStreamVariant LiveChannel::m3uAutoVariant() const
 {
     static const QString autoLabel = QStringLiteral("Auto");
@@ -664,6 +703,8 @@ QList<LiveStreamVariant> LiveChannel::streamVariants() const
     case Derived::m3u: return {m3uAutoVariant()};
     case Derived::xtream: break;
     }
+    if (m_xtreamDirectUrl)
+        return mergeLiveStreamVariants(QList<LiveStreamVariant>{xtreamDirectUrlVariant()} + xtreamPathVariants());
     if (explicitVariants().isEmpty())
         return xtreamPathVariants();
     return mergeLiveStreamVariants(explicitVariants() + xtreamPathVariants());
@@ -676,7 +717,7 @@ qsizetype LiveChannel::streamVariantCount() const
     case Derived::m3u: return 1;
     case Derived::xtream: break;
     }
-    if (explicitVariants().isEmpty())
+    if (explicitVariants().isEmpty() && !m_xtreamDirectUrl)
         return 2;
     return streamVariants().size();
 }

@@ -275,6 +275,9 @@ struct LiveLoadParts {
     // `text` as a tail after its folder (up to its last '/'), the folder kept once per load.
     [[nodiscard]] LiveTextInput folded(QStringView text);
     [[nodiscard]] LiveTextInput foldedUtf8(std::string_view text);
+    // The number of `folder` among the folders, added when new; 0 when it is not ASCII or the
+    // load has no room for it.
+    [[nodiscard]] quint8 addFolder(std::string_view folder);
 
 private:
     [[nodiscard]] quint8 folderOf(std::string_view asciiFolder);
@@ -358,9 +361,11 @@ public:
     // An Xtream stream of the load whose texts were set with setTexts(): its variants are
     // `directVariants` (already merged) followed by the two path variants of `streamId`,
     // merged; its metadata comes from the stream's fields. `streamType` is an index into the
-    // load's texts, or -1 when the stream object has no "stream_type".
+    // load's texts, or -1 when the stream object has no "stream_type". With `directUrl`, the
+    // stream's direct source is its URL text, which is the channel's stream URL: its one direct
+    // variant is made from that when asked.
     void setXtreamStream(QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
-                         bool tvArchive, bool isAdult);
+                         bool tvArchive, bool isAdult, bool directUrl = false);
 
     // The playlist entry numbered `entryNumber` of the load (its list location) whose texts were
     // set with setTexts(): its one variant is "Auto" of `streamUrl` (id "m3u_<n>_auto", labels
@@ -394,6 +399,7 @@ private:
     void rewriteText(Field field, const std::optional<QString> &value);
     [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
     [[nodiscard]] LiveStreamVariant m3uAutoVariant() const;
+    [[nodiscard]] LiveStreamVariant xtreamDirectUrlVariant() const;
     [[nodiscard]] const QList<LiveStreamVariant> &explicitVariants() const;
     [[nodiscard]] const LiveMetadata &explicitMetadata() const;
     [[nodiscard]] Extras extrasCopy() const;
@@ -420,6 +426,7 @@ private:
     bool m_m3uHasTvgId = false;
     bool m_m3uHasRawName = false;
     bool m_m3uOwnTvgName = false;
+    bool m_xtreamDirectUrl = false;
 };
 
 struct LiveCategory {

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -325,8 +327,8 @@ struct StreamFields {
     std::optional<JsonValue> archive;
     std::optional<JsonValue> adult;
     std::optional<JsonValue> streamType;
-    // One of the keys a direct source is looked for under holds something worth reading.
-    bool maySource = false;
+    // The members a direct source is looked for under, in the order they are tried.
+    std::array<std::optional<JsonValue>, 8> sources;
 };
 
 void take(std::optional<JsonValue> &slot, const JsonValue &value)
@@ -335,20 +337,8 @@ void take(std::optional<JsonValue> &slot, const JsonValue &value)
         slot = value;
 }
 
-// True unless the value is null or a text that trims to nothing.
-bool mayBePayload(const JsonValue &value)
-{
-    if (value.is_null())
-        return false;
-    std::string_view s;
-    if (value.get_string().get(s) != simdjson::SUCCESS)
-        return true;
-    for (const char c : s) {
-        if (!isAsciiBlank(c))
-            return true;
-    }
-    return false;
-}
+// Indices into StreamFields::sources.
+enum SourceKey : quint8 { sDirectSource, sStreamSource, sStreamUrl, sSource, sSources, sLinks, sM3u8, sUrl };
 
 StreamFields readFields(const simdjson::dom::object &object)
 {
@@ -358,25 +348,25 @@ StreamFields readFields(const simdjson::dom::object &object)
         switch (key.size()) {
         case 3:
             if (key == "url")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sUrl], field.value);
             break;
         case 4:
             if (key == "name")
                 take(f.name, field.value);
             else if (key == "m3u8")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sM3u8], field.value);
             break;
         case 5:
             if (key == "links")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sLinks], field.value);
             break;
         case 6:
             if (key == "source")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sSource], field.value);
             break;
         case 7:
             if (key == "sources")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sSources], field.value);
             break;
         case 8:
             if (key == "is_adult")
@@ -390,7 +380,7 @@ StreamFields readFields(const simdjson::dom::object &object)
             if (key == "tv_archive")
                 take(f.archive, field.value);
             else if (key == "stream_url")
-                f.maySource = f.maySource || mayBePayload(field.value);
+                take(f.sources[sStreamUrl], field.value);
             break;
         case 11:
             if (key == "category_id")
@@ -401,8 +391,10 @@ StreamFields readFields(const simdjson::dom::object &object)
                 take(f.streamType, field.value);
             break;
         case 13:
-            if (key == "direct_source" || key == "stream_source")
-                f.maySource = f.maySource || mayBePayload(field.value);
+            if (key == "direct_source")
+                take(f.sources[sDirectSource], field.value);
+            else if (key == "stream_source")
+                take(f.sources[sStreamSource], field.value);
             break;
         case 14:
             if (key == "epg_channel_id")
@@ -418,19 +410,223 @@ StreamFields readFields(const simdjson::dom::object &object)
     return f;
 }
 
-// One entry per distinct text of a repeated member, keyed by the reply's own bytes.
+// `s` trimmed as trimText trims it, as UTF-8. ASCII white space is cut from the bytes; a text
+// with anything outside ASCII at an edge (a Unicode space, a byte-order mark) is trimmed as
+// UTF-16 into `scratch`.
+std::string_view trimmedBytes(std::string_view s, std::string &scratch)
+{
+    while (!s.empty() && isAsciiBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isAsciiBlank(s.back()))
+        s.remove_suffix(1);
+    if (s.empty() || ((uchar(s.front()) | uchar(s.back())) & 0x80) == 0)
+        return s;
+    const QByteArray utf8 = trimText(toQString(s)).toUtf8();
+    scratch.assign(utf8.constData(), size_t(utf8.size()));
+    return scratch;
+}
+
+// The text trimmedText() makes of a member, as UTF-8 (in `scratch` where it had to be made).
+std::string_view trimmedTextBytes(const std::optional<JsonValue> &value, std::string &scratch,
+                                  std::string_view fallback = {})
+{
+    if (!value)
+        return fallback;
+    std::string_view s;
+    if (value->get_string().get(s) == simdjson::SUCCESS) {
+        if (s == "null")
+            return trimmedBytes(fallback, scratch);
+        return trimmedBytes(s, scratch);
+    }
+    const QByteArray utf8 = trimText(parseString(*value, toQString(fallback))).toUtf8();
+    scratch.assign(utf8.constData(), size_t(utf8.size()));
+    return scratch;
+}
+
+// parseInt, without a QString for a text of plain digits.
+qint64 integerOf(const JsonValue &value)
+{
+    std::string_view s;
+    if (value.get_string().get(s) == simdjson::SUCCESS && !s.empty() && s.size() <= 18) {
+        qint64 n = 0;
+        bool digits = true;
+        for (const char c : s) {
+            digits = digits && c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (digits)
+            return n;
+    }
+    return parseInt(value);
+}
+
+bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool equalsLowered(std::string_view s, std::string_view lower)
+{
+    if (s.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? char(s[i] + 32) : s[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// looksLikePlayableUrl() of a text of a plain shape, read from its bytes: "<scheme>://<host>
+// [:<port>]" then path, query and fragment of characters a URL holds as they are. None for any
+// other text (QUrl decides those).
+std::optional<bool> plainPlayableUrl(std::string_view s)
+{
+    const size_t colon = s.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view scheme = s.substr(0, colon);
+    if (!equalsLowered(scheme, "http") && !equalsLowered(scheme, "https") && !equalsLowered(scheme, "rtmp")
+        && !equalsLowered(scheme, "rtsp")) {
+        // Whatever QUrl makes of it, its scheme is none of these.
+        bool schemeChars = !scheme.empty();
+        for (const char c : scheme)
+            schemeChars = schemeChars && (isAsciiAlnum(c) || c == '+' || c == '-' || c == '.');
+        if (schemeChars)
+            return false;
+        return std::nullopt;
+    }
+    std::string_view rest = s.substr(colon + 1);
+    if (rest.substr(0, 2) != "//")
+        return std::nullopt;
+    rest.remove_prefix(2);
+    size_t end = 0;
+    while (end < rest.size() && rest[end] != '/' && rest[end] != '?' && rest[end] != '#')
+        ++end;
+    std::string_view host = rest.substr(0, end);
+    const size_t portColon = host.find(':');
+    if (portColon != std::string_view::npos) {
+        const std::string_view port = host.substr(portColon + 1);
+        if (port.empty() || port.size() > 5)
+            return std::nullopt;
+        int value = 0;
+        for (const char c : port) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + (c - '0');
+        }
+        if (value > 65535)
+            return std::nullopt;
+        host = host.substr(0, portColon);
+    }
+    // Labels of letters, digits and inner hyphens.
+    if (host.empty())
+        return std::nullopt;
+    size_t labelStart = 0;
+    for (size_t i = 0; i <= host.size(); ++i) {
+        if (i == host.size() || host[i] == '.') {
+            if (i == labelStart || host[labelStart] == '-' || host[i - 1] == '-')
+                return std::nullopt;
+            labelStart = i + 1;
+            continue;
+        }
+        if (!isAsciiAlnum(host[i]) && host[i] != '-')
+            return std::nullopt;
+    }
+    bool inFragment = false;
+    for (size_t i = end; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (isAsciiAlnum(c))
+            continue;
+        switch (c) {
+        case '-':
+        case '.':
+        case '_':
+        case '~':
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':
+        case ':':
+        case '@':
+        case '/':
+        case '?': continue;
+        case '%':
+            if (i + 2 >= rest.size() || !isHexDigit(rest[i + 1]) || !isHexDigit(rest[i + 2]))
+                return std::nullopt;
+            i += 2;
+            continue;
+        case '#':
+            if (inFragment)
+                return std::nullopt;
+            inFragment = true;
+            continue;
+        default: return std::nullopt;
+        }
+    }
+    return true;
+}
+
+// How a stream's direct-source members read: none (or a text that gives no URL), one URL text
+// (its variant is made on demand from the stream URL), or anything else (read in full).
+struct DirectSource {
+    enum Kind : quint8 { none, urlText, other } kind = none;
+    std::string_view url;
+};
+
+DirectSource directSourceOf(const StreamFields &f, std::string &scratch)
+{
+    for (const std::optional<JsonValue> &value : f.sources) {
+        if (!value || value->is_null())
+            continue;
+        std::string_view s;
+        if (value->get_string().get(s) != simdjson::SUCCESS)
+            return {DirectSource::other, {}};
+        const std::string_view text = trimmedBytes(s, scratch);
+        if (text.empty() || equalsLowered(text, "null"))
+            continue;
+        if (text.front() == '{' || text.front() == '[')
+            return {DirectSource::other, {}};
+        // The first payload decides, playable or not.
+        std::optional<bool> playable = plainPlayableUrl(text);
+        if (!playable)
+            playable = looksLikePlayableUrl(toQString(text));
+        return *playable ? DirectSource{DirectSource::urlText, text} : DirectSource{};
+    }
+    return {};
+}
+
+// One entry per distinct text of a repeated member, keyed by the reply's own bytes; the last
+// one found is tried first.
 struct TextTable {
     std::unordered_map<std::string_view, quint16> byBytes;
+    std::string_view lastBytes;
+    quint16 lastIndex = 0;
+    bool hasLast = false;
 
     quint16 indexOf(LiveLoadParts &parts, const std::optional<JsonValue> &value)
     {
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS && s != "null") {
+            if (hasLast && s == lastBytes)
+                return lastIndex;
             const auto it = byBytes.find(s);
-            if (it != byBytes.end())
-                return it->second;
-            const quint16 index = parts.intern(trimmedUtf8(s));
-            byBytes.emplace(s, index);
+            quint16 index = 0;
+            if (it != byBytes.end()) {
+                index = it->second;
+            } else {
+                index = parts.intern(trimmedUtf8(s));
+                byBytes.emplace(s, index);
+            }
+            lastBytes = s;
+            lastIndex = index;
+            hasLast = true;
             return index;
         }
         return parts.intern(trimmedText(value));
@@ -441,8 +637,8 @@ struct CategoryEntry {
     QString id;
     QString name;
     // The texts every channel of the category shares.
-    CompactText compactId;
-    CompactText compactName;
+    CompactTextCopier compactId;
+    CompactTextCopier compactName;
     qsizetype count = 0;
     bool known = false;
     bool listed = false;
@@ -450,11 +646,14 @@ struct CategoryEntry {
 
 struct CategoryTable {
     const QHash<QString, QString> &names;
-    std::unordered_map<std::string_view, qsizetype> byBytes;
-    QHash<QString, qsizetype> byId;
+    std::unordered_map<std::string_view, quint32> byBytes;
+    QHash<QString, quint32> byId;
     std::vector<CategoryEntry> entries;
+    std::string_view lastBytes;
+    quint32 lastIndex = 0;
+    bool hasLast = false;
 
-    qsizetype indexOfId(const QString &id)
+    quint32 indexOfId(const QString &id)
     {
         const auto it = byId.constFind(id);
         if (it != byId.constEnd())
@@ -466,24 +665,32 @@ struct CategoryTable {
         entry.known = known != names.constEnd();
         const QString name = entry.known ? trimText(*known) : QString();
         entry.name = name.isEmpty() ? uncategorized : name;
-        entry.compactId = CompactText(entry.id);
-        entry.compactName = CompactText(entry.name);
+        entry.compactId = CompactTextCopier(CompactText(entry.id));
+        entry.compactName = CompactTextCopier(CompactText(entry.name));
         entries.push_back(std::move(entry));
-        byId.insert(id, qsizetype(entries.size()) - 1);
-        return qsizetype(entries.size()) - 1;
+        byId.insert(id, quint32(entries.size() - 1));
+        return quint32(entries.size() - 1);
     }
 
-    qsizetype indexOf(const std::optional<JsonValue> &value)
+    quint32 indexOf(const std::optional<JsonValue> &value)
     {
         static const QString fallbackId = QStringLiteral("uncategorized");
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS) {
+            if (hasLast && s == lastBytes)
+                return lastIndex;
             const auto it = byBytes.find(s);
-            if (it != byBytes.end())
-                return it->second;
-            QString id = s == "null" ? QString() : trimmedUtf8(s);
-            const qsizetype index = indexOfId(id.isEmpty() ? fallbackId : id);
-            byBytes.emplace(s, index);
+            quint32 index = 0;
+            if (it != byBytes.end()) {
+                index = it->second;
+            } else {
+                QString id = s == "null" ? QString() : trimmedUtf8(s);
+                index = indexOfId(id.isEmpty() ? fallbackId : id);
+                byBytes.emplace(s, index);
+            }
+            lastBytes = s;
+            lastIndex = index;
+            hasLast = true;
             return index;
         }
         const QString id = trimText(value ? parseString(*value) : QString());
@@ -491,8 +698,9 @@ struct CategoryTable {
     }
 };
 
-// Lower-case sort keys of all names in one buffer; the first four code units packed so that
-// most comparisons never touch the buffer.
+// Sort keys of all names in one buffer of lower-cased UTF-8 whose byte order is the order of
+// the lower-cased names' UTF-16 code units; the first eight bytes packed so that most
+// comparisons never touch the buffer.
 struct SortKey {
     quint64 head = 0;
     quint32 offset = 0;
@@ -500,49 +708,77 @@ struct SortKey {
     quint32 index = 0;
 };
 
-void appendSortKey(std::vector<SortKey> &keys, std::u16string &pool, const QString &name, quint32 index)
+void appendSortKey(std::vector<SortKey> &keys, std::string &pool, std::string_view name, quint32 index)
 {
     SortKey key;
     key.offset = quint32(pool.size());
     key.index = index;
     bool ascii = true;
-    for (const QChar c : name) {
-        if (c.unicode() >= 0x80) {
+    for (const char c : name) {
+        if (uchar(c) >= 0x80) {
             ascii = false;
             break;
         }
     }
     if (ascii) {
-        for (const QChar c : name) {
-            const char16_t u = c.unicode();
-            pool.push_back(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
-        }
+        for (const char c : name)
+            pool.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
     } else {
-        const QString lowered = lowerText(name);
-        pool.append(reinterpret_cast<const char16_t *>(lowered.constData()), size_t(lowered.size()));
+        const QByteArray lowered = lowerText(toQString(name)).toUtf8();
+        for (const char c : lowered) {
+            // UTF-16 puts U+E000..U+FFFF after the characters beyond U+FFFF (its surrogates come
+            // first): their lead bytes move above those of the four-byte forms.
+            const uchar b = uchar(c);
+            pool.push_back(b == 0xEE ? char(0xF5) : b == 0xEF ? char(0xF6) : c);
+        }
     }
     key.length = quint32(pool.size() - key.offset);
-    for (quint32 i = 0; i < 4; ++i) {
-        const quint64 unit = i < key.length ? quint64(pool[key.offset + i]) : 0;
-        key.head |= unit << (48 - 16 * i);
+    for (quint32 i = 0; i < 8; ++i) {
+        const quint64 byte = i < key.length ? quint64(uchar(pool[key.offset + i])) : 0;
+        key.head |= byte << (56 - 8 * i);
     }
     keys.push_back(key);
 }
 
-// Stable order by lower-cased name, compared code unit by code unit.
-std::vector<SortKey> sortedKeys(std::vector<SortKey> keys, const std::u16string &pool)
+// Stable order by lower-cased name.
+void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
 {
     std::sort(keys.begin(), keys.end(), [&pool](const SortKey &a, const SortKey &b) {
         if (a.head != b.head)
             return a.head < b.head;
-        const std::u16string_view x(pool.data() + a.offset, a.length);
-        const std::u16string_view y(pool.data() + b.offset, b.length);
+        const std::string_view x(pool.data() + a.offset, a.length);
+        const std::string_view y(pool.data() + b.offset, b.length);
         const int order = x.compare(y);
         if (order != 0)
             return order < 0;
         return a.index < b.index;
     });
-    return keys;
+}
+
+// Puts `list[order[i]]` at position i, moving each channel once.
+void permute(QList<LiveChannel> &list, const std::vector<SortKey> &order)
+{
+    const size_t n = order.size();
+    LiveChannel *const data = list.data();
+    std::vector<bool> placed(n, false);
+    for (size_t start = 0; start < n; ++start) {
+        if (placed[start] || order[start].index == start) {
+            placed[start] = true;
+            continue;
+        }
+        LiveChannel held = std::move(data[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = order[at].index;
+            placed[at] = true;
+            if (from == start) {
+                data[at] = std::move(held);
+                break;
+            }
+            data[at] = std::move(data[from]);
+            at = from;
+        }
+    }
 }
 
 XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
@@ -555,91 +791,108 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
                     {QStringLiteral("Accept"), QStringLiteral("*/*")}}
             .overlaidWith(config.headers);
-    static const QString m3u8 = QStringLiteral("m3u8");
+    // The path URL is "<prefix><id>.m3u8": the prefix kept once as a folder of the load.
+    const QByteArray prefixBytes = parts->prefix.prefix().toUtf8();
+    const std::string_view prefix(prefixBytes.constData(), size_t(prefixBytes.size()));
+    const quint8 prefixFolder = parts->addFolder(prefix);
+    const std::shared_ptr<const LiveLoadParts> shared = parts;
 
     TextTable texts;
-    CategoryTable categories{categoryNames, {}, {}, {}};
+    CategoryTable categories{categoryNames, {}, {}, {}, {}, 0, false};
 
-    // First every stream's own texts in reply order, with the sort keys of the names; then each
-    // channel is made once, in sorted order, straight into the list.
-    struct Pending {
-        QString name;
-        QString logo;
-        QString epg;
-        QString url;
-        QList<LiveStreamVariant> direct;
-        qint64 streamId = 0;
-        qsizetype category = 0;
-        int streamType = -1;
-        quint16 extension = 0;
-        bool archive = false;
-        bool adult = false;
-    };
-    std::vector<Pending> pending;
+    // Every channel is made in reply order, straight from the reply's bytes; then the list is
+    // put in name order.
+    XtreamLiveChannels out;
+    out.channels.reserve(qsizetype(items.size()));
     std::vector<SortKey> keys;
-    pending.reserve(items.size());
     keys.reserve(items.size());
-    std::u16string pool;
-    pool.reserve(items.size() * 24);
+    std::vector<quint32> categoryOf;
+    categoryOf.reserve(items.size());
+    std::string pool;
+    pool.reserve(items.size() * 20);
+    std::string nameScratch;
+    std::string logoScratch;
+    std::string epgScratch;
+    std::string sourceScratch;
+    std::string urlBytes;
     for (const JsonValue item : items) {
         simdjson::dom::object object;
         if (item.get_object().get(object) != simdjson::SUCCESS)
             continue;
         const StreamFields f = readFields(object);
-        const qint64 streamId = f.streamId ? parseInt(*f.streamId) : 0;
+        const qint64 streamId = f.streamId ? integerOf(*f.streamId) : 0;
         if (streamId <= 0)
             continue;
-        Pending &p = pending.emplace_back();
-        p.streamId = streamId;
-        p.name = f.name ? trimmedText(f.name, QLatin1StringView("Channel ") + QString::number(streamId))
-                        : QLatin1StringView("Channel ") + QString::number(streamId);
-        p.category = categories.indexOf(f.categoryId);
-        p.logo = trimmedText(f.icon);
-        p.epg = trimmedText(f.epg);
-        if (f.maySource)
-            p.direct = parseXtreamDirectSourceVariants(item, parts->headers);
-        p.url = p.direct.isEmpty() ? parts->prefix.url(streamId, m3u8) : p.direct.first().url;
-        p.extension = texts.indexOf(*parts, f.extension);
-        p.streamType = f.streamType ? int(texts.indexOf(*parts, f.streamType)) : -1;
-        p.archive = f.archive && parseInt(*f.archive) == 1;
-        p.adult = f.adult && parseInt(*f.adult) == 1;
-        appendSortKey(keys, pool, p.name, quint32(pending.size() - 1));
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, streamId);
+        const std::string_view digits(number, size_t(written.ptr - number));
+        char idText[32] = "xtream:";
+        std::memcpy(idText + 7, digits.data(), digits.size());
+        char fallbackName[40] = "Channel ";
+        std::memcpy(fallbackName + 8, digits.data(), digits.size());
+        const std::string_view fallback(fallbackName, 8 + digits.size());
+
+        const std::string_view name = f.name ? trimmedTextBytes(f.name, nameScratch, fallback) : fallback;
+        const std::string_view logo = trimmedTextBytes(f.icon, logoScratch);
+        const std::string_view epg = trimmedTextBytes(f.epg, epgScratch);
+        const DirectSource direct = directSourceOf(f, sourceScratch);
+        QList<LiveStreamVariant> variants;
+        LiveTextInput url;
+        if (direct.kind == DirectSource::other)
+            variants = parseXtreamDirectSourceVariants(item, parts->headers);
+        if (direct.kind == DirectSource::urlText) {
+            url = parts->foldedUtf8(direct.url);
+        } else if (!variants.isEmpty()) {
+            const QByteArray bytes = variants.first().url.toUtf8();
+            urlBytes.assign(bytes.constData(), size_t(bytes.size()));
+            url = parts->foldedUtf8(urlBytes);
+        } else {
+            urlBytes.assign(digits);
+            urlBytes += ".m3u8";
+            if (prefixFolder != 0) {
+                url = LiveTextInput::fromUtf8(urlBytes, prefixFolder);
+            } else {
+                urlBytes.insert(0, prefix);
+                url = LiveTextInput::fromUtf8(urlBytes);
+            }
+        }
+
+        LiveChannelTexts channelTexts;
+        channelTexts.id = LiveTextInput::fromUtf8(std::string_view(idText, 7 + digits.size()));
+        channelTexts.name = LiveTextInput::fromUtf8(name);
+        channelTexts.logo = parts->foldedUtf8(logo);
+        channelTexts.streamUrl = url;
+        if (!epg.empty())
+            channelTexts.epgChannelId = LiveTextInput::fromUtf8(epg);
+
+        const quint32 category = categories.indexOf(f.categoryId);
+        CategoryEntry &entry = categories.entries[category];
+        LiveChannel &channel = out.channels.emplace_back();
+        channel.setTexts(shared, channelTexts);
+        channel.setStreamId(streamId);
+        channel.setCategoryId(entry.compactId.copy());
+        channel.setCategoryName(entry.compactName.copy());
+        channel.setSourceType(LiveSourceType::xtream);
+        const quint16 extension = texts.indexOf(*parts, f.extension);
+        const int streamType = f.streamType ? int(texts.indexOf(*parts, f.streamType)) : -1;
+        const bool archive = f.archive && integerOf(*f.archive) == 1;
+        const bool adult = f.adult && integerOf(*f.adult) == 1;
+        channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
+                                direct.kind == DirectSource::urlText);
+        appendSortKey(keys, pool, name, quint32(categoryOf.size()));
+        categoryOf.push_back(category);
     }
 
-    XtreamLiveChannels out;
-    out.channels.reserve(qsizetype(pending.size()));
-    const std::vector<SortKey> order = sortedKeys(std::move(keys), pool);
-    for (size_t i = 0; i < order.size(); ++i) {
-        // Sorted order reads the records at random: fetch the next ones ahead.
-        if (i + 8 < order.size()) {
-            const char *ahead = reinterpret_cast<const char *>(&pending[order[i + 8].index]);
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
-            __builtin_prefetch(ahead + 128);
-        }
-        Pending &p = pending[order[i].index];
-        CategoryEntry &entry = categories.entries[size_t(p.category)];
+    sortKeys(keys, pool);
+    for (const SortKey &key : keys) {
+        CategoryEntry &entry = categories.entries[categoryOf[key.index]];
         ++entry.count;
         if (!entry.known && !entry.listed) {
             entry.listed = true;
             out.unknownCategories.append(LiveCategory{entry.id, entry.name, 0, false});
         }
-        LiveChannel &channel = out.channels.emplace_back();
-        const QString id = QLatin1StringView("xtream:") + QString::number(p.streamId);
-        LiveChannelTexts texts;
-        texts.id = id;
-        texts.name = p.name;
-        texts.logo = parts->folded(p.logo);
-        texts.streamUrl = parts->folded(p.url);
-        if (!p.epg.isEmpty())
-            texts.epgChannelId = LiveTextInput(p.epg);
-        channel.setTexts(parts, texts);
-        channel.setStreamId(p.streamId);
-        channel.setCategoryId(entry.compactId);
-        channel.setCategoryName(entry.compactName);
-        channel.setSourceType(LiveSourceType::xtream);
-        channel.setXtreamStream(std::move(p.direct), p.extension, p.streamType, p.archive, p.adult);
     }
+    permute(out.channels, keys);
     out.counts.reserve(qsizetype(categories.entries.size()));
     for (const CategoryEntry &entry : categories.entries)
         out.counts.insert(entry.id, int(entry.count));

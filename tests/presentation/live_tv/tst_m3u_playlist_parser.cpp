@@ -445,7 +445,7 @@ private Q_SLOTS:
                     + QStringLiteral(".ts\n");
         QStringList names;
         for (const LiveChannel &c : parse(text).channels)
-            names << c.name;
+            names << c.name();
         QCOMPARE(names, (QStringList{written[4], written[3], written[2], written[1], written[5], written[0], written[7],
                                      written[6]}));
     }

@@ -80,6 +80,41 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 
 constexpr unsigned kTableSize = 256;
 
+inline std::uint64_t load8(const char *p)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline std::uint32_t load4(const char *p)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Equal bytes of two texts of `n` bytes each, by word loads that stay inside both (the last
+// word overlaps the one before it) rather than a call to memcmp: keys and shared texts are short.
+inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return false;
+        }
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
 constexpr unsigned keyHash(std::string_view k)
 {
     return (unsigned(k.size()) * 31u + unsigned(static_cast<unsigned char>(k.front())) * 7u
@@ -111,7 +146,7 @@ struct KeyTable {
             const std::uint8_t key = slot[h];
             if (key == kKeyCount)
                 return -1;
-            if (kKeyNames[key] == k)
+            if (sameText(kKeyNames[key], k))
                 return key;
         }
     }
@@ -122,7 +157,12 @@ constexpr KeyTable kKeys;
 // The wanted members of one object. A JSON null reads as none; the first of duplicate keys
 // wins, as a key look-up would have it.
 struct Source {
-    std::array<JsonValue, kKeyCount> values{};
+    // Filled only where `seen` says: a movie reads three sources, most of them small.
+    union Slot {
+        JsonValue value;
+        Slot() {}
+    };
+    std::array<Slot, kKeyCount> values;
     std::uint64_t seen = 0;
 
     void read(const JsonValue &json)
@@ -135,15 +175,15 @@ struct Source {
             if (key < 0 || (seen & (std::uint64_t(1) << key)))
                 continue;
             seen |= std::uint64_t(1) << key;
-            values[size_t(key)] = field.value;
+            values[size_t(key)].value = field.value;
         }
     }
 
     [[nodiscard]] const JsonValue *get(Key key) const
     {
-        if (!(seen & (std::uint64_t(1) << key)) || values[key].is_null())
+        if (!(seen & (std::uint64_t(1) << key)) || values[key].value.is_null())
             return nullptr;
-        return &values[key];
+        return &values[key].value;
     }
 
     [[nodiscard]] bool isObject(Key key) const
@@ -225,7 +265,7 @@ public:
                 Slot &slot = m_slots[i];
                 if (!slot.used)
                     break;
-                if (slot.hash == hash && slot.key == key)
+                if (slot.hash == hash && sameText(slot.key, key))
                     return slot.value;
             }
         }
@@ -305,7 +345,8 @@ struct MovieListPools {
     Memo<CompactTextCopier> genres;
     std::array<CompactTextCopier, 201> tenPointUpTo20;      // by the rounded tenths
     std::unordered_map<double, CompactTextCopier> tenPoint; // the rest, by the rounded tenths
-    std::unordered_map<std::bitset<140>, CompactTextCopier> years;
+    std::array<CompactTextCopier, 141> singleYears;         // by the year's bit, the last for none
+    std::unordered_map<std::bitset<140>, CompactTextCopier> years; // two or more
     std::string scratch;
 };
 
@@ -768,11 +809,20 @@ MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &
         item.rating = pools.rating.text(d.ratingText);
     }
     {
-        auto it = pools.years.find(d.years.bits());
-        if (it == pools.years.end())
-            it = pools.years.emplace(d.years.bits(), CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8())))
-                     .first;
-        item.year = it->second.copy();
+        const std::bitset<140> &bits = d.years.bits();
+        const size_t count = bits.count();
+        if (count <= 1) {
+            const size_t at = count == 1 ? bits._Find_first() : bits.size();
+            CompactTextCopier &text = pools.singleYears[at];
+            if (text.text().isEmpty())
+                text = CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8()));
+            item.year = text.copy();
+        } else {
+            auto it = pools.years.find(bits);
+            if (it == pools.years.end())
+                it = pools.years.emplace(bits, CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8()))).first;
+            item.year = it->second.copy();
+        }
     }
     item.genre = sharedGenreOf(sources, pools);
     item.cast = pools.cast.text(d.cast.view);

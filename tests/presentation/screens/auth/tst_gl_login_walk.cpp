@@ -439,6 +439,31 @@ private slots:
         }
         QVERIFY(tick && label);
         QVERIFY(tick->mapToScene({0, 0}).x() > label->mapToScene({label->width(), 0}).x());
+
+        // A saved account the server now refuses: the removal question mirrors too.
+        app.stop();
+        app.server().setHandler(AppWalk::answerPlayerApi);
+        app.seedAccount();
+        app.server().setHandler(
+            [](const RecordedRequest &) { return ScriptedResponse::json("{\"user_info\":{\"auth\":0}}"); });
+        QVERIFY(app.start(size));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("saved_account_remove_0")); }, 20s));
+        if (mode == QLatin1String("tv")) {
+            QVERIFY(arrowTo(app, QStringLiteral("saved_account_remove_0")));
+            app.key(Qt::Key_Return);
+        } else {
+            app.click(app.item(QStringLiteral("saved_account_remove_0")));
+        }
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("removeAccountCancel"); }, 5s));
+        QVERIFY(app.screenshot(QStringLiteral("5%1_login_remove_%2_ar").arg(mode == QLatin1String("tv") ? 5 : 6).arg(mode)));
+        // Cancel at the start (right), Remove after it; the texts start at the right.
+        QVERIFY(app.item(QStringLiteral("removeAccountCancel"))->mapToScene({0, 0}).x()
+                > app.item(QStringLiteral("removeAccountConfirm"))->mapToScene({0, 0}).x());
+        QCOMPARE(app.item(QStringLiteral("removeAccountPrompt"))->property("effectiveHorizontalAlignment").toInt(),
+                 int(Qt::AlignRight));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("removeAccountCancel")); }, 5s));
+        QVERIFY(app.shows(QStringLiteral("saved_account_switch_0")));
     }
 
 private:

@@ -427,6 +427,29 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels[0].streamVariants()[0].id, QStringLiteral("m3u_3_auto"));
     }
 
+    // Names compare as their whole lower-cased texts, code unit by code unit: long shared
+    // beginnings, a name that only adds U+0000, letters past ASCII.
+    void namesSortByTheirWholeText()
+    {
+        const QStringList written{QStringLiteral("Sports Channel Two"),
+                                  QStringLiteral("sports channel one"),
+                                  QStringLiteral("Sports Channel"),
+                                  QStringLiteral("Sports") + QChar(0),
+                                  QStringLiteral("Sports"),
+                                  QStringLiteral("SPORTS CHANNEL ONE 2"),
+                                  QStringLiteral("\u00C4rger"),
+                                  QStringLiteral("Zed")};
+        QString text = QStringLiteral("#EXTM3U\n");
+        for (qsizetype i = 0; i < written.size(); ++i)
+            text += QStringLiteral("#EXTINF:-1,") + written[i] + QStringLiteral("\nhttp://s/") + QString::number(i)
+                    + QStringLiteral(".ts\n");
+        QStringList names;
+        for (const LiveChannel &c : parse(text).channels)
+            names << c.name;
+        QCOMPARE(names, (QStringList{written[4], written[3], written[2], written[1], written[5], written[0], written[7],
+                                     written[6]}));
+    }
+
     void optionsDoNotCarryOver()
     {
         const QString text = QStringLiteral(

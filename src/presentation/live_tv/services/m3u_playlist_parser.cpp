@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+#include <QThread>
 #include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentMap>
@@ -81,17 +82,6 @@ bool equalsLowerKey(QStringView s, QLatin1StringView lowerKey)
         return false;
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (asciiFold(s[i].unicode()) != char16_t(uchar(lowerKey.data()[i])))
-            return false;
-    }
-    return true;
-}
-
-bool equalsIgnoringAsciiCase(QStringView a, QStringView b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiFold(a[i].unicode()) != asciiFold(b[i].unicode()))
             return false;
     }
     return true;
@@ -463,91 +453,30 @@ inline bool isM3uKeyChar(char16_t c)
     return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_' || c == u'-';
 }
 
-struct Attr {
-    QStringView key; // as written; compared ignoring ASCII case (keys are ASCII)
-    QStringView value;
+// The attributes an entry reads. Every key takes part in both passes (a match of any key moves
+// the scan on), but only these are kept, so a line with thousands of attributes stays linear.
+enum EntryAttr { attrTvgId, attrTvgName, attrTvgLogo, attrGroupTitle, attrName, entryAttrCount };
+
+struct EntryAttrs {
+    std::optional<QStringView> values[entryAttrCount];
+
+    [[nodiscard]] const std::optional<QStringView> &operator[](EntryAttr a) const { return values[a]; }
 };
 
-// The attributes of one entry. Few are usual; past a handful the keys are also indexed, so a
-// line with thousands of attributes stays linear.
-class AttrList {
-public:
-    [[nodiscard]] Attr *find(QStringView key)
-    {
-        if (!m_index.isEmpty()) {
-            const QString lowered = isLowerAscii(key) ? QString() : lowerAscii(key);
-            const auto it = m_index.constFind(lowered.isNull() ? key : QStringView(lowered));
-            return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
-        }
-        for (Attr &a : m_list) {
-            if (equalsIgnoringAsciiCase(a.key, key))
-                return &a;
-        }
-        return nullptr;
+// The kept attribute a key names (keys compare ignoring ASCII case), or -1.
+int entryAttrOf(QStringView key)
+{
+    switch (key.size()) {
+    case 4: return equalsLowerKey(key, QLatin1StringView("name")) ? attrName : -1;
+    case 6: return equalsLowerKey(key, QLatin1StringView("tvg-id")) ? attrTvgId : -1;
+    case 8:
+        if (equalsLowerKey(key, QLatin1StringView("tvg-name")))
+            return attrTvgName;
+        return equalsLowerKey(key, QLatin1StringView("tvg-logo")) ? attrTvgLogo : -1;
+    case 11: return equalsLowerKey(key, QLatin1StringView("group-title")) ? attrGroupTitle : -1;
+    default: return -1;
     }
-
-    [[nodiscard]] const Attr *find(QLatin1StringView lowerKey) const
-    {
-        if (!m_index.isEmpty()) {
-            const QString key(lowerKey);
-            const auto it = m_index.constFind(QStringView(key));
-            return it == m_index.constEnd() ? nullptr : &m_list[it.value()];
-        }
-        for (const Attr &a : m_list) {
-            if (equalsLowerKey(a.key, lowerKey))
-                return &a;
-        }
-        return nullptr;
-    }
-
-    void append(Attr attr)
-    {
-        m_list.append(attr);
-        if (!m_index.isEmpty()) {
-            m_index.insert(indexKey(attr.key), m_list.size() - 1);
-        } else if (m_list.size() == kIndexFrom) {
-            for (qsizetype i = 0; i < m_list.size(); ++i)
-                m_index.insert(indexKey(m_list[i].key), i);
-        }
-    }
-
-private:
-    static constexpr qsizetype kIndexFrom = 12;
-
-    static bool isLowerAscii(QStringView key)
-    {
-        for (const QChar c : key) {
-            if (isAsciiUpper(c.unicode()))
-                return false;
-        }
-        return true;
-    }
-
-    static QString lowerAscii(QStringView key)
-    {
-        QString out(key.size(), Qt::Uninitialized);
-        for (qsizetype i = 0; i < key.size(); ++i)
-            out[i] = QChar(asciiFold(key[i].unicode()));
-        return out;
-    }
-
-    // Keys are mostly lower case already: those are indexed by their own text, the others by a
-    // lower-cased copy kept here.
-    QStringView indexKey(QStringView key)
-    {
-        if (isLowerAscii(key))
-            return key;
-        m_loweredKeys.push_back(lowerAscii(key));
-        return m_loweredKeys.back();
-    }
-
-    QVarLengthArray<Attr, 8> m_list;
-    QHash<QStringView, qsizetype> m_index;
-    std::deque<QString> m_loweredKeys;
-};
-
-Attr *findAttr(AttrList &attrs, QStringView key) { return attrs.find(key); }
-const Attr *findAttr(const AttrList &attrs, QLatin1StringView lowerKey) { return attrs.find(lowerKey); }
+}
 
 // Quotes in the attribute text of real playlists are not always balanced: a value may hold an
 // escaped quote (\") or a stray one, and a quote may be missing. A quote opens a value only
@@ -590,8 +519,8 @@ public:
         qsizetype &failedFrom = quote == u'"' ? m_noDoubleFrom : m_noSingleFrom;
         if (from >= failedFrom)
             return -1;
-        for (qsizetype q = from; q < m_text.size(); ++q) {
-            if (m_text[q].unicode() == quote && closesValue(m_text, q))
+        for (qsizetype q = m_text.indexOf(QChar(quote), from); q >= 0; q = m_text.indexOf(QChar(quote), q + 1)) {
+            if (closesValue(m_text, q))
                 return q;
         }
         failedFrom = from;
@@ -640,7 +569,8 @@ void scanM3uKeyValues(QStringView text, MatchValue matchValue)
     }
 }
 
-void parseM3uAttributes(QStringView text, AttrList &out)
+// `needName`: the title is empty, so "name" is read when "tvg-name" is missing.
+void parseM3uAttributes(QStringView text, EntryAttrs &out, bool needName)
 {
     const qsizetype n = text.size();
     QuoteCloser closer(text);
@@ -651,15 +581,18 @@ void parseM3uAttributes(QStringView text, AttrList &out)
         const qsizetype close = closer.find(text[k].unicode(), k + 1);
         if (close < 0)
             return -1;
-        const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
-        const QStringView value = trimView(text.sliced(k + 1, close - k - 1));
-        if (Attr *existing = findAttr(out, key))
-            existing->value = value;
-        else
-            out.append(Attr{key, value});
+        const int attr = entryAttrOf(text.sliced(keyStart, keyEnd - keyStart));
+        if (attr >= 0)
+            out.values[attr] = trimView(text.sliced(k + 1, close - k - 1));
         return close + 1;
     });
-    // Unquoted pass.
+    // The unquoted pass only fills attributes still missing: when none that is read is, it
+    // cannot change what the entry sees.
+    bool missing = needName && !out.values[attrName] && !out.values[attrTvgName];
+    for (int a = 0; a < attrName; ++a)
+        missing = missing || !out.values[a];
+    if (!missing)
+        return;
     scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
         qsizetype v = k;
         while (v < n) {
@@ -670,9 +603,9 @@ void parseM3uAttributes(QStringView text, AttrList &out)
         }
         if (v == k)
             return -1;
-        const QStringView key = text.sliced(keyStart, keyEnd - keyStart);
-        if (!findAttr(out, key))
-            out.append(Attr{key, text.sliced(k, v - k)});
+        const int attr = entryAttrOf(text.sliced(keyStart, keyEnd - keyStart));
+        if (attr >= 0 && !out.values[attr])
+            out.values[attr] = text.sliced(k, v - k);
         return v;
     });
 }
@@ -925,28 +858,23 @@ struct CategoryInfo {
     CompactText compactName;
 };
 
+// A channel's place in the sort: its category and its lower-cased name, kept in its parser's
+// one text of sort names.
 struct SortKey {
     int category = 0;
-    QString lowerStorage;
-    QStringView name; // folded on the fly when `fold`
-    bool fold = false;
+    quint32 offset = 0;
+    quint32 size = 0;
 };
 
-// Compares two texts as their lower-cased forms, code unit by code unit.
-int compareFolded(QStringView a, bool foldA, QStringView b, bool foldB)
+// Compares two texts code unit by code unit.
+int compareUnits(const char16_t *a, qsizetype na, const char16_t *b, qsizetype nb)
 {
-    const qsizetype n = std::min(a.size(), b.size());
+    const qsizetype n = std::min(na, nb);
     for (qsizetype i = 0; i < n; ++i) {
-        char16_t ca = a[i].unicode();
-        char16_t cb = b[i].unicode();
-        if (foldA)
-            ca = asciiFold(ca);
-        if (foldB)
-            cb = asciiFold(cb);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
 // Where a parser starts reading: the whole text, or a piece of it that begins right after a
@@ -1021,9 +949,11 @@ public:
     {
         m_channels.reserve(count);
         m_keys.reserve(count);
+        m_sortNames.reserve(count * 24);
         populatePagesForWriting(m_channels.data(), count * sizeof(LiveChannel));
     }
     [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
+    [[nodiscard]] const char16_t *sortName(const SortKey &key) const { return m_sortNames.data() + key.offset; }
     [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
 
 private:
@@ -1035,22 +965,14 @@ private:
         QStringView title = comma >= 0 ? trimView(body.sliced(comma + 1)) : QStringView();
 
         PendingEntry entry;
-        AttrList attributes;
-        parseM3uAttributes(attrText, attributes);
-        const auto viewOf = [&attributes](QLatin1StringView key) -> std::optional<QStringView> {
-            if (const Attr *a = findAttr(attributes, key))
-                return a->value;
-            return std::nullopt;
-        };
-        entry.tvgId = viewOf(QLatin1StringView("tvg-id"));
-        entry.tvgName = viewOf(QLatin1StringView("tvg-name"));
-        entry.tvgLogo = viewOf(QLatin1StringView("tvg-logo"));
+        EntryAttrs attributes;
+        parseM3uAttributes(attrText, attributes, title.isEmpty());
+        entry.tvgId = attributes[attrTvgId];
+        entry.tvgName = attributes[attrTvgName];
+        entry.tvgLogo = attributes[attrTvgLogo];
         if (title.isEmpty()) {
-            const Attr *nameAttr = findAttr(attributes, QLatin1StringView("tvg-name"));
-            if (!nameAttr)
-                nameAttr = findAttr(attributes, QLatin1StringView("name"));
-            if (nameAttr)
-                title = trimView(nameAttr->value);
+            if (const auto &nameAttr = attributes[attrTvgName] ? attributes[attrTvgName] : attributes[attrName])
+                title = trimView(*nameAttr);
         }
         if (title.isEmpty()) {
             static const QString unnamed = QStringLiteral("Unnamed Channel");
@@ -1059,8 +981,8 @@ private:
             entry.name = title.toString();
             entry.rawName = entry.name;
         }
-        if (const Attr *group = findAttr(attributes, QLatin1StringView("group-title")))
-            entry.group = trimView(group->value);
+        if (const auto &group = attributes[attrGroupTitle])
+            entry.group = trimView(*group);
         if (!m_pendingHeaders.isEmpty()) {
             entry.headers = m_pendingHeaders;
             m_pendingHeaders = LiveHeaders();
@@ -1169,12 +1091,12 @@ private:
 
         SortKey key;
         key.category = category;
-        // The key keeps its own text of the name (folded on the fly, or lower-cased).
-        key.fold = foldedName.fold;
-        key.lowerStorage = foldedName.fold ? e.name : foldedName.storage;
+        key.offset = quint32(m_sortNames.size());
+        key.size = quint32(foldedName.view.size());
+        for (qsizetype i = 0; i < foldedName.view.size(); ++i)
+            m_sortNames.push_back(foldedName.at(i));
         m_channels.push_back(std::move(channel));
-        key.name = QStringView(key.lowerStorage);
-        m_keys.push_back(std::move(key));
+        m_keys.push_back(key);
         m_entry.reset();
     }
 
@@ -1198,6 +1120,7 @@ private:
     // characters where they are.
     std::vector<LiveChannel> m_channels;
     std::vector<SortKey> m_keys;
+    std::vector<char16_t> m_sortNames;
 };
 
 LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QString &sourceName)
@@ -1236,28 +1159,42 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
 constexpr std::size_t kParallelSortItems = 20000;
 constexpr std::size_t kSortTaskItems = 4096;
 
-// The first four code units of a name as it compares (lower-cased), packed so that the order of
-// the integers is the order of those units; names equal in them are compared in full.
-quint64 namePrefixKey(const SortKey &k)
-{
-    quint64 key = 0;
-    for (qsizetype i = 0; i < 4; ++i) {
-        char16_t c = i < k.name.size() ? k.name[i].unicode() : char16_t(0);
-        if (k.fold)
-            c = asciiFold(c);
-        key = (key << 16) | c;
-    }
-    return key;
-}
+// The first twelve code units of a name as it compares (lower-cased), packed so that the order
+// of the integers is the order of those units; names equal in them are compared in full.
+constexpr int kPrefixWords = 3;
 
 struct SortItem {
-    quint64 prefix = 0;
+    quint64 prefix[kPrefixWords] = {};
     quint32 part = 0;
     quint32 index = 0;
 };
 
-// Runs fn(0) ... fn(count - 1) on the thread pool, the calling thread taking part; the first
-// exception thrown is rethrown here once all have ended.
+void setNamePrefix(SortItem &item, const char16_t *name, quint32 size)
+{
+    quint32 at = 0;
+    for (quint64 &word : item.prefix) {
+        quint64 key = 0;
+        for (int i = 0; i < 4; ++i, ++at)
+            key = (key << 16) | (at < size ? name[at] : char16_t(0));
+        word = key;
+    }
+}
+
+// The threads that help a parse: with the thread that asks, one fewer than the machine has
+// cores, so that a parse on every core still leaves one to the UI thread.
+QThreadPool &parseHelpers()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
+        return true;
+    }();
+    Q_UNUSED(once)
+    return pool;
+}
+
+// Runs fn(0) ... fn(count - 1) on the parse's helper threads, the calling thread taking part;
+// the first exception thrown is rethrown here once all have ended.
 template <typename Fn>
 void forEachInParallel(int count, Fn fn)
 {
@@ -1270,7 +1207,7 @@ void forEachInParallel(int count, Fn fn)
     for (int i = 0; i < count; ++i)
         indices[size_t(i)] = i;
     std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-    QtConcurrent::blockingMap(indices, [&fn, &errors](int &i) {
+    QtConcurrent::blockingMap(&parseHelpers(), indices, [&fn, &errors](int &i) {
         try {
             fn(i);
         } catch (...) {
@@ -1355,16 +1292,22 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             const std::vector<SortKey> &keys = parts[p]->keys();
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
-                items[fill[size_t(rank)]++] = SortItem{namePrefixKey(keys[i]), quint32(p), quint32(i)};
+                SortItem &item = items[fill[size_t(rank)]++];
+                setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
+                item.part = quint32(p);
+                item.index = quint32(i);
             }
         }
     }
     const auto less = [&parts](const SortItem &a, const SortItem &b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
+        for (int w = 0; w < kPrefixWords; ++w) {
+            if (a.prefix[w] != b.prefix[w])
+                return a.prefix[w] < b.prefix[w];
+        }
         const SortKey &ka = parts[a.part]->keys()[a.index];
         const SortKey &kb = parts[b.part]->keys()[b.index];
-        const int c = compareFolded(ka.name, ka.fold, kb.name, kb.fold);
+        // In full: a name may hold U+0000, which the packed prefix cannot tell from its end.
+        const int c = compareUnits(parts[a.part]->sortName(ka), ka.size, parts[b.part]->sortName(kb), kb.size);
         if (c != 0)
             return c < 0;
         return a.part != b.part ? a.part < b.part : a.index < b.index;
@@ -2095,8 +2038,8 @@ LiveCatalog parseRawText(const RawText<U> &raw, std::optional<ByteCodec> codec, 
                          const QString &location, const QString &sourceName, qsizetype pieceUnits)
 {
     if (pieceUnits <= 0) {
-        // No more pieces than the pool has threads.
-        const qsizetype threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        // No more pieces than there are threads to read them.
+        const qsizetype threads = parseHelpers().maxThreadCount() + 1;
         pieceUnits = std::max(kPieceUnits, (raw.size + threads - 1) / threads);
     }
     std::vector<qsizetype> bounds{0};

@@ -239,15 +239,17 @@ void BM_StageEntitiesFromPrefix(benchmark::State &state)
 BENCHMARK(BM_StageEntitiesFromPrefix)->Unit(benchmark::kMillisecond);
 
 // The decode as the catalogue runs it on its worker: the reply's bytes (a copy the decode owns)
-// parsed slice by slice, the entities made straight from each slice with shared texts.
-void BM_DecodeAsCatalogue(benchmark::State &state)
+// parsed slice by slice, the entities made straight from each slice with shared texts; the
+// slices shared out to the pool's threads (`threads` 0), or all on this thread (1).
+void decodeAsCatalogue(benchmark::State &state, int threads)
 {
     const QByteArray &bytes = reply();
     const StreamUrlPrefix prefix = StreamUrlPrefix::movie(kCredentials);
     qsizetype count = 0;
     for (auto _ : state) {
         QByteArray body = bytes;
-        const std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(body, kCurrentYear, prefix);
+        const std::optional<QList<MovieItem>> movies =
+            MovieModel::itemsFromListReply(body, kCurrentYear, prefix, MovieModel::kReplySliceBytes, threads);
         if (!movies)
             state.SkipWithError("not a list");
         count = movies ? movies->size() : 0;
@@ -257,7 +259,11 @@ void BM_DecodeAsCatalogue(benchmark::State &state)
         state.SkipWithError("wrong number of movies");
     state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
 }
+void BM_DecodeAsCatalogue(benchmark::State &state) { decodeAsCatalogue(state, 0); }
 BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_DecodeAsCatalogueOneThread(benchmark::State &state) { decodeAsCatalogue(state, 1); }
+BENCHMARK(BM_DecodeAsCatalogueOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same with the whole reply parsed at once (as shorter replies are).
 void BM_DecodeWholeReply(benchmark::State &state)
@@ -374,6 +380,7 @@ int main(int argc, char **argv)
     RatioReporter reporter({
         {"BM_DecodeToMovieItems", "BM_BareSimdjsonParse", "models then entities / bare parse"},
         {"BM_DecodeAsCatalogue", "BM_BareSimdjsonParse", "catalogue decode / bare parse (goal: at most 3x)"},
+        {"BM_DecodeAsCatalogueOneThread", "BM_BareSimdjsonParse", "catalogue decode on one thread / bare parse"},
         {"BM_DecodeWholeReply", "BM_BareSimdjsonParse", "decode of the reply parsed whole / bare parse"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -5,14 +5,19 @@
 #include "data/utils/stream_url_utils.h"
 
 #include <QDate>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <bitset>
 #include <charconv>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,6 +85,41 @@ constexpr std::array<std::string_view, kKeyCount> kKeyNames = {
 
 constexpr unsigned kTableSize = 256;
 
+inline std::uint64_t load8(const char *p)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+inline std::uint32_t load4(const char *p)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Equal bytes of two texts of `n` bytes each, by word loads that stay inside both (the last
+// word overlaps the one before it) rather than a call to memcmp: keys and shared texts are short.
+inline bool sameBytes(const char *a, const char *b, size_t n)
+{
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(a + i) != load8(b + i))
+                return false;
+        }
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4)
+        return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
+inline bool sameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && sameBytes(a.data(), b.data(), a.size());
+}
+
 constexpr unsigned keyHash(std::string_view k)
 {
     return (unsigned(k.size()) * 31u + unsigned(static_cast<unsigned char>(k.front())) * 7u
@@ -111,7 +151,7 @@ struct KeyTable {
             const std::uint8_t key = slot[h];
             if (key == kKeyCount)
                 return -1;
-            if (kKeyNames[key] == k)
+            if (sameText(kKeyNames[key], k))
                 return key;
         }
     }
@@ -122,7 +162,12 @@ constexpr KeyTable kKeys;
 // The wanted members of one object. A JSON null reads as none; the first of duplicate keys
 // wins, as a key look-up would have it.
 struct Source {
-    std::array<JsonValue, kKeyCount> values{};
+    // Filled only where `seen` says: a movie reads three sources, most of them small.
+    union Slot {
+        JsonValue value;
+        Slot() {}
+    };
+    std::array<Slot, kKeyCount> values;
     std::uint64_t seen = 0;
 
     void read(const JsonValue &json)
@@ -135,15 +180,15 @@ struct Source {
             if (key < 0 || (seen & (std::uint64_t(1) << key)))
                 continue;
             seen |= std::uint64_t(1) << key;
-            values[size_t(key)] = field.value;
+            values[size_t(key)].value = field.value;
         }
     }
 
     [[nodiscard]] const JsonValue *get(Key key) const
     {
-        if (!(seen & (std::uint64_t(1) << key)) || values[key].is_null())
+        if (!(seen & (std::uint64_t(1) << key)) || values[key].value.is_null())
             return nullptr;
-        return &values[key];
+        return &values[key].value;
     }
 
     [[nodiscard]] bool isObject(Key key) const
@@ -225,7 +270,7 @@ public:
                 Slot &slot = m_slots[i];
                 if (!slot.used)
                     break;
-                if (slot.hash == hash && slot.key == key)
+                if (slot.hash == hash && sameText(slot.key, key))
                     return slot.value;
             }
         }
@@ -303,9 +348,10 @@ struct MovieListPools {
     TextPool posterFolder;
     Memo<std::optional<double>> ratingValues;
     Memo<CompactTextCopier> genres;
-    std::array<CompactTextCopier, 201> tenPointUpTo20;      // by the rounded tenths
-    std::unordered_map<double, CompactTextCopier> tenPoint; // the rest, by the rounded tenths
-    std::unordered_map<std::bitset<140>, CompactTextCopier> years;
+    std::array<CompactTextCopier, 201> tenPointUpTo20;             // by the rounded tenths
+    std::unordered_map<double, CompactTextCopier> tenPoint;        // the rest, by the rounded tenths
+    std::array<CompactTextCopier, 141> singleYears;                // by the year's bit, the last for none
+    std::unordered_map<std::bitset<140>, CompactTextCopier> years; // two or more
     std::string scratch;
 };
 
@@ -717,16 +763,16 @@ CompactText::Part posterPartOf(std::string_view poster, MovieListPools &pools, C
     return {nullptr, poster.substr(slash + 1), &folder};
 }
 
-MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &prefix, CompactTextCopier &sharedPrefix,
-                 MovieListPools &pools)
+// Fills `item` (a new one) in place; false when the title has no positive stream id.
+bool fillItem(MovieItem &item, const JsonValue &json, int currentYear, const StreamUrlPrefix &prefix,
+              CompactTextCopier &sharedPrefix, MovieListPools &pools)
 {
     const Sources sources(json);
     DecodedMovie d;
     decodeFields(sources, currentYear, d, &pools);
-    MovieItem item;
     item.id = d.streamId;
     if (d.streamId <= 0)
-        return item;
+        return false;
     {
         // The title's own texts in one block.
         std::string urlTail;
@@ -768,16 +814,25 @@ MovieItem itemOf(const JsonValue &json, int currentYear, const StreamUrlPrefix &
         item.rating = pools.rating.text(d.ratingText);
     }
     {
-        auto it = pools.years.find(d.years.bits());
-        if (it == pools.years.end())
-            it = pools.years.emplace(d.years.bits(), CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8())))
-                     .first;
-        item.year = it->second.copy();
+        const std::bitset<140> &bits = d.years.bits();
+        const size_t count = bits.count();
+        if (count <= 1) {
+            const size_t at = count == 1 ? bits._Find_first() : bits.size();
+            CompactTextCopier &text = pools.singleYears[at];
+            if (text.text().isEmpty())
+                text = CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8()));
+            item.year = text.copy();
+        } else {
+            auto it = pools.years.find(bits);
+            if (it == pools.years.end())
+                it = pools.years.emplace(bits, CompactTextCopier(CompactText::fromUtf8(d.years.joinedUtf8()))).first;
+            item.year = it->second.copy();
+        }
     }
     item.genre = sharedGenreOf(sources, pools);
     item.cast = pools.cast.text(d.cast.view);
     item.director = pools.director.text(d.director.view);
-    return item;
+    return true;
 }
 
 CompactText compactOf(const QString &text) { return CompactText(text); }
@@ -837,9 +892,9 @@ void MovieModel::ListDecoder::append(const simdjson::dom::array &items, QList<Mo
     for (const JsonValue item : items) {
         if (!item.is_object())
             continue;
-        MovieItem movie = itemOf(item, m_currentYear, m_prefix, m_sharedPrefix, *m_pools);
-        if (movie.id > 0)
-            movies.append(std::move(movie));
+        // Made in place: a list of 100,000 titles moves none of them.
+        if (!fillItem(movies.emplaceBack(), item, m_currentYear, m_prefix, m_sharedPrefix, *m_pools))
+            movies.removeLast();
     }
 }
 
@@ -927,8 +982,189 @@ size_t lastItemComma(std::string_view data, size_t begin, size_t limit, std::str
 
 } // namespace
 
+namespace {
+
+constexpr int kMaxTries = 16;
+
+// Reads the list from `begin` (just before an item: the "[" or an item comma) to `stop` (an
+// item comma, or the end of the reply) slice by slice, into `movies` through `decoder` (or only
+// checks it, without a decoder). Each slice ends at the last item comma that lets it parse,
+// and the last one exactly at `stop`. False when a slice does not read.
+bool readRun(SliceReader &reader, std::string_view data, size_t begin, size_t stop, size_t sliceBytes,
+             std::string_view itemStart, MovieModel::ListDecoder *decoder, QList<MovieItem> *movies,
+             bool firstSliceOnly = false)
+{
+    const bool closes = stop == data.size();
+    for (;;) {
+        const bool last = stop - begin - 1 <= sliceBytes;
+        size_t limit = last ? stop : begin + 1 + sliceBytes;
+        bool parsed = false;
+        for (int attempt = 0; attempt < kMaxTries && !parsed; ++attempt) {
+            size_t end = stop;
+            if (!last) {
+                end = lastItemComma(data, begin, limit, itemStart);
+                if (end == std::string_view::npos && !itemStart.empty())
+                    end = lastItemComma(data, begin, limit, {});
+                if (end == std::string_view::npos)
+                    return false; // an item larger than a slice
+            }
+            simdjson::dom::array items;
+            parsed = reader.parse(data.substr(begin + 1, end - begin - 1), last && closes, items);
+            if (parsed) {
+                if (decoder)
+                    decoder->append(items, *movies);
+                begin = end;
+            } else if (last) {
+                return false; // not a valid list, or `stop` is no item comma
+            } else {
+                limit = end; // a comma inside a string or a nested list: try an earlier one
+            }
+        }
+        if (!parsed)
+            return false;
+        if (last || firstSliceOnly)
+            return true;
+    }
+}
+
+// Runs of the list read by whichever thread takes them first, each thread with one decoder for
+// all the runs it takes. Shared with the pool's tasks, which may start after the work is done:
+// they then find no run left and touch nothing else.
+struct SharedListDecode {
+    std::string_view data;
+    std::string itemStart;
+    int currentYear = 0;
+    StreamUrlPrefix prefix;
+    size_t sliceBytes = 0;
+    std::vector<size_t> bounds;            // run r from bounds[r] to bounds[r + 1]
+    std::vector<QList<MovieItem>> results; // by run
+    std::vector<char> failed;              // by run
+    qsizetype firstCapacity = 0;
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable runDone;
+    size_t done = 0;
+
+    [[nodiscard]] size_t runCount() const { return bounds.size() - 1; }
+
+    void work()
+    {
+        std::optional<MovieModel::ListDecoder> decoder;
+        for (;;) {
+            const size_t run = next.fetch_add(1, std::memory_order_relaxed);
+            if (run >= runCount())
+                return;
+            bool ok = false;
+            try {
+                SliceReader &reader = sliceReader();
+                if (reader.reserve(sliceBytes)) {
+                    if (!decoder)
+                        decoder.emplace(currentYear, prefix);
+                    if (run == 0)
+                        results[run].reserve(firstCapacity);
+                    ok = readRun(reader, data, bounds[run], bounds[run + 1], sliceBytes, itemStart, &*decoder,
+                                 &results[run]);
+                }
+            } catch (...) {
+                ok = false; // reading on one thread meets it again and throws
+            }
+            failed[run] = ok ? 0 : 1;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                ++done;
+            }
+            runDone.notify_all();
+        }
+    }
+};
+
+constexpr int kMaxListThreads = 4;
+// A reply shorter than this many slices is read on the calling thread alone.
+constexpr size_t kMinSharedSlices = 4;
+// How much of the list after a run's start is read to check that the start is an item comma.
+constexpr size_t kProbeBytes = size_t(64) << 10;
+
+// Where runs of about equal length start: item commas after which the list reads. Run 0 starts
+// at `open`; every later start is also the exact end of the run before it, which must read up
+// to it, so a start taken for an item comma by mistake fails the read instead of cutting an
+// item.
+std::vector<size_t> runBoundsOf(SliceReader &reader, std::string_view data, size_t open, size_t runs, size_t sliceBytes,
+                                std::string_view itemStart)
+{
+    std::vector<size_t> bounds{open};
+    const size_t probe = std::min(sliceBytes, kProbeBytes);
+    for (size_t r = 1; r < runs; ++r) {
+        size_t limit = open + (data.size() - open) * r / runs;
+        for (int attempt = 0; attempt < kMaxTries; ++attempt) {
+            size_t at = lastItemComma(data, bounds.back(), limit, itemStart);
+            if (at == std::string_view::npos && !itemStart.empty())
+                at = lastItemComma(data, bounds.back(), limit, {});
+            if (at == std::string_view::npos)
+                break;
+            if (readRun(reader, data, at, data.size(), probe, itemStart, nullptr, nullptr, true)) {
+                bounds.push_back(at);
+                break;
+            }
+            limit = at;
+        }
+    }
+    bounds.push_back(data.size());
+    return bounds;
+}
+
+// The list read by up to `threads` threads; none when a run does not read (the caller then
+// reads it on one thread, which tells a stray comma from a broken list).
+std::optional<QList<MovieItem>> sharedItemsOf(std::string_view data, size_t open, std::string itemStart, int threads,
+                                              int currentYear, const StreamUrlPrefix &prefix, size_t sliceBytes)
+{
+    SliceReader &reader = sliceReader();
+    if (!reader.reserve(sliceBytes))
+        return std::nullopt;
+    auto shared = std::make_shared<SharedListDecode>();
+    // A few runs per thread, so that a thread that starts late still finds work.
+    const size_t wanted = std::min(size_t(threads) * 4, data.size() / sliceBytes);
+    shared->bounds = runBoundsOf(reader, data, open, wanted, sliceBytes, itemStart);
+    const size_t runCount = shared->runCount();
+    if (runCount < 2)
+        return std::nullopt;
+    shared->data = data;
+    shared->itemStart = std::move(itemStart);
+    shared->currentYear = currentYear;
+    shared->prefix = prefix;
+    shared->sliceBytes = sliceBytes;
+    shared->firstCapacity = qsizetype(data.size() / 600);
+    shared->results.resize(runCount);
+    shared->failed.assign(runCount, 0);
+    const int helpers = int(std::min(size_t(threads), runCount)) - 1;
+    for (int t = 0; t < helpers; ++t) {
+        QThreadPool::globalInstance()->start([shared] { shared->work(); });
+    }
+    shared->work();
+    {
+        // Every run taken is being read by a running thread.
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        shared->runDone.wait(lock, [&shared, runCount] { return shared->done == runCount; });
+    }
+    if (std::find(shared->failed.begin(), shared->failed.end(), 1) != shared->failed.end())
+        return std::nullopt;
+    QList<MovieItem> movies = std::move(shared->results[0]);
+    qsizetype total = 0;
+    for (const QList<MovieItem> &part : shared->results)
+        total += part.size();
+    movies.reserve(total);
+    for (size_t r = 1; r < runCount; ++r) {
+        QList<MovieItem> part = std::move(shared->results[r]);
+        for (MovieItem &movie : part)
+            movies.append(std::move(movie));
+    }
+    return movies;
+}
+
+} // namespace
+
 std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(const QByteArray &bytes, int currentYear,
-                                                               const StreamUrlPrefix &prefix, size_t sliceBytes)
+                                                               const StreamUrlPrefix &prefix, size_t sliceBytes,
+                                                               int threads)
 {
     const std::string_view data(bytes.constData(), size_t(bytes.size()));
     size_t open = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
@@ -948,46 +1184,23 @@ std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(const QByteArray 
             itemStart.assign(data.substr(i, keyEnd + 1 - i));
     }
 
-    SliceReader &reader = sliceReader();
-    if (!reader.reserve(sliceBytes))
-        return std::nullopt;
-    ListDecoder decoder(currentYear, prefix);
-    QList<MovieItem> movies;
-    movies.reserve(qsizetype(data.size() / 600));
-    constexpr int kMaxTries = 16;
-    // Each slice runs from just after a "[" or an item comma to the next item comma.
-    size_t begin = open;
-    for (;;) {
-        const bool last = data.size() - begin - 1 <= sliceBytes;
-        size_t limit = last ? data.size() : begin + 1 + sliceBytes;
-        bool parsed = false;
-        for (int attempt = 0; attempt < kMaxTries && !parsed; ++attempt) {
-            size_t end = data.size();
-            if (!last) {
-                end = lastItemComma(data, begin, limit, itemStart);
-                if (end == std::string_view::npos && !itemStart.empty())
-                    end = lastItemComma(data, begin, limit, {});
-                if (end == std::string_view::npos)
-                    return std::nullopt; // an item larger than a slice: parsed whole
-            }
-            simdjson::dom::array items;
-            parsed = reader.parse(data.substr(begin + 1, end - begin - 1), last, items);
-            if (parsed) {
-                decoder.append(items, movies);
-                begin = end;
-            } else if (last) {
-                return std::nullopt; // not a valid list: the whole parse says so
-            } else {
-                limit = end; // a comma inside a string or a nested list: try an earlier one
-            }
-        }
-        if (!parsed)
+    std::optional<QList<MovieItem>> movies;
+    if (threads <= 0)
+        threads = std::clamp(QThread::idealThreadCount(), 1, kMaxListThreads);
+    if (threads > 1 && sliceBytes > 0 && data.size() / sliceBytes >= kMinSharedSlices)
+        movies = sharedItemsOf(data, open, itemStart, threads, currentYear, prefix, sliceBytes);
+    if (!movies) {
+        SliceReader &reader = sliceReader();
+        if (!reader.reserve(sliceBytes))
             return std::nullopt;
-        if (last)
-            break;
+        ListDecoder decoder(currentYear, prefix);
+        movies.emplace();
+        movies->reserve(qsizetype(data.size() / 600));
+        if (!readRun(reader, data, open, data.size(), sliceBytes, itemStart, &decoder, &*movies))
+            return std::nullopt; // not a valid list, or an item larger than a slice: parsed whole
     }
     // A catalogue is kept for long: no room left over.
-    if (movies.capacity() - movies.size() > movies.size() / 16)
-        movies.squeeze();
+    if (movies->capacity() - movies->size() > movies->size() / 16)
+        movies->squeeze();
     return movies;
 }

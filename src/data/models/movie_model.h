@@ -55,11 +55,14 @@ struct MovieModel {
     // byte-order mark), parsed slice by slice with one small parser kept per thread, so the
     // reply is never parsed whole. None when the reply is not a
     // list, not valid JSON, or holds an item larger than a slice: the caller parses it whole.
-    // `bytes` are only read.
+    // `bytes` are only read. A long reply's slices are shared out to up to `threads` threads of
+    // the global pool, this one included (0: as many as the machine has, at most four); each
+    // thread shares the texts of the titles it reads.
     static constexpr size_t kReplySliceBytes = size_t(256) << 10;
     [[nodiscard]] static std::optional<QList<MovieItem>> itemsFromListReply(const QByteArray &bytes, int currentYear,
                                                                             const StreamUrlPrefix &prefix,
-                                                                            size_t sliceBytes = kReplySliceBytes);
+                                                                            size_t sliceBytes = kReplySliceBytes,
+                                                                            int threads = 0);
 
     // itemsFromJson over a list that arrives in parts (one parsed slice of the reply after
     // another): the shared texts and the URL prefix carry over from part to part.

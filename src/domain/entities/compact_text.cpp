@@ -205,10 +205,6 @@ CompactText::CompactText(const CompactText &other) noexcept
     retain(m_block);
 }
 
-CompactText::CompactText(CompactText &&other) noexcept
-    : m_block(std::exchange(other.m_block, nullptr))
-{}
-
 CompactText &CompactText::operator=(const CompactText &other) noexcept
 {
     if (this == &other || m_block == other.m_block)
@@ -217,15 +213,6 @@ CompactText &CompactText::operator=(const CompactText &other) noexcept
     release(std::exchange(m_block, other.m_block));
     return *this;
 }
-
-CompactText &CompactText::operator=(CompactText &&other) noexcept
-{
-    if (this != &other)
-        release(std::exchange(m_block, std::exchange(other.m_block, nullptr)));
-    return *this;
-}
-
-CompactText::~CompactText() { release(m_block); }
 
 CompactText CompactText::fromUtf8(std::string_view utf8)
 {
@@ -308,17 +295,11 @@ void CompactTextCopier::giveBack()
     CompactText::addCount(m_text.m_block, -std::exchange(m_spare, 0));
 }
 
-CompactText CompactTextCopier::copy()
+void CompactTextCopier::refill()
 {
-    if (!m_text.m_block)
-        return {};
-    if (m_spare == 0) {
-        constexpr int kStep = 4096;
-        CompactText::addCount(m_text.m_block, kStep);
-        m_spare = kStep;
-    }
-    --m_spare;
-    return CompactText(m_text.m_block);
+    constexpr int kStep = 4096;
+    CompactText::addCount(m_text.m_block, kStep);
+    m_spare = kStep;
 }
 
 CompactOptionalText::CompactOptionalText(const QString &text)

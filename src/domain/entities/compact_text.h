@@ -20,10 +20,29 @@ public:
         : CompactText(fromUtf8(utf8 ? std::string_view(utf8) : std::string_view()))
     {}
     CompactText(const CompactText &other) noexcept;
-    CompactText(CompactText &&other) noexcept;
+    CompactText(CompactText &&other) noexcept
+        : m_block(other.m_block)
+    {
+        other.m_block = nullptr;
+    }
     CompactText &operator=(const CompactText &other) noexcept;
-    CompactText &operator=(CompactText &&other) noexcept;
-    ~CompactText();
+    CompactText &operator=(CompactText &&other) noexcept
+    {
+        if (this != &other) {
+            Block *old = m_block;
+            m_block = other.m_block;
+            other.m_block = nullptr;
+            if (old)
+                release(old);
+        }
+        return *this;
+    }
+    // Inline, so that the many empty and moved-from texts of a list cost no call.
+    ~CompactText()
+    {
+        if (m_block)
+            release(m_block);
+    }
 
     [[nodiscard]] static CompactText fromUtf8(std::string_view utf8);
     // `prefix` followed by `tailUtf8`; the prefix is shared, not copied.
@@ -111,10 +130,19 @@ public:
     ~CompactTextCopier() { giveBack(); }
 
     [[nodiscard]] const CompactText &text() const { return m_text; }
-    [[nodiscard]] CompactText copy();
+    [[nodiscard]] CompactText copy()
+    {
+        if (!m_text.m_block)
+            return {};
+        if (m_spare == 0)
+            refill();
+        --m_spare;
+        return CompactText(m_text.m_block);
+    }
 
 private:
     void giveBack();
+    void refill();
 
     CompactText m_text;
     int m_spare = 0;

@@ -382,17 +382,30 @@ void TestMovieModel::listReplyReadInSlices_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("sliceBytes");
     QTest::addColumn<bool>("sliced");
+    QTest::addColumn<int>("threads");
     const QByteArray list = awkwardList(3000, 0);
-    QTest::newRow("awkward cuts, small slices") << list << 4096 << true;
-    QTest::newRow("awkward cuts, default slices") << awkwardList(6000, 0) << int(MovieModel::kReplySliceBytes) << true;
-    QTest::newRow("first item unlike the rest") << awkwardList(3000, 0, true) << 4096 << true;
-    QTest::newRow("slices of about one item") << awkwardList(200, 0) << 1000 << true;
-    QTest::newRow("empty list") << QByteArray(" [ ] ") << 4096 << true;
-    QTest::newRow("an item larger than a slice") << awkwardList(300, 9000) << 4096 << false;
-    QTest::newRow("cut short") << list.left(list.size() - 30) << 4096 << false;
-    QTest::newRow("more text after the list") << list + "[1]" << 4096 << false;
-    QTest::newRow("a broken item") << QByteArray(list).replace("\"Film 1500 },{\"", "\"Film\" 1500") << 4096 << false;
-    QTest::newRow("an object") << QByteArray("{\"user_info\":{\"auth\":0}}") << 4096 << false;
+    QTest::newRow("awkward cuts, small slices") << list << 4096 << true << 0;
+    QTest::newRow("awkward cuts, default slices")
+        << awkwardList(6000, 0) << int(MovieModel::kReplySliceBytes) << true << 0;
+    QTest::newRow("first item unlike the rest") << awkwardList(3000, 0, true) << 4096 << true << 0;
+    QTest::newRow("slices of about one item") << awkwardList(200, 0) << 1000 << true << 0;
+    QTest::newRow("empty list") << QByteArray(" [ ] ") << 4096 << true << 0;
+    QTest::newRow("an item larger than a slice") << awkwardList(300, 9000) << 4096 << false << 0;
+    QTest::newRow("cut short") << list.left(list.size() - 30) << 4096 << false << 0;
+    QTest::newRow("more text after the list") << list + "[1]" << 4096 << false << 0;
+    QTest::newRow("a broken item") << QByteArray(list).replace("\"Film 1500 },{\"", "\"Film\" 1500") << 4096 << false
+                                   << 0;
+    QTest::newRow("an object") << QByteArray("{\"user_info\":{\"auth\":0}}") << 4096 << false << 0;
+    // Slices shared out to threads, and the same on this thread alone.
+    QTest::newRow("one thread") << list << 4096 << true << 1;
+    QTest::newRow("four threads") << list << 4096 << true << 4;
+    QTest::newRow("four threads, slices of about one item") << awkwardList(200, 0) << 1000 << true << 4;
+    QTest::newRow("four threads, first item unlike the rest") << awkwardList(3000, 0, true) << 4096 << true << 4;
+    QTest::newRow("four threads, a broken item")
+        << QByteArray(list).replace("\"Film 1500 },{\"", "\"Film\" 1500") << 4096 << false << 4;
+    QTest::newRow("four threads, a broken last item")
+        << QByteArray(list).replace("\"Film 2999 },{\"", "\"Film\" 2999") << 4096 << false << 4;
+    QTest::newRow("four threads, cut short") << list.left(list.size() - 30) << 4096 << false << 4;
 }
 
 void TestMovieModel::listReplyReadInSlices()
@@ -400,11 +413,12 @@ void TestMovieModel::listReplyReadInSlices()
     QFETCH(QByteArray, body);
     QFETCH(int, sliceBytes);
     QFETCH(bool, sliced);
+    QFETCH(int, threads);
     const StreamUrlPrefix prefix = StreamUrlPrefix::movie(
         AuthCredentials{QStringLiteral("http://host:8080/iptv/"), QStringLiteral("user"), QStringLiteral("p w")});
     const QByteArray before = body;
     const std::optional<QList<MovieItem>> movies =
-        MovieModel::itemsFromListReply(body, kCurrentYear, prefix, size_t(sliceBytes));
+        MovieModel::itemsFromListReply(body, kCurrentYear, prefix, size_t(sliceBytes), threads);
     QCOMPARE(body, before);
     QCOMPARE(movies.has_value(), sliced);
     if (!sliced)

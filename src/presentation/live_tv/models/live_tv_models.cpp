@@ -367,88 +367,19 @@ private:
     }
 };
 
-LiveChannel::LiveChannel(const LiveChannel &other) noexcept
-    : m_texts(other.m_texts)
-    , m_load(other.m_load)
-    , m_extras(other.m_extras)
-    , m_categoryId(other.m_categoryId)
-    , m_categoryName(other.m_categoryName)
-    , m_streamId(other.m_streamId)
-    , m_m3uNumber(other.m_m3uNumber)
-    , m_streamType(other.m_streamType)
-    , m_containerExtension(other.m_containerExtension)
-    , m_sourceType(other.m_sourceType)
-    , m_derived(other.m_derived)
-    , m_hasStreamId(other.m_hasStreamId)
-    , m_hasEpg(other.m_hasEpg)
-    , m_tvArchive(other.m_tvArchive)
-    , m_isAdult(other.m_isAdult)
-    , m_m3uHasTvgId(other.m_m3uHasTvgId)
-    , m_m3uHasRawName(other.m_m3uHasRawName)
-    , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
-    , m_xtreamDirectUrl(other.m_xtreamDirectUrl)
+LiveChannel::TextsRef::TextsRef(const TextsRef &other) noexcept
+    : m_block(other.m_block)
 {
-    LiveChannelTextBlock::retain(m_texts);
+    LiveChannelTextBlock::retain(m_block);
 }
 
-LiveChannel::LiveChannel(LiveChannel &&other) noexcept
-    : m_texts(std::exchange(other.m_texts, nullptr))
-    , m_load(std::move(other.m_load))
-    , m_extras(std::move(other.m_extras))
-    , m_categoryId(std::move(other.m_categoryId))
-    , m_categoryName(std::move(other.m_categoryName))
-    , m_streamId(other.m_streamId)
-    , m_m3uNumber(other.m_m3uNumber)
-    , m_streamType(other.m_streamType)
-    , m_containerExtension(other.m_containerExtension)
-    , m_sourceType(other.m_sourceType)
-    , m_derived(other.m_derived)
-    , m_hasStreamId(other.m_hasStreamId)
-    , m_hasEpg(other.m_hasEpg)
-    , m_tvArchive(other.m_tvArchive)
-    , m_isAdult(other.m_isAdult)
-    , m_m3uHasTvgId(other.m_m3uHasTvgId)
-    , m_m3uHasRawName(other.m_m3uHasRawName)
-    , m_m3uOwnTvgName(other.m_m3uOwnTvgName)
-    , m_xtreamDirectUrl(other.m_xtreamDirectUrl)
-{}
+LiveChannel::TextsRef::~TextsRef() { LiveChannelTextBlock::release(m_block); }
 
-LiveChannel &LiveChannel::operator=(const LiveChannel &other) noexcept
-{
-    if (this != &other) {
-        LiveChannel copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-LiveChannel &LiveChannel::operator=(LiveChannel &&other) noexcept
-{
-    if (this == &other)
-        return *this;
-    LiveChannelTextBlock::release(std::exchange(m_texts, std::exchange(other.m_texts, nullptr)));
-    m_load = std::move(other.m_load);
-    m_extras = std::move(other.m_extras);
-    m_categoryId = std::move(other.m_categoryId);
-    m_categoryName = std::move(other.m_categoryName);
-    m_streamId = other.m_streamId;
-    m_m3uNumber = other.m_m3uNumber;
-    m_streamType = other.m_streamType;
-    m_containerExtension = other.m_containerExtension;
-    m_sourceType = other.m_sourceType;
-    m_derived = other.m_derived;
-    m_hasStreamId = other.m_hasStreamId;
-    m_hasEpg = other.m_hasEpg;
-    m_tvArchive = other.m_tvArchive;
-    m_isAdult = other.m_isAdult;
-    m_m3uHasTvgId = other.m_m3uHasTvgId;
-    m_m3uHasRawName = other.m_m3uHasRawName;
-    m_m3uOwnTvgName = other.m_m3uOwnTvgName;
-    m_xtreamDirectUrl = other.m_xtreamDirectUrl;
-    return *this;
-}
-
-LiveChannel::~LiveChannel() { LiveChannelTextBlock::release(m_texts); }
+LiveChannel::LiveChannel(const LiveChannel &other) noexcept = default;
+LiveChannel::LiveChannel(LiveChannel &&other) noexcept = default;
+LiveChannel &LiveChannel::operator=(const LiveChannel &other) noexcept = default;
+LiveChannel &LiveChannel::operator=(LiveChannel &&other) noexcept = default;
+LiveChannel::~LiveChannel() = default;
 
 LiveText LiveChannel::text(Field field) const
 {
@@ -482,7 +413,7 @@ void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const Live
     if (texts.epgChannelId)
         inputs[fEpg] = *texts.epgChannelId;
     inputs[fTvgName] = texts.guideName;
-    LiveChannelTextBlock::release(std::exchange(m_texts, LiveChannelTextBlock::make(inputs)));
+    m_texts = TextsRef(LiveChannelTextBlock::make(inputs));
     m_hasEpg = texts.epgChannelId.has_value();
     m_m3uOwnTvgName = false;
     m_load = std::move(load);
@@ -500,7 +431,7 @@ void LiveChannel::rewriteText(Field field, const std::optional<QString> &value)
     else
         inputs[field] = LiveTextInput();
     LiveChannelTextBlock *block = LiveChannelTextBlock::make(inputs);
-    LiveChannelTextBlock::release(std::exchange(m_texts, block));
+    m_texts = TextsRef(block);
 }
 
 void LiveChannel::setId(const QString &id) { rewriteText(fId, id); }

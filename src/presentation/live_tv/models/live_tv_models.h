@@ -406,7 +406,33 @@ private:
     // Turns made-on-demand parts into explicit ones.
     void materialise();
 
-    LiveChannelTextBlock *m_texts = nullptr;
+    // Holds one count of a channel's text block.
+    class TextsRef {
+    public:
+        TextsRef() = default;
+        // Takes over the count `block` was made with.
+        explicit TextsRef(LiveChannelTextBlock *block)
+            : m_block(block)
+        {}
+        TextsRef(const TextsRef &other) noexcept;
+        TextsRef(TextsRef &&other) noexcept
+            : m_block(std::exchange(other.m_block, nullptr))
+        {}
+        TextsRef &operator=(TextsRef other) noexcept
+        {
+            std::swap(m_block, other.m_block);
+            return *this;
+        }
+        ~TextsRef();
+
+        LiveChannelTextBlock *operator->() const { return m_block; }
+        explicit operator bool() const { return m_block != nullptr; }
+
+    private:
+        LiveChannelTextBlock *m_block = nullptr;
+    };
+
+    TextsRef m_texts;
     // The load's shared parts: text folders, and for an Xtream stream its path parts.
     std::shared_ptr<const LiveLoadParts> m_load;
     // Explicit variants, metadata and headers, or for an Xtream stream its direct-source variants.

@@ -1,11 +1,9 @@
 #include "core/network/xtream_http_client.h"
 #include "data/datasources/xtream_remote_data_source_impl.h"
 #include "support/scripted_http_server.h"
+#include "support/threaded_http_server.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
-#include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -59,58 +57,31 @@ private slots:
 void TestMovieListLoadGaps::longestGapWhileLoading()
 {
     const QByteArray body = movieReply(kMovies);
-    QThread serverThread;
-    serverThread.start();
-    QObject serverContext;
-    serverContext.moveToThread(&serverThread);
-    ScriptedHttpServer *server = nullptr;
-    QMetaObject::invokeMethod(
-        &serverContext,
-        [&server, &body] {
-            server = new ScriptedHttpServer;
-            server->on("GET", QStringLiteral("/player_api.php"), ScriptedResponse::json(body));
-        },
-        Qt::BlockingQueuedConnection);
-    QVERIFY(server->isListening());
-    const QString baseUrl = server->baseUrl();
+    const TestSupport::ThreadedHttpServer threaded([&body](ScriptedHttpServer &server) {
+        server.on("GET", QStringLiteral("/player_api.php"), ScriptedResponse::json(body));
+    });
+    QVERIFY(threaded.server().isListening());
+    const QString baseUrl = threaded.server().baseUrl();
 
     XtreamRemoteDataSourceImpl::Options options;
     options.currentYear = [] { return 2026; };
     XtreamRemoteDataSourceImpl source(std::make_shared<XtreamHttpClient>(), options);
     const AuthCredentials account{baseUrl, QStringLiteral("viewer"), QStringLiteral("secret")};
 
-    QElapsedTimer clock;
-    qint64 lastTurn = 0;
-    qint64 longest = 0;
-    int turns = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTurn);
-        lastTurn = now;
-        ++turns;
-    });
-    clock.start();
-    ticker.start();
+    TestSupport::EventLoopGapMeter gaps;
     QCoro::Task<QList<MovieItem>> loading = source.getMovieItems(account);
     const QList<MovieItem> movies = QCoro::waitFor(loading);
-    ticker.stop();
-    const qint64 total = clock.elapsed();
+    gaps.stop();
 
     qInfo("%d movies (%.1f MB): longest gap between event-loop turns %.1f ms over %d turns, load %lld ms", kMovies,
-          double(body.size()) / 1e6, double(longest) / 1e6, turns, total);
+          double(body.size()) / 1e6, gaps.longestMs(), gaps.turns(), gaps.elapsedMs());
     QCOMPARE(movies.size(), kMovies);
     QCOMPARE(movies.first().id, 100000);
     QCOMPARE(movies.last().title, QStringLiteral("Movie %1 (%2)").arg(kMovies - 1).arg(1950 + (kMovies - 1) % 76));
     QCOMPARE(movies.last().streamUrl,
              baseUrl + QStringLiteral("/movie/viewer/secret/%1.mkv").arg(100000 + kMovies - 1));
-    QVERIFY(turns > 0);
+    QVERIFY(gaps.turns() > 0);
 
-    QMetaObject::invokeMethod(
-        &serverContext, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    QVERIFY(serverThread.wait(10000));
 }
 
 QTEST_GUILESS_MAIN(TestMovieListLoadGaps)

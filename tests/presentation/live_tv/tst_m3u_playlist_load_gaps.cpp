@@ -1,14 +1,12 @@
 #include "platform/http/http_engine.h"
 #include "presentation/live_tv/services/m3u_playlist_service.h"
 #include "support/scripted_http_server.h"
+#include "support/threaded_http_server.h"
 #include "support/test_support.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFuture>
-#include <QThread>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
 
@@ -66,38 +64,16 @@ void TestM3uPlaylistLoadGaps::longestGapWhileLoading()
 {
     const QByteArray body = largePlaylist(kEntries);
     QVERIFY(!body.isEmpty());
-    QThread serverThread;
-    serverThread.start();
-    QObject serverContext;
-    serverContext.moveToThread(&serverThread);
-    ScriptedHttpServer *server = nullptr;
-    QMetaObject::invokeMethod(
-        &serverContext,
-        [&server, &body] {
-            server = new ScriptedHttpServer;
-            server->on("GET", QStringLiteral("/tv.m3u"), ScriptedResponse::bytes(body, "audio/x-mpegurl"));
-        },
-        Qt::BlockingQueuedConnection);
-    QVERIFY(server->isListening());
+    const TestSupport::ThreadedHttpServer threaded([&body](ScriptedHttpServer &server) {
+        server.on("GET", QStringLiteral("/tv.m3u"), ScriptedResponse::bytes(body, "audio/x-mpegurl"));
+    });
+    const ScriptedHttpServer &server = threaded.server();
+    QVERIFY(server.isListening());
     const M3uLiveSourceConfig config{
-        QStringLiteral("Server Playlist"), server->url(QStringLiteral("/tv.m3u")).toString(), {}};
+        QStringLiteral("Server Playlist"), server.url(QStringLiteral("/tv.m3u")).toString(), {}};
 
     M3uPlaylistService service(std::make_shared<HttpEngine>());
-    QElapsedTimer clock;
-    qint64 lastTurn = 0;
-    qint64 longest = 0;
-    int turns = 0;
-    const auto turn = [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTurn);
-        lastTurn = now;
-        ++turns;
-    };
-    QTimer ticker;
-    ticker.setInterval(0);
-    connect(&ticker, &QTimer::timeout, this, turn);
-    clock.start();
-    ticker.start();
+    TestSupport::EventLoopGapMeter gaps;
 
     QCoro::Task<LiveCatalog> first = service.loadCatalog(config);
     LiveCatalog replaced = QCoro::waitFor(first);
@@ -108,22 +84,17 @@ void TestM3uPlaylistLoadGaps::longestGapWhileLoading()
     // Whatever the loads left for later turns of the event loop runs here, in the measured span.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    turn();
-    ticker.stop();
-    const qint64 total = clock.elapsed();
+    gaps.turn();
+    gaps.stop();
     freeing.waitForFinished();
 
     qInfo("%d entries (%.1f MB) loaded twice: longest gap between event-loop turns %.1f ms over %d turns, %lld ms",
-          kEntries, double(body.size()) / 1e6, double(longest) / 1e6, turns, total);
+          kEntries, double(body.size()) / 1e6, gaps.longestMs(), gaps.turns(), gaps.elapsedMs());
     QCOMPARE(catalog.channels.size(), firstCount);
     QVERIFY(catalog.channels.size() > kEntries / 2);
     QCOMPARE(catalog.categories.first().name, QStringLiteral("All Channels"));
-    QVERIFY(turns > 0);
+    QVERIFY(gaps.turns() > 0);
 
-    QMetaObject::invokeMethod(
-        &serverContext, [server] { delete server; }, Qt::BlockingQueuedConnection);
-    serverThread.quit();
-    QVERIFY(serverThread.wait(10000));
 }
 
 QTEST_GUILESS_MAIN(TestM3uPlaylistLoadGaps)

@@ -307,6 +307,13 @@ private Q_SLOTS:
                                                             << "Uncategorized" << QString() << qint64(-1) << ""
                                                             << "4K" << QString() << ""
                                                             << "http://s.example/a.ts";
+        QTest::newRow("url ends in its folder")
+            << "#EXTINF:-1,Folder\nhttp://cdn.example/live/stream/101002210221/"
+            << "Folder"
+            << "Folder"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "" << QString() << QString() << ""
+            << "http://cdn.example/live/stream/101002210221/";
         QTest::newRow("hd_ is one word") << "#EXTINF:-1,News hd_1\nhttp://s.example/a.ts"
                                          << "News hd_1"
                                          << "News hd_1"
@@ -842,6 +849,45 @@ private Q_SLOTS:
         for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(37), qsizetype(4096), qsizetype(0)}) {
             QCOMPARE(catalogDigest(parseM3uBytesNow(bytes, contentType, base, location, source, piece)), expected);
             QCOMPARE(catalogDigest(parseM3uCatalogNow(text, base, location, source, piece)), expected);
+        }
+    }
+
+    // Bytes that are not UTF-8 anywhere in a text decide how all of it reads, however it is cut.
+    void notUtf8LateInTheText_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<QString>("lastName");
+        QTest::newRow("undeclared: Windows-1252")
+            << QString() << QStringLiteral("Ch\u00C3\u00A9") << QStringLiteral("Caf\u00E9 \u201C");
+        QTest::newRow("declared UTF-8: U+FFFD") << QStringLiteral("audio/x-mpegurl; charset=utf-8")
+                                                << QStringLiteral("Ch\u00E9") << QStringLiteral("Caf\uFFFD \uFFFD");
+    }
+    void notUtf8LateInTheText()
+    {
+        QFETCH(QString, contentType);
+        QFETCH(QString, firstName);
+        QFETCH(QString, lastName);
+        QByteArray bytes = "#EXTM3U\n#EXTINF:-1,Ch\xc3\xa9\nhttp://s.example/1.ts\n";
+        for (int i = 0; i < 200; ++i)
+            bytes +=
+                "#EXTINF:-1,Filler " + QByteArray::number(i) + "\nhttp://s.example/f" + QByteArray::number(i) + ".ts\n";
+        bytes += "#EXTINF:-1,Caf\xe9 \x93\nhttp://s.example/2.ts\n";
+        const QString location = QStringLiteral("/srv/tv/list.m3u");
+        for (const qsizetype piece : {qsizetype(1), qsizetype(64), qsizetype(0), bytes.size() + 1}) {
+            const LiveCatalog catalog = parseM3uBytesNow(bytes, contentType, playlistBaseUrl(location), location,
+                                                         QStringLiteral("Manual Playlist"), piece);
+            QCOMPARE(catalog.channels.size(), 202);
+            QString first;
+            QString last;
+            for (const LiveChannel &c : catalog.channels) {
+                if (c.id().toString().startsWith(QStringLiteral("m3u:1:")))
+                    first = c.name();
+                if (c.id().toString().startsWith(QStringLiteral("m3u:202:")))
+                    last = c.name();
+            }
+            QCOMPARE(first, firstName);
+            QCOMPARE(last, lastName);
         }
     }
 

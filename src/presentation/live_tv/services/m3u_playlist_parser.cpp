@@ -19,12 +19,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -446,6 +451,141 @@ void appendCategorySlug(QString &out, QStringView text, QStringView fallback)
         out.append(fallback);
 }
 
+// ---- UTF-8 text ------------------------------------------------------------------------------
+
+// Playlist lines are read as UTF-8 bytes, checked valid before any of these see them.
+using Bytes = std::string_view;
+
+inline int utf8Length(uchar lead) { return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4; }
+
+inline char32_t utf8At(const char *p, int length)
+{
+    const auto b = [p](int i) { return char32_t(uchar(p[i])); };
+    switch (length) {
+    case 1: return b(0);
+    case 2: return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3: return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default: return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// The trim and `\s` rules for a code point; beyond U+FFFF neither matches (as for the two
+// surrogates of UTF-16).
+inline bool isTrimmable32(char32_t c) { return c <= 0xFFFF && isTrimmable(char16_t(c)); }
+inline bool isEcmaSpace32(char32_t c) { return c <= 0xFFFF && isEcmaSpace(char16_t(c)); }
+
+inline bool isAsciiBlank(uchar b) { return b == ' ' || (b >= '\t' && b <= '\r'); }
+
+[[gnu::noinline]] int trimmableBeyondAscii(Bytes s, size_t i)
+{
+    const int length = utf8Length(uchar(s[i]));
+    return isTrimmable32(utf8At(s.data() + i, length)) ? length : 0;
+}
+
+[[gnu::noinline]] int ecmaSpaceBeyondAscii(Bytes s, size_t i)
+{
+    const int length = utf8Length(uchar(s[i]));
+    return isEcmaSpace32(utf8At(s.data() + i, length)) ? length : 0;
+}
+
+// The bytes of a trimmable character at `i`; 0 when none starts there.
+inline int trimmableAt(Bytes s, size_t i)
+{
+    const uchar b = uchar(s[i]);
+    if (b < 0x80)
+        return isAsciiBlank(b) ? 1 : 0;
+    return trimmableBeyondAscii(s, i);
+}
+
+// The bytes of a character `\s` matches at `i`; 0 when none starts there.
+inline int ecmaSpaceAt(Bytes s, size_t i)
+{
+    const uchar b = uchar(s[i]);
+    if (b < 0x80)
+        return isAsciiBlank(b) ? 1 : 0;
+    return ecmaSpaceBeyondAscii(s, i);
+}
+
+inline size_t codePointStartBefore(Bytes s, size_t end, size_t floor)
+{
+    size_t start = end - 1;
+    while (start > floor && (uchar(s[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
+inline Bytes trimBytes(Bytes s)
+{
+    size_t b = 0;
+    size_t e = s.size();
+    while (b < e) {
+        const int n = trimmableAt(s, b);
+        if (n == 0)
+            break;
+        b += size_t(n);
+    }
+    while (e > b) {
+        const size_t start = codePointStartBefore(s, e, b);
+        if (trimmableAt(s, start) == 0)
+            break;
+        e = start;
+    }
+    return s.substr(b, e - b);
+}
+
+inline bool isAsciiBytes(Bytes s)
+{
+    const char *p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+inline QString textOf(Bytes s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+inline bool startsWithBytes(Bytes s, Bytes prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// Equality with an ASCII lower-case key, ignoring ASCII case on the left.
+bool equalsLowerKey(Bytes s, QLatin1StringView lowerKey)
+{
+    if (qsizetype(s.size()) != lowerKey.size())
+        return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (asciiFold(uchar(s[i])) != char16_t(uchar(lowerKey.data()[i])))
+            return false;
+    }
+    return true;
+}
+
+// The bytes of `s` that start with an ASCII lower-case prefix once lower-cased (the Kelvin sign
+// lower-cases to "k"); 0 when it does not.
+size_t loweredPrefixLength(Bytes s, QLatin1StringView prefix)
+{
+    size_t i = 0;
+    for (qsizetype k = 0; k < prefix.size(); ++k) {
+        if (i >= s.size())
+            return 0;
+        const char16_t want = char16_t(uchar(prefix.data()[k]));
+        if (want == u'k' && s.substr(i, 3) == "\xE2\x84\xAA") {
+            i += 3;
+            continue;
+        }
+        if (asciiFold(uchar(s[i])) != want)
+            return 0;
+        ++i;
+    }
+    return i;
+}
+
 // ---- M3U attributes -------------------------------------------------------------------------
 
 inline bool isM3uKeyChar(char16_t c)
@@ -458,13 +598,13 @@ inline bool isM3uKeyChar(char16_t c)
 enum EntryAttr { attrTvgId, attrTvgName, attrTvgLogo, attrGroupTitle, attrName, entryAttrCount };
 
 struct EntryAttrs {
-    std::optional<QStringView> values[entryAttrCount];
+    std::optional<Bytes> values[entryAttrCount];
 
-    [[nodiscard]] const std::optional<QStringView> &operator[](EntryAttr a) const { return values[a]; }
+    [[nodiscard]] const std::optional<Bytes> &operator[](EntryAttr a) const { return values[a]; }
 };
 
 // The kept attribute a key names (keys compare ignoring ASCII case), or -1.
-int entryAttrOf(QStringView key)
+int entryAttrOf(Bytes key)
 {
     switch (key.size()) {
     case 4: return equalsLowerKey(key, QLatin1StringView("name")) ? attrName : -1;
@@ -483,54 +623,66 @@ int entryAttrOf(QStringView key)
 // right after "=" (blanks allowed), and closes it only when it is not escaped and what follows
 // ends the value: the end, a blank, a comma or the next key=. Double and single quotes both
 // delimit values.
-inline bool isQuoteChar(char16_t c) { return c == u'"' || c == u'\''; }
+inline bool isQuoteChar(char c) { return c == '"' || c == '\''; }
 
-bool closesValue(QStringView text, qsizetype q)
+// Skips the characters `\s` matches from `i`.
+inline size_t skipEcmaSpaces(Bytes s, size_t i)
 {
-    if (q > 0 && text[q - 1] == u'\\')
+    while (i < s.size()) {
+        const int n = ecmaSpaceAt(s, i);
+        if (n == 0)
+            break;
+        i += size_t(n);
+    }
+    return i;
+}
+
+bool closesValue(Bytes text, size_t q)
+{
+    if (q > 0 && text[q - 1] == '\\')
         return false;
-    const qsizetype n = text.size();
-    const qsizetype i = q + 1;
+    const size_t n = text.size();
+    const size_t i = q + 1;
     if (i >= n)
         return true;
-    const char16_t c = text[i].unicode();
-    if (c == u',' || isEcmaSpace(c))
+    if (text[i] == ',' || ecmaSpaceAt(text, i) > 0)
         return true;
-    qsizetype j = i;
-    while (j < n && isM3uKeyChar(text[j].unicode()))
+    size_t j = i;
+    while (j < n && isM3uKeyChar(uchar(text[j])))
         ++j;
     if (j == i)
         return false;
-    while (j < n && isEcmaSpace(text[j].unicode()))
-        ++j;
-    return j < n && text[j] == u'=';
+    j = skipEcmaSpaces(text, j);
+    return j < n && text[j] == '=';
 }
+
+constexpr size_t kNoPosition = std::numeric_limits<size_t>::max();
 
 // Finds closing quotes; remembers where a search found none, since whether a quote closes does
 // not depend on where the search began: later searches from there on fail at once.
 class QuoteCloser {
 public:
-    explicit QuoteCloser(QStringView text)
+    explicit QuoteCloser(Bytes text)
         : m_text(text)
     {}
 
-    [[nodiscard]] qsizetype find(char16_t quote, qsizetype from)
+    [[nodiscard]] size_t find(char quote, size_t from)
     {
-        qsizetype &failedFrom = quote == u'"' ? m_noDoubleFrom : m_noSingleFrom;
+        size_t &failedFrom = quote == '"' ? m_noDoubleFrom : m_noSingleFrom;
         if (from >= failedFrom)
-            return -1;
-        for (qsizetype q = m_text.indexOf(QChar(quote), from); q >= 0; q = m_text.indexOf(QChar(quote), q + 1)) {
+            return kNoPosition;
+        for (size_t q = m_text.find(quote, from); q != Bytes::npos; q = m_text.find(quote, q + 1)) {
             if (closesValue(m_text, q))
                 return q;
         }
         failedFrom = from;
-        return -1;
+        return kNoPosition;
     }
 
 private:
-    QStringView m_text;
-    qsizetype m_noDoubleFrom = std::numeric_limits<qsizetype>::max();
-    qsizetype m_noSingleFrom = std::numeric_limits<qsizetype>::max();
+    Bytes m_text;
+    size_t m_noDoubleFrom = kNoPosition;
+    size_t m_noSingleFrom = kNoPosition;
 };
 
 // Two passes in the manner of the patterns ([A-Za-z0-9_-]+)\s*=\s*"([^"]*)" and
@@ -538,29 +690,25 @@ private:
 // rule above. A failed match at the start of a key run fails at every later start inside the
 // run as well, so the scan skips the run.
 // Calls `matchValue(keyStart, keyEnd, valueStart)` for every key run followed by "=" (blanks
-// around it allowed); `matchValue` returns where the scan goes on, or -1 when the value does not
-// match, in which case the scan skips the key run.
+// around it allowed); `matchValue` returns where the scan goes on, or kNoPosition when the value
+// does not match, in which case the scan skips the key run.
 template <typename MatchValue>
-void scanM3uKeyValues(QStringView text, MatchValue matchValue)
+void scanM3uKeyValues(Bytes text, MatchValue matchValue)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        if (!isM3uKeyChar(text[i].unicode())) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        if (!isM3uKeyChar(uchar(text[i]))) {
             ++i;
             continue;
         }
-        qsizetype j = i;
-        while (j < n && isM3uKeyChar(text[j].unicode()))
+        size_t j = i;
+        while (j < n && isM3uKeyChar(uchar(text[j])))
             ++j;
-        qsizetype k = j;
-        while (k < n && isEcmaSpace(text[k].unicode()))
-            ++k;
-        if (k < n && text[k] == u'=') {
-            ++k;
-            while (k < n && isEcmaSpace(text[k].unicode()))
-                ++k;
-            const qsizetype next = matchValue(i, j, k);
-            if (next >= 0) {
+        size_t k = skipEcmaSpaces(text, j);
+        if (k < n && text[k] == '=') {
+            k = skipEcmaSpaces(text, k + 1);
+            const size_t next = matchValue(i, j, k);
+            if (next != kNoPosition) {
                 i = next;
                 continue;
             }
@@ -570,20 +718,20 @@ void scanM3uKeyValues(QStringView text, MatchValue matchValue)
 }
 
 // `needName`: the title is empty, so "name" is read when "tvg-name" is missing.
-void parseM3uAttributes(QStringView text, EntryAttrs &out, bool needName)
+void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName)
 {
-    const qsizetype n = text.size();
+    const size_t n = text.size();
     QuoteCloser closer(text);
     // Quoted pass.
-    scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
-        if (k >= n || !isQuoteChar(text[k].unicode()))
-            return -1;
-        const qsizetype close = closer.find(text[k].unicode(), k + 1);
-        if (close < 0)
-            return -1;
-        const int attr = entryAttrOf(text.sliced(keyStart, keyEnd - keyStart));
+    scanM3uKeyValues(text, [&](size_t keyStart, size_t keyEnd, size_t k) -> size_t {
+        if (k >= n || !isQuoteChar(text[k]))
+            return kNoPosition;
+        const size_t close = closer.find(text[k], k + 1);
+        if (close == kNoPosition)
+            return kNoPosition;
+        const int attr = entryAttrOf(text.substr(keyStart, keyEnd - keyStart));
         if (attr >= 0)
-            out.values[attr] = trimView(text.sliced(k + 1, close - k - 1));
+            out.values[attr] = trimBytes(text.substr(k + 1, close - k - 1));
         return close + 1;
     });
     // The unquoted pass only fills attributes still missing: when none that is read is, it
@@ -593,99 +741,103 @@ void parseM3uAttributes(QStringView text, EntryAttrs &out, bool needName)
         missing = missing || !out.values[a];
     if (!missing)
         return;
-    scanM3uKeyValues(text, [&](qsizetype keyStart, qsizetype keyEnd, qsizetype k) -> qsizetype {
-        qsizetype v = k;
+    scanM3uKeyValues(text, [&](size_t keyStart, size_t keyEnd, size_t k) -> size_t {
+        size_t v = k;
         while (v < n) {
-            const char16_t c = text[v].unicode();
-            if (c == u'"' || c == u',' || isEcmaSpace(c))
+            const char c = text[v];
+            if (c == '"' || c == ',' || ecmaSpaceAt(text, v) > 0)
                 break;
-            ++v;
+            v += size_t(utf8Length(uchar(c)));
         }
         if (v == k)
-            return -1;
-        const int attr = entryAttrOf(text.sliced(keyStart, keyEnd - keyStart));
+            return kNoPosition;
+        const int attr = entryAttrOf(text.substr(keyStart, keyEnd - keyStart));
         if (attr >= 0 && !out.values[attr])
-            out.values[attr] = text.sliced(k, v - k);
+            out.values[attr] = text.substr(k, v - k);
         return v;
     });
 }
 
 // The comma that ends the attribute text: the first one outside a quoted value (quote rule
 // above). When a value's quote never closes, the first comma after that quote.
-qsizetype findUnquotedComma(QStringView text)
+size_t findUnquotedComma(Bytes text)
 {
-    const qsizetype n = text.size();
+    const size_t n = text.size();
     QuoteCloser closer(text);
-    char16_t previous = 0; // last character that is not a blank
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u',')
+    char previous = 0; // last character that is not a blank ('\x80' for any other non-ASCII one)
+    for (size_t i = 0; i < n;) {
+        const char c = text[i];
+        if (c == ',')
             return i;
-        if (isQuoteChar(c) && previous == u'=') {
-            const qsizetype close = closer.find(c, i + 1);
-            if (close < 0)
-                return text.indexOf(u',', i + 1);
-            i = close;
+        if (isQuoteChar(c) && previous == '=') {
+            const size_t close = closer.find(c, i + 1);
+            if (close == kNoPosition)
+                return text.find(',', i + 1);
+            i = close + 1;
             previous = c;
             continue;
         }
-        if (!isEcmaSpace(c))
-            previous = c;
+        if (uchar(c) < 0x80) {
+            if (ecmaSpaceAt(text, i) == 0)
+                previous = c;
+            ++i;
+            continue;
+        }
+        const int space = ecmaSpaceAt(text, i);
+        if (space > 0) {
+            i += size_t(space);
+            continue;
+        }
+        previous = '\x80';
+        i += size_t(utf8Length(uchar(c)));
     }
-    return -1;
+    return Bytes::npos;
 }
 
 // ---- header options --------------------------------------------------------------------------
-
-// Starts with an ASCII lower-case prefix once lower-cased (the Kelvin sign lower-cases to "k").
-bool startsWithLowered(QStringView s, QLatin1StringView prefix)
-{
-    if (s.size() < prefix.size())
-        return false;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        char16_t c = s[i].unicode();
-        if (c == 0x212A)
-            c = u'k';
-        if (asciiFold(c) != char16_t(uchar(prefix.data()[i])))
-            return false;
-    }
-    return true;
-}
 
 struct HeaderOption {
     QString name;
     QString value;
 };
 
-std::optional<HeaderOption> parseInlineHeaderDirective(QStringView line)
+// `t` is trimmed.
+std::optional<HeaderOption> parseInlineHeaderDirective(Bytes t)
 {
-    const QStringView t = trimView(line);
-    if (!t.startsWith(u'#'))
+    if (t.empty() || t.front() != '#')
         return std::nullopt;
-    QStringView rest;
-    if (startsWithLowered(t, QLatin1StringView("#extvlcopt:")))
-        rest = t.sliced(11);
-    else if (startsWithLowered(t, QLatin1StringView("#kodiprop:")))
-        rest = t.sliced(10);
+    size_t prefix = loweredPrefixLength(t, QLatin1StringView("#extvlcopt:"));
+    if (prefix == 0)
+        prefix = loweredPrefixLength(t, QLatin1StringView("#kodiprop:"));
+    if (prefix == 0)
+        return std::nullopt;
+    const Bytes rest = t.substr(prefix);
+    const size_t eq = rest.find('=');
+    if (eq == Bytes::npos || eq < 1)
+        return std::nullopt;
+    const Bytes optionBytes = trimBytes(rest.substr(0, eq));
+    const Bytes value = trimBytes(rest.substr(eq + 1));
+    if (value.empty())
+        return std::nullopt;
+    const auto is = [&optionBytes](const char *name) {
+        if (isAsciiBytes(optionBytes))
+            return equalsLowerKey(optionBytes, QLatin1StringView(name));
+        // Lower-cased in full: a few letters outside ASCII lower-case into it.
+        return textOf(optionBytes).toLower() == QLatin1StringView(name);
+    };
+    static const QString userAgent = QStringLiteral("User-Agent");
+    static const QString referer = QStringLiteral("Referer");
+    static const QString origin = QStringLiteral("Origin");
+    const QString *header = nullptr;
+    if (is("http-user-agent") || is("http_user_agent"))
+        header = &userAgent;
+    else if (is("http-referrer") || is("http_referrer") || is("http-referer"))
+        header = &referer;
+    else if (is("http-origin") || is("http_origin"))
+        header = &origin;
     else
         return std::nullopt;
-    const qsizetype eq = rest.indexOf(u'=');
-    if (eq < 1)
-        return std::nullopt;
-    const QString option = trimView(rest.first(eq)).toString().toLower();
-    const QStringView value = trimView(rest.sliced(eq + 1));
-    if (value.isEmpty())
-        return std::nullopt;
-    QString header;
-    if (option == u"http-user-agent" || option == u"http_user_agent")
-        header = QStringLiteral("User-Agent");
-    else if (option == u"http-referrer" || option == u"http_referrer" || option == u"http-referer")
-        header = QStringLiteral("Referer");
-    else if (option == u"http-origin" || option == u"http_origin")
-        header = QStringLiteral("Origin");
-    else
-        return std::nullopt;
-    return HeaderOption{header, value.toString()};
+    return HeaderOption{*header, textOf(value)};
 }
 
 // ---- URLs ------------------------------------------------------------------------------------
@@ -693,26 +845,44 @@ std::optional<HeaderOption> parseInlineHeaderDirective(QStringView line)
 // True when QUrl would write the text back exactly as it is: an ASCII absolute URL with a
 // lower-case scheme and host, no user info, no default or padded port, and only characters that
 // need no encoding. Most playlist entries are like this, and it saves a full parse per entry.
-bool isAlreadyCanonical(QStringView s)
+// The characters a canonical path, query or fragment holds as they are ('#' apart).
+constexpr auto kUriPathChars = [] {
+    std::array<bool, 128> table{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        table[size_t(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+        table[size_t(c)] = true;
+    for (const char c : std::string_view("-._~!$&'()*+,;=:@/?"))
+        table[size_t(uchar(c))] = true;
+    return table;
+}();
+
+inline char16_t unitAt(QStringView s, qsizetype i) { return s[i].unicode(); }
+inline char16_t unitAt(std::string_view s, qsizetype i) { return uchar(s[size_t(i)]); }
+
+template <typename S>
+bool isAlreadyCanonicalText(S s)
 {
-    const qsizetype n = s.size();
-    if (n == 0 || !isAsciiLower(s[0].unicode()))
+    const qsizetype n = qsizetype(s.size());
+    if (n == 0 || !isAsciiLower(unitAt(s, 0)))
         return false;
     qsizetype i = 1;
     while (i < n) {
-        const char16_t c = s[i].unicode();
+        const char16_t c = unitAt(s, i);
         if (!(isAsciiLower(c) || isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.'))
             break;
         ++i;
     }
-    if (i + 2 >= n || s[i] != u':' || s[i + 1] != u'/' || s[i + 2] != u'/')
+    if (i + 2 >= n || unitAt(s, i) != u':' || unitAt(s, i + 1) != u'/' || unitAt(s, i + 2) != u'/')
         return false;
-    const QStringView scheme = s.first(i);
+    const qsizetype schemeSize = i;
     i += 3;
     const qsizetype hostStart = i;
     qsizetype colon = -1;
     while (i < n) {
-        const char16_t c = s[i].unicode();
+        const char16_t c = unitAt(s, i);
         if (c == u'/' || c == u'?' || c == u'#')
             break;
         if (c == u':') {
@@ -728,49 +898,97 @@ bool isAlreadyCanonical(QStringView s)
         ++i;
     }
     const qsizetype hostEnd = colon >= 0 ? colon : i;
-    if (hostEnd == hostStart || !(isAsciiLower(s[hostStart].unicode()) || isAsciiDigit(s[hostStart].unicode())))
+    if (hostEnd == hostStart || !(isAsciiLower(unitAt(s, hostStart)) || isAsciiDigit(unitAt(s, hostStart))))
         return false;
     if (colon >= 0) {
-        const QStringView port = s.sliced(colon + 1, i - colon - 1);
-        if (port.isEmpty() || port.size() > 5 || port[0] == u'0')
+        const qsizetype portSize = i - colon - 1;
+        if (portSize == 0 || portSize > 5 || unitAt(s, colon + 1) == u'0')
             return false;
-        if (port.toInt() == defaultPortForScheme(scheme) || port.toInt() > 65535)
+        int port = 0;
+        for (qsizetype k = colon + 1; k < i; ++k)
+            port = port * 10 + (unitAt(s, k) - u'0');
+        // Schemes with a default port are short.
+        char16_t scheme[16];
+        int defaultPort = -1;
+        if (schemeSize <= qsizetype(std::size(scheme))) {
+            for (qsizetype k = 0; k < schemeSize; ++k)
+                scheme[k] = unitAt(s, k);
+            defaultPort = defaultPortForScheme(QStringView(scheme, schemeSize));
+        }
+        if (port == defaultPort || port > 65535)
             return false;
     }
     bool inFragment = false;
     for (; i < n; ++i) {
-        const char16_t c = s[i].unicode();
-        if (isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c))
+        const char16_t c = unitAt(s, i);
+        if (c < 0x80 && kUriPathChars[c])
             continue;
-        switch (c) {
-        case u'-':
-        case u'.':
-        case u'_':
-        case u'~':
-        case u'!':
-        case u'$':
-        case u'&':
-        case u'\'':
-        case u'(':
-        case u')':
-        case u'*':
-        case u'+':
-        case u',':
-        case u';':
-        case u'=':
-        case u':':
-        case u'@':
-        case u'/':
-        case u'?': continue;
-        case u'#':
-            if (inFragment)
-                return false;
-            inFragment = true;
-            continue;
-        default: return false;
-        }
+        if (c != u'#' || inFragment)
+            return false;
+        inFragment = true;
     }
     return true;
+}
+
+bool isAlreadyCanonical(QStringView s) { return isAlreadyCanonicalText(s); }
+
+template <typename S>
+qsizetype indexOfUnit(S s, char16_t c, qsizetype from = 0)
+{
+    for (qsizetype i = from; i < qsizetype(s.size()); ++i) {
+        if (unitAt(s, i) == c)
+            return i;
+    }
+    return -1;
+}
+
+template <typename S>
+bool isNetworkStreamText(S url)
+{
+    const qsizetype n = qsizetype(url.size());
+    const qsizetype colon = indexOfUnit(url, u':');
+    if (colon <= 0)
+        return false;
+    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
+    bool known = false;
+    for (const char *name : schemes) {
+        const QLatin1StringView key(name);
+        if (key.size() != colon)
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; same && i < colon; ++i)
+            same = asciiFold(unitAt(url, i)) == char16_t(uchar(key.data()[i]));
+        if (same) {
+            known = true;
+            break;
+        }
+    }
+    if (!known || colon + 2 >= n || unitAt(url, colon + 1) != u'/' || unitAt(url, colon + 2) != u'/')
+        return false;
+    // The host: between "//" (and any user info) and the port, path, query or fragment.
+    const qsizetype authorityStart = colon + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < n) {
+        const char16_t c = unitAt(url, authorityEnd);
+        if (c == u'/' || c == u'?' || c == u'#' || c == u'\\')
+            break;
+        ++authorityEnd;
+    }
+    qsizetype hostStart = authorityStart;
+    for (qsizetype i = authorityEnd - 1; i >= authorityStart; --i) {
+        if (unitAt(url, i) == u'@') {
+            hostStart = i + 1;
+            break;
+        }
+    }
+    if (hostStart < authorityEnd && unitAt(url, hostStart) == u'[') {
+        const qsizetype close = indexOfUnit(url, u']', hostStart);
+        return close >= 0 && close < authorityEnd && close - hostStart > 1;
+    }
+    qsizetype hostEnd = indexOfUnit(url, u':', hostStart);
+    if (hostEnd < 0 || hostEnd > authorityEnd)
+        hostEnd = authorityEnd;
+    return hostEnd > hostStart;
 }
 
 // "[NO PUBLIC STREAM]" and the like: square brackets belong in a host only.
@@ -805,48 +1023,36 @@ QUrl driveFileUrl(QStringView path)
 
 // ---- channels --------------------------------------------------------------------------------
 
-// A line that can be a stream location in a text without an M3U header: a URL with "//" after
-// its scheme, a "file:" URL, an absolute or drive path; no control characters or undecodable
-// bytes.
-bool isPlausibleEntry(QStringView line)
+bool isDrivePathBytes(Bytes t)
 {
-    for (const QChar qc : line) {
-        const char16_t c = qc.unicode();
-        if ((c < 0x20 && c != u'\t') || c == 0x7F || c == 0xFFFD)
-            return false;
-    }
-    if (line.startsWith(u'/') || isDrivePath(line) || startsWithLowered(line, QLatin1StringView("file:")))
-        return true;
-    qsizetype i = 0;
-    while (
-        i < line.size()
-        && (isAsciiLower(line[i].unicode()) || isAsciiUpper(line[i].unicode())
-            || (i > 0 && (isAsciiDigit(line[i].unicode()) || line[i] == u'+' || line[i] == u'-' || line[i] == u'.'))))
-        ++i;
-    return i > 0 && line.sliced(i).startsWith(u"://");
+    return t.size() >= 3 && (isAsciiLower(uchar(t[0])) || isAsciiUpper(uchar(t[0]))) && t[1] == ':'
+           && (t[2] == '\\' || t[2] == '/');
 }
 
-struct PendingEntry {
-    QString name;
-    QString rawName;
-    // The group: a view of the entry's line, or of `ownedGroup`; empty when none.
-    QStringView group;
-    QString ownedGroup;
-    // The attributes the channel reads, kept from the entry's attribute list; the list itself is
-    // dropped where the line was read (for a very long line, on its worker).
-    std::optional<QStringView> tvgId;
-    std::optional<QStringView> tvgName;
-    std::optional<QStringView> tvgLogo;
-    LiveHeaders headers;
-};
-
-// Sets the group of `entry` to a copy of `group` (an "#EXTGRP:" text), when there is one.
-void takeGroup(PendingEntry &entry, const std::optional<QString> &group)
+// A line that can be a stream location in a text without an M3U header: a URL with "//" after
+// its scheme, a "file:" URL, an absolute or drive path; no control characters or undecodable
+// bytes (U+FFFD).
+bool isPlausibleEntry(Bytes line)
 {
-    if (!group)
-        return;
-    entry.ownedGroup = *group;
-    entry.group = entry.ownedGroup;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const uchar c = uchar(line[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return false;
+        if (c == 0xEF && line.substr(i, 3) == "\xEF\xBF\xBD")
+            return false;
+    }
+    if (startsWithBytes(line, "/") || isDrivePathBytes(trimBytes(line))
+        || loweredPrefixLength(line, QLatin1StringView("file:")) > 0)
+        return true;
+    size_t i = 0;
+    while (i < line.size()) {
+        const char16_t c = uchar(line[i]);
+        if (!(isAsciiLower(c) || isAsciiUpper(c)
+              || (i > 0 && (isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.'))))
+            break;
+        ++i;
+    }
+    return i > 0 && startsWithBytes(line.substr(i), "://");
 }
 
 struct CategoryInfo {
@@ -858,7 +1064,7 @@ struct CategoryInfo {
     CompactText compactName;
 };
 
-// A channel's place in the sort: its category and its lower-cased name, kept in its parser's
+// A channel's place in the sort: its category and its lower-cased name, kept in its piece's
 // one text of sort names.
 struct SortKey {
     int category = 0;
@@ -877,58 +1083,296 @@ int compareUnits(const char16_t *a, qsizetype na, const char16_t *b, qsizetype n
     return na == nb ? 0 : (na < nb ? -1 : 1);
 }
 
-// Where a parser starts reading: the whole text, or a piece of it that begins right after a
-// stream URL line (so no entry is waiting and no header option is pending there).
-struct ParseStart {
-    bool atTextStart = true;
-    // Whether the text's first line is an M3U header; known up front for later pieces.
-    bool hasHeader = false;
-    // URL lines before the piece.
-    qint64 urlCount = 0;
-    // The group of the last "#EXTGRP:" line before the piece.
-    std::optional<QString> currentGroup;
+// An entry whose URL line has not come yet. Its texts are views of the piece's bytes.
+struct PendingEntry {
+    Bytes name;
+    bool unnamed = false;
+    bool madeUp = false;
+    // The group; empty when none. While `inherits`, the group in force where the piece starts
+    // (not known until the pieces before it are read) comes first, and this is the "#EXTGRP:"
+    // group met after the entry opened.
+    Bytes group;
+    bool inherits = false;
+    std::optional<Bytes> tvgId;
+    std::optional<Bytes> tvgName;
+    std::optional<Bytes> tvgLogo;
+    LiveHeaders headers;
 };
 
-class M3uParser {
+// A text of an entry: bytes of the playlist, or (`owned`) one of its piece's own texts.
+struct EntryText {
+    quint32 offset = 0;
+    quint32 size = 0;
+    quint8 folder = 0;
+    bool owned = false;
+};
+
+// A channel read from a piece, built once the URL lines before its piece are counted. Kept
+// small: a large playlist has a hundred thousand of them at once.
+struct EntryRecord {
+    EntryText name;
+    EntryText tvgId;
+    EntryText tvgName;
+    EntryText lateGroup;
+    EntryText logo;
+    EntryText url;
+    // URL lines of the piece up to and including this entry's.
+    quint32 number = 0;
+    // -1 while the group is inherited.
+    int category = -1;
+    int headers = -1;
+    bool hasTvgId = false;
+    bool unnamed = false;
+    bool madeUp = false;
+};
+
+// Where a piece starts: the whole text, or right after a stream URL line (so no entry is
+// waiting and no header option is pending there).
+struct PieceStart {
+    bool atTextStart = true;
+    // Whether the text's first line with content is an M3U header; known up front.
+    bool hasHeader = false;
+};
+
+constexpr std::string_view kUnnamed = "Unnamed Channel";
+constexpr std::string_view kUncategorized = "Uncategorized";
+
+// Appends the slug of `text` (UTF-8): lower case, runs of anything but a-z and 0-9 as one "-",
+// no leading or trailing "-"; `fallback` when nothing is left.
+void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
+{
+    if (!isAsciiBytes(text)) {
+        // Lower-cased in full first: a few letters outside ASCII lower-case into it.
+        QString slug;
+        appendSlug(slug, textOf(text), QString::fromLatin1(fallback.data(), qsizetype(fallback.size())));
+        out += slug.toStdString();
+        return;
+    }
+    bool wrote = false;
+    bool pendingDash = false;
+    for (const char raw : text) {
+        const char16_t c = asciiFold(uchar(raw));
+        if (isAsciiLower(c) || isAsciiDigit(c)) {
+            if (pendingDash && wrote)
+                out += '-';
+            out += char(c);
+            wrote = true;
+            pendingDash = false;
+        } else {
+            pendingDash = true;
+        }
+    }
+    if (!wrote)
+        out += fallback;
+}
+
+// Reads the lines of one piece of UTF-8 bytes into entry records; the channels are built from
+// them once every piece is read.
+class PieceParser {
 public:
-    M3uParser(std::optional<QUrl> base, const QString &location, const ParseStart &start)
-        : m_base(std::move(base))
-        // Every channel of the piece shares its location and text folders.
+    PieceParser(const std::optional<QUrl> &base, bool remote, const QString &location, const PieceStart &start)
+        : m_base(base)
         , m_load(std::make_shared<LiveLoadParts>())
-        , m_sawContent(!start.atTextStart)
+        , m_remote(remote)
         , m_hasHeader(start.hasHeader)
-        , m_currentGroup(start.currentGroup)
-        , m_urlCount(start.urlCount)
+        , m_groupKnown(start.atTextStart)
     {
         m_load->m3uSource = location;
-        if (m_base) {
-            const QString scheme = m_base->scheme().toLower();
-            m_remote = scheme == u"http" || scheme == u"https";
+    }
+
+    // Reads the lines of [b, e); false when a line is not valid UTF-8 and `checkUtf8` is set.
+    bool read(const char *data, size_t b, size_t e, bool checkUtf8)
+    {
+        m_data = data;
+        m_records.reserve((e - b) / 256 + 16);
+        m_sortNames.reserve((e - b) / 12);
+        // The next CR at or after the line's start (most texts have none, or one per line).
+        size_t nextCr = 0;
+        bool crKnown = false;
+        for (size_t pos = b; pos < e;) {
+            const void *nl = std::memchr(data + pos, '\n', e - pos);
+            size_t lineEnd = nl ? size_t(static_cast<const char *>(nl) - data) : e;
+            if (!crKnown || nextCr < pos) {
+                crKnown = true;
+                const void *cr = std::memchr(data + pos, '\r', e - pos);
+                nextCr = cr ? size_t(static_cast<const char *>(cr) - data) : e;
+            }
+            size_t next = lineEnd + 1;
+            if (nextCr < lineEnd) {
+                lineEnd = nextCr;
+                next = nextCr + 1 < e && data[nextCr + 1] == '\n' ? nextCr + 2 : nextCr + 1;
+            }
+            const Bytes raw(data + pos, lineEnd - pos);
+            if (!isAsciiBytes(raw)) {
+                if (checkUtf8 && !QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
+                    return false;
+            }
+            handleLine(trimBytes(raw));
+            pos = next;
+        }
+        return true;
+    }
+
+    [[nodiscard]] bool hasHeader() const { return m_hasHeader; }
+    [[nodiscard]] bool isHls() const { return m_isHls; }
+    // Lines that cannot be stream locations, counted while the text has no M3U header.
+    [[nodiscard]] qint64 junkLines() const { return m_junkLines; }
+    [[nodiscard]] qint64 urlLines() const { return m_urlCount; }
+    // The last "#EXTGRP:" group of the piece (none for a blank one or none at all), and whether
+    // the piece had one.
+    [[nodiscard]] bool hadGroupLine() const { return m_sawGroupLine; }
+    [[nodiscard]] std::optional<Bytes> lastGroup() const { return m_currentGroup; }
+    [[nodiscard]] const std::vector<EntryRecord> &records() const { return m_records; }
+    [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
+    [[nodiscard]] const char16_t *sortName(const SortKey &key) const { return m_sortNames.data() + key.offset; }
+    [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
+
+    // Once the pieces before this one are read: the number of URL lines before it and the group
+    // in force where it starts settle the inherited groups and the made-up names.
+    void settle(qint64 urlLinesBefore, std::optional<Bytes> groupAtStart)
+    {
+        m_urlLinesBefore = urlLinesBefore;
+        for (size_t i = 0; i < m_records.size(); ++i) {
+            EntryRecord &r = m_records[i];
+            if (r.category < 0) {
+                const Bytes group = groupAtStart && !groupAtStart->empty() ? *groupAtStart : bytesOf(r.lateGroup);
+                r.category = categoryFor(group);
+                m_keys[i].category = r.category;
+            }
+            if (r.madeUp) {
+                std::string name = "channel ";
+                appendNumber(name, urlLinesBefore + r.number);
+                m_keys[i].offset = quint32(m_sortNames.size());
+                m_keys[i].size = quint32(name.size());
+                for (const char c : name)
+                    m_sortNames.push_back(char16_t(uchar(c)));
+            }
         }
     }
 
-    void handleLine(QStringView line)
+    // The channel of record `index`; safe to call from several threads at once once settled.
+    [[nodiscard]] LiveChannel build(size_t index, std::string &id, std::string &madeUpName) const
     {
-        if (line.isEmpty())
-            return;
-        if (!m_sawContent) {
-            m_sawContent = true;
-            m_hasHeader = startsWithLowered(line, QLatin1StringView("#extm3u"))
-                          || startsWithLowered(line, QLatin1StringView("#extinf"));
+        const EntryRecord &r = m_records[index];
+        const qint64 n = m_urlLinesBefore + r.number;
+        Bytes name = bytesOf(r.name);
+        const Bytes tvgId = bytesOf(r.tvgId);
+        const Bytes tvgName = bytesOf(r.tvgName);
+        if (r.madeUp) {
+            madeUpName.assign("Channel ");
+            appendNumber(madeUpName, n);
+            name = madeUpName;
+        } else if (r.unnamed) {
+            name = kUnnamed;
         }
-        if (line.startsWith(u"#EXT-X-TARGETDURATION") || line.startsWith(u"#EXT-X-STREAM-INF"))
-            m_isHls = true;
-        if (line.startsWith(u"#EXTINF")) {
-            openEntry(line);
-            return;
+        id.assign("m3u:");
+        appendNumber(id, n);
+        id += ':';
+        appendSlugBytes(id, name, "channel");
+
+        LiveChannel channel;
+        if (!tvgId.empty()) {
+            const uchar first = uchar(tvgId.front());
+            if (isAsciiDigit(first) || first == '+' || first == '-')
+                channel.setStreamId(parseDecimalInteger(textOf(tvgId)));
         }
-        if (line.startsWith(u"#EXTGRP:")) {
-            m_currentGroup = trimView(line.sliced(8)).toString();
-            if (m_entry && m_entry->group.isEmpty())
-                takeGroup(*m_entry, m_currentGroup);
-            return;
+        const Bytes rawName = r.madeUp || r.unnamed ? Bytes() : name;
+        const bool ownGuideName = r.hasTvgId && tvgName != rawName;
+        LiveChannelTexts texts;
+        texts.id = LiveTextInput::fromUtf8(id);
+        texts.name = LiveTextInput::fromUtf8(name);
+        texts.logo = inputOf(r.logo);
+        texts.streamUrl = inputOf(r.url);
+        if (r.hasTvgId) {
+            if (!tvgId.empty())
+                texts.epgChannelId = LiveTextInput::fromUtf8(tvgId);
+        } else if (!tvgName.empty()) {
+            texts.epgChannelId = LiveTextInput::fromUtf8(tvgName);
         }
-        if (line.startsWith(u'#')) {
+        if (ownGuideName)
+            texts.guideName = LiveTextInput::fromUtf8(tvgName);
+        channel.setTexts(m_load, texts);
+        const CategoryInfo &info = m_categories[size_t(r.category)];
+        channel.setCategoryId(info.compactId);
+        channel.setCategoryName(info.compactName);
+        channel.setSourceType(LiveSourceType::m3u);
+        if (r.headers >= 0)
+            channel.setHeaders(m_headers[size_t(r.headers)]);
+        setM3uEntryOf(channel, n, r.hasTvgId, ownGuideName, tvgName, rawName);
+        return channel;
+    }
+
+private:
+    [[nodiscard]] EntryText spanOf(Bytes text) const
+    {
+        EntryText out;
+        out.offset = quint32(text.data() - m_data);
+        out.size = quint32(text.size());
+        return out;
+    }
+    [[nodiscard]] Bytes bytesOf(const EntryText &text) const { return Bytes(m_data + text.offset, text.size); }
+    [[nodiscard]] EntryText spanOf(const LiveTextInput &in) const
+    {
+        EntryText out;
+        if (in.isUtf8) {
+            out = spanOf(in.utf8);
+        } else {
+            out.offset = quint32(m_ownedTexts.size() - 1);
+            out.size = quint32(in.utf16.size());
+            out.owned = true;
+        }
+        out.folder = in.folder;
+        return out;
+    }
+    [[nodiscard]] LiveTextInput inputOf(const EntryText &text) const
+    {
+        LiveTextInput in;
+        if (text.owned) {
+            const QString &owned = m_ownedTexts[text.offset];
+            in = LiveTextInput(QStringView(owned).right(qsizetype(text.size)));
+        } else {
+            in = LiveTextInput::fromUtf8(bytesOf(text));
+        }
+        in.folder = text.folder;
+        return in;
+    }
+
+    static void appendNumber(std::string &out, qint64 n)
+    {
+        char digits[24];
+        size_t first = std::size(digits);
+        for (quint64 v = quint64(n); v != 0 || first == std::size(digits); v /= 10)
+            digits[--first] = char('0' + v % 10);
+        out.append(digits + first, std::size(digits) - first);
+    }
+
+    static void setM3uEntryOf(LiveChannel &channel, qint64 n, bool hasTvgId, bool own, Bytes tvgName, Bytes rawName)
+    {
+        // The guide name is in the channel's texts already when it is its own.
+        static const QString written = QStringLiteral(" ");
+        const QString raw = rawName.empty() ? QString() : written;
+        channel.setM3uEntry(n, hasTvgId, own ? textOf(tvgName) : raw, raw);
+    }
+
+    void handleLine(Bytes line)
+    {
+        if (line.empty())
+            return;
+        if (line.front() == '#') {
+            if (startsWithBytes(line, "#EXT-X-TARGETDURATION") || startsWithBytes(line, "#EXT-X-STREAM-INF"))
+                m_isHls = true;
+            if (startsWithBytes(line, "#EXTINF")) {
+                openEntry(line);
+                return;
+            }
+            if (startsWithBytes(line, "#EXTGRP:")) {
+                m_currentGroup = trimBytes(line.substr(8));
+                m_groupKnown = true;
+                m_sawGroupLine = true;
+                if (m_entry && m_entry->group.empty())
+                    m_entry->group = *m_currentGroup;
+                return;
+            }
             if (auto option = parseInlineHeaderDirective(line)) {
                 m_pendingHeaders.insert(option->name, option->value);
                 if (m_entry)
@@ -939,193 +1383,174 @@ public:
         addChannel(line);
     }
 
-    [[nodiscard]] bool hasHeader() const { return m_hasHeader; }
-    [[nodiscard]] bool isHls() const { return m_isHls; }
-    // Lines that cannot be stream locations, counted while the text has no M3U header.
-    [[nodiscard]] qint64 junkLines() const { return m_junkLines; }
-    [[nodiscard]] std::vector<LiveChannel> &channels() { return m_channels; }
-
-    // Room for `count` channels, its pages mapped at once.
-    void reserveChannels(std::size_t count)
+    void takeCurrentGroup(PendingEntry &entry) const
     {
-        m_channels.reserve(count);
-        m_keys.reserve(count);
-        m_sortNames.reserve(count * 24);
-        populatePagesForWriting(m_channels.data(), count * sizeof(LiveChannel));
+        if (!m_groupKnown)
+            entry.inherits = true;
+        else if (m_currentGroup)
+            entry.group = *m_currentGroup;
     }
-    [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
-    [[nodiscard]] const char16_t *sortName(const SortKey &key) const { return m_sortNames.data() + key.offset; }
-    [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
 
-private:
-    void openEntry(QStringView line)
+    void openEntry(Bytes line)
     {
-        QStringView body = line.startsWith(u"#EXTINF:") ? line.sliced(8) : line;
-        const qsizetype comma = findUnquotedComma(body);
-        const QStringView attrText = comma >= 0 ? body.first(comma) : body;
-        QStringView title = comma >= 0 ? trimView(body.sliced(comma + 1)) : QStringView();
+        const Bytes body = startsWithBytes(line, "#EXTINF:") ? line.substr(8) : line;
+        const size_t comma = findUnquotedComma(body);
+        const Bytes attrText = comma != Bytes::npos ? body.substr(0, comma) : body;
+        Bytes title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
 
         PendingEntry entry;
         EntryAttrs attributes;
-        parseM3uAttributes(attrText, attributes, title.isEmpty());
+        parseM3uAttributes(attrText, attributes, title.empty());
         entry.tvgId = attributes[attrTvgId];
         entry.tvgName = attributes[attrTvgName];
         entry.tvgLogo = attributes[attrTvgLogo];
-        if (title.isEmpty()) {
+        if (title.empty()) {
             if (const auto &nameAttr = attributes[attrTvgName] ? attributes[attrTvgName] : attributes[attrName])
-                title = trimView(*nameAttr);
+                title = trimBytes(*nameAttr);
         }
-        if (title.isEmpty()) {
-            static const QString unnamed = QStringLiteral("Unnamed Channel");
-            entry.name = unnamed;
-        } else {
-            entry.name = title.toString();
-            entry.rawName = entry.name;
-        }
+        if (title.empty())
+            entry.unnamed = true;
+        else
+            entry.name = title;
         if (const auto &group = attributes[attrGroupTitle])
-            entry.group = trimView(*group);
+            entry.group = trimBytes(*group);
         if (!m_pendingHeaders.isEmpty()) {
             entry.headers = m_pendingHeaders;
             m_pendingHeaders = LiveHeaders();
         }
+        if (entry.group.empty())
+            takeCurrentGroup(entry);
         m_entry = std::move(entry);
-        if (m_entry->group.isEmpty())
-            takeGroup(*m_entry, m_currentGroup);
     }
 
-    int categoryFor(const PendingEntry &entry)
+    int categoryFor(Bytes group)
     {
-        static const QString uncategorized = QStringLiteral("Uncategorized");
-        const QStringView name = entry.group.isEmpty() ? QStringView(uncategorized) : entry.group;
-        if (m_lastCategory >= 0 && m_categories[size_t(m_lastCategory)].name == name)
+        const Bytes name = group.empty() ? kUncategorized : group;
+        if (m_lastCategory >= 0 && m_categoryKeys[size_t(m_lastCategory)] == name)
             return m_lastCategory;
-        auto it = m_categoryByName.constFind(name);
-        if (it != m_categoryByName.constEnd()) {
-            m_lastCategory = it.value();
+        const auto it = m_categoryByName.find(name);
+        if (it != m_categoryByName.end()) {
+            m_lastCategory = it->second;
             return m_lastCategory;
         }
         CategoryInfo info;
-        if (entry.group.isEmpty())
-            info.name = uncategorized;
-        else if (entry.group == entry.ownedGroup)
-            info.name = entry.ownedGroup;
-        else
-            info.name = name.toString();
-        appendCategorySlug(info.id, name, u"uncategorized");
+        info.name = textOf(name);
+        appendCategorySlug(info.id, info.name, u"uncategorized");
         info.lowerName = info.name.toLower();
         info.compactId = CompactText(info.id);
         info.compactName = CompactText(info.name);
         m_categories.push_back(std::move(info));
+        m_categoryKeys.push_back(name);
         m_lastCategory = int(m_categories.size() - 1);
-        // Keyed by views of the names: their texts stay in place when the vector grows.
-        m_categoryByName.insert(QStringView(m_categories.back().name), m_lastCategory);
+        m_categoryByName.emplace(name, m_lastCategory);
         return m_lastCategory;
     }
 
-    void addChannel(QStringView line)
+    void addChannel(Bytes line)
     {
         if (!m_hasHeader && !isPlausibleEntry(line))
             ++m_junkLines;
-        const QString url = resolvePlaylistEntryUrl(line, m_base);
+        EntryText url;
+        bool network = true;
+        if (isAlreadyCanonicalText(line)) {
+            if (m_remote)
+                network = isNetworkStreamText(line);
+            if (network)
+                url = spanOf(m_load->foldedUtf8(line));
+        } else {
+            m_ownedTexts.push_back(resolvePlaylistEntryUrl(textOf(line), m_base));
+            const QString &resolved = m_ownedTexts.back();
+            if (m_remote)
+                network = isNetworkStreamUrl(resolved);
+            // A folded text is the end of the URL: its size says where it starts.
+            if (network)
+                url = spanOf(m_load->folded(resolved));
+        }
         const qint64 n = ++m_urlCount;
         // A list from the network names network streams only; a local list may name files.
-        if (m_remote && !isNetworkStreamUrl(url)) {
+        if (!network) {
             m_entry.reset();
             m_pendingHeaders = LiveHeaders();
             return;
         }
         if (!m_entry) {
             PendingEntry entry;
-            entry.name = QStringLiteral("Channel ") + QString::number(n);
+            entry.madeUp = true;
             entry.headers = m_pendingHeaders;
+            takeCurrentGroup(entry);
             m_entry = std::move(entry);
-            takeGroup(*m_entry, m_currentGroup);
         }
         m_pendingHeaders = LiveHeaders();
         PendingEntry &e = *m_entry;
 
-        const int category = categoryFor(e);
-        const CategoryInfo &info = m_categories[size_t(category)];
-        char16_t digits[20];
-        qsizetype first = std::size(digits);
-        for (quint64 v = quint64(n); v != 0 || first == qsizetype(std::size(digits)); v /= 10)
-            digits[--first] = char16_t(u'0' + v % 10);
-        const QStringView number(digits + first, qsizetype(std::size(digits)) - first);
-
-        const FoldedText foldedName(e.name);
-
-        LiveChannel channel;
-        QString id;
-        id.reserve(6 + number.size() + e.name.size());
-        id.append(QLatin1StringView("m3u:"));
-        id.append(number);
-        id.append(QLatin1Char(':'));
-        appendSlug(id, e.name, u"channel");
-
-        const QStringView tvgIdView = e.tvgId ? trimView(*e.tvgId) : QStringView();
-        const QStringView tvgNameView = e.tvgName ? trimView(*e.tvgName) : QStringView();
-        const QString tvgId = tvgIdView.toString();
-        // The guide name is usually the title itself: share its text.
-        const QString tvgName = tvgNameView == e.rawName ? e.rawName : tvgNameView.toString();
-
-        if (!tvgId.isEmpty()) {
-            const char16_t first = tvgId.front().unicode();
-            if (isAsciiDigit(first) || first == u'+' || first == u'-')
-                channel.setStreamId(parseDecimalInteger(tvgId));
-        }
-        LiveChannelTexts texts;
-        texts.id = id;
-        texts.name = e.name;
+        EntryRecord r;
+        r.name = spanOf(e.name);
+        r.unnamed = e.unnamed;
+        r.madeUp = e.madeUp;
+        r.number = quint32(n);
+        r.hasTvgId = e.tvgId.has_value();
+        if (e.tvgId)
+            r.tvgId = spanOf(trimBytes(*e.tvgId));
+        if (e.tvgName)
+            r.tvgName = spanOf(trimBytes(*e.tvgName));
         if (e.tvgLogo)
-            texts.logo = m_load->folded(trimView(*e.tvgLogo));
-        texts.streamUrl = m_load->folded(url);
-        if (e.tvgId) {
-            if (!tvgId.isEmpty())
-                texts.epgChannelId = LiveTextInput(tvgId);
-        } else if (!tvgName.isEmpty()) {
-            texts.epgChannelId = LiveTextInput(tvgName);
+            r.logo = spanOf(m_load->foldedUtf8(trimBytes(*e.tvgLogo)));
+        r.url = url;
+        if (e.inherits)
+            r.lateGroup = spanOf(e.group);
+        else
+            r.category = categoryFor(e.group);
+        if (!e.headers.isEmpty()) {
+            r.headers = int(m_headers.size());
+            m_headers.push_back(std::move(e.headers));
         }
-        if (e.tvgId && tvgName != e.rawName)
-            texts.guideName = tvgName;
-        channel.setTexts(m_load, texts);
-        channel.setCategoryId(info.compactId);
-        channel.setCategoryName(info.compactName);
-        channel.setSourceType(LiveSourceType::m3u);
-        if (!e.headers.isEmpty())
-            channel.setHeaders(e.headers);
-        channel.setM3uEntry(n, e.tvgId.has_value(), tvgName, e.rawName);
 
         SortKey key;
-        key.category = category;
-        key.offset = quint32(m_sortNames.size());
-        key.size = quint32(foldedName.view.size());
-        for (qsizetype i = 0; i < foldedName.view.size(); ++i)
-            m_sortNames.push_back(foldedName.at(i));
-        m_channels.push_back(std::move(channel));
+        key.category = r.category;
+        if (!r.madeUp) {
+            const Bytes shown = r.unnamed ? kUnnamed : e.name;
+            key.offset = quint32(m_sortNames.size());
+            if (isAsciiBytes(shown)) {
+                for (const char c : shown)
+                    m_sortNames.push_back(asciiFold(uchar(c)));
+            } else {
+                const QString lower = textOf(shown).toLower();
+                m_sortNames.insert(m_sortNames.end(), lower.utf16(), lower.utf16() + lower.size());
+            }
+            key.size = quint32(m_sortNames.size() - key.offset);
+        }
+        m_records.push_back(r);
         m_keys.push_back(key);
         m_entry.reset();
     }
 
     std::optional<QUrl> m_base;
     std::shared_ptr<LiveLoadParts> m_load;
+    // The whole text the piece is part of: records keep offsets into it.
+    const char *m_data = nullptr;
     bool m_remote = false;
-    bool m_sawContent = false;
     bool m_hasHeader = false;
     bool m_isHls = false;
+    // Whether the group in force is known: from the text's start, or since an "#EXTGRP:" line.
+    bool m_groupKnown = false;
+    bool m_sawGroupLine = false;
     qint64 m_junkLines = 0;
     std::optional<PendingEntry> m_entry;
     LiveHeaders m_pendingHeaders;
-    std::optional<QString> m_currentGroup;
+    std::optional<Bytes> m_currentGroup;
     qint64 m_urlCount = 0;
+    qint64 m_urlLinesBefore = 0;
 
     std::vector<CategoryInfo> m_categories;
-    QHash<QStringView, int> m_categoryByName;
+    std::vector<Bytes> m_categoryKeys;
+    std::unordered_map<Bytes, int> m_categoryByName;
     int m_lastCategory = -1;
-    // The sort keys view the channels' names: moving a text as the vector grows keeps its
-    // characters where they are.
-    std::vector<LiveChannel> m_channels;
+    std::vector<EntryRecord> m_records;
     std::vector<SortKey> m_keys;
     std::vector<char16_t> m_sortNames;
+    std::vector<LiveHeaders> m_headers;
+    // Texts the records view that are not in the bytes (URLs written in canonical form).
+    std::deque<QString> m_ownedTexts;
 };
 
 LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QString &sourceName)
@@ -1229,7 +1654,7 @@ void forEachInParallel(int count, Fn fn)
     }
 }
 
-using ParserList = std::vector<std::unique_ptr<M3uParser>>;
+using ParserList = std::vector<std::unique_ptr<PieceParser>>;
 
 // The pieces' channels merged in text order, sorted by category then name, and the categories.
 LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QString &sourceName)
@@ -1240,7 +1665,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     for (const auto &part : parts) {
         isHls = isHls || part->isHls();
         junk += part->junkLines();
-        total += part->channels().size();
+        total += part->records().size();
     }
     // Not a playlist at all: no M3U header and lines that cannot be stream locations (an HTML
     // or JSON error page, random bytes).
@@ -1381,17 +1806,19 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
     catalog.sourceName = sourceName;
-    // The channels moved into place in ranges on the pool: reading them is bound by memory.
+    // The channels built in place in ranges on the pool.
     catalog.channels.reserve(qsizetype(total));
     populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
     catalog.channels.resize(qsizetype(total));
     LiveChannel *out = catalog.channels.data();
-    const int moveTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
-    forEachInParallel(moveTasks, [&](int t) {
-        const std::size_t b = total * std::size_t(t) / std::size_t(moveTasks);
-        const std::size_t e = total * std::size_t(t + 1) / std::size_t(moveTasks);
+    const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
+    forEachInParallel(buildTasks, [&](int t) {
+        const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
+        const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
+        std::string id;
+        std::string name;
         for (std::size_t i = b; i < e; ++i)
-            out[i] = std::move(parts[items[i].part]->channels()[items[i].index]);
+            out[i] = parts[items[i].part]->build(items[i].index, id, name);
     });
     std::vector<std::pair<QString, size_t>> lowered;
     lowered.reserve(firstSeen.size());
@@ -1787,86 +2214,45 @@ QString m3uCategoryId(QStringView groupName)
     return out;
 }
 
-bool isNetworkStreamUrl(QStringView url)
-{
-    const qsizetype colon = url.indexOf(u':');
-    if (colon <= 0)
-        return false;
-    const QStringView scheme = url.first(colon);
-    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
-    bool known = false;
-    for (const char *name : schemes) {
-        if (equalsLowerKey(scheme, QLatin1StringView(name))) {
-            known = true;
-            break;
-        }
-    }
-    if (!known || !url.sliced(colon + 1).startsWith(u"//"))
-        return false;
-    // The host: between "//" (and any user info) and the port, path, query or fragment.
-    const qsizetype authorityStart = colon + 3;
-    qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < url.size() && url[authorityEnd] != u'/' && url[authorityEnd] != u'?'
-           && url[authorityEnd] != u'#' && url[authorityEnd] != u'\\')
-        ++authorityEnd;
-    QStringView host = url.sliced(authorityStart, authorityEnd - authorityStart);
-    const qsizetype at = host.lastIndexOf(u'@');
-    if (at >= 0)
-        host = host.sliced(at + 1);
-    if (host.startsWith(u'['))
-        return host.indexOf(u']') > 1;
-    const qsizetype portColon = host.indexOf(u':');
-    if (portColon >= 0)
-        host = host.first(portColon);
-    return !host.isEmpty();
-}
+bool isNetworkStreamUrl(QStringView url) { return isNetworkStreamText(url); }
 
 namespace {
 
 // ---- reading a text in pieces ---------------------------------------------------------------
 
-// A text is read in pieces on the thread pool; each piece starts right after a stream URL line
-// (where no entry waits and no header option is pending), so only the URL count and the current
-// group pass from one piece to the next. A piece of bytes is decoded a block at a time into a
-// buffer of its own, blocks also ending after URL lines.
+// A text is read as UTF-8 bytes in pieces on the thread pool; each piece starts right after a
+// stream URL line (where no entry waits and no header option is pending), so only the URL count
+// and the group in force pass from one piece to the next: both are settled once every piece is
+// read, before the channels are built.
 constexpr qsizetype kPieceUnits = 1024 * 1024;
-constexpr qsizetype kBlockBytes = 32 * 1024;
 // Texts smaller than this are parsed at once where they are given.
 constexpr qsizetype kInlineUnits = 16 * 1024;
 
-enum class ByteCodec { utf8, latin1, cp1252 };
-
-inline char16_t unitOf(char c) { return char16_t(uchar(c)); }
-inline char16_t unitOf(char16_t c) { return c; }
-
-template <typename U>
-qsizetype lineEndFrom(const U *d, qsizetype i, qsizetype end)
+qsizetype lineEndFrom(const char *d, qsizetype i, qsizetype end)
 {
     while (i < end) {
-        const char16_t c = unitOf(d[i]);
-        if (c == u'\n' || c == u'\r')
+        const char c = d[i];
+        if (c == '\n' || c == '\r')
             break;
         ++i;
     }
     return i;
 }
 
-template <typename U>
-qsizetype afterLineEnd(const U *d, qsizetype lineEnd, qsizetype end)
+qsizetype afterLineEnd(const char *d, qsizetype lineEnd, qsizetype end)
 {
     if (lineEnd >= end)
         return end;
-    if (unitOf(d[lineEnd]) == u'\r' && lineEnd + 1 < end && unitOf(d[lineEnd + 1]) == u'\n')
+    if (d[lineEnd] == '\r' && lineEnd + 1 < end && d[lineEnd + 1] == '\n')
         return lineEnd + 2;
     return lineEnd + 1;
 }
 
-// A line whose first unit is this is a stream URL line in every text encoding read here.
-inline bool startsUrlLine(char16_t first) { return first > u' ' && first < 0x80 && first != u'#'; }
+// A line whose first byte is this is a stream URL line.
+inline bool startsUrlLine(uchar first) { return first > ' ' && first < 0x80 && first != '#'; }
 
 // The start of the line after the first URL line that begins after `pos`; `end` when none.
-template <typename U>
-qsizetype pieceBoundary(const U *d, qsizetype pos, qsizetype end)
+qsizetype pieceBoundary(const char *d, qsizetype pos, qsizetype end)
 {
     if (pos <= 0)
         return 0;
@@ -1875,231 +2261,96 @@ qsizetype pieceBoundary(const U *d, qsizetype pos, qsizetype end)
     qsizetype i = afterLineEnd(d, lineEndFrom(d, pos, end), end);
     while (i < end) {
         const qsizetype le = lineEndFrom(d, i, end);
-        if (le > i && startsUrlLine(unitOf(d[i])))
+        if (le > i && startsUrlLine(uchar(d[i])))
             return afterLineEnd(d, le, end);
         i = afterLineEnd(d, le, end);
     }
     return end;
 }
 
-QStringView decodeBytes(const char *d, qsizetype b, qsizetype e, ByteCodec codec, QString &buffer)
-{
-    const QByteArrayView in(d + b, e - b);
-    switch (codec) {
-    case ByteCodec::utf8: {
-        // A byte-order mark inside the text stays a character, as in a decode of the whole.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        buffer.resize(decoder.requiredSpace(in.size()));
-        const QChar *out = decoder.appendToBuffer(buffer.data(), in);
-        return QStringView(buffer.constData(), out - buffer.constData());
-    }
-    case ByteCodec::latin1:
-    case ByteCodec::cp1252: {
-        buffer.resize(in.size());
-        char16_t *dst = reinterpret_cast<char16_t *>(buffer.data());
-        const bool cp1252 = codec == ByteCodec::cp1252;
-        for (qsizetype i = 0; i < in.size(); ++i) {
-            const uchar c = uchar(in[i]);
-            dst[i] = (cp1252 && c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : char16_t(c);
-        }
-        return QStringView(buffer.constData(), in.size());
-    }
-    }
-    return {};
-}
-
-template <typename Fn>
-void forEachLine(QStringView text, Fn &&fn)
-{
-    const QChar *data = text.constData();
-    const qsizetype n = text.size();
-    qsizetype pos = 0;
-    while (pos < n) {
-        const qsizetype end = lineEndFrom(reinterpret_cast<const char16_t *>(data), pos, n);
-        fn(trimView(QStringView(data + pos, end - pos)));
-        pos = afterLineEnd(reinterpret_cast<const char16_t *>(data), end, n);
-    }
-}
-
-// A text as units: UTF-16, or bytes in an encoding that keeps ASCII as it is.
-template <typename U>
-struct RawText {
-    const U *data = nullptr;
-    qsizetype size = 0;
-
-    // The trimmed text of [b, e), decoded into `buffer` where needed.
-    QStringView decode(qsizetype b, qsizetype e, ByteCodec codec, QString &buffer) const
-    {
-        if constexpr (std::is_same_v<U, char>)
-            return decodeBytes(data, b, e, codec, buffer);
-        else
-            return QStringView(data + b, e - b);
-    }
-};
-
-// What a piece tells the pieces after it.
-struct PieceScan {
-    qint64 urlLines = 0;
-    // The last "#EXTGRP:" line, as a span of units; begin -1 when none.
-    qsizetype groupBegin = -1;
-    qsizetype groupEnd = -1;
-    // Lines whose first unit after ASCII blanks is not ASCII: classified once the encoding is
-    // known (a Unicode blank may open them).
-    std::vector<std::pair<qsizetype, qsizetype>> otherLines;
-    bool validUtf8 = true;
-};
-
-inline bool isAsciiBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
-template <typename U>
-void scanPiece(const RawText<U> &raw, qsizetype b, qsizetype e, PieceScan &scan)
-{
-    const U *d = raw.data;
-    for (qsizetype i = b; i < e;) {
-        const qsizetype le = lineEndFrom(d, i, e);
-        qsizetype j = i;
-        while (j < le && isAsciiBlank(unitOf(d[j])))
-            ++j;
-        if (j < le) {
-            const char16_t first = unitOf(d[j]);
-            if (first >= 0x80) {
-                scan.otherLines.emplace_back(i, le);
-            } else if (first == u'#') {
-                static constexpr char16_t kGroup[] = u"#EXTGRP:";
-                bool group = le - j >= 8;
-                for (qsizetype k = 0; group && k < 8; ++k)
-                    group = unitOf(d[j + k]) == kGroup[k];
-                if (group) {
-                    scan.groupBegin = i;
-                    scan.groupEnd = le;
-                }
-            } else {
-                ++scan.urlLines;
-            }
-        }
-        i = afterLineEnd(d, le, e);
-    }
-}
-
-template <typename U>
-void classifyOtherLines(const RawText<U> &raw, ByteCodec codec, PieceScan &scan)
-{
-    QString buffer;
-    for (const auto &[b, e] : scan.otherLines) {
-        const QStringView line = trimView(raw.decode(b, e, codec, buffer));
-        if (line.isEmpty())
-            continue;
-        if (!line.startsWith(u'#'))
-            ++scan.urlLines;
-        else if (line.startsWith(u"#EXTGRP:") && b > scan.groupBegin) {
-            scan.groupBegin = b;
-            scan.groupEnd = e;
-        }
-    }
-}
-
-template <typename U>
-std::optional<QString> groupOfLine(const RawText<U> &raw, ByteCodec codec, qsizetype b, qsizetype e)
-{
-    QString buffer;
-    const QStringView line = trimView(raw.decode(b, e, codec, buffer));
-    return trimView(line.sliced(8)).toString();
-}
-
 // Whether the first line with content is an M3U header.
-template <typename U>
-bool textHasHeader(const RawText<U> &raw, ByteCodec codec)
+bool textHasHeader(Bytes text)
 {
-    QString buffer;
-    for (qsizetype i = 0; i < raw.size;) {
-        const qsizetype le = lineEndFrom(raw.data, i, raw.size);
-        const QStringView line = trimView(raw.decode(i, le, codec, buffer));
-        if (!line.isEmpty())
-            return startsWithLowered(line, QLatin1StringView("#extm3u"))
-                   || startsWithLowered(line, QLatin1StringView("#extinf"));
-        i = afterLineEnd(raw.data, le, raw.size);
+    const qsizetype size = qsizetype(text.size());
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype le = lineEndFrom(text.data(), i, size);
+        const Bytes raw = text.substr(size_t(i), size_t(le - i));
+        // Not UTF-8: the text is read again as what it is.
+        if (!isAsciiBytes(raw) && !QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
+            return false;
+        const Bytes line = trimBytes(raw);
+        if (!line.empty())
+            return loweredPrefixLength(line, QLatin1StringView("#extm3u")) > 0
+                   || loweredPrefixLength(line, QLatin1StringView("#extinf")) > 0;
+        i = afterLineEnd(text.data(), le, size);
     }
     return false;
 }
 
-template <typename U>
-void parsePiece(const RawText<U> &raw, qsizetype b, qsizetype e, ByteCodec codec, M3uParser &parser)
+// The catalogue of UTF-8 bytes; none when `checkUtf8` is set and they are not valid UTF-8.
+std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::optional<QUrl> &base,
+                                     const QString &location, const QString &sourceName, qsizetype pieceUnits)
 {
-    const auto handle = [&parser](QStringView line) { parser.handleLine(line); };
-    if constexpr (!std::is_same_v<U, char>) {
-        QString unused;
-        forEachLine(raw.decode(b, e, codec, unused), handle);
-    } else {
-        QString buffer;
-        for (qsizetype block = b; block < e;) {
-            const qsizetype blockEnd = pieceBoundary(raw.data, std::min(block + kBlockBytes, e), e);
-            forEachLine(raw.decode(block, blockEnd, codec, buffer), handle);
-            block = blockEnd;
-        }
-    }
-}
-
-// `codec` is where the bytes' encoding is known; none for bytes that are UTF-8 when valid and
-// Windows-1252 otherwise.
-template <typename U>
-LiveCatalog parseRawText(const RawText<U> &raw, std::optional<ByteCodec> codec, const std::optional<QUrl> &base,
-                         const QString &location, const QString &sourceName, qsizetype pieceUnits)
-{
+    const qsizetype size = qsizetype(text.size());
     if (pieceUnits <= 0) {
         // No more pieces than there are threads to read them.
         const qsizetype threads = parseHelpers().maxThreadCount() + 1;
-        pieceUnits = std::max(kPieceUnits, (raw.size + threads - 1) / threads);
+        pieceUnits = std::max(kPieceUnits, (size + threads - 1) / threads);
     }
     std::vector<qsizetype> bounds{0};
-    while (bounds.back() < raw.size) {
-        const qsizetype next = pieceBoundary(raw.data, bounds.back() + pieceUnits, raw.size);
+    while (bounds.back() < size) {
+        const qsizetype next = pieceBoundary(text.data(), bounds.back() + pieceUnits, size);
         bounds.push_back(std::max(next, bounds.back() + 1));
     }
-    if (raw.size == 0)
+    if (size == 0)
         bounds.push_back(0);
     const int pieces = int(bounds.size()) - 1;
 
-    std::vector<PieceScan> scans(static_cast<size_t>(pieces));
-    const bool openCodec = !codec.has_value();
-    forEachInParallel(pieces, [&](int k) {
-        PieceScan &scan = scans[size_t(k)];
-        if constexpr (std::is_same_v<U, char>) {
-            if (openCodec)
-                scan.validUtf8 = QByteArrayView(raw.data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)])
-                                     .isValidUtf8();
-        }
-        scanPiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], scan);
-    });
-    if (openCodec) {
-        bool valid = true;
-        for (const PieceScan &scan : scans)
-            valid = valid && scan.validUtf8;
-        codec = valid ? ByteCodec::utf8 : ByteCodec::cp1252;
+    bool remote = false;
+    if (base) {
+        const QString scheme = base->scheme().toLower();
+        remote = scheme == u"http" || scheme == u"https";
     }
-
-    ParseStart start;
-    start.hasHeader = textHasHeader(raw, *codec);
+    PieceStart start;
+    start.hasHeader = textHasHeader(text);
     ParserList parsers;
     parsers.reserve(size_t(pieces));
     for (int k = 0; k < pieces; ++k) {
         start.atTextStart = k == 0;
-        parsers.push_back(std::make_unique<M3uParser>(base, location, start));
-        PieceScan &scan = scans[size_t(k)];
-        classifyOtherLines(raw, *codec, scan);
-        start.urlCount += scan.urlLines;
-        if (scan.groupBegin >= 0)
-            start.currentGroup = groupOfLine(raw, *codec, scan.groupBegin, scan.groupEnd);
+        parsers.push_back(std::make_unique<PieceParser>(base, remote, location, start));
     }
-    // Each piece has at most one channel per URL line.
+    std::vector<char> valid(size_t(pieces), 1);
     forEachInParallel(pieces, [&](int k) {
-        parsers[size_t(k)]->reserveChannels(std::size_t(scans[size_t(k)].urlLines));
-        parsePiece(raw, bounds[size_t(k)], bounds[size_t(k) + 1], *codec, *parsers[size_t(k)]);
+        valid[size_t(k)] =
+            parsers[size_t(k)]->read(text.data(), size_t(bounds[size_t(k)]), size_t(bounds[size_t(k) + 1]), checkUtf8)
+                ? 1
+                : 0;
     });
+    if (std::find(valid.begin(), valid.end(), 0) != valid.end()) {
+        forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
+        return std::nullopt;
+    }
+    std::vector<qint64> urlLinesBefore(size_t(pieces), 0);
+    std::vector<std::optional<Bytes>> groupAtStart(static_cast<size_t>(pieces));
+    for (int k = 1; k < pieces; ++k) {
+        const PieceParser &previous = *parsers[size_t(k) - 1];
+        urlLinesBefore[size_t(k)] = urlLinesBefore[size_t(k) - 1] + previous.urlLines();
+        groupAtStart[size_t(k)] = previous.hadGroupLine() ? previous.lastGroup() : groupAtStart[size_t(k) - 1];
+    }
+    forEachInParallel(pieces,
+                      [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
     LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
     // What is left of the pieces is freed here, with the rest of the parse.
     forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
     return catalog;
+}
+
+LiveCatalog parseConverted(const QByteArray &utf8, const std::optional<QUrl> &base, const QString &location,
+                           const QString &sourceName, qsizetype pieceUnits)
+{
+    std::optional<LiveCatalog> catalog =
+        parseUtf8(Bytes(utf8.constData(), size_t(utf8.size())), false, base, location, sourceName, pieceUnits);
+    return std::move(*catalog);
 }
 
 struct ParseOutcome {
@@ -2133,26 +2384,38 @@ QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 LiveCatalog parseM3uCatalogNow(const QString &text, const std::optional<QUrl> &base, const QString &location,
                                const QString &sourceName, qsizetype pieceUnits)
 {
-    const RawText<char16_t> raw{reinterpret_cast<const char16_t *>(text.utf16()), text.size()};
-    return parseRawText(raw, ByteCodec::utf8, base, location, sourceName, pieceUnits);
+    return parseConverted(text.toUtf8(), base, location, sourceName, pieceUnits);
 }
 
 LiveCatalog parseM3uBytesNow(const QByteArray &bytes, QStringView contentType, const std::optional<QUrl> &base,
                              const QString &location, const QString &sourceName, qsizetype pieceUnits)
 {
     const PlaylistEncoding encoding = playlistEncodingOf(bytes, contentType);
-    std::optional<ByteCodec> codec;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(encoding.skip);
+    const Bytes utf8(body.data(), size_t(body.size()));
     switch (encoding.kind) {
     case PlaylistEncoding::utf16le:
     case PlaylistEncoding::utf16be:
-        return parseM3uCatalogNow(decodePlaylistBytes(bytes, contentType), base, location, sourceName, pieceUnits);
-    case PlaylistEncoding::utf8: codec = ByteCodec::utf8; break;
-    case PlaylistEncoding::latin1: codec = ByteCodec::latin1; break;
-    case PlaylistEncoding::cp1252: codec = ByteCodec::cp1252; break;
+        return parseConverted(decodePlaylistBytes(bytes, contentType).toUtf8(), base, location, sourceName, pieceUnits);
+    case PlaylistEncoding::latin1:
+        return parseConverted(QString::fromLatin1(body).toUtf8(), base, location, sourceName, pieceUnits);
+    case PlaylistEncoding::cp1252:
+        return parseConverted(decodeCp1252(body).toUtf8(), base, location, sourceName, pieceUnits);
+    case PlaylistEncoding::utf8:
     case PlaylistEncoding::utf8OrCp1252: break;
     }
-    const RawText<char> raw{bytes.constData() + encoding.skip, bytes.size() - encoding.skip};
-    return parseRawText(raw, codec, base, location, sourceName, pieceUnits);
+    if (std::optional<LiveCatalog> catalog = parseUtf8(utf8, true, base, location, sourceName, pieceUnits))
+        return std::move(*catalog);
+    // Not UTF-8 throughout: declared UTF-8 reads malformed bytes as U+FFFD, undeclared bytes are
+    // Windows-1252.
+    if (encoding.kind == PlaylistEncoding::utf8) {
+        // A byte-order mark inside the text stays a character.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = decoder.decode(body);
+        return parseConverted(text.toUtf8(), base, location, sourceName, pieceUnits);
+    }
+    return parseConverted(decodeCp1252(body).toUtf8(), base, location, sourceName, pieceUnits);
 }
 
 QCoro::Task<LiveCatalog> parseM3uCatalog(QString text, std::optional<QUrl> base, QString location, QString sourceName)

@@ -848,12 +848,12 @@ std::optional<HeaderOption> parseInlineHeaderDirective(Bytes t)
 // The characters a canonical path, query or fragment holds as they are ('#' apart).
 constexpr auto kUriPathChars = [] {
     std::array<bool, 128> table{};
-    for (char c = 'a'; c <= 'z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        table[size_t(c)] = true;
-    for (char c = '0'; c <= '9'; ++c)
-        table[size_t(c)] = true;
+    for (uchar c = 'a'; c <= 'z'; ++c)
+        table[c] = true;
+    for (uchar c = 'A'; c <= 'Z'; ++c)
+        table[c] = true;
+    for (uchar c = '0'; c <= '9'; ++c)
+        table[c] = true;
     for (const char c : std::string_view("-._~!$&'()*+,;=:@/?"))
         table[size_t(uchar(c))] = true;
     return table;

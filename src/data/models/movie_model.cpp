@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -272,9 +273,10 @@ size_t quickHash(std::string_view key)
     return size_t(h ^ (h >> 29));
 }
 
-// Values of one list decoded once and shared by every title that repeats them, in an
-// open-addressing table by the UTF-8 key; it stops growing at a bound, so a field whose values
-// never repeat costs little.
+// Values of one list decoded once and shared by every title that repeats them, by their UTF-8
+// key; it stops growing at a bound, so a field whose values never repeat costs little. Looked up
+// for every title, so the table is small: eight bytes a slot (part of the hash and the entry),
+// the keys in one block, the values apart.
 template <typename V>
 class Memo {
 public:
@@ -287,27 +289,35 @@ public:
             return m_scratch;
         }
         const size_t hash = quickHash(key);
+        const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
+        const size_t mask = m_slots.size() - 1;
         if (!m_slots.empty()) {
-            for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-                Slot &slot = m_slots[i];
-                if (!slot.used)
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const std::uint64_t slot = m_slots[i];
+                if (slot == 0)
                     break;
-                if (slot.hash == hash && sameText(slot.key, key))
-                    return slot.value;
+                if (std::uint32_t(slot >> 32) == tag) {
+                    Entry &entry = m_entries[std::uint32_t(slot) - 1];
+                    if (entry.keySize == key.size() && sameBytes(m_keys.data() + entry.keyAt, key.data(), key.size()))
+                        return entry.value;
+                }
             }
         }
-        if (m_count >= kMaxEntries) {
+        if (m_entries.size() >= kMaxEntries) {
             m_scratch = make();
             return m_scratch;
         }
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        ++m_count;
-        return insert(Slot{hash, std::string(key), make(), true}).value;
+        const auto at = std::uint32_t(m_keys.size());
+        m_keys.append(key);
+        m_entries.push_back(Entry{at, std::uint32_t(key.size()), make()});
+        place(tag, hash, std::uint32_t(m_entries.size()));
+        return m_entries.back().value;
     }
 
     // Whether `key` is stored (a shared value) or would be.
-    [[nodiscard]] bool hasRoom() const { return m_count < kMaxEntries; }
+    [[nodiscard]] bool hasRoom() const { return m_entries.size() < kMaxEntries; }
     // Whether `value`, from get(), is the stored one rather than made for that call only.
     [[nodiscard]] bool isStored(const V &value) const { return &value != &m_scratch; }
 
@@ -315,33 +325,34 @@ private:
     static constexpr size_t kMaxEntries = 4096;
     static constexpr size_t kMaxLength = 512;
 
-    struct Slot {
-        size_t hash = 0;
-        std::string key;
+    struct Entry {
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
         V value{};
-        bool used = false;
     };
 
-    Slot &insert(Slot slot)
+    void place(std::uint32_t tag, size_t hash, std::uint32_t entry)
     {
-        size_t i = slot.hash & (m_slots.size() - 1);
-        while (m_slots[i].used)
-            i = (i + 1) & (m_slots.size() - 1);
-        m_slots[i] = std::move(slot);
-        return m_slots[i];
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = (std::uint64_t(tag) << 32) | entry;
     }
 
     void grow()
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
-        for (Slot &slot : old) {
-            if (slot.used)
-                insert(std::move(slot));
+        m_slots.assign(std::max<size_t>(64, m_slots.size() * 2), 0);
+        for (size_t e = 0; e < m_entries.size(); ++e) {
+            const Entry &entry = m_entries[e];
+            const size_t hash = quickHash(std::string_view(m_keys.data() + entry.keyAt, entry.keySize));
+            place(std::uint32_t(std::uint64_t(hash) >> 32), hash, std::uint32_t(e + 1));
         }
     }
 
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<std::uint64_t> m_slots;
+    std::deque<Entry> m_entries; // never moved: a value stays where get() found it
+    std::string m_keys;
     V m_scratch{};
 };
 

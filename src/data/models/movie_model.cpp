@@ -373,10 +373,9 @@ private:
 // The usable genre texts of a plain list item's genre values, in the order the rule tries them,
 // and the text taken for each set of category hints met so far.
 struct GenreCandidates {
-    static constexpr std::int8_t kUnknown = -2;
     std::vector<std::string> texts;
     std::vector<CompactTextCopier> shared;    // by text, made on first use
-    std::vector<std::int8_t> takenByCategory; // by SharedCategoryHints::index: a text, -1 none
+    std::vector<std::uint8_t> takenByCategory; // by SharedCategoryHints::index: 0 not yet, 1 none, else 2 + text
 };
 
 // The category hints of a plain list item's category values.
@@ -826,12 +825,12 @@ CompactText sharedGenreOf(const Sources &s, MovieListPools &pools)
     };
     int taken = 0;
     if (pools.genreCandidates.isStored(genres) && categoryStored) {
-        std::vector<std::int8_t> &byCategory = genres.takenByCategory;
+        std::vector<std::uint8_t> &byCategory = genres.takenByCategory;
         if (byCategory.size() <= category.index)
-            byCategory.resize(category.index + 1, GenreCandidates::kUnknown);
-        if (byCategory[category.index] == GenreCandidates::kUnknown)
-            byCategory[category.index] = std::int8_t(choose());
-        taken = byCategory[category.index];
+            byCategory.resize(category.index + 1, 0);
+        if (byCategory[category.index] == 0)
+            byCategory[category.index] = std::uint8_t(choose() + 2);
+        taken = int(byCategory[category.index]) - 2;
     } else {
         taken = choose();
     }

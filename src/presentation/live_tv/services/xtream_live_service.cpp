@@ -841,29 +841,29 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         if (direct.kind == DirectSource::other)
             variants = parseXtreamDirectSourceVariants(item, parts->headers);
         if (direct.kind == DirectSource::urlText) {
-            url = parts->foldedUtf8(direct.url);
+            url = parts->foldedUtf8(direct.url, true);
         } else if (!variants.isEmpty()) {
             const QByteArray bytes = variants.first().url.toUtf8();
             urlBytes.assign(bytes.constData(), size_t(bytes.size()));
-            url = parts->foldedUtf8(urlBytes);
+            url = parts->foldedUtf8(urlBytes, true);
         } else {
             urlBytes.assign(digits);
             urlBytes += ".m3u8";
             if (prefixFolder != 0) {
-                url = LiveTextInput::fromUtf8(urlBytes, prefixFolder);
+                url = LiveTextInput::fromWellFormedUtf8(urlBytes, prefixFolder);
             } else {
                 urlBytes.insert(0, prefix);
-                url = LiveTextInput::fromUtf8(urlBytes);
+                url = LiveTextInput::fromWellFormedUtf8(urlBytes);
             }
         }
 
         LiveChannelTexts channelTexts;
-        channelTexts.id = LiveTextInput::fromUtf8(std::string_view(idText, 7 + digits.size()));
-        channelTexts.name = LiveTextInput::fromUtf8(name);
-        channelTexts.logo = parts->foldedUtf8(logo);
+        channelTexts.id = LiveTextInput::fromWellFormedUtf8(std::string_view(idText, 7 + digits.size()));
+        channelTexts.name = LiveTextInput::fromWellFormedUtf8(name);
+        channelTexts.logo = parts->foldedUtf8(logo, true);
         channelTexts.streamUrl = url;
         if (!epg.empty())
-            channelTexts.epgChannelId = LiveTextInput::fromUtf8(epg);
+            channelTexts.epgChannelId = LiveTextInput::fromWellFormedUtf8(epg);
 
         const quint32 category = categories.indexOf(f.categoryId);
         CategoryEntry &entry = categories.entries[category];

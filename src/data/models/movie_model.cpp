@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -198,6 +199,25 @@ struct Source {
     }
 };
 
+// parseInt, without a QString for the plain digit strings most panels send.
+qint64 integerOf(const JsonValue &value)
+{
+    if (value.is_string()) {
+        const std::string_view text = value.get_string().value_unsafe();
+        if (!text.empty() && text.size() <= 18) {
+            qint64 n = 0;
+            bool digits = true;
+            for (const char c : text) {
+                digits = digits && c >= '0' && c <= '9';
+                n = n * 10 + (c - '0');
+            }
+            if (digits)
+                return n;
+        }
+    }
+    return parseInt(value, 0);
+}
+
 // The first value that is not none.
 const JsonValue *firstOf(std::initializer_list<const JsonValue *> values)
 {
@@ -247,12 +267,16 @@ size_t quickHash(std::string_view key)
         std::memcpy(&word, p, n);
         h = (h ^ word) * kMul;
     }
-    return size_t(h ^ (h >> 32));
+    // The slot is taken from the low bits, which the multiplications alone leave weak.
+    h ^= h >> 32;
+    h *= kMul;
+    return size_t(h ^ (h >> 29));
 }
 
-// Values of one list decoded once and shared by every title that repeats them, in an
-// open-addressing table by the UTF-8 key; it stops growing at a bound, so a field whose values
-// never repeat costs little.
+// Values of one list decoded once and shared by every title that repeats them, by their UTF-8
+// key; it stops growing at a bound, so a field whose values never repeat costs little. Looked up
+// for every title, so the table is small: eight bytes a slot (part of the hash and the entry),
+// the keys in one block, the values apart.
 template <typename V>
 class Memo {
 public:
@@ -265,59 +289,70 @@ public:
             return m_scratch;
         }
         const size_t hash = quickHash(key);
+        const auto tag = std::uint32_t(std::uint64_t(hash) >> 32);
+        const size_t mask = m_slots.size() - 1;
         if (!m_slots.empty()) {
-            for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-                Slot &slot = m_slots[i];
-                if (!slot.used)
+            for (size_t i = hash & mask;; i = (i + 1) & mask) {
+                const std::uint64_t slot = m_slots[i];
+                if (slot == 0)
                     break;
-                if (slot.hash == hash && sameText(slot.key, key))
-                    return slot.value;
+                if (std::uint32_t(slot >> 32) == tag) {
+                    Entry &entry = m_entries[std::uint32_t(slot) - 1];
+                    if (entry.keySize == key.size() && sameBytes(m_keys.data() + entry.keyAt, key.data(), key.size()))
+                        return entry.value;
+                }
             }
         }
-        if (m_count >= kMaxEntries) {
+        if (m_entries.size() >= kMaxEntries) {
             m_scratch = make();
             return m_scratch;
         }
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        ++m_count;
-        return insert(Slot{hash, std::string(key), make(), true}).value;
+        const auto at = std::uint32_t(m_keys.size());
+        m_keys.append(key);
+        m_entries.push_back(Entry{at, std::uint32_t(key.size()), make()});
+        place(tag, hash, std::uint32_t(m_entries.size()));
+        return m_entries.back().value;
     }
 
     // Whether `key` is stored (a shared value) or would be.
-    [[nodiscard]] bool hasRoom() const { return m_count < kMaxEntries; }
+    [[nodiscard]] bool hasRoom() const { return m_entries.size() < kMaxEntries; }
+    // Whether `value`, from get(), is the stored one rather than made for that call only.
+    [[nodiscard]] bool isStored(const V &value) const { return &value != &m_scratch; }
 
 private:
     static constexpr size_t kMaxEntries = 4096;
     static constexpr size_t kMaxLength = 512;
 
-    struct Slot {
-        size_t hash = 0;
-        std::string key;
+    struct Entry {
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
         V value{};
-        bool used = false;
     };
 
-    Slot &insert(Slot slot)
+    void place(std::uint32_t tag, size_t hash, std::uint32_t entry)
     {
-        size_t i = slot.hash & (m_slots.size() - 1);
-        while (m_slots[i].used)
-            i = (i + 1) & (m_slots.size() - 1);
-        m_slots[i] = std::move(slot);
-        return m_slots[i];
+        const size_t mask = m_slots.size() - 1;
+        size_t i = hash & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = (std::uint64_t(tag) << 32) | entry;
     }
 
     void grow()
     {
-        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
-        for (Slot &slot : old) {
-            if (slot.used)
-                insert(std::move(slot));
+        m_slots.assign(std::max<size_t>(64, m_slots.size() * 2), 0);
+        for (size_t e = 0; e < m_entries.size(); ++e) {
+            const Entry &entry = m_entries[e];
+            const size_t hash = quickHash(std::string_view(m_keys.data() + entry.keyAt, entry.keySize));
+            place(std::uint32_t(std::uint64_t(hash) >> 32), hash, std::uint32_t(e + 1));
         }
     }
 
-    std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<std::uint64_t> m_slots;
+    std::deque<Entry> m_entries; // never moved: a value stays where get() found it
+    std::string m_keys;
     V m_scratch{};
 };
 
@@ -335,6 +370,20 @@ private:
     Memo<CompactTextCopier> m_memo;
 };
 
+// The usable genre texts of a plain list item's genre values, in the order the rule tries them,
+// and the text taken for each set of category hints met so far.
+struct GenreCandidates {
+    std::vector<std::string> texts;
+    std::vector<CompactTextCopier> shared;    // by text, made on first use
+    std::vector<std::uint8_t> takenByCategory; // by SharedCategoryHints::index: 0 not yet, 1 none, else 2 + text
+};
+
+// The category hints of a plain list item's category values.
+struct SharedCategoryHints {
+    CategoryHints hints;
+    std::uint32_t index = 0; // dense, for the stored ones
+};
+
 } // namespace
 
 // What one list's titles share.
@@ -347,7 +396,10 @@ struct MovieListPools {
     TextPool cast;
     TextPool posterFolder;
     Memo<std::optional<double>> ratingValues;
-    Memo<CompactTextCopier> genres;
+    TextPool genreTexts;
+    Memo<GenreCandidates> genreCandidates;
+    Memo<SharedCategoryHints> categoryHints;
+    std::uint32_t categoryCount = 0;
     std::array<CompactTextCopier, 201> tenPointUpTo20;             // by the rounded tenths
     std::unordered_map<double, CompactTextCopier> tenPoint;        // the rest, by the rounded tenths
     std::array<CompactTextCopier, 141> singleYears;                // by the year's bit, the last for none
@@ -548,7 +600,7 @@ void decodeFields(const Sources &s, int currentYear, DecodedMovie &d, MovieListP
     const Source &md = s.movieData;
     {
         const JsonValue *id = firstOf({top.get(kStreamId), md.get(kStreamId), info.get(kStreamId)});
-        d.streamId = id ? parseInt(*id, 0) : 0;
+        d.streamId = id ? integerOf(*id) : 0;
     }
     d.titleValue = firstOf({top.get(kName), info.get(kName), info.get(kTitle), top.get(kTitle)});
     readText(d.title, d.titleValue, kUntitledMovie);
@@ -560,7 +612,7 @@ void decodeFields(const Sources &s, int currentYear, DecodedMovie &d, MovieListP
              kDefaultExtension);
     {
         const JsonValue *id = firstOf({top.get(kCategoryId), info.get(kCategoryId), md.get(kCategoryId)});
-        const qint64 categoryId = id ? parseInt(*id, 0) : 0;
+        const qint64 categoryId = id ? integerOf(*id) : 0;
         if (categoryId >= 1)
             d.categoryId = categoryId;
     }
@@ -669,32 +721,125 @@ std::string genreOf(const Sources &s)
     return {};
 }
 
-// The genre of a plain list item depends only on its category texts and its genre texts: when
-// all of them are strings, equal inputs share one result.
+// Appends a string or none to a key, length first, so that no two sequences of them give one key.
+bool addKeyText(std::string &key, const JsonValue *value)
+{
+    if (!value) {
+        key += '\x01';
+        return true;
+    }
+    if (!value->is_string())
+        return false;
+    const std::string_view text = value->get_string().value_unsafe();
+    const auto size = std::uint32_t(text.size());
+    key += '\x02';
+    key.append(reinterpret_cast<const char *>(&size), sizeof size);
+    key += text;
+    return true;
+}
+
+// Appends a genre value to a key: a string or none, or a list of strings and of objects whose
+// first label is a string that is not blank (the genre rule reads nothing else of them).
+bool addKeyGenre(std::string &key, const JsonValue *value)
+{
+    if (!value || !value->is_array())
+        return addKeyText(key, value);
+    const simdjson::dom::array items = value->get_array().value_unsafe();
+    const auto count = std::uint32_t(items.size());
+    key += '\x03';
+    key.append(reinterpret_cast<const char *>(&count), sizeof count);
+    for (const JsonValue item : items) {
+        if (item.is_string()) {
+            addKeyText(key, &item);
+            continue;
+        }
+        if (!item.is_object())
+            return false;
+        const simdjson::dom::object object = item.get_object().value_unsafe();
+        JsonValue label;
+        bool found = false;
+        for (std::string_view labelKey : kLabelKeys) {
+            if (object.at_key(labelKey).get(label) == simdjson::SUCCESS && !label.is_null()) {
+                found = true;
+                break;
+            }
+        }
+        std::string storage;
+        if (!found || !label.is_string() || trimmed(textOf(&label, storage)).empty())
+            return false;
+        key += '\x04';
+        addKeyText(key, &label);
+    }
+    return true;
+}
+
+// The genre of a plain list item (its category and genre values strings or none) depends only on
+// those values: its usable genre texts are found once per genre values, the category hints once
+// per category values, and the text taken once per pair of them.
 CompactText sharedGenreOf(const Sources &s, MovieListPools &pools)
 {
+    if (!s.topOnly())
+        return CompactText::fromUtf8(genreOf(s));
     std::string &key = pools.scratch;
     key.clear();
-    const auto add = [&key](const JsonValue *value) {
-        if (!value) {
-            key += '\x01';
-            return true;
+    for (Key k : kGenreKeys) {
+        if (!addKeyGenre(key, s.top.get(k)))
+            return CompactText::fromUtf8(genreOf(s));
+    }
+    GenreCandidates &genres = pools.genreCandidates.get(key, [&s] {
+        GenreCandidates candidates;
+        for (Key k : kGenreKeys) {
+            if (std::optional<std::string> genre = usableGenreOf(s.top.get(k)))
+                candidates.texts.push_back(std::move(*genre));
         }
-        if (!value->is_string())
-            return false;
-        key += '\x02';
-        key += value->get_string().value_unsafe();
-        key += '\0';
-        return true;
+        candidates.shared.resize(candidates.texts.size());
+        return candidates;
+    });
+    if (genres.texts.empty())
+        return {};
+    key.clear();
+    for (Key k : {kCategoryName, kCategory}) {
+        if (!addKeyText(key, s.top.get(k)))
+            return CompactText::fromUtf8(genreOf(s));
+    }
+    SharedCategoryHints &category = pools.categoryHints.get(key, [&s, &pools] {
+        SharedCategoryHints hints;
+        for (Key k : {kCategoryName, kCategory}) {
+            std::string storage;
+            const std::string_view text = trimmed(textOf(s.top.get(k), storage));
+            if (!text.empty())
+                hints.hints.add(text);
+        }
+        hints.index = pools.categoryCount;
+        return hints;
+    });
+    const bool categoryStored = pools.categoryHints.isStored(category);
+    if (categoryStored && category.index == pools.categoryCount)
+        ++pools.categoryCount;
+    const auto choose = [&genres, &category] {
+        for (size_t i = 0; i < genres.texts.size(); ++i) {
+            if (!category.hints.looksLikeCategory(genres.texts[i]))
+                return int(i);
+        }
+        return -1;
     };
-    bool plain = s.topOnly();
-    for (Key k : {kCategoryName, kCategory})
-        plain = plain && add(s.top.get(k));
-    for (Key k : kGenreKeys)
-        plain = plain && add(s.top.get(k));
-    if (!plain)
-        return CompactText::fromUtf8(genreOf(s));
-    return pools.genres.get(key, [&s] { return CompactTextCopier(CompactText::fromUtf8(genreOf(s))); }).copy();
+    int taken = 0;
+    if (pools.genreCandidates.isStored(genres) && categoryStored) {
+        std::vector<std::uint8_t> &byCategory = genres.takenByCategory;
+        if (byCategory.size() <= category.index)
+            byCategory.resize(category.index + 1, 0);
+        if (byCategory[category.index] == 0)
+            byCategory[category.index] = std::uint8_t(choose() + 2);
+        taken = int(byCategory[category.index]) - 2;
+    } else {
+        taken = choose();
+    }
+    if (taken < 0)
+        return {};
+    CompactTextCopier &shared = genres.shared[size_t(taken)];
+    if (shared.text().isEmpty())
+        shared = CompactTextCopier(pools.genreTexts.text(genres.texts[size_t(taken)]));
+    return shared.copy();
 }
 
 } // namespace

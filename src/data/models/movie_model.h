@@ -58,7 +58,7 @@ struct MovieModel {
     // `bytes` are only read. A long reply's slices are shared out to up to `threads` threads of
     // the global pool, this one included (0: as many as the machine has, at most four); each
     // thread shares the texts of the titles it reads.
-    static constexpr size_t kReplySliceBytes = size_t(256) << 10;
+    static constexpr size_t kReplySliceBytes = size_t(64) << 10;
     [[nodiscard]] static std::optional<QList<MovieItem>> itemsFromListReply(const QByteArray &bytes, int currentYear,
                                                                             const StreamUrlPrefix &prefix,
                                                                             size_t sliceBytes = kReplySliceBytes,

@@ -96,6 +96,7 @@ private slots:
     void entityCarriesStreamUrl();
     void listReplyReadInSlices_data();
     void listReplyReadInSlices();
+    void listGenresAgreeWithOneByOne();
 };
 
 void TestMovieModel::fields_data()
@@ -430,6 +431,66 @@ void TestMovieModel::listReplyReadInSlices()
     QCOMPARE(movies->size(), expected.size());
     for (qsizetype i = 0; i < expected.size(); ++i)
         QCOMPARE(TestSupport::movieEntityText(movies->at(i)), TestSupport::movieEntityText(expected.at(i)));
+}
+
+// A list shares the genre rule's work between titles with equal genre and category values: every
+// title still gets what the rule gives it alone, whatever mix of values the list holds.
+void TestMovieModel::listGenresAgreeWithOneByOne()
+{
+    const QList<QByteArray> genres = {
+        "\"Drama, War\"",
+        "\"Kids\"",
+        "\"Action & Drama\"",
+        "[{\"id\":1,\"name\":\"Drama\"},{\"id\":2,\"name\":\"War\"}]",
+        "[{\"id\":3,\"name\":\"Drama\"},{\"id\":4,\"name\":\"War\"}]",
+        "[{\"name\":\"Kids\"}]",
+        "[{\"name\":\"  \",\"x\":\"Family\"}]",
+        "[{\"name\":null,\"genre\":\"Horror\"}]",
+        "[{\"name\":\"null\",\"genre\":\"War\"}]",
+        "[{\"name\":7}]",
+        "[\"Crime\",{\"label\":\"Crime/Drama\"}]",
+        "[\"A\\u0000\",\"B\"]",
+        "[\"A\",\"\\u0000B\"]",
+        "{\"name\":\"Action / Adventure\"}",
+        "\"unknown\"",
+        "null",
+        "[]",
+    };
+    const QList<QByteArray> categories = {
+        "",
+        ",\"category_name\":\"Kids\"",
+        ",\"category_name\":\"Drama\"",
+        ",\"category_name\":\"Drama | Action\"",
+        ",\"category\":\"War\",\"category_name\":\"VOD 3\"",
+        ",\"category_name\":5",
+        ",\"category_name\":\"Drama\",\"info\":{\"genre\":\"Info\"}",
+    };
+    QByteArray body = "[";
+    int id = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const QByteArray &category : categories) {
+            for (const QByteArray &genre : genres) {
+                if (id)
+                    body += ',';
+                body += "{\"stream_id\":" + QByteArray::number(++id) + ",\"genre\":" + genre + category + "}";
+                body += ",{\"stream_id\":" + QByteArray::number(++id) + ",\"genres\":" + genre + ",\"genre\":\"Kids\""
+                        + category + "}";
+            }
+        }
+    }
+    body += "]";
+    const StreamUrlPrefix prefix = StreamUrlPrefix::movie(
+        AuthCredentials{QStringLiteral("http://host:8080"), QStringLiteral("user"), QStringLiteral("pass")});
+    const JsonDocument document = JsonDocument::parse(body);
+    const simdjson::dom::array items = document.root().get_array().value_unsafe();
+    const QList<MovieItem> movies = MovieModel::itemsFromJson(items, kCurrentYear, prefix);
+    QCOMPARE(movies.size(), id);
+    qsizetype i = 0;
+    for (const JsonValue item : items) {
+        const MovieItem alone = MovieModel::fromJson(item, kCurrentYear).toEntity(prefix);
+        QCOMPARE(TestSupport::movieEntityText(movies.at(i)), TestSupport::movieEntityText(alone));
+        ++i;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMovieModel)

@@ -7,7 +7,12 @@
 #include "presentation/live_tv/wait_or_throw.h"
 #include "support/scripted_http_server.h"
 
+#include "core/utils/text_utils.h"
+
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace std::chrono_literals;
 using LiveTvTest::waitOrThrow;
@@ -361,6 +366,86 @@ private Q_SLOTS:
         for (const LiveStreamVariant &v : catalog.channels[0].streamVariants())
             QCOMPARE(orNull(v.qualityLabel), quality);
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
+    }
+
+    // Names, logos, guide ids and category ids are trimmed as every text is: Unicode spaces and
+    // byte-order marks go from either end; letters outside ASCII stay, wherever they are.
+    void textsTrimmedAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ascii blanks") << QStringLiteral(" \t News \r\n");
+        QTest::newRow("no-break and ideographic spaces") << QStringLiteral("\u00A0News\u3000");
+        QTest::newRow("byte-order mark and line separator") << QStringLiteral("\uFEFF News \u2028");
+        QTest::newRow("next line and em space") << QStringLiteral("\u0085\u2003News\u0085");
+        QTest::newRow("letters outside ascii at the edges") << QStringLiteral("\u00E9t\u00E9 \u00E9");
+        QTest::newRow("four-byte at the edges") << QStringLiteral("\U0001F3AC Films \U0001F3AC");
+        QTest::newRow("space then four-byte") << QStringLiteral("\u3000\U0001F3AC\u3000");
+        QTest::newRow("only spaces") << QStringLiteral("\u2003\u00A0 \uFEFF");
+    }
+    void textsTrimmedAsText()
+    {
+        QFETCH(QString, text);
+        QJsonObject stream{{QStringLiteral("stream_id"), 1},
+                           {QStringLiteral("name"), text},
+                           {QStringLiteral("stream_icon"), text},
+                           {QStringLiteral("epg_channel_id"), text},
+                           {QStringLiteral("category_id"), text}};
+        const JsonDocument document = JsonDocument::parse(QJsonDocument(QJsonArray{stream}).toJson());
+        simdjson::dom::array items;
+        QVERIFY(document.root().get_array().get(items) == simdjson::SUCCESS);
+        const QList<LiveChannel> channels = xtreamLiveChannelsFromJson(
+            items, XtreamLiveSourceConfig{QStringLiteral("X"), QStringLiteral("http://h.example"), {}, {}, {}}, {});
+        QCOMPARE(channels.size(), 1);
+        const QString trimmed = trimText(text);
+        QCOMPARE(channels[0].name().toString(), trimmed);
+        QCOMPARE(channels[0].logo().toString(), trimmed);
+        QCOMPARE(channels[0].epgChannelId().toOptional(),
+                 trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+        QCOMPARE(channels[0].categoryId().toString(), trimmed.isEmpty() ? QStringLiteral("uncategorized") : trimmed);
+    }
+
+    // Channels come in the order of their lower-cased names by UTF-16 units, equal names in
+    // reply order, however long the part the names share.
+    void channelsInNameOrder()
+    {
+        const QStringList names{
+            QStringLiteral("Channel Number One 2"),
+            QStringLiteral("channel number one 10"),
+            QStringLiteral("Channel Number One"),
+            QStringLiteral("CHANNEL NUMBER ONE 10"),
+            QStringLiteral("Channel Number One\u00E9"),
+            QStringLiteral("Channel Number One\U0001F3AC"),
+            QStringLiteral("Channel Number One\uFF21"),
+            QStringLiteral("Channel Number"),
+            QStringLiteral("Channel Numbe"),
+            QStringLiteral("Channel Number One 1 extra long tail a"),
+            QStringLiteral("Channel Number One 1 extra long tail B"),
+            QStringLiteral("channel number one 10"),
+            QStringLiteral("Channel Number One 1"),
+            QStringLiteral("\u00C9cole"),
+            QStringLiteral("ecole"),
+        };
+        QJsonArray streams;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            streams.append(QJsonObject{{QStringLiteral("stream_id"), int(i + 1)}, {QStringLiteral("name"), names[i]}});
+        const JsonDocument document = JsonDocument::parse(QJsonDocument(streams).toJson());
+        simdjson::dom::array items;
+        QVERIFY(document.root().get_array().get(items) == simdjson::SUCCESS);
+        const QList<LiveChannel> channels = xtreamLiveChannelsFromJson(
+            items, XtreamLiveSourceConfig{QStringLiteral("X"), QStringLiteral("http://h.example"), {}, {}, {}}, {});
+
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            expected.append(i);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](qsizetype a, qsizetype b) { return lowerText(names[a]) < lowerText(names[b]); });
+        QStringList want;
+        for (const qsizetype i : expected)
+            want << QStringLiteral("xtream:%1").arg(i + 1);
+        QStringList got;
+        for (const LiveChannel &c : channels)
+            got << c.id().toString();
+        QCOMPARE(got, want);
     }
 
     // An HTML page is a failure (so that the live repository tries the playlist); valid JSON

@@ -3,6 +3,8 @@
 #include "core/utils/text_utils.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
+#include <simdjson.h>
+
 #include <array>
 #include <cstring>
 #include <new>
@@ -57,6 +59,58 @@ unsigned scanFormatNeedles(QStringView text)
     return found;
 }
 
+bool isAsciiBytes(std::string_view text)
+{
+    const char *p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n; ++p, --n) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+constexpr std::string_view kByteOrderMark("\xEF\xBB\xBF");
+
+// `bytes` as QString::fromUtf8 reads them, in UTF-8: themselves when ASCII or well-formed, else
+// written to `scratch`. After a folder (ASCII) the text is not at the start of its whole text,
+// where alone a byte-order mark is dropped.
+std::string_view storedUtf8(std::string_view bytes, bool afterFolder, QByteArray &scratch)
+{
+    if (isAsciiBytes(bytes))
+        return bytes;
+    const bool leadingMark = !afterFolder && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (!leadingMark && simdjson::validate_utf8(bytes.data(), bytes.size()))
+        return bytes;
+    if (afterFolder) {
+        // Decoded after an ASCII byte, as in the whole text; the byte is dropped again.
+        QByteArray withLead;
+        withLead.reserve(qsizetype(bytes.size() + 1));
+        withLead.append('/');
+        withLead.append(bytes.data(), qsizetype(bytes.size()));
+        scratch = QString::fromUtf8(withLead).toUtf8().sliced(1);
+    } else {
+        scratch = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
+    }
+    return std::string_view(scratch.constData(), size_t(scratch.size()));
+}
+
+// Stored UTF-8 as text: a leading byte-order mark stays (QString::fromUtf8 would drop it).
+void appendStoredUtf8(QString &out, std::string_view bytes)
+{
+    while (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        out.append(QChar(0xFEFF));
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    out.append(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+}
+
 } // namespace
 
 LiveStreamFormatHint inferLiveStreamFormatHint(QStringView url)
@@ -96,19 +150,17 @@ QString liveStreamFormatHintName(LiveStreamFormatHint hint)
 
 QString LiveText::toString() const
 {
-    if (m_prefix.empty())
+    if (m_prefix.empty() && m_tail.substr(0, kByteOrderMark.size()) != kByteOrderMark)
         return QString::fromUtf8(m_tail.data(), qsizetype(m_tail.size()));
+    const bool ascii = isAsciiBytes(m_tail);
     QString out;
     out.reserve(qsizetype(m_prefix.size() + m_tail.size()));
     // Folder prefixes are ASCII.
     out.append(QLatin1StringView(m_prefix.data(), qsizetype(m_prefix.size())));
-    bool ascii = true;
-    for (const char c : m_tail)
-        ascii = ascii && uchar(c) < 0x80;
     if (ascii)
         out.append(QLatin1StringView(m_tail.data(), qsizetype(m_tail.size())));
     else
-        out.append(QString::fromUtf8(m_tail.data(), qsizetype(m_tail.size())));
+        appendStoredUtf8(out, m_tail);
     return out;
 }
 
@@ -236,19 +288,22 @@ LiveTextInput LiveLoadParts::folded(QStringView text)
     return in;
 }
 
-LiveTextInput LiveLoadParts::foldedUtf8(std::string_view text)
+LiveTextInput LiveLoadParts::foldedUtf8(std::string_view text, bool wellFormed)
 {
+    const auto input = [wellFormed](std::string_view bytes, quint8 folder = 0) {
+        return wellFormed ? LiveTextInput::fromWellFormedUtf8(bytes, folder) : LiveTextInput::fromUtf8(bytes, folder);
+    };
     const size_t slash = text.rfind('/');
     if (slash == std::string_view::npos || slash + 1 < kMinFolder)
-        return LiveTextInput::fromUtf8(text);
+        return input(text);
     for (size_t i = 0; i <= slash; ++i) {
         if (uchar(text[i]) >= 0x80)
-            return LiveTextInput::fromUtf8(text);
+            return input(text);
     }
     const quint8 folder = folderOf(text.substr(0, slash + 1));
     if (folder == 0)
-        return LiveTextInput::fromUtf8(text);
-    return LiveTextInput::fromUtf8(text.substr(slash + 1), folder);
+        return input(text);
+    return input(text.substr(slash + 1), folder);
 }
 
 // ---- the channel's text block ----------------------------------------------------------------
@@ -302,12 +357,14 @@ public:
     static LiveChannelTextBlock *make(const std::array<LiveTextInput, kFields> &inputs)
     {
         std::array<QByteArray, kFields> converted;
+        std::array<std::string_view, kFields> utf8;
         std::array<size_t, kFields> sizes{};
         size_t total = 0;
         for (size_t i = 0; i < kFields; ++i) {
             const LiveTextInput &in = inputs[i];
             if (in.isUtf8) {
-                sizes[i] = in.utf8.size();
+                utf8[i] = in.verbatim ? in.utf8 : storedUtf8(in.utf8, in.folder != 0, converted[i]);
+                sizes[i] = utf8[i].size();
             } else {
                 bool ascii = true;
                 for (const QChar c : in.utf16) {
@@ -336,7 +393,7 @@ public:
             } while (length);
             if (in.isUtf8) {
                 if (sizes[i])
-                    std::memcpy(p, in.utf8.data(), sizes[i]);
+                    std::memcpy(p, utf8[i].data(), sizes[i]);
             } else if (!converted[i].isEmpty()) {
                 std::memcpy(p, converted[i].constData(), sizes[i]);
             } else {
@@ -419,34 +476,31 @@ void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const Live
     m_load = std::move(load);
 }
 
-void LiveChannel::rewriteText(Field field, const std::optional<QString> &value)
+void LiveChannel::rewriteText(Field field, const LiveTextInput &value)
 {
     // The other texts stay as they are, each after its own folder.
     std::array<LiveTextInput, LiveChannelTextBlock::kFields> inputs;
     for (size_t i = 0; m_texts && i < inputs.size(); ++i) {
-        inputs[i] = LiveTextInput::fromUtf8(m_texts->tail(i), m_texts->folders[i]);
+        inputs[i] = LiveTextInput::fromWellFormedUtf8(m_texts->tail(i), m_texts->folders[i]);
     }
-    if (value)
-        inputs[field] = LiveTextInput(*value);
-    else
-        inputs[field] = LiveTextInput();
+    inputs[field] = value;
     LiveChannelTextBlock *block = LiveChannelTextBlock::make(inputs);
     m_texts = TextsRef(block);
 }
 
-void LiveChannel::setId(const QString &id) { rewriteText(fId, id); }
-void LiveChannel::setName(const QString &name) { rewriteText(fName, name); }
-void LiveChannel::setLogo(const QString &logo) { rewriteText(fLogo, logo); }
+void LiveChannel::setId(const QString &id) { rewriteText(fId, LiveTextInput(id)); }
+void LiveChannel::setName(const QString &name) { rewriteText(fName, LiveTextInput(name)); }
+void LiveChannel::setLogo(const QString &logo) { rewriteText(fLogo, LiveTextInput(logo)); }
 void LiveChannel::setStreamUrl(const QString &url)
 {
     // A direct variant made from the stream URL keeps the URL it had.
     if (m_xtreamDirectUrl)
         materialise();
-    rewriteText(fStreamUrl, url);
+    rewriteText(fStreamUrl, LiveTextInput(url));
 }
 void LiveChannel::setEpgChannelId(const std::optional<QString> &epgChannelId)
 {
-    rewriteText(fEpg, epgChannelId);
+    rewriteText(fEpg, epgChannelId ? LiveTextInput(*epgChannelId) : LiveTextInput());
     m_hasEpg = epgChannelId.has_value();
 }
 
@@ -535,7 +589,55 @@ void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &
     m_m3uHasRawName = !rawName.isEmpty();
     const bool ownTvgName = hasTvgId && tvgName != rawName;
     if (ownTvgName && !(m_texts && text(fTvgName).equals(QStringView(tvgName))))
-        rewriteText(fTvgName, tvgName);
+        rewriteText(fTvgName, LiveTextInput(tvgName));
+    m_m3uOwnTvgName = ownTvgName;
+}
+
+void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_view tvgNameUtf8,
+                              std::string_view rawNameUtf8)
+{
+    QByteArray tvgScratch;
+    QByteArray rawScratch;
+    const std::string_view tvgName = storedUtf8(tvgNameUtf8, false, tvgScratch);
+    const std::string_view rawName = storedUtf8(rawNameUtf8, false, rawScratch);
+    m_derived = m_load ? Derived::m3u : Derived::none;
+    m_m3uNumber = entryNumber;
+    m_m3uHasTvgId = hasTvgId;
+    m_m3uHasRawName = !rawName.empty();
+    const bool ownTvgName = hasTvgId && tvgName != rawName;
+    if (ownTvgName && !(m_texts && text(fTvgName) == LiveText({}, tvgName)))
+        rewriteText(fTvgName, LiveTextInput::fromWellFormedUtf8(tvgName));
+    m_m3uOwnTvgName = ownTvgName;
+}
+
+void LiveChannel::setPlaylistEntry(std::shared_ptr<const LiveLoadParts> load, const LivePlaylistEntry &entry)
+{
+    QByteArray tvgScratch;
+    QByteArray rawScratch;
+    const std::string_view tvgName = storedUtf8(entry.tvgName, false, tvgScratch);
+    const std::string_view rawName = storedUtf8(entry.rawName, false, rawScratch);
+    const bool ownTvgName = entry.hasTvgId && tvgName != rawName;
+    std::array<LiveTextInput, LiveChannelTextBlock::kFields> inputs;
+    inputs[fId] = entry.id;
+    inputs[fName] = entry.name;
+    inputs[fLogo] = entry.logo;
+    inputs[fStreamUrl] = entry.streamUrl;
+    if (entry.epgChannelId)
+        inputs[fEpg] = *entry.epgChannelId;
+    if (ownTvgName)
+        inputs[fTvgName] = LiveTextInput::fromWellFormedUtf8(tvgName);
+    m_texts = TextsRef(LiveChannelTextBlock::make(inputs));
+    m_hasEpg = entry.epgChannelId.has_value();
+    m_load = std::move(load);
+    m_categoryId = entry.categoryId;
+    m_categoryName = entry.categoryName;
+    m_sourceType = LiveSourceType::m3u;
+    if (!entry.headers.isEmpty())
+        setHeaders(entry.headers);
+    m_derived = m_load ? Derived::m3u : Derived::none;
+    m_m3uNumber = entry.number;
+    m_m3uHasTvgId = entry.hasTvgId;
+    m_m3uHasRawName = !rawName.empty();
     m_m3uOwnTvgName = ownTvgName;
 }
 

@@ -221,11 +221,15 @@ private:
 };
 
 // A text to store in a channel: UTF-16 or UTF-8, after folder `folder` of the channel's load
-// (0: none). Views only; the channel copies the bytes.
+// (0: none). Views only; the channel copies the bytes. UTF-8 is stored as QString::fromUtf8
+// reads it (a malformed sequence as U+FFFD, a leading byte-order mark of a whole text dropped),
+// so a text reads the same whichever way it came in; ASCII and well-formed bytes are copied.
 struct LiveTextInput {
     QStringView utf16;
     std::string_view utf8;
     bool isUtf8 = false;
+    // The bytes are known to be stored as they are (a JSON parser's strings, a block's own).
+    bool verbatim = false;
     quint8 folder = 0;
 
     LiveTextInput() = default;
@@ -245,6 +249,14 @@ struct LiveTextInput {
         in.utf8 = text;
         in.isUtf8 = true;
         in.folder = folder;
+        return in;
+    }
+    // Well-formed UTF-8 that a whole-text decode keeps as it is (no leading byte-order mark
+    // unless after a folder): copied without a check.
+    [[nodiscard]] static LiveTextInput fromWellFormedUtf8(std::string_view text, quint8 folder = 0)
+    {
+        LiveTextInput in = fromUtf8(text, folder);
+        in.verbatim = true;
         return in;
     }
 };
@@ -274,7 +286,8 @@ struct LiveLoadParts {
     quint16 intern(const QString &text);
     // `text` as a tail after its folder (up to its last '/'), the folder kept once per load.
     [[nodiscard]] LiveTextInput folded(QStringView text);
-    [[nodiscard]] LiveTextInput foldedUtf8(std::string_view text);
+    // With `wellFormed`, the text's bytes are stored as they are (LiveTextInput::fromWellFormedUtf8).
+    [[nodiscard]] LiveTextInput foldedUtf8(std::string_view text, bool wellFormed = false);
     // The number of `folder` among the folders, added when new; 0 when it is not ASCII or the
     // load has no room for it.
     [[nodiscard]] quint8 addFolder(std::string_view folder);
@@ -293,6 +306,27 @@ struct LiveChannelTexts {
     std::optional<LiveTextInput> epgChannelId;
     // A playlist entry's guide name when it differs from its raw name.
     LiveTextInput guideName;
+};
+
+// A playlist entry as its parser reads it, set at once with LiveChannel::setPlaylistEntry():
+// texts are views (LiveTextInput::fromUtf8, LiveLoadParts::foldedUtf8) valid for the call.
+struct LivePlaylistEntry {
+    // Its number among the list's entries, from 1.
+    qint64 number = 0;
+    LiveTextInput id;
+    // The shown name: the entry's title, or a made-up one.
+    LiveTextInput name;
+    LiveTextInput logo;
+    LiveTextInput streamUrl;
+    std::optional<LiveTextInput> epgChannelId;
+    bool hasTvgId = false;
+    // The entry's tvg-name and its title as written (empty for a made-up name), UTF-8.
+    std::string_view tvgName;
+    std::string_view rawName;
+    CompactText categoryId;
+    CompactText categoryName;
+    // The entry's own request headers; none: the load's.
+    LiveHeaders headers;
 };
 
 class LiveChannelTextBlock;
@@ -374,6 +408,15 @@ public:
     // guide id (which is then the tvg-name); "rawName", `rawName` (the name, or "" for a made-up
     // one).
     void setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &tvgName, const QString &rawName);
+    // The same with UTF-8 texts (valid for the call); the text block is written again only when
+    // the guide name is its own and not yet stored.
+    void setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_view tvgNameUtf8, std::string_view rawNameUtf8);
+
+    // A playlist entry of `load` in one go: its texts in one block (the guide name among them
+    // when it is its own), its category, its headers and its derived variant and metadata, as
+    // setTexts(), setCategoryId(), setCategoryName(), setSourceType(m3u), setHeaders() (when it
+    // has its own) and setM3uEntry() would make it.
+    void setPlaylistEntry(std::shared_ptr<const LiveLoadParts> load, const LivePlaylistEntry &entry);
 
     [[nodiscard]] LiveChannel copyWith(std::optional<QString> newStreamUrl = std::nullopt,
                                        std::optional<QList<LiveStreamVariant>> newStreamVariants = std::nullopt) const;
@@ -396,7 +439,7 @@ private:
     };
 
     [[nodiscard]] LiveText text(Field field) const;
-    void rewriteText(Field field, const std::optional<QString> &value);
+    void rewriteText(Field field, const LiveTextInput &value);
     [[nodiscard]] QList<LiveStreamVariant> xtreamPathVariants() const;
     [[nodiscard]] LiveStreamVariant m3uAutoVariant() const;
     [[nodiscard]] LiveStreamVariant xtreamDirectUrlVariant() const;

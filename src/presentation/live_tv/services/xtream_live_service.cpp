@@ -14,6 +14,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QSet>
+#include <QStringConverter>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -340,6 +341,39 @@ void take(std::optional<JsonValue> &slot, const JsonValue &value)
 // Indices into StreamFields::sources.
 enum SourceKey : quint8 { sDirectSource, sStreamSource, sStreamUrl, sSource, sSources, sLinks, sM3u8, sUrl };
 
+// `key`, of the literal's length, equals the literal: compared in words, without a call.
+template <size_t N>
+bool keyIs(std::string_view key, const char (&literal)[N])
+{
+    constexpr size_t n = N - 1;
+    const char *p = key.data();
+    if constexpr (n >= 8) {
+        const auto word = [](const char *q) {
+            quint64 w;
+            std::memcpy(&w, q, 8);
+            return w;
+        };
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            if (word(p + i) != word(literal + i))
+                return false;
+        }
+        return n % 8 == 0 || word(p + n - 8) == word(literal + n - 8);
+    } else if constexpr (n >= 4) {
+        const auto word = [](const char *q) {
+            quint32 w;
+            std::memcpy(&w, q, 4);
+            return w;
+        };
+        return word(p) == word(literal) && word(p + n - 4) == word(literal + n - 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] != literal[i])
+                return false;
+        }
+        return true;
+    }
+}
+
 StreamFields readFields(const simdjson::dom::object &object)
 {
     StreamFields f;
@@ -347,61 +381,61 @@ StreamFields readFields(const simdjson::dom::object &object)
         const std::string_view key = field.key;
         switch (key.size()) {
         case 3:
-            if (key == "url")
+            if (keyIs(key, "url"))
                 take(f.sources[sUrl], field.value);
             break;
         case 4:
-            if (key == "name")
+            if (keyIs(key, "name"))
                 take(f.name, field.value);
-            else if (key == "m3u8")
+            else if (keyIs(key, "m3u8"))
                 take(f.sources[sM3u8], field.value);
             break;
         case 5:
-            if (key == "links")
+            if (keyIs(key, "links"))
                 take(f.sources[sLinks], field.value);
             break;
         case 6:
-            if (key == "source")
+            if (keyIs(key, "source"))
                 take(f.sources[sSource], field.value);
             break;
         case 7:
-            if (key == "sources")
+            if (keyIs(key, "sources"))
                 take(f.sources[sSources], field.value);
             break;
         case 8:
-            if (key == "is_adult")
+            if (keyIs(key, "is_adult"))
                 take(f.adult, field.value);
             break;
         case 9:
-            if (key == "stream_id")
+            if (keyIs(key, "stream_id"))
                 take(f.streamId, field.value);
             break;
         case 10:
-            if (key == "tv_archive")
+            if (keyIs(key, "tv_archive"))
                 take(f.archive, field.value);
-            else if (key == "stream_url")
+            else if (keyIs(key, "stream_url"))
                 take(f.sources[sStreamUrl], field.value);
             break;
         case 11:
-            if (key == "category_id")
+            if (keyIs(key, "category_id"))
                 take(f.categoryId, field.value);
-            else if (key == "stream_icon")
+            else if (keyIs(key, "stream_icon"))
                 take(f.icon, field.value);
-            else if (key == "stream_type")
+            else if (keyIs(key, "stream_type"))
                 take(f.streamType, field.value);
             break;
         case 13:
-            if (key == "direct_source")
+            if (keyIs(key, "direct_source"))
                 take(f.sources[sDirectSource], field.value);
-            else if (key == "stream_source")
+            else if (keyIs(key, "stream_source"))
                 take(f.sources[sStreamSource], field.value);
             break;
         case 14:
-            if (key == "epg_channel_id")
+            if (keyIs(key, "epg_channel_id"))
                 take(f.epg, field.value);
             break;
         case 19:
-            if (key == "container_extension")
+            if (keyIs(key, "container_extension"))
                 take(f.extension, field.value);
             break;
         default: break;
@@ -410,20 +444,58 @@ StreamFields readFields(const simdjson::dom::object &object)
     return f;
 }
 
-// `s` trimmed as trimText trims it, as UTF-8. ASCII white space is cut from the bytes; a text
-// with anything outside ASCII at an edge (a Unicode space, a byte-order mark) is trimmed as
-// UTF-16 into `scratch`.
-std::string_view trimmedBytes(std::string_view s, std::string &scratch)
+// The code point of well-formed UTF-8 that starts at `p`, and its length in bytes.
+char32_t codePointAt(const char *p, size_t &length)
 {
-    while (!s.empty() && isAsciiBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isAsciiBlank(s.back()))
-        s.remove_suffix(1);
-    if (s.empty() || ((uchar(s.front()) | uchar(s.back())) & 0x80) == 0)
-        return s;
-    const QByteArray utf8 = trimText(toQString(s)).toUtf8();
-    scratch.assign(utf8.constData(), size_t(utf8.size()));
-    return scratch;
+    const uchar b = uchar(p[0]);
+    if (b < 0xE0) {
+        length = 2;
+        return char32_t(b & 0x1F) << 6 | char32_t(uchar(p[1]) & 0x3F);
+    }
+    if (b < 0xF0) {
+        length = 3;
+        return char32_t(b & 0x0F) << 12 | char32_t(uchar(p[1]) & 0x3F) << 6 | char32_t(uchar(p[2]) & 0x3F);
+    }
+    length = 4;
+    return char32_t(b & 0x07) << 18 | char32_t(uchar(p[1]) & 0x3F) << 12 | char32_t(uchar(p[2]) & 0x3F) << 6
+           | char32_t(uchar(p[3]) & 0x3F);
+}
+
+// As trimText sees a UTF-16 unit: a code point beyond U+FFFF is two surrogates, never space.
+bool isTrimmableCodePoint(char32_t c) { return c < 0x10000 && (QChar(char16_t(c)).isSpace() || c == 0xFEFF); }
+
+// `s` (well-formed UTF-8, as the parser hands it) trimmed as trimText trims its UTF-16 form.
+std::string_view trimmedBytes(std::string_view s)
+{
+    while (!s.empty()) {
+        if (uchar(s.front()) < 0x80) {
+            if (!isAsciiBlank(s.front()))
+                break;
+            s.remove_prefix(1);
+            continue;
+        }
+        size_t length = 0;
+        if (!isTrimmableCodePoint(codePointAt(s.data(), length)) || length > s.size())
+            break;
+        s.remove_prefix(length);
+    }
+    while (!s.empty()) {
+        if (uchar(s.back()) < 0x80) {
+            if (!isAsciiBlank(s.back()))
+                break;
+            s.remove_suffix(1);
+            continue;
+        }
+        size_t start = s.size() - 1;
+        while (start > 0 && (uchar(s[start]) & 0xC0) == 0x80)
+            --start;
+        size_t length = 0;
+        if ((uchar(s[start]) & 0xC0) != 0xC0 || !isTrimmableCodePoint(codePointAt(s.data() + start, length))
+            || start + length != s.size())
+            break;
+        s.remove_suffix(length);
+    }
+    return s;
 }
 
 // The text trimmedText() makes of a member, as UTF-8 (in `scratch` where it had to be made).
@@ -435,8 +507,8 @@ std::string_view trimmedTextBytes(const std::optional<JsonValue> &value, std::st
     std::string_view s;
     if (value->get_string().get(s) == simdjson::SUCCESS) {
         if (s == "null")
-            return trimmedBytes(fallback, scratch);
-        return trimmedBytes(s, scratch);
+            return trimmedBytes(fallback);
+        return trimmedBytes(s);
     }
     const QByteArray utf8 = trimText(parseString(*value, toQString(fallback))).toUtf8();
     scratch.assign(utf8.constData(), size_t(utf8.size()));
@@ -446,6 +518,8 @@ std::string_view trimmedTextBytes(const std::optional<JsonValue> &value, std::st
 // parseInt, without a QString for a text of plain digits.
 qint64 integerOf(const JsonValue &value)
 {
+    if (value.type() == element_type::INT64)
+        return int64_t(value);
     std::string_view s;
     if (value.get_string().get(s) == simdjson::SUCCESS && !s.empty() && s.size() <= 18) {
         qint64 n = 0;
@@ -580,7 +654,7 @@ struct DirectSource {
     std::string_view url;
 };
 
-DirectSource directSourceOf(const StreamFields &f, std::string &scratch)
+DirectSource directSourceOf(const StreamFields &f)
 {
     for (const std::optional<JsonValue> &value : f.sources) {
         if (!value || value->is_null())
@@ -588,7 +662,7 @@ DirectSource directSourceOf(const StreamFields &f, std::string &scratch)
         std::string_view s;
         if (value->get_string().get(s) != simdjson::SUCCESS)
             return {DirectSource::other, {}};
-        const std::string_view text = trimmedBytes(s, scratch);
+        const std::string_view text = trimmedBytes(s);
         if (text.empty() || equalsLowered(text, "null"))
             continue;
         if (text.front() == '{' || text.front() == '[')
@@ -703,12 +777,14 @@ struct CategoryTable {
 // comparisons never touch the buffer.
 struct SortKey {
     quint64 head = 0;
+    quint64 next = 0;
     quint32 offset = 0;
     quint32 length = 0;
     quint32 index = 0;
 };
 
-void appendSortKey(std::vector<SortKey> &keys, std::string &pool, std::string_view name, quint32 index)
+void appendSortKey(std::vector<SortKey> &keys, std::string &pool, QString &scratch, std::string_view name,
+                   quint32 index)
 {
     SortKey key;
     key.offset = quint32(pool.size());
@@ -724,18 +800,29 @@ void appendSortKey(std::vector<SortKey> &keys, std::string &pool, std::string_vi
         for (const char c : name)
             pool.push_back(c >= 'A' && c <= 'Z' ? char(c + 32) : c);
     } else {
-        const QByteArray lowered = lowerText(toQString(name)).toUtf8();
-        for (const char c : lowered) {
+        // lowerText() of the name, in one text kept from name to name.
+        scratch.resize(qsizetype(name.size()));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QChar *end = decoder.appendToBuffer(scratch.data(), QByteArrayView(name.data(), qsizetype(name.size())));
+        scratch.truncate(end - scratch.constData());
+        scratch = std::move(scratch).toLower();
+        const size_t at = pool.size();
+        pool.resize(at + size_t(scratch.size()) * 3);
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        char *const first = pool.data() + at;
+        char *const last = encoder.appendToBuffer(first, scratch);
+        pool.resize(size_t(last - pool.data()));
+        for (char *p = first; p != last; ++p) {
             // UTF-16 puts U+E000..U+FFFF after the characters beyond U+FFFF (its surrogates come
             // first): their lead bytes move above those of the four-byte forms.
-            const uchar b = uchar(c);
-            pool.push_back(b == 0xEE ? char(0xF5) : b == 0xEF ? char(0xF6) : c);
+            const uchar b = uchar(*p);
+            *p = b == 0xEE ? char(0xF5) : b == 0xEF ? char(0xF6) : *p;
         }
     }
     key.length = quint32(pool.size() - key.offset);
-    for (quint32 i = 0; i < 8; ++i) {
+    for (quint32 i = 0; i < 16; ++i) {
         const quint64 byte = i < key.length ? quint64(uchar(pool[key.offset + i])) : 0;
-        key.head |= byte << (56 - 8 * i);
+        (i < 8 ? key.head : key.next) |= byte << (56 - 8 * (i % 8));
     }
     keys.push_back(key);
 }
@@ -746,8 +833,12 @@ void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
     std::sort(keys.begin(), keys.end(), [&pool](const SortKey &a, const SortKey &b) {
         if (a.head != b.head)
             return a.head < b.head;
-        const std::string_view x(pool.data() + a.offset, a.length);
-        const std::string_view y(pool.data() + b.offset, b.length);
+        if (a.next != b.next)
+            return a.next < b.next;
+        // The first sixteen bytes (those both have) are equal.
+        const quint32 skip = std::min({a.length, b.length, quint32(16)});
+        const std::string_view x(pool.data() + a.offset + skip, a.length - skip);
+        const std::string_view y(pool.data() + b.offset + skip, b.length - skip);
         const int order = x.compare(y);
         if (order != 0)
             return order < 0;
@@ -755,27 +846,30 @@ void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
     });
 }
 
-// Puts `list[order[i]]` at position i, moving each channel once.
+// Puts `list[order[i]]` at position i, moving each channel once. A channel is moved by its
+// bytes: its members are pointers and plain values, none of which points into the channel.
 void permute(QList<LiveChannel> &list, const std::vector<SortKey> &order)
 {
     const size_t n = order.size();
-    LiveChannel *const data = list.data();
+    auto *const data = reinterpret_cast<std::byte *>(list.data());
+    constexpr size_t size = sizeof(LiveChannel);
     std::vector<bool> placed(n, false);
+    alignas(LiveChannel) std::byte held[size];
     for (size_t start = 0; start < n; ++start) {
         if (placed[start] || order[start].index == start) {
             placed[start] = true;
             continue;
         }
-        LiveChannel held = std::move(data[start]);
+        std::memcpy(held, data + start * size, size);
         size_t at = start;
         for (;;) {
             const size_t from = order[at].index;
             placed[at] = true;
             if (from == start) {
-                data[at] = std::move(held);
+                std::memcpy(data + at * size, held, size);
                 break;
             }
-            data[at] = std::move(data[from]);
+            std::memcpy(data + at * size, data + from * size, size);
             at = from;
         }
     }
@@ -813,8 +907,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     std::string nameScratch;
     std::string logoScratch;
     std::string epgScratch;
-    std::string sourceScratch;
     std::string urlBytes;
+    QString lowerScratch;
     for (const JsonValue item : items) {
         simdjson::dom::object object;
         if (item.get_object().get(object) != simdjson::SUCCESS)
@@ -835,35 +929,35 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         const std::string_view name = f.name ? trimmedTextBytes(f.name, nameScratch, fallback) : fallback;
         const std::string_view logo = trimmedTextBytes(f.icon, logoScratch);
         const std::string_view epg = trimmedTextBytes(f.epg, epgScratch);
-        const DirectSource direct = directSourceOf(f, sourceScratch);
+        const DirectSource direct = directSourceOf(f);
         QList<LiveStreamVariant> variants;
         LiveTextInput url;
         if (direct.kind == DirectSource::other)
             variants = parseXtreamDirectSourceVariants(item, parts->headers);
         if (direct.kind == DirectSource::urlText) {
-            url = parts->foldedUtf8(direct.url);
+            url = parts->foldedUtf8(direct.url, true);
         } else if (!variants.isEmpty()) {
             const QByteArray bytes = variants.first().url.toUtf8();
             urlBytes.assign(bytes.constData(), size_t(bytes.size()));
-            url = parts->foldedUtf8(urlBytes);
+            url = parts->foldedUtf8(urlBytes, true);
         } else {
             urlBytes.assign(digits);
             urlBytes += ".m3u8";
             if (prefixFolder != 0) {
-                url = LiveTextInput::fromUtf8(urlBytes, prefixFolder);
+                url = LiveTextInput::fromWellFormedUtf8(urlBytes, prefixFolder);
             } else {
                 urlBytes.insert(0, prefix);
-                url = LiveTextInput::fromUtf8(urlBytes);
+                url = LiveTextInput::fromWellFormedUtf8(urlBytes);
             }
         }
 
         LiveChannelTexts channelTexts;
-        channelTexts.id = LiveTextInput::fromUtf8(std::string_view(idText, 7 + digits.size()));
-        channelTexts.name = LiveTextInput::fromUtf8(name);
-        channelTexts.logo = parts->foldedUtf8(logo);
+        channelTexts.id = LiveTextInput::fromWellFormedUtf8(std::string_view(idText, 7 + digits.size()));
+        channelTexts.name = LiveTextInput::fromWellFormedUtf8(name);
+        channelTexts.logo = parts->foldedUtf8(logo, true);
         channelTexts.streamUrl = url;
         if (!epg.empty())
-            channelTexts.epgChannelId = LiveTextInput::fromUtf8(epg);
+            channelTexts.epgChannelId = LiveTextInput::fromWellFormedUtf8(epg);
 
         const quint32 category = categories.indexOf(f.categoryId);
         CategoryEntry &entry = categories.entries[category];
@@ -879,7 +973,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         const bool adult = f.adult && integerOf(*f.adult) == 1;
         channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
                                 direct.kind == DirectSource::urlText);
-        appendSortKey(keys, pool, name, quint32(categoryOf.size()));
+        appendSortKey(keys, pool, lowerScratch, name, quint32(categoryOf.size()));
         categoryOf.push_back(category);
     }
 

@@ -1298,7 +1298,8 @@ public:
         channel.setSourceType(LiveSourceType::m3u);
         if (r.headers >= 0)
             channel.setHeaders(m_headers[size_t(r.headers)]);
-        setM3uEntryOf(channel, n, r.hasTvgId, ownGuideName, tvgName, rawName);
+        // An own guide name is in the texts already: the setter finds it there and keeps it.
+        channel.setM3uEntry(n, r.hasTvgId, tvgName, rawName);
         return channel;
     }
 
@@ -1344,14 +1345,6 @@ private:
         for (quint64 v = quint64(n); v != 0 || first == std::size(digits); v /= 10)
             digits[--first] = char('0' + v % 10);
         out.append(digits + first, std::size(digits) - first);
-    }
-
-    static void setM3uEntryOf(LiveChannel &channel, qint64 n, bool hasTvgId, bool own, Bytes tvgName, Bytes rawName)
-    {
-        // The guide name is in the channel's texts already when it is its own.
-        static const QString written = QStringLiteral(" ");
-        const QString raw = rawName.empty() ? QString() : written;
-        channel.setM3uEntry(n, hasTvgId, own ? textOf(tvgName) : raw, raw);
     }
 
     void handleLine(Bytes line)

@@ -118,6 +118,10 @@ void TestParsingUtils::parseInt_data()
     QTest::newRow("text with minus") << QByteArray("\"-15\"") << qint64(-15);
     QTest::newRow("text int64 min") << QByteArray("\"-9223372036854775808\"")
                                     << qint64(std::numeric_limits<qint64>::min());
+    QTest::newRow("text of 18 digits") << QByteArray("\"999999999999999999\"") << qint64(999999999999999999LL);
+    QTest::newRow("text int64 max") << QByteArray("\"9223372036854775807\"")
+                                    << qint64(std::numeric_limits<qint64>::max());
+    QTest::newRow("text leading zeros") << QByteArray("\"007\"") << qint64(7);
     QTest::newRow("text overflow") << QByteArray("\"9223372036854775808\"") << qint64(-1);
     QTest::newRow("text long overflow") << QByteArray("\"99999999999999999999999\"") << qint64(-1);
     QTest::newRow("text real") << QByteArray("\"7.5\"") << qint64(-1);

@@ -130,6 +130,17 @@ qint64 parseInt(const JsonLookup &value, qint64 fallback)
     }
     case element_type::STRING: {
         const std::string_view s(v);
+        // Plain digits, as most servers send ids, need no QString.
+        if (!s.empty() && s.size() <= 18) {
+            qint64 n = 0;
+            bool digits = true;
+            for (const char c : s) {
+                digits = digits && c >= '0' && c <= '9';
+                n = n * 10 + (c - '0');
+            }
+            if (digits)
+                return n;
+        }
         return parseDecimalInteger(QString::fromUtf8(s.data(), qsizetype(s.size()))).value_or(fallback);
     }
     default: return fallback;

@@ -199,25 +199,6 @@ struct Source {
     }
 };
 
-// parseInt, without a QString for the plain digit strings most panels send.
-qint64 integerOf(const JsonValue &value)
-{
-    if (value.is_string()) {
-        const std::string_view text = value.get_string().value_unsafe();
-        if (!text.empty() && text.size() <= 18) {
-            qint64 n = 0;
-            bool digits = true;
-            for (const char c : text) {
-                digits = digits && c >= '0' && c <= '9';
-                n = n * 10 + (c - '0');
-            }
-            if (digits)
-                return n;
-        }
-    }
-    return parseInt(value, 0);
-}
-
 // The first value that is not none.
 const JsonValue *firstOf(std::initializer_list<const JsonValue *> values)
 {
@@ -600,7 +581,7 @@ void decodeFields(const Sources &s, int currentYear, DecodedMovie &d, MovieListP
     const Source &md = s.movieData;
     {
         const JsonValue *id = firstOf({top.get(kStreamId), md.get(kStreamId), info.get(kStreamId)});
-        d.streamId = id ? integerOf(*id) : 0;
+        d.streamId = id ? parseInt(*id) : 0;
     }
     d.titleValue = firstOf({top.get(kName), info.get(kName), info.get(kTitle), top.get(kTitle)});
     readText(d.title, d.titleValue, kUntitledMovie);
@@ -612,7 +593,7 @@ void decodeFields(const Sources &s, int currentYear, DecodedMovie &d, MovieListP
              kDefaultExtension);
     {
         const JsonValue *id = firstOf({top.get(kCategoryId), info.get(kCategoryId), md.get(kCategoryId)});
-        const qint64 categoryId = id ? integerOf(*id) : 0;
+        const qint64 categoryId = id ? parseInt(*id) : 0;
         if (categoryId >= 1)
             d.categoryId = categoryId;
     }

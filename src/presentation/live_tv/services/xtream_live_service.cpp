@@ -515,25 +515,6 @@ std::string_view trimmedTextBytes(const std::optional<JsonValue> &value, std::st
     return scratch;
 }
 
-// parseInt, without a QString for a text of plain digits.
-qint64 integerOf(const JsonValue &value)
-{
-    if (value.type() == element_type::INT64)
-        return int64_t(value);
-    std::string_view s;
-    if (value.get_string().get(s) == simdjson::SUCCESS && !s.empty() && s.size() <= 18) {
-        qint64 n = 0;
-        bool digits = true;
-        for (const char c : s) {
-            digits = digits && c >= '0' && c <= '9';
-            n = n * 10 + (c - '0');
-        }
-        if (digits)
-            return n;
-    }
-    return parseInt(value);
-}
-
 bool isAsciiAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -914,7 +895,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         if (item.get_object().get(object) != simdjson::SUCCESS)
             continue;
         const StreamFields f = readFields(object);
-        const qint64 streamId = f.streamId ? integerOf(*f.streamId) : 0;
+        const qint64 streamId = f.streamId ? parseInt(*f.streamId) : 0;
         if (streamId <= 0)
             continue;
         char number[24];
@@ -969,8 +950,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         channel.setSourceType(LiveSourceType::xtream);
         const quint16 extension = texts.indexOf(*parts, f.extension);
         const int streamType = f.streamType ? int(texts.indexOf(*parts, f.streamType)) : -1;
-        const bool archive = f.archive && integerOf(*f.archive) == 1;
-        const bool adult = f.adult && integerOf(*f.adult) == 1;
+        const bool archive = f.archive && parseInt(*f.archive) == 1;
+        const bool adult = f.adult && parseInt(*f.adult) == 1;
         channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
                                 direct.kind == DirectSource::urlText);
         appendSortKey(keys, pool, lowerScratch, name, quint32(categoryOf.size()));

@@ -228,15 +228,36 @@ CompactText CompactText::withPrefix(const CompactText &prefix, std::string_view 
     return CompactText(allocate(tailUtf8, prefix.m_block));
 }
 
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Stored UTF-8 as text. QString::fromUtf8 drops a leading byte-order mark, which is part of the
+// stored text here: such marks are kept.
+QString storedUtf8Text(std::string_view bytes)
+{
+    if (bytes.substr(0, kByteOrderMark.size()) != kByteOrderMark)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    QString out;
+    while (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        out.append(QChar(0xFEFF));
+        bytes.remove_prefix(kByteOrderMark.size());
+    }
+    out.append(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    return out;
+}
+
+} // namespace
+
 QString CompactText::toString() const
 {
     if (!m_block)
         return {};
     const Block *prefix = m_block->prefix;
     if (!prefix)
-        return QString::fromUtf8(m_block->bytes(), qsizetype(m_block->length()));
+        return storedUtf8Text(std::string_view(m_block->bytes(), m_block->length()));
     const std::string utf8 = toUtf8();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return storedUtf8Text(utf8);
 }
 
 std::string CompactText::toUtf8() const

@@ -22,6 +22,8 @@ private slots:
     void copierCopiesOutliveTheCopier_data();
     void copierCopiesOutliveTheCopier();
     void copiesDroppedOnAnotherThread();
+    void textsReadBackAsWritten_data();
+    void textsReadBackAsWritten();
 };
 
 void TstCompactText::groupReadsLikeSeparateTexts_data()
@@ -185,6 +187,43 @@ void TstCompactText::copiesDroppedOnAnotherThread()
     worker->start();
     QVERIFY(worker->wait(30000));
     QVERIFY(watch.expired());
+}
+
+void TstCompactText::textsReadBackAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QStringLiteral("Silent Harbor");
+    QTest::newRow("not ascii") << QStringLiteral("Ümlaut ✓ 𝄞");
+    // QString::fromUtf8 drops a leading byte-order mark; a stored one is part of the text.
+    QTest::newRow("leading byte-order mark") << (QChar(0xFEFF) + QStringLiteral("Title"));
+    QTest::newRow("two byte-order marks") << (QString(2, QChar(0xFEFF)) + QStringLiteral("Title"));
+    QTest::newRow("only a byte-order mark") << QString(QChar(0xFEFF));
+    QTest::newRow("byte-order mark inside") << (QStringLiteral("Ti") + QChar(0xFEFF) + QStringLiteral("tle"));
+}
+
+void TstCompactText::textsReadBackAsWritten()
+{
+    QFETCH(QString, text);
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
+
+    const CompactText fromText(text);
+    const CompactText fromBytes = CompactText::fromUtf8(bytes);
+    const CompactText prefix(text);
+    const CompactText prefixed = CompactText::withPrefix(prefix, "/42.mkv");
+    std::array<CompactText::Part, 2> parts = {CompactText::Part{nullptr, "x"}, CompactText::Part{nullptr, bytes}};
+    std::array<CompactText, 2> group;
+    CompactText::together(parts.data(), group.data(), parts.size());
+    CompactTextCopier copier(fromBytes);
+
+    for (const CompactText &t : {fromText, fromBytes, group[1], copier.copy()}) {
+        QCOMPARE(t.toString(), text);
+        QVERIFY(t == text);
+        QVERIFY(text == t);
+        QVERIFY(t == fromText);
+    }
+    QCOMPARE(prefixed.toString(), text + QStringLiteral("/42.mkv"));
+    QVERIFY(prefixed == text + QStringLiteral("/42.mkv"));
 }
 
 QTEST_GUILESS_MAIN(TstCompactText)

@@ -852,6 +852,37 @@ private Q_SLOTS:
         }
     }
 
+    // A list large enough to be sorted and built on the pool gives the catalogue of a one-piece
+    // read in a few pieces (each bucketing and building its own channels) and in many.
+    void largeListsGiveTheSameCatalogueInPieces()
+    {
+        // Groups that differ only in letter case or punctuation (one rank or one category id),
+        // names alike in their first letters, ties, made-up names, entries with their own
+        // headers, more URL folders than a load keeps.
+        QByteArray large = "#EXTM3U\n";
+        const char *const groups[] = {"News", "news", "NEWS!", "Sport", "Kids", "\303\211cole", "\303\251cole", ""};
+        for (int i = 0; i < 24000; ++i) {
+            if (i % 97 == 0)
+                large += "#EXTVLCOPT:http-user-agent=UA" + QByteArray::number(i % 5) + "\n";
+            if (i % 89 != 0)
+                large += "#EXTINF:-1 tvg-id=\"" + QByteArray::number(i % 300) + "\" group-title=\""
+                         + groups[(i * 7) % 8] + "\",Channel name long " + QByteArray::number((i * 37) % 500)
+                         + (i % 3 ? " HD" : "") + "\n";
+            large += "http://s.example/live/" + QByteArray::number(i % 40) + "/" + QByteArray::number(i) + ".ts\n";
+        }
+        const QString location = QStringLiteral("http://lists.example/a/b/tv.m3u");
+        const auto base = playlistBaseUrl(location);
+        const QString source = QStringLiteral("Manual Playlist");
+        const QString expected =
+            catalogDigest(parseM3uBytesNow(large, QString(), base, location, source, large.size() + 1));
+        for (const qsizetype piece : {qsizetype(0), qsizetype(256 * 1024), qsizetype(4096)})
+            QCOMPARE(catalogDigest(parseM3uBytesNow(large, QString(), base, location, source, piece)), expected);
+        const LiveCatalog catalog =
+            LiveTvTest::waitOrThrow(parseM3uCatalogBytes(large, QString(), base, location, source));
+        QCOMPARE(catalog.channels.size(), 24000);
+        QCOMPARE(catalogDigest(catalog), expected);
+    }
+
     // Bytes that are not UTF-8 anywhere in a text decide how all of it reads, however it is cut.
     void notUtf8LateInTheText_data()
     {

@@ -68,6 +68,107 @@ const LiveChannel *channelById(const LiveCatalog &catalog, const QString &id)
     return nullptr;
 }
 
+// Every field of every channel, in list order, one line each (variants on lines of their own).
+QStringList channelDigest(const QList<LiveChannel> &channels)
+{
+    QStringList out;
+    for (const LiveChannel &c : channels) {
+        QStringList metadata;
+        for (const auto &entry : c.metadata())
+            metadata << entry.first + QLatin1Char('=') + entry.second.toString();
+        out << QStringList{c.id(),
+                           c.streamId() ? QString::number(*c.streamId()) : QStringLiteral("-"),
+                           c.name(),
+                           c.categoryId(),
+                           c.categoryName(),
+                           c.logo(),
+                           c.streamUrl(),
+                           c.epgChannelId() ? *c.epgChannelId() : QStringLiteral("-"),
+                           QString::number(int(c.sourceType())),
+                           headerText(c.headers()),
+                           metadata.join(QLatin1Char('|')),
+                           QString::number(c.streamVariantCount())}
+                   .join(QLatin1Char(' '));
+        out << variantTexts(c.streamVariants());
+    }
+    return out;
+}
+
+// A stream list of `count` entries with what a server mixes into one: entries that are no
+// channel, names that repeat in any letter case or share long starts, texts outside ASCII, ids
+// as numbers and texts, unknown categories, logos in more folders than a load keeps, and every
+// kind of direct source.
+QByteArray mixedStreams(int count)
+{
+    static const char *const names[] = {"News",
+                                        "news",
+                                        "NEWS 24",
+                                        "Sport Arena Extra Long Name 1",
+                                        "Sport Arena Extra Long Name 2",
+                                        "\\u00c9cole",
+                                        "ecole",
+                                        "Kino \\ud83c\\udfac",
+                                        " Padded ",
+                                        "\\uff21 wide",
+                                        "Zeta"};
+    static const char *const categories[] = {"'1'", "2", "' 3 '", "'4'", "''", "null", "'99'", "'x7'", "'10'"};
+    QByteArray out = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        const QByteArray n = QByteArray::number(i);
+        const QByteArray id = QByteArray::number(1000 + i);
+        if (i % 17 == 5) {
+            out += i % 2 ? "'junk'" : "null";
+            continue;
+        }
+        out += "{'num':" + n;
+        switch (i % 13) {
+        case 3: out += ",'stream_id':0"; break;
+        case 7: out += ",'stream_id':'" + id + "'"; break;
+        case 11: out += ",'stream_id':'abc'"; break;
+        default: out += ",'stream_id':" + id; break;
+        }
+        if (i % 19 != 4) {
+            if (i % 29 == 8)
+                out += ",'name':null";
+            else
+                out += ",'name':'" + QByteArray(names[i % std::size(names)]) + "'";
+        }
+        out += ",'category_id':" + QByteArray(categories[(i * 7) % std::size(categories)]);
+        if (i % 5 == 1)
+            out += ",'stream_icon':null";
+        else if (i % 5 == 2)
+            out += ",'stream_icon':'http://logos" + QByteArray::number(i % 41) + ".example/img/" + n + ".png'";
+        else if (i % 5 == 3)
+            out += ",'stream_icon':' http://l\\u00f6gos.example/" + n + ".png '";
+        else
+            out += ",'stream_icon':'http://logo.example/shared/" + QByteArray::number(i % 7) + ".png'";
+        out += i % 3 ? ",'epg_channel_id':'ch" + n + ".tv'" : ",'epg_channel_id':null";
+        static const char *const extensions[] = {"'ts'", "'m3u8'", "' mp4 '", "null", "5"};
+        out += ",'container_extension':" + QByteArray(extensions[i % std::size(extensions)]);
+        if (i % 4)
+            out += i % 4 == 1 ? ",'stream_type':'live'" : ",'stream_type':'radio_streams'";
+        out += ",'tv_archive':" + QByteArray(i % 6 == 0 ? "'1'" : i % 6 == 1 ? "1" : "0");
+        out += ",'is_adult':" + QByteArray(i % 9 == 0 ? "'1'" : "'0'");
+        if (i % 7 == 2)
+            out += ",'direct_source':'http://cdn" + QByteArray::number(i % 3) + ".example/live/" + id + ".m3u8'";
+        else if (i % 23 == 6)
+            out += ",'direct_source':'[{\\'url\\':\\'http://a.example/" + n
+                   + ".m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA\\'},\\'rtmp://b.example/live\\']'";
+        else if (i % 31 == 9)
+            out += ",'stream_source':{'data':{'sources':[{'file':'https://n.example/" + n
+                   + ".mpd','codec':'hevc','bitrate':'900'}]}}";
+        else if (i % 11 == 10)
+            out += ",'direct_source':'null','url':'http://never.example/x.m3u8'";
+        else
+            out += ",'direct_source':''";
+        out += '}';
+    }
+    out += ']';
+    return j(out.constData());
+}
+
 // Answers the player API by its "action" parameter.
 void serveActions(ScriptedHttpServer &server, QByteArray categories, QByteArray streams)
 {
@@ -446,6 +547,54 @@ private Q_SLOTS:
         for (const LiveChannel &c : channels)
             got << c.id().toString();
         QCOMPARE(got, want);
+    }
+
+    // A long list of mixed streams over HTTP: the channels are those the list gives, and the
+    // catalogue's counts and its unknown categories (in channel order) are those of the channels.
+    void longListCatalogue()
+    {
+        ScriptedHttpServer server;
+        const QByteArray streams = mixedStreams(12000);
+        serveActions(server, kCategories, streams);
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+
+        const JsonDocument document = JsonDocument::parse(streams);
+        simdjson::dom::array items;
+        QVERIFY(document.root().get_array().get(items) == simdjson::SUCCESS);
+        const QStringList fetched{"1", "2", "uncategorized", "5", "6", "7"};
+        QHash<QString, QString> names;
+        for (const LiveCategory &category : catalog.categories) {
+            if (fetched.contains(category.id))
+                names.insert(category.id, category.name);
+        }
+        const QList<LiveChannel> direct = xtreamLiveChannelsFromJson(items, configFor(server), names);
+        QCOMPARE(channelDigest(catalog.channels), channelDigest(direct));
+
+        QHash<QString, int> counts;
+        QStringList firstSeen;
+        for (const LiveChannel &c : catalog.channels) {
+            const QString id = c.categoryId().toString();
+            if (!counts.contains(id))
+                firstSeen << id;
+            ++counts[id];
+        }
+        QStringList unknown;
+        for (const QString &id : firstSeen) {
+            if (!fetched.contains(id))
+                unknown << id;
+        }
+        QStringList listed;
+        qsizetype total = 0;
+        for (const LiveCategory &category : catalog.categories) {
+            if (category.isSynthetic)
+                continue;
+            QCOMPARE(category.channelCount, counts.value(category.id));
+            total += category.channelCount;
+            listed << category.id;
+        }
+        QCOMPARE(listed, fetched + unknown);
+        QCOMPARE(total, catalog.channels.size());
     }
 
     // An HTML page is a failure (so that the live repository tries the playlist); valid JSON

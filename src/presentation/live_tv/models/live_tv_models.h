@@ -20,7 +20,7 @@
 // Value types of the live catalogue. Every record is immutable once built: a change is a new
 // copy. Lists and maps are implicitly shared, so records built from one load may share them.
 
-enum class LiveSourceType { xtream, m3u };
+enum class LiveSourceType : quint8 { xtream, m3u };
 
 enum class LiveStreamFormatHint { hls, dash, ss, other, unknown };
 

@@ -122,6 +122,10 @@ void TestParsingUtils::parseInt_data()
     QTest::newRow("text int64 max") << QByteArray("\"9223372036854775807\"")
                                     << qint64(std::numeric_limits<qint64>::max());
     QTest::newRow("text leading zeros") << QByteArray("\"007\"") << qint64(7);
+    // Bytes past the digits must not be taken into the number (an overflow of the sum).
+    QTest::newRow("text of 18 bytes, not digits") << QByteArray("\"\xcf\x8ctae~category_id~\"") << qint64(-1);
+    QTest::newRow("text of 18 bytes, none a digit")
+        << QByteArray("\"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\"") << qint64(-1);
     QTest::newRow("text overflow") << QByteArray("\"9223372036854775808\"") << qint64(-1);
     QTest::newRow("text long overflow") << QByteArray("\"99999999999999999999999\"") << qint64(-1);
     QTest::newRow("text real") << QByteArray("\"7.5\"") << qint64(-1);

@@ -135,7 +135,10 @@ qint64 parseInt(const JsonLookup &value, qint64 fallback)
             qint64 n = 0;
             bool digits = true;
             for (const char c : s) {
-                digits = digits && c >= '0' && c <= '9';
+                if (c < '0' || c > '9') {
+                    digits = false;
+                    break;
+                }
                 n = n * 10 + (c - '0');
             }
             if (digits)

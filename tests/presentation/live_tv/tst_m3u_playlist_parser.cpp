@@ -853,7 +853,7 @@ private Q_SLOTS:
     }
 
     // A list large enough to be sorted and built on the pool gives the catalogue of a one-piece
-    // read in a few pieces (each bucketing and building its own channels) and in many.
+    // read in a few pieces and in many.
     void largeListsGiveTheSameCatalogueInPieces()
     {
         // Groups that differ only in letter case or punctuation (one rank or one category id),

@@ -1585,8 +1585,6 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
 // Catalogues this large are sorted on the pool, buckets of about this many channels a task.
 constexpr std::size_t kParallelSortItems = 20000;
 constexpr std::size_t kSortTaskItems = 4096;
-// Up to this many pieces, each piece buckets its own channels.
-constexpr std::size_t kMaxFillPieces = 64;
 
 // The first twelve code units of a name as it compares (lower-cased), packed so that the order
 // of the integers is the order of those units; names equal in them are compared in full.
@@ -1707,58 +1705,26 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     ++ranks;
 
     // Bucketed by rank in text order, then each bucket sorted by name; ties keep text order.
-    const auto rankOf = [&groups, &groupOf](std::size_t p, const SortKey &key) {
-        return size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank);
-    };
-    const std::size_t rankCount = size_t(ranks);
-    // On the pool each piece counts and fills its own share of every bucket, the shares of the
-    // pieces before it in front; a text read in very many pieces is bucketed here instead.
-    const bool parallel = total >= kParallelSortItems;
-    const bool fillByPiece = parallel && parts.size() <= kMaxFillPieces;
-    // fillOf[p][r]: where the next channel of piece p and rank r goes.
-    std::vector<std::vector<std::size_t>> fillOf(fillByPiece ? parts.size() : 1);
-    std::vector<std::size_t> bucketStart(rankCount + 1, 0);
-    if (fillByPiece) {
-        forEachInParallel(int(parts.size()), [&](int p) {
-            std::vector<std::size_t> &counts = fillOf[size_t(p)];
-            counts.assign(rankCount, 0);
-            for (const SortKey &key : parts[size_t(p)]->keys())
-                ++counts[rankOf(size_t(p), key)];
-        });
-        std::size_t at = 0;
-        for (std::size_t r = 0; r < rankCount; ++r) {
-            bucketStart[r] = at;
-            for (std::vector<std::size_t> &fill : fillOf) {
-                const std::size_t count = fill[r];
-                fill[r] = at;
-                at += count;
+    std::vector<std::size_t> bucketStart(size_t(ranks) + 1, 0);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        for (const SortKey &key : parts[p]->keys())
+            ++bucketStart[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank) + 1];
+    }
+    for (std::size_t r = 1; r < bucketStart.size(); ++r)
+        bucketStart[r] += bucketStart[r - 1];
+    std::vector<SortItem> items(total);
+    {
+        std::vector<std::size_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const std::vector<SortKey> &keys = parts[p]->keys();
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
+                SortItem &item = items[fill[size_t(rank)]++];
+                setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
+                item.part = quint32(p);
+                item.index = quint32(i);
             }
         }
-        bucketStart[rankCount] = at;
-    } else {
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            for (const SortKey &key : parts[p]->keys())
-                ++bucketStart[rankOf(p, key) + 1];
-        }
-        for (std::size_t r = 1; r < bucketStart.size(); ++r)
-            bucketStart[r] += bucketStart[r - 1];
-        fillOf[0].assign(bucketStart.begin(), bucketStart.end() - 1);
-    }
-    std::vector<SortItem> items(total);
-    const auto fillPiece = [&](std::size_t p, std::vector<std::size_t> &fill) {
-        const std::vector<SortKey> &keys = parts[p]->keys();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            SortItem &item = items[fill[rankOf(p, keys[i])]++];
-            setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
-            item.part = quint32(p);
-            item.index = quint32(i);
-        }
-    };
-    if (fillByPiece) {
-        forEachInParallel(int(parts.size()), [&](int p) { fillPiece(size_t(p), fillOf[size_t(p)]); });
-    } else {
-        for (std::size_t p = 0; p < parts.size(); ++p)
-            fillPiece(p, fillOf[0]);
     }
     const auto less = [&parts](const SortItem &a, const SortItem &b) {
         for (int w = 0; w < kPrefixWords; ++w) {
@@ -1786,7 +1752,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             std::sort(items.begin() + qsizetype(bucketStart[size_t(r)]),
                       items.begin() + qsizetype(bucketStart[size_t(r) + 1]), less);
     };
-    if (parallel) {
+    if (total >= kParallelSortItems) {
         forEachInParallel(int(tasks.size()), sortBuckets);
     } else {
         for (int t = 0; t < int(tasks.size()); ++t)
@@ -1833,46 +1799,20 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
     catalog.sourceName = sourceName;
-    // The channels built in place on the pool, each piece's by at most two threads: what a
-    // piece's channels share (its load parts, its category texts) is counted by few at once.
+    // The channels built in place in ranges on the pool.
     catalog.channels.reserve(qsizetype(total));
     populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
     catalog.channels.resize(qsizetype(total));
     LiveChannel *out = catalog.channels.data();
-    if (fillByPiece) {
-        // placeOf[p][i]: the place of record i of piece p in the catalogue.
-        std::vector<std::vector<quint32>> placeOf(parts.size());
-        for (std::size_t p = 0; p < parts.size(); ++p)
-            placeOf[p].resize(parts[p]->records().size());
-        const int ranges = int(std::min<std::size_t>(parts.size() * 2, 16));
-        forEachInParallel(ranges, [&](int t) {
-            const std::size_t b = total * std::size_t(t) / std::size_t(ranges);
-            const std::size_t e = total * std::size_t(t + 1) / std::size_t(ranges);
-            for (std::size_t i = b; i < e; ++i)
-                placeOf[items[i].part][items[i].index] = quint32(i);
-        });
-        const int halves = parts.size() * 2 <= 16 ? 2 : 1;
-        forEachInParallel(int(parts.size()) * halves, [&](int t) {
-            const PieceParser &part = *parts[size_t(t / halves)];
-            const std::vector<quint32> &places = placeOf[size_t(t / halves)];
-            const std::size_t b = places.size() * std::size_t(t % halves) / std::size_t(halves);
-            const std::size_t e = places.size() * std::size_t(t % halves + 1) / std::size_t(halves);
-            std::string id;
-            std::string name;
-            for (std::size_t i = b; i < e; ++i)
-                out[places[i]] = part.build(i, id, name);
-        });
-    } else {
-        const int buildTasks = parallel ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
-        forEachInParallel(buildTasks, [&](int t) {
-            const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
-            const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
-            std::string id;
-            std::string name;
-            for (std::size_t i = b; i < e; ++i)
-                out[i] = parts[items[i].part]->build(items[i].index, id, name);
-        });
-    }
+    const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
+    forEachInParallel(buildTasks, [&](int t) {
+        const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
+        const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
+        std::string id;
+        std::string name;
+        for (std::size_t i = b; i < e; ++i)
+            out[i] = parts[items[i].part]->build(items[i].index, id, name);
+    });
     std::vector<std::pair<QString, size_t>> lowered;
     lowered.reserve(firstSeen.size());
     for (const int slot : firstSeen)

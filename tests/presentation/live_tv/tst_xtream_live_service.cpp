@@ -95,7 +95,7 @@ QStringList channelDigest(const QList<LiveChannel> &channels)
 }
 
 // A stream list of `count` entries with what a server mixes into one: entries that are no
-// channel, names that repeat in any letter case or share long starts, texts outside ASCII, ids
+// channel, names that repeat in any letter case, share long starts or are no text, texts outside ASCII, ids
 // as numbers and texts, unknown categories, logos in more folders than a load keeps, and every
 // kind of direct source.
 QByteArray mixedStreams(int count)
@@ -132,6 +132,8 @@ QByteArray mixedStreams(int count)
         if (i % 19 != 4) {
             if (i % 29 == 8)
                 out += ",'name':null";
+            else if (i % 37 == 12)
+                out += i % 2 ? ",'name':4.5" : ",'name':{'text':'Object'}";
             else
                 out += ",'name':'" + QByteArray(names[i % std::size(names)]) + "'";
         }
@@ -506,9 +508,17 @@ private Q_SLOTS:
     }
 
     // Channels come in the order of their lower-cased names by UTF-16 units, equal names in
-    // reply order, however long the part the names share.
+    // reply order, however long the part the names share; a long list (sorted while its
+    // channels are made) as a short one.
+    void channelsInNameOrder_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::newRow("short list") << 1;
+        QTest::newRow("long list") << 200;
+    }
     void channelsInNameOrder()
     {
+        QFETCH(int, copies);
         const QStringList names{
             QStringLiteral("Channel Number One 2"),
             QStringLiteral("channel number one 10"),
@@ -526,9 +536,12 @@ private Q_SLOTS:
             QStringLiteral("\u00C9cole"),
             QStringLiteral("ecole"),
         };
+        const qsizetype count = names.size() * copies;
         QJsonArray streams;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            streams.append(QJsonObject{{QStringLiteral("stream_id"), int(i + 1)}, {QStringLiteral("name"), names[i]}});
+        for (qsizetype i = 0; i < count; ++i) {
+            streams.append(QJsonObject{{QStringLiteral("stream_id"), int(i + 1)},
+                                       {QStringLiteral("name"), names[i % names.size()]}});
+        }
         const JsonDocument document = JsonDocument::parse(QJsonDocument(streams).toJson());
         simdjson::dom::array items;
         QVERIFY(document.root().get_array().get(items) == simdjson::SUCCESS);
@@ -536,10 +549,11 @@ private Q_SLOTS:
             items, XtreamLiveSourceConfig{QStringLiteral("X"), QStringLiteral("http://h.example"), {}, {}, {}}, {});
 
         QList<qsizetype> expected;
-        for (qsizetype i = 0; i < names.size(); ++i)
+        for (qsizetype i = 0; i < count; ++i)
             expected.append(i);
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&](qsizetype a, qsizetype b) { return lowerText(names[a]) < lowerText(names[b]); });
+        std::stable_sort(expected.begin(), expected.end(), [&](qsizetype a, qsizetype b) {
+            return lowerText(names[a % names.size()]) < lowerText(names[b % names.size()]);
+        });
         QStringList want;
         for (const qsizetype i : expected)
             want << QStringLiteral("xtream:%1").arg(i + 1);
@@ -570,6 +584,13 @@ private Q_SLOTS:
         }
         const QList<LiveChannel> direct = xtreamLiveChannelsFromJson(items, configFor(server), names);
         QCOMPARE(channelDigest(catalog.channels), channelDigest(direct));
+        for (qsizetype i = 1; i < catalog.channels.size(); ++i) {
+            const LiveChannel &a = catalog.channels[i - 1];
+            const LiveChannel &b = catalog.channels[i];
+            const QString x = lowerText(a.name().toString());
+            const QString y = lowerText(b.name().toString());
+            QVERIFY2(x < y || (x == y && *a.streamId() < *b.streamId()), qPrintable(x + QStringLiteral(" / ") + y));
+        }
 
         QHash<QString, int> counts;
         QStringList firstSeen;

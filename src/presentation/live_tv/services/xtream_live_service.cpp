@@ -22,6 +22,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr int kCategoryYieldEvery = 200;
+// From this many streams on, the names are sorted on another thread while the channels are made.
+constexpr size_t kSortAsideFrom = 2000;
 constexpr int kMaxSeedDepth = 7;
 
 using simdjson::dom::element_type;
@@ -827,6 +830,59 @@ void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
     });
 }
 
+// A stream item's members and id; false where the item is not a channel (not an object, or
+// no positive stream id).
+bool readStream(const JsonValue &item, StreamFields &f, qint64 &streamId)
+{
+    simdjson::dom::object object;
+    if (item.get_object().get(object) != simdjson::SUCCESS)
+        return false;
+    f = readFields(object);
+    streamId = f.streamId ? parseInt(*f.streamId) : 0;
+    return streamId > 0;
+}
+
+// A channel's name: the member trimmed, or "Channel <id>" (in the reader's own buffers).
+struct ChannelNameReader {
+    std::string scratch;
+    char fallback[40] = "Channel ";
+
+    std::string_view read(const StreamFields &f, std::string_view digits)
+    {
+        std::memcpy(fallback + 8, digits.data(), digits.size());
+        const std::string_view name(fallback, 8 + digits.size());
+        return f.name ? trimmedTextBytes(f.name, scratch, name) : name;
+    }
+};
+
+// The channels' sort keys in name order, each indexed by the channel's place in reply order.
+struct SortedNames {
+    std::vector<SortKey> keys;
+    std::string pool;
+};
+
+SortedNames sortedNames(const simdjson::dom::array &items)
+{
+    SortedNames out;
+    out.keys.reserve(items.size());
+    out.pool.reserve(items.size() * 20);
+    ChannelNameReader names;
+    QString lowerScratch;
+    quint32 index = 0;
+    for (const JsonValue item : items) {
+        StreamFields f;
+        qint64 streamId = 0;
+        if (!readStream(item, f, streamId))
+            continue;
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, streamId);
+        const std::string_view name = names.read(f, std::string_view(number, size_t(written.ptr - number)));
+        appendSortKey(out.keys, out.pool, lowerScratch, name, index++);
+    }
+    sortKeys(out.keys, out.pool);
+    return out;
+}
+
 // Puts `list[order[i]]` at position i, moving each channel once. A channel is moved by its
 // bytes: its members are pointers and plain values, none of which points into the channel.
 void permute(QList<LiveChannel> &list, const std::vector<SortKey> &order)
@@ -875,39 +931,34 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     TextTable texts;
     CategoryTable categories{categoryNames, {}, {}, {}, {}, 0, false};
 
-    // Every channel is made in reply order, straight from the reply's bytes; then the list is
-    // put in name order.
+    // Every channel is made in reply order, straight from the reply's bytes, while the names
+    // are put in order on another thread (a long list) or here after the loop; then the list
+    // is put in name order.
+    QFuture<SortedNames> sorting;
+    if (items.size() >= kSortAsideFrom) {
+        auto sort = [items] { return sortedNames(items); };
+        sorting = QtConcurrent::run(std::move(sort));
+    }
     XtreamLiveChannels out;
     out.channels.reserve(qsizetype(items.size()));
-    std::vector<SortKey> keys;
-    keys.reserve(items.size());
     std::vector<quint32> categoryOf;
     categoryOf.reserve(items.size());
-    std::string pool;
-    pool.reserve(items.size() * 20);
-    std::string nameScratch;
+    ChannelNameReader names;
     std::string logoScratch;
     std::string epgScratch;
     std::string urlBytes;
-    QString lowerScratch;
     for (const JsonValue item : items) {
-        simdjson::dom::object object;
-        if (item.get_object().get(object) != simdjson::SUCCESS)
-            continue;
-        const StreamFields f = readFields(object);
-        const qint64 streamId = f.streamId ? parseInt(*f.streamId) : 0;
-        if (streamId <= 0)
+        StreamFields f;
+        qint64 streamId = 0;
+        if (!readStream(item, f, streamId))
             continue;
         char number[24];
         const auto written = std::to_chars(number, number + sizeof number, streamId);
         const std::string_view digits(number, size_t(written.ptr - number));
         char idText[32] = "xtream:";
         std::memcpy(idText + 7, digits.data(), digits.size());
-        char fallbackName[40] = "Channel ";
-        std::memcpy(fallbackName + 8, digits.data(), digits.size());
-        const std::string_view fallback(fallbackName, 8 + digits.size());
 
-        const std::string_view name = f.name ? trimmedTextBytes(f.name, nameScratch, fallback) : fallback;
+        const std::string_view name = names.read(f, digits);
         const std::string_view logo = trimmedTextBytes(f.icon, logoScratch);
         const std::string_view epg = trimmedTextBytes(f.epg, epgScratch);
         const DirectSource direct = directSourceOf(f);
@@ -954,11 +1005,14 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         const bool adult = f.adult && parseInt(*f.adult) == 1;
         channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
                                 direct.kind == DirectSource::urlText);
-        appendSortKey(keys, pool, lowerScratch, name, quint32(categoryOf.size()));
         categoryOf.push_back(category);
     }
 
-    sortKeys(keys, pool);
+    const SortedNames sorted = sorting.isValid() ? sorting.result() : sortedNames(items);
+    const std::vector<SortKey> &keys = sorted.keys;
+    // Both walks take the same items as channels.
+    if (keys.size() != categoryOf.size())
+        throw std::logic_error("channel sort keys do not match the channels");
     for (const SortKey &key : keys) {
         CategoryEntry &entry = categories.entries[categoryOf[key.index]];
         ++entry.count;

@@ -15,12 +15,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 #include <malloc.h>
 
 // A "get_live_streams" reply of 50,000 streams read into live channels by the Xtream live
 // service, against a bare simdjson parse of the same bytes in the same run. The reply comes
 // from an in-process HTTP client, so the figure is the service's own work (parse, channels,
-// variants, sort); the ratio is printed at the end.
+// variants, sort); the ratio is printed at the end. The client hands over a body of its own,
+// with the room the HTTP engine leaves after it, as a real reply arrives.
 
 namespace {
 
@@ -32,18 +34,32 @@ const QByteArray &reply()
     return bytes;
 }
 
-// Answers every request with the reply, at once.
+// The reply as the HTTP engine receives it: bytes of its own, with the parser's padding after them.
+QByteArray receivedBody()
+{
+    QByteArray body;
+    body.reserve(reply().size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    body.append(reply());
+    return body;
+}
+
+// Answers every request with the reply, at once: the body made before the request.
 class CannedClient final : public HttpClient {
 public:
+    void prepare() { m_next = receivedBody(); }
+
     QCoro::Task<HttpResponse> send(HttpRequest request) override
     {
         HttpResponse response;
         response.statusCode = 200;
         response.url = request.url;
         response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-        response.body = reply();
+        response.body = m_next.isEmpty() ? receivedBody() : std::exchange(m_next, QByteArray());
         co_return response;
     }
+
+private:
+    QByteArray m_next;
 };
 
 XtreamLiveSourceConfig config()
@@ -72,8 +88,9 @@ BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_LiveStreamsToChannels(benchmark::State &state)
 {
-    XtreamLiveService service(
-        std::make_shared<XtreamHttpClient>(std::make_shared<CannedClient>(), XtreamHttpClient::Options{}));
+    const auto client = std::make_shared<CannedClient>();
+    XtreamLiveService service(std::make_shared<XtreamHttpClient>(client, XtreamHttpClient::Options{}));
+    client->prepare();
     QHash<QString, QString> names;
     for (int i = 1; i <= 300; ++i)
         names.insert(QString::number(i), QStringLiteral("Category %1").arg(i));
@@ -87,6 +104,7 @@ void BM_LiveStreamsToChannels(benchmark::State &state)
         state.PauseTiming();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         channels = QList<LiveChannel>();
+        client->prepare();
         state.ResumeTiming();
     }
     if (count != kStreams)
@@ -108,10 +126,12 @@ QHash<QString, QString> categoryNames()
 void BM_StageDecodeReply(benchmark::State &state)
 {
     for (auto _ : state) {
+        state.PauseTiming();
         HttpResponse response;
         response.statusCode = 200;
         response.headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
-        response.body = reply();
+        response.body = receivedBody();
+        state.ResumeTiming();
         const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
         benchmark::DoNotOptimize(body.value());
     }

@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "platform/async/yield_to_event_loop.h"
+#include "platform/json/json_document.h"
 
 #include <QCoroNetworkReply>
 #include <QMetaEnum>
@@ -97,11 +98,12 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
         if (available <= 0)
             return false;
         if (body.isEmpty()) {
-            // Room for the announced length (bounded: the header is the server's word).
+            // Room for the announced length (bounded: the header is the server's word) and the
+            // JSON parser's padding, so that a JSON body is parsed where it lies.
             constexpr qint64 kMaxReserved = qint64(64) << 20;
             const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (announced > available)
-                body.reserve(qsizetype(std::min(announced, kMaxReserved)));
+                body.reserve(qsizetype(std::min(announced, kMaxReserved) + qint64(simdjson::SIMDJSON_PADDING)));
         }
         const qint64 take = std::min(available, kSlice);
         const qsizetype at = body.size();

@@ -1,5 +1,7 @@
 #include "domain/entities/compact_text.h"
 
+#include "platform/text/stored_utf8.h"
+
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -227,27 +229,6 @@ CompactText CompactText::withPrefix(const CompactText &prefix, std::string_view 
         return fromUtf8(tailUtf8);
     return CompactText(allocate(tailUtf8, prefix.m_block));
 }
-
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// Stored UTF-8 as text. QString::fromUtf8 drops a leading byte-order mark, which is part of the
-// stored text here: such marks are kept.
-QString storedUtf8Text(std::string_view bytes)
-{
-    if (bytes.substr(0, kByteOrderMark.size()) != kByteOrderMark)
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    QString out;
-    while (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        out.append(QChar(0xFEFF));
-        bytes.remove_prefix(kByteOrderMark.size());
-    }
-    out.append(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-    return out;
-}
-
-} // namespace
 
 QString CompactText::toString() const
 {

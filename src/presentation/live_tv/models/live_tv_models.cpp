@@ -1,6 +1,7 @@
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include "core/utils/text_utils.h"
+#include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include <simdjson.h>
@@ -99,16 +100,6 @@ std::string_view storedUtf8(std::string_view bytes, bool afterFolder, QByteArray
         scratch = QString::fromUtf8(bytes.data(), qsizetype(bytes.size())).toUtf8();
     }
     return std::string_view(scratch.constData(), size_t(scratch.size()));
-}
-
-// Stored UTF-8 as text: a leading byte-order mark stays (QString::fromUtf8 would drop it).
-void appendStoredUtf8(QString &out, std::string_view bytes)
-{
-    while (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        out.append(QChar(0xFEFF));
-        bytes.remove_prefix(kByteOrderMark.size());
-    }
-    out.append(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
 }
 
 } // namespace

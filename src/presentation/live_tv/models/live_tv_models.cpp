@@ -1,6 +1,7 @@
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include "core/utils/text_utils.h"
+#include "platform/text/ascii_bytes.h"
 #include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
@@ -58,23 +59,6 @@ unsigned scanFormatNeedles(QStringView text)
         }
     }
     return found;
-}
-
-bool isAsciiBytes(std::string_view text)
-{
-    const char *p = text.data();
-    size_t n = text.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; n; ++p, --n) {
-        if (uchar(*p) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 constexpr std::string_view kByteOrderMark("\xEF\xBB\xBF");

@@ -3,8 +3,9 @@
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
-#include "presentation/live_tv/services/live_tv_errors.h"
 #include "platform/system/memory_pages.h"
+#include "platform/text/ascii_bytes.h"
+#include "presentation/live_tv/services/live_tv_errors.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
@@ -531,23 +532,6 @@ inline Bytes trimBytes(Bytes s)
         e = start;
     }
     return s.substr(b, e - b);
-}
-
-inline bool isAsciiBytes(Bytes s)
-{
-    const char *p = s.data();
-    size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; n > 0; ++p, --n) {
-        if (uchar(*p) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 inline QString textOf(Bytes s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstring>
+#include <string_view>
+
+// Whether every byte is below 0x80, eight at a time.
+inline bool isAsciiBytes(std::string_view text)
+{
+    const char *p = text.data();
+    size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
+}

@@ -830,16 +830,23 @@ void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
     });
 }
 
-// A stream item's members and id; false where the item is not a channel (not an object, or
-// no positive stream id).
-bool readStream(const JsonValue &item, StreamFields &f, qint64 &streamId)
+// Calls fn(item, fields, stream id, its digits) for each item of the list that is a channel
+// (an object with a positive stream id), in reply order.
+template <typename Fn>
+void forEachChannelStream(const simdjson::dom::array &items, Fn &&fn)
 {
-    simdjson::dom::object object;
-    if (item.get_object().get(object) != simdjson::SUCCESS)
-        return false;
-    f = readFields(object);
-    streamId = f.streamId ? parseInt(*f.streamId) : 0;
-    return streamId > 0;
+    for (const JsonValue item : items) {
+        simdjson::dom::object object;
+        if (item.get_object().get(object) != simdjson::SUCCESS)
+            continue;
+        const StreamFields f = readFields(object);
+        const qint64 streamId = f.streamId ? parseInt(*f.streamId) : 0;
+        if (streamId <= 0)
+            continue;
+        char number[24];
+        const auto written = std::to_chars(number, number + sizeof number, streamId);
+        fn(item, f, streamId, std::string_view(number, size_t(written.ptr - number)));
+    }
 }
 
 // A channel's name: the member trimmed, or "Channel <id>" (in the reader's own buffers).
@@ -869,16 +876,9 @@ SortedNames sortedNames(const simdjson::dom::array &items)
     ChannelNameReader names;
     QString lowerScratch;
     quint32 index = 0;
-    for (const JsonValue item : items) {
-        StreamFields f;
-        qint64 streamId = 0;
-        if (!readStream(item, f, streamId))
-            continue;
-        char number[24];
-        const auto written = std::to_chars(number, number + sizeof number, streamId);
-        const std::string_view name = names.read(f, std::string_view(number, size_t(written.ptr - number)));
-        appendSortKey(out.keys, out.pool, lowerScratch, name, index++);
-    }
+    forEachChannelStream(items, [&](const JsonValue &, const StreamFields &f, qint64, std::string_view digits) {
+        appendSortKey(out.keys, out.pool, lowerScratch, names.read(f, digits), index++);
+    });
     sortKeys(out.keys, out.pool);
     return out;
 }
@@ -947,14 +947,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     std::string logoScratch;
     std::string epgScratch;
     std::string urlBytes;
-    for (const JsonValue item : items) {
-        StreamFields f;
-        qint64 streamId = 0;
-        if (!readStream(item, f, streamId))
-            continue;
-        char number[24];
-        const auto written = std::to_chars(number, number + sizeof number, streamId);
-        const std::string_view digits(number, size_t(written.ptr - number));
+    const auto makeChannel = [&](const JsonValue &item, const StreamFields &f, qint64 streamId,
+                                 std::string_view digits) {
         char idText[32] = "xtream:";
         std::memcpy(idText + 7, digits.data(), digits.size());
 
@@ -1006,7 +1000,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
                                 direct.kind == DirectSource::urlText);
         categoryOf.push_back(category);
-    }
+    };
+    forEachChannelStream(items, makeChannel);
 
     const SortedNames sorted = sorting.isValid() ? sorting.result() : sortedNames(items);
     const std::vector<SortKey> &keys = sorted.keys;

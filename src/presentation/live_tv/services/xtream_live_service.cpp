@@ -862,24 +862,31 @@ struct ChannelNameReader {
     }
 };
 
-// The channels' sort keys in name order, each indexed by the channel's place in reply order.
+// The channels' sort keys, each indexed by the channel's place in reply order: added in that
+// order, then sorted into name order.
 struct SortedNames {
     std::vector<SortKey> keys;
     std::string pool;
+    QString lowerScratch;
+
+    explicit SortedNames(size_t count)
+    {
+        keys.reserve(count);
+        pool.reserve(count * 20);
+    }
+    void add(std::string_view name) { appendSortKey(keys, pool, lowerScratch, name, quint32(keys.size())); }
+    void sort() { sortKeys(keys, pool); }
 };
 
+// The sorted keys of a list's channels, read on their own.
 SortedNames sortedNames(const simdjson::dom::array &items)
 {
-    SortedNames out;
-    out.keys.reserve(items.size());
-    out.pool.reserve(items.size() * 20);
+    SortedNames out(items.size());
     ChannelNameReader names;
-    QString lowerScratch;
-    quint32 index = 0;
     forEachChannelStream(items, [&](const JsonValue &, const StreamFields &f, qint64, std::string_view digits) {
-        appendSortKey(out.keys, out.pool, lowerScratch, names.read(f, digits), index++);
+        out.add(names.read(f, digits));
     });
-    sortKeys(out.keys, out.pool);
+    out.sort();
     return out;
 }
 
@@ -932,13 +939,15 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     CategoryTable categories{categoryNames, {}, {}, {}, {}, 0, false};
 
     // Every channel is made in reply order, straight from the reply's bytes, while the names
-    // are put in order on another thread (a long list) or here after the loop; then the list
-    // is put in name order.
+    // are put in order on another thread (a long list) or here with the channels; then the
+    // list is put in name order.
+    const bool sortAside = items.size() >= kSortAsideFrom;
     QFuture<SortedNames> sorting;
-    if (items.size() >= kSortAsideFrom) {
+    if (sortAside) {
         auto sort = [items] { return sortedNames(items); };
         sorting = QtConcurrent::run(std::move(sort));
     }
+    SortedNames sortedHere(sortAside ? 0 : items.size());
     XtreamLiveChannels out;
     out.channels.reserve(qsizetype(items.size()));
     std::vector<quint32> categoryOf;
@@ -953,6 +962,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         std::memcpy(idText + 7, digits.data(), digits.size());
 
         const std::string_view name = names.read(f, digits);
+        if (!sortAside)
+            sortedHere.add(name);
         const std::string_view logo = trimmedTextBytes(f.icon, logoScratch);
         const std::string_view epg = trimmedTextBytes(f.epg, epgScratch);
         const DirectSource direct = directSourceOf(f);
@@ -1003,8 +1014,11 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     };
     forEachChannelStream(items, makeChannel);
 
-    const SortedNames sorted = sorting.isValid() ? sorting.result() : sortedNames(items);
-    const std::vector<SortKey> &keys = sorted.keys;
+    if (sortAside)
+        sortedHere = sorting.takeResult();
+    else
+        sortedHere.sort();
+    const std::vector<SortKey> &keys = sortedHere.keys;
     // Both walks take the same items as channels.
     if (keys.size() != categoryOf.size())
         throw std::logic_error("channel sort keys do not match the channels");

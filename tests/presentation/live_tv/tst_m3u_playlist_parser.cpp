@@ -435,7 +435,8 @@ private Q_SLOTS:
     }
 
     // Names compare as their whole lower-cased texts, code unit by code unit: long shared
-    // beginnings, a name that only adds U+0000, letters past ASCII.
+    // beginnings (up to 24 units and past them), a name that only adds U+0000 (short, and past
+    // 24 units), letters past ASCII.
     void namesSortByTheirWholeText()
     {
         const QStringList written{QStringLiteral("Sports Channel Two"),
@@ -445,7 +446,13 @@ private Q_SLOTS:
                                   QStringLiteral("Sports"),
                                   QStringLiteral("SPORTS CHANNEL ONE 2"),
                                   QStringLiteral("\u00C4rger"),
-                                  QStringLiteral("Zed")};
+                                  QStringLiteral("Zed"),
+                                  QStringLiteral("Zed Sports Channel Live Two"),
+                                  QStringLiteral("zed sports channel live one"),
+                                  QStringLiteral("Zed Sports Channel Live") + QChar(0),
+                                  QStringLiteral("Zed Sports Channel Live ") + QChar(0),
+                                  QStringLiteral("Zed Sports Channel Live"),
+                                  QStringLiteral("Zed Sports Channel Live 1")};
         QString text = QStringLiteral("#EXTM3U\n");
         for (qsizetype i = 0; i < written.size(); ++i)
             text += QStringLiteral("#EXTINF:-1,") + written[i] + QStringLiteral("\nhttp://s/") + QString::number(i)
@@ -453,8 +460,9 @@ private Q_SLOTS:
         QStringList names;
         for (const LiveChannel &c : parse(text).channels)
             names << c.name();
-        QCOMPARE(names, (QStringList{written[4], written[3], written[2], written[1], written[5], written[0], written[7],
-                                     written[6]}));
+        QCOMPARE(names,
+                 (QStringList{written[4], written[3], written[2], written[1], written[5], written[0], written[7],
+                              written[12], written[10], written[11], written[13], written[9], written[8], written[6]}));
     }
 
     void optionsDoNotCarryOver()

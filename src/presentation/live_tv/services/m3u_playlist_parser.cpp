@@ -11,20 +11,22 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
+#include <QSemaphore>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
 #include <QThreadPool>
 #include <QVarLengthArray>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -1570,12 +1572,15 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
 constexpr std::size_t kParallelSortItems = 20000;
 constexpr std::size_t kSortTaskItems = 4096;
 
-// The first twelve code units of a name as it compares (lower-cased), packed so that the order
-// of the integers is the order of those units; names equal in them are compared in full.
-constexpr int kPrefixWords = 3;
+// The first 24 code units of a name as it compares (lower-cased), packed so that the order of
+// the integers is the order of those units; names equal in them are compared by their sizes
+// when both fit in them, else in full.
+constexpr int kPrefixWords = 6;
+constexpr quint32 kPrefixUnits = kPrefixWords * 4;
 
 struct SortItem {
     quint64 prefix[kPrefixWords] = {};
+    quint32 size = 0;
     quint32 part = 0;
     quint32 index = 0;
 };
@@ -1604,8 +1609,10 @@ QThreadPool &parseHelpers()
     return pool;
 }
 
-// Runs fn(0) ... fn(count - 1) on the parse's helper threads, the calling thread taking part;
-// the first exception thrown is rethrown here once all have ended.
+// Runs fn(0) ... fn(count - 1) on the calling thread and on the parse's helper threads that are
+// free, each thread taking the next index when it is done with one: the cores of a machine do
+// not all run at one speed, and a faster one takes more. The first exception thrown is rethrown
+// here once all have ended.
 template <typename Fn>
 void forEachInParallel(int count, Fn fn)
 {
@@ -1614,17 +1621,28 @@ void forEachInParallel(int count, Fn fn)
             fn(0);
         return;
     }
-    std::vector<int> indices(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        indices[size_t(i)] = i;
     std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-    QtConcurrent::blockingMap(&parseHelpers(), indices, [&fn, &errors](int &i) {
-        try {
-            fn(i);
-        } catch (...) {
-            errors[size_t(i)] = std::current_exception();
+    std::atomic<int> next{0};
+    const auto work = [&fn, &errors, &next, count] {
+        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                fn(i);
+            } catch (...) {
+                errors[size_t(i)] = std::current_exception();
+            }
         }
-    });
+    };
+    QSemaphore ended;
+    int helpers = 0;
+    const int wanted = std::min(count - 1, parseHelpers().maxThreadCount());
+    while (helpers < wanted && parseHelpers().tryStart(std::function<void()>([&work, &ended] {
+        work();
+        ended.release();
+    })))
+        ++helpers;
+    work();
+    ended.acquire(helpers);
     for (const std::exception_ptr &error : errors) {
         if (error)
             std::rethrow_exception(error);
@@ -1705,6 +1723,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
                 const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
                 SortItem &item = items[fill[size_t(rank)]++];
                 setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
+                item.size = keys[i].size;
                 item.part = quint32(p);
                 item.index = quint32(i);
             }
@@ -1715,12 +1734,18 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             if (a.prefix[w] != b.prefix[w])
                 return a.prefix[w] < b.prefix[w];
         }
-        const SortKey &ka = parts[a.part]->keys()[a.index];
-        const SortKey &kb = parts[b.part]->keys()[b.index];
-        // In full: a name may hold U+0000, which the packed prefix cannot tell from its end.
-        const int c = compareUnits(parts[a.part]->sortName(ka), ka.size, parts[b.part]->sortName(kb), kb.size);
-        if (c != 0)
-            return c < 0;
+        // A name may hold U+0000, which the packed prefix cannot tell from its end: of two names
+        // that fit in it and agree in it, the shorter is the other's beginning.
+        if (a.size <= kPrefixUnits && b.size <= kPrefixUnits) {
+            if (a.size != b.size)
+                return a.size < b.size;
+        } else {
+            const SortKey &ka = parts[a.part]->keys()[a.index];
+            const SortKey &kb = parts[b.part]->keys()[b.index];
+            const int c = compareUnits(parts[a.part]->sortName(ka), ka.size, parts[b.part]->sortName(kb), kb.size);
+            if (c != 0)
+                return c < 0;
+        }
         return a.part != b.part ? a.part < b.part : a.index < b.index;
     };
     // Buckets sorted on the pool: runs of small buckets together, a large one a task of its own.
@@ -1788,7 +1813,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
     catalog.channels.resize(qsizetype(total));
     LiveChannel *out = catalog.channels.data();
-    const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(parts.size() * 2, 16)) : 1;
+    const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
     forEachInParallel(buildTasks, [&](int t) {
         const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
         const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
@@ -2201,7 +2226,7 @@ namespace {
 // stream URL line (where no entry waits and no header option is pending), so only the URL count
 // and the group in force pass from one piece to the next: both are settled once every piece is
 // read, before the channels are built.
-constexpr qsizetype kPieceUnits = 1024 * 1024;
+constexpr qsizetype kPieceUnits = 256 * 1024;
 // Texts smaller than this are parsed at once where they are given.
 constexpr qsizetype kInlineUnits = 16 * 1024;
 
@@ -2270,9 +2295,9 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
 {
     const qsizetype size = qsizetype(text.size());
     if (pieceUnits <= 0) {
-        // No more pieces than there are threads to read them.
-        const qsizetype threads = parseHelpers().maxThreadCount() + 1;
-        pieceUnits = std::max(kPieceUnits, (size + threads - 1) / threads);
+        // A few pieces for each thread that reads them, so that faster cores can take more.
+        const qsizetype pieces = (parseHelpers().maxThreadCount() + 1) * 4;
+        pieceUnits = std::max(kPieceUnits, (size + pieces - 1) / pieces);
     }
     std::vector<qsizetype> bounds{0};
     while (bounds.back() < size) {

@@ -60,8 +60,8 @@ struct PlaylistEncoding {
                                                             QString sourceName);
 
 // The parses above on the calling thread, which takes part in reading the text in pieces of
-// about `pieceUnits` characters or bytes on the thread pool (0: as many pieces as the pool has
-// threads). Any piece size gives the same catalogue.
+// about `pieceUnits` characters or bytes on the thread pool (0: a few pieces for each thread of
+// the pool). Any piece size gives the same catalogue.
 [[nodiscard]] LiveCatalog parseM3uCatalogNow(const QString &text, const std::optional<QUrl> &base,
                                              const QString &location, const QString &sourceName,
                                              qsizetype pieceUnits = 0);

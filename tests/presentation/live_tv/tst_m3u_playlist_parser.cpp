@@ -1296,6 +1296,38 @@ private Q_SLOTS:
         QFETCH(QString, slug);
         QCOMPARE(slugifyM3uText(text, u"fallback"), slug);
     }
+
+    // A channel's id carries the slug of its name as slugifyM3uText() makes it from the whole
+    // decoded name, for names holding every code point past ASCII (each between two letters).
+    void idSlugsForEveryCodePoint()
+    {
+        QString text = QStringLiteral("#EXTM3U\n");
+        QList<QString> names;
+        QString name = QStringLiteral("x");
+        const auto flush = [&] {
+            names << name;
+            text += QStringLiteral("#EXTINF:-1,") + name + QStringLiteral("\nhttp://s/%1.ts\n").arg(names.size());
+            name = QStringLiteral("x");
+        };
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            name += QString::fromUcs4(&c, 1) + u'x';
+            if (name.size() > 3000)
+                flush();
+        }
+        flush();
+        const LiveCatalog catalog = parse(text);
+        QCOMPARE(catalog.channels.size(), names.size());
+        for (const LiveChannel &channel : catalog.channels) {
+            const QString url = channel.streamUrl();
+            const qsizetype number = QStringView(url).sliced(9).chopped(3).toInt();
+            const QString expected =
+                QStringLiteral("m3u:%1:").arg(number) + slugifyM3uText(names[number - 1], u"channel");
+            if (channel.id() != expected)
+                QFAIL(qPrintable(QStringLiteral("entry %1: %2").arg(number).arg(QString(channel.id()).left(200))));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestM3uPlaylistParser)

@@ -569,12 +569,12 @@ void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &
 }
 
 void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_view tvgNameUtf8,
-                              std::string_view rawNameUtf8)
+                              std::string_view rawNameUtf8, bool wellFormed)
 {
     QByteArray tvgScratch;
     QByteArray rawScratch;
-    const std::string_view tvgName = storedUtf8(tvgNameUtf8, false, tvgScratch);
-    const std::string_view rawName = storedUtf8(rawNameUtf8, false, rawScratch);
+    const std::string_view tvgName = wellFormed ? tvgNameUtf8 : storedUtf8(tvgNameUtf8, false, tvgScratch);
+    const std::string_view rawName = wellFormed ? rawNameUtf8 : storedUtf8(rawNameUtf8, false, rawScratch);
     m_derived = m_load ? Derived::m3u : Derived::none;
     m_m3uNumber = entryNumber;
     m_m3uHasTvgId = hasTvgId;

@@ -409,8 +409,10 @@ public:
     // one).
     void setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &tvgName, const QString &rawName);
     // The same with UTF-8 texts (valid for the call); the text block is written again only when
-    // the guide name is its own and not yet stored.
-    void setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_view tvgNameUtf8, std::string_view rawNameUtf8);
+    // the guide name is its own and not yet stored. With `wellFormed`, the texts are taken as
+    // they are (as LiveTextInput::fromWellFormedUtf8 takes them).
+    void setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_view tvgNameUtf8, std::string_view rawNameUtf8,
+                     bool wellFormed = false);
 
     // A playlist entry of `load` in one go: its texts in one block (the guide name among them
     // when it is its own), its category, its headers and its derived variant and metadata, as

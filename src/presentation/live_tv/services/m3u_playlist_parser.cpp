@@ -1123,30 +1123,44 @@ struct PieceStart {
 constexpr std::string_view kUnnamed = "Unnamed Channel";
 constexpr std::string_view kUncategorized = "Uncategorized";
 
-// Appends the slug of `text` (UTF-8): lower case, runs of anything but a-z and 0-9 as one "-",
-// no leading or trailing "-"; `fallback` when nothing is left.
+// Appends the slug of `text` (well-formed UTF-8) as appendSlug() makes it from the decoded
+// text: lower case, runs of anything but a-z and 0-9 as one "-", no leading or trailing "-";
+// `fallback` when nothing is left. Outside ASCII only two letters lower-case into a-z: U+0130
+// into "i" and a combining dot (which separates), the Kelvin sign into "k"; every other code
+// point separates.
 void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
 {
-    if (!isAsciiBytes(text)) {
-        // Lower-cased in full first: a few letters outside ASCII lower-case into it.
-        QString slug;
-        appendSlug(slug, textOf(text), QString::fromLatin1(fallback.data(), qsizetype(fallback.size())));
-        out += slug.toStdString();
-        return;
-    }
     bool wrote = false;
     bool pendingDash = false;
-    for (const char raw : text) {
-        const char16_t c = asciiFold(uchar(raw));
-        if (isAsciiLower(c) || isAsciiDigit(c)) {
-            if (pendingDash && wrote)
-                out += '-';
-            out += char(c);
-            wrote = true;
-            pendingDash = false;
+    const auto keep = [&](char c) {
+        if (pendingDash && wrote)
+            out += '-';
+        out += c;
+        wrote = true;
+        pendingDash = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const uchar lead = uchar(text[i]);
+        if (lead < 0x80) {
+            const char16_t c = asciiFold(lead);
+            if (isAsciiLower(c) || isAsciiDigit(c))
+                keep(char(c));
+            else
+                pendingDash = true;
+            ++i;
+            continue;
+        }
+        const int length = std::min(utf8Length(lead), int(text.size() - i));
+        const char32_t c = utf8At(text.data() + i, length);
+        if (c == 0x212A) {
+            keep('k');
+        } else if (c == 0x130) {
+            keep('i');
+            pendingDash = true;
         } else {
             pendingDash = true;
         }
+        i += size_t(length);
     }
     if (!wrote)
         out += fallback;
@@ -1264,19 +1278,22 @@ public:
         }
         const Bytes rawName = r.madeUp || r.unnamed ? Bytes() : name;
         const bool ownGuideName = r.hasTvgId && tvgName != rawName;
+        // The texts are whole code points of well-formed UTF-8 (the lines are checked as they
+        // are read, or come from a decoded text), and none starts with a byte-order mark: they
+        // are trimmed, and the byte-order mark is white space to the trim.
         LiveChannelTexts texts;
-        texts.id = LiveTextInput::fromUtf8(id);
-        texts.name = LiveTextInput::fromUtf8(name);
+        texts.id = LiveTextInput::fromWellFormedUtf8(id);
+        texts.name = LiveTextInput::fromWellFormedUtf8(name);
         texts.logo = inputOf(r.logo);
         texts.streamUrl = inputOf(r.url);
         if (r.hasTvgId) {
             if (!tvgId.empty())
-                texts.epgChannelId = LiveTextInput::fromUtf8(tvgId);
+                texts.epgChannelId = LiveTextInput::fromWellFormedUtf8(tvgId);
         } else if (!tvgName.empty()) {
-            texts.epgChannelId = LiveTextInput::fromUtf8(tvgName);
+            texts.epgChannelId = LiveTextInput::fromWellFormedUtf8(tvgName);
         }
         if (ownGuideName)
-            texts.guideName = LiveTextInput::fromUtf8(tvgName);
+            texts.guideName = LiveTextInput::fromWellFormedUtf8(tvgName);
         channel.setTexts(m_load, texts);
         const CategoryInfo &info = m_categories[size_t(r.category)];
         channel.setCategoryId(info.compactId);
@@ -1285,7 +1302,7 @@ public:
         if (r.headers >= 0)
             channel.setHeaders(m_headers[size_t(r.headers)]);
         // An own guide name is in the texts already: the setter finds it there and keeps it.
-        channel.setM3uEntry(n, r.hasTvgId, tvgName, rawName);
+        channel.setM3uEntry(n, r.hasTvgId, tvgName, rawName, true);
         return channel;
     }
 
@@ -1318,7 +1335,7 @@ private:
             const QString &owned = m_ownedTexts[text.offset];
             in = LiveTextInput(QStringView(owned).right(qsizetype(text.size)));
         } else {
-            in = LiveTextInput::fromUtf8(bytesOf(text));
+            in = LiveTextInput::fromWellFormedUtf8(bytesOf(text));
         }
         in.folder = text.folder;
         return in;

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QTimer>
 
+#include <tuple>
+
 namespace {
 
 QString headerText(const LiveHeaders &headers)
@@ -865,8 +867,9 @@ private Q_SLOTS:
     void largeListsGiveTheSameCatalogueInPieces()
     {
         // Groups that differ only in letter case or punctuation (one rank or one category id),
-        // names alike in their first letters, ties, made-up names, entries with their own
-        // headers, more URL folders than a load keeps.
+        // one group of more than half the entries (sorted in runs that are merged), names alike
+        // in their first letters, ties, made-up names, entries with their own headers, more URL
+        // folders than a load keeps.
         QByteArray large = "#EXTM3U\n";
         const char *const groups[] = {"News", "news", "NEWS!", "Sport", "Kids", "\303\211cole", "\303\251cole", ""};
         for (int i = 0; i < 24000; ++i) {
@@ -874,8 +877,8 @@ private Q_SLOTS:
                 large += "#EXTVLCOPT:http-user-agent=UA" + QByteArray::number(i % 5) + "\n";
             if (i % 89 != 0)
                 large += "#EXTINF:-1 tvg-id=\"" + QByteArray::number(i % 300) + "\" group-title=\""
-                         + groups[(i * 7) % 8] + "\",Channel name long " + QByteArray::number((i * 37) % 500)
-                         + (i % 3 ? " HD" : "") + "\n";
+                         + (i % 2 ? "Sport" : groups[(i * 7) % 8]) + "\",Channel name long "
+                         + QByteArray::number((i * 37) % 500) + (i % 3 ? " HD" : "") + "\n";
             large += "http://s.example/live/" + QByteArray::number(i % 40) + "/" + QByteArray::number(i) + ".ts\n";
         }
         const QString location = QStringLiteral("http://lists.example/a/b/tv.m3u");
@@ -889,6 +892,16 @@ private Q_SLOTS:
             LiveTvTest::waitOrThrow(parseM3uCatalogBytes(large, QString(), base, location, source));
         QCOMPARE(catalog.channels.size(), 24000);
         QCOMPARE(catalogDigest(catalog), expected);
+        // By lower-cased group name, then lower-cased name, then entry number.
+        const auto key = [](const LiveChannel &c) {
+            const QString id = c.id();
+            return std::make_tuple(c.categoryName().toString().toLower(), QString(c.name()).toLower(),
+                                   QStringView(id).sliced(4, id.indexOf(u':', 4) - 4).toInt());
+        };
+        for (qsizetype i = 1; i < catalog.channels.size(); ++i) {
+            if (!(key(catalog.channels[i - 1]) < key(catalog.channels[i])))
+                QFAIL(qPrintable(QStringLiteral("out of order at %1").arg(i)));
+        }
     }
 
     // Bytes that are not UTF-8 anywhere in a text decide how all of it reads, however it is cut.

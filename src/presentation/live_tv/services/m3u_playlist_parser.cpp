@@ -33,6 +33,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1724,28 +1725,36 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     ++ranks;
 
     // Bucketed by rank in text order, then each bucket sorted by name; ties keep text order.
-    std::vector<std::size_t> bucketStart(size_t(ranks) + 1, 0);
+    // Each piece fills its own places in the buckets: after those of the pieces before it.
+    const bool parallel = total >= kParallelSortItems;
+    const std::size_t rankCount = size_t(ranks);
+    std::vector<std::size_t> placeOf(parts.size() * rankCount, 0); // per piece and rank
     for (std::size_t p = 0; p < parts.size(); ++p) {
+        std::size_t *counted = placeOf.data() + p * rankCount;
         for (const SortKey &key : parts[p]->keys())
-            ++bucketStart[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank) + 1];
+            ++counted[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank)];
     }
-    for (std::size_t r = 1; r < bucketStart.size(); ++r)
-        bucketStart[r] += bucketStart[r - 1];
+    std::vector<std::size_t> bucketStart(rankCount + 1, 0);
+    for (std::size_t r = 0, at = 0; r < rankCount; ++r) {
+        bucketStart[r] = at;
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            at += std::exchange(placeOf[p * rankCount + r], at);
+        bucketStart[r + 1] = at;
+    }
     std::vector<SortItem> items(total);
-    {
-        std::vector<std::size_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            const std::vector<SortKey> &keys = parts[p]->keys();
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
-                SortItem &item = items[fill[size_t(rank)]++];
-                setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
-                item.size = keys[i].size;
-                item.part = quint32(p);
-                item.index = quint32(i);
-            }
+    const auto fillBuckets = [&](int piece) {
+        const std::size_t p = size_t(piece);
+        std::size_t *place = placeOf.data() + p * rankCount;
+        const std::vector<SortKey> &keys = parts[p]->keys();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const int rank = groups[size_t(groupOf[p][size_t(keys[i].category)])].rank;
+            SortItem &item = items[place[size_t(rank)]++];
+            setNamePrefix(item, parts[p]->sortName(keys[i]), keys[i].size);
+            item.size = keys[i].size;
+            item.part = quint32(p);
+            item.index = quint32(i);
         }
-    }
+    };
     const auto less = [&parts](const SortItem &a, const SortItem &b) {
         for (int w = 0; w < kPrefixWords; ++w) {
             if (a.prefix[w] != b.prefix[w])
@@ -1765,24 +1774,67 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         }
         return a.part != b.part ? a.part < b.part : a.index < b.index;
     };
-    // Buckets sorted on the pool: runs of small buckets together, a large one a task of its own.
-    std::vector<std::pair<int, int>> tasks; // ranks [first, second)
+    // Sorted on the pool: runs of small buckets together, a large bucket in runs of its own that
+    // are merged afterwards (the order is total, so this gives what one sort would).
+    struct SortTask {
+        int firstRank = 0;
+        int endRank = 0; // a run of whole buckets; none: items [begin, end) of one bucket
+        std::size_t begin = 0;
+        std::size_t end = 0;
+    };
+    std::vector<SortTask> tasks;
+    std::vector<std::vector<std::size_t>> runsToMerge; // bounds of the runs of each large bucket
     for (int r = 0; r < ranks; ++r) {
-        if (!tasks.empty() && bucketStart[size_t(r) + 1] - bucketStart[size_t(tasks.back().first)] < kSortTaskItems)
-            tasks.back().second = r + 1;
-        else
-            tasks.emplace_back(r, r + 1);
+        const std::size_t b = bucketStart[size_t(r)];
+        const std::size_t e = bucketStart[size_t(r) + 1];
+        if (parallel && e - b >= 2 * kSortTaskItems) {
+            const std::size_t runs = (e - b) / kSortTaskItems;
+            std::vector<std::size_t> bounds;
+            for (std::size_t k = 0; k <= runs; ++k)
+                bounds.push_back(b + (e - b) * k / runs);
+            for (std::size_t k = 0; k < runs; ++k)
+                tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1]});
+            runsToMerge.push_back(std::move(bounds));
+        } else if (!tasks.empty() && tasks.back().endRank == r
+                   && e - bucketStart[size_t(tasks.back().firstRank)] < kSortTaskItems) {
+            tasks.back().endRank = r + 1;
+        } else {
+            tasks.push_back(SortTask{r, r + 1, 0, 0});
+        }
     }
-    const auto sortBuckets = [&](int t) {
-        for (int r = tasks[size_t(t)].first; r < tasks[size_t(t)].second; ++r)
+    const auto sortTask = [&](int t) {
+        const SortTask &task = tasks[size_t(t)];
+        if (task.endRank == 0) {
+            std::sort(items.begin() + qsizetype(task.begin), items.begin() + qsizetype(task.end), less);
+            return;
+        }
+        for (int r = task.firstRank; r < task.endRank; ++r)
             std::sort(items.begin() + qsizetype(bucketStart[size_t(r)]),
                       items.begin() + qsizetype(bucketStart[size_t(r) + 1]), less);
     };
-    if (total >= kParallelSortItems) {
-        forEachInParallel(int(tasks.size()), sortBuckets);
+    const auto mergeRuns = [&](int bucket) {
+        std::vector<std::size_t> bounds = runsToMerge[size_t(bucket)];
+        while (bounds.size() > 2) {
+            std::vector<std::size_t> merged{bounds.front()};
+            for (std::size_t k = 0; k + 2 < bounds.size(); k += 2) {
+                std::inplace_merge(items.begin() + qsizetype(bounds[k]), items.begin() + qsizetype(bounds[k + 1]),
+                                   items.begin() + qsizetype(bounds[k + 2]), less);
+                merged.push_back(bounds[k + 2]);
+            }
+            if (bounds.size() % 2 == 0)
+                merged.push_back(bounds.back());
+            bounds = std::move(merged);
+        }
+    };
+    if (parallel) {
+        forEachInParallel(int(parts.size()), fillBuckets);
+        forEachInParallel(int(tasks.size()), sortTask);
+        forEachInParallel(int(runsToMerge.size()), mergeRuns);
     } else {
+        for (int p = 0; p < int(parts.size()); ++p)
+            fillBuckets(p);
         for (int t = 0; t < int(tasks.size()); ++t)
-            sortBuckets(t);
+            sortTask(t);
     }
 
     // One category per id, in the display order of its first channel; its name is that of the

@@ -1251,8 +1251,29 @@ public:
         }
     }
 
-    // The channel of record `index`; safe to call from several threads at once once settled.
-    [[nodiscard]] LiveChannel build(size_t index, std::string &id, std::string &madeUpName) const
+    // The parts the piece's channels share, for build(): each thread building channels gives
+    // them a count of its own (its own handle to the same parts), so that threads do not fight
+    // over one count.
+    [[nodiscard]] std::shared_ptr<const LiveLoadParts> loadHandle() const
+    {
+        const auto handle = std::make_shared<std::shared_ptr<const LiveLoadParts>>(m_load);
+        return std::shared_ptr<const LiveLoadParts>(handle, m_load.get());
+    }
+
+    // Asks for record `index` to be read into the cache ahead of build(); then, once it is
+    // there, the start of its entry's lines.
+    void prefetchRecord(size_t index) const { prefetchForReading(&m_records[index]); }
+    void prefetchEntry(size_t index) const
+    {
+        const EntryRecord &r = m_records[index];
+        prefetchForReading(m_data + r.name.offset);
+        prefetchForReading(m_data + r.url.offset);
+    }
+
+    // The channel of record `index`, sharing `load` (from loadHandle()); safe to call from
+    // several threads at once once settled.
+    [[nodiscard]] LiveChannel build(size_t index, const std::shared_ptr<const LiveLoadParts> &load, std::string &id,
+                                    std::string &madeUpName) const
     {
         const EntryRecord &r = m_records[index];
         const qint64 n = m_urlLinesBefore + r.number;
@@ -1295,7 +1316,7 @@ public:
         }
         if (ownGuideName)
             texts.guideName = LiveTextInput::fromWellFormedUtf8(tvgName);
-        channel.setTexts(m_load, texts);
+        channel.setTexts(load, texts);
         const CategoryInfo &info = m_categories[size_t(r.category)];
         channel.setCategoryId(info.compactId);
         channel.setCategoryName(info.compactName);
@@ -1886,10 +1907,22 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     forEachInParallel(buildTasks, [&](int t) {
         const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
         const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
+        std::vector<std::shared_ptr<const LiveLoadParts>> loads;
+        loads.reserve(parts.size());
+        for (const auto &part : parts)
+            loads.push_back(part->loadHandle());
         std::string id;
         std::string name;
-        for (std::size_t i = b; i < e; ++i)
-            out[i] = parts[items[i].part]->build(items[i].index, id, name);
+        // The records and entries come in sorted order, from all over the text.
+        constexpr std::size_t kRecordsAhead = 16;
+        constexpr std::size_t kEntriesAhead = 8;
+        for (std::size_t i = b; i < e; ++i) {
+            if (i + kRecordsAhead < e)
+                parts[items[i + kRecordsAhead].part]->prefetchRecord(items[i + kRecordsAhead].index);
+            if (i + kEntriesAhead < e)
+                parts[items[i + kEntriesAhead].part]->prefetchEntry(items[i + kEntriesAhead].index);
+            out[i] = parts[items[i].part]->build(items[i].index, loads[items[i].part], id, name);
+        }
     });
     std::vector<std::pair<QString, size_t>> lowered;
     lowered.reserve(firstSeen.size());

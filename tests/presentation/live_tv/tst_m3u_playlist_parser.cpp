@@ -642,14 +642,17 @@ private Q_SLOTS:
                                             "#EXTINF:-1,B\nrtmp://s.example/live/b\n"
                                             "#EXTINF:-1,C\nmms://s.example/c\n"
                                             "#EXTINF:-1,D\nudp://@239.0.0.1:1234\n"
-                                            "#EXTINF:-1,E\nRTSP://S.example/e\n");
+                                            "#EXTINF:-1,E\nRTSP://S.example/e\n"
+                                            "#EXTINF:-1,Ftp\nftp://s.example/f.ts\n"
+                                            "#EXTINF:-1,G\nhttps://s.example:8443/g\n"
+                                            "#EXTINF:-1,H\nrtp://239.0.0.1:1234\n");
         const LiveCatalog remote = parse(text, QStringLiteral("https://lists.example/tv.m3u"));
         QStringList ids;
         for (const LiveChannel &c : remote.channels)
             ids << c.id();
-        QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:8:c", "m3u:9:d", "m3u:10:e"}));
+        QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:8:c", "m3u:9:d", "m3u:10:e", "m3u:12:g", "m3u:13:h"}));
         const LiveCatalog local = parse(text, QStringLiteral("/srv/tv/list.m3u"));
-        QCOMPARE(local.channels.size(), 10);
+        QCOMPARE(local.channels.size(), 13);
     }
 
     void networkStreamUrls_data()

@@ -745,40 +745,60 @@ void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName)
     });
 }
 
+// The first ',', '"' or '\'' at or after `from`; npos when none.
+size_t findCommaOrQuote(Bytes text, size_t from)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const auto hasByte = [](quint64 word, uchar c) {
+        const quint64 x = word ^ (ones * c);
+        return (x - ones) & ~x & (ones << 7);
+    };
+    const size_t n = text.size();
+    size_t i = from;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (hasByte(word, ',') | hasByte(word, '"') | hasByte(word, '\''))
+            break;
+    }
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c == ',' || isQuoteChar(c))
+            return i;
+    }
+    return Bytes::npos;
+}
+
+// Whether the last character before `at` that `\s` does not match is "=".
+bool followsEquals(Bytes text, size_t at)
+{
+    while (at > 0) {
+        const size_t start = codePointStartBefore(text, at, 0);
+        if (ecmaSpaceAt(text, start) == 0)
+            return text[start] == '=';
+        at = start;
+    }
+    return false;
+}
+
 // The comma that ends the attribute text: the first one outside a quoted value (quote rule
 // above). When a value's quote never closes, the first comma after that quote.
 size_t findUnquotedComma(Bytes text)
 {
-    const size_t n = text.size();
     QuoteCloser closer(text);
-    char previous = 0; // last character that is not a blank ('\x80' for any other non-ASCII one)
-    for (size_t i = 0; i < n;) {
-        const char c = text[i];
-        if (c == ',')
-            return i;
-        if (isQuoteChar(c) && previous == '=') {
-            const size_t close = closer.find(c, i + 1);
-            if (close == kNoPosition)
-                return text.find(',', i + 1);
-            i = close + 1;
-            previous = c;
+    for (size_t i = 0;;) {
+        const size_t at = findCommaOrQuote(text, i);
+        if (at == Bytes::npos || text[at] == ',')
+            return at;
+        if (!followsEquals(text, at)) {
+            i = at + 1;
             continue;
         }
-        if (uchar(c) < 0x80) {
-            if (ecmaSpaceAt(text, i) == 0)
-                previous = c;
-            ++i;
-            continue;
-        }
-        const int space = ecmaSpaceAt(text, i);
-        if (space > 0) {
-            i += size_t(space);
-            continue;
-        }
-        previous = '\x80';
-        i += size_t(utf8Length(uchar(c)));
+        const size_t close = closer.find(text[at], at + 1);
+        if (close == kNoPosition)
+            return text.find(',', at + 1);
+        i = close + 1;
     }
-    return Bytes::npos;
 }
 
 // ---- header options --------------------------------------------------------------------------
@@ -929,15 +949,11 @@ qsizetype indexOfUnit(S s, char16_t c, qsizetype from = 0)
     return -1;
 }
 
+// Whether the `colon` units before a URL's ':' name a network scheme (letter case aside).
 template <typename S>
-bool isNetworkStreamText(S url)
+bool hasNetworkScheme(S url, qsizetype colon)
 {
-    const qsizetype n = qsizetype(url.size());
-    const qsizetype colon = indexOfUnit(url, u':');
-    if (colon <= 0)
-        return false;
     static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
-    bool known = false;
     for (const char *name : schemes) {
         const QLatin1StringView key(name);
         if (key.size() != colon)
@@ -945,12 +961,20 @@ bool isNetworkStreamText(S url)
         bool same = true;
         for (qsizetype i = 0; same && i < colon; ++i)
             same = asciiFold(unitAt(url, i)) == char16_t(uchar(key.data()[i]));
-        if (same) {
-            known = true;
-            break;
-        }
+        if (same)
+            return true;
     }
-    if (!known || colon + 2 >= n || unitAt(url, colon + 1) != u'/' || unitAt(url, colon + 2) != u'/')
+    return false;
+}
+
+template <typename S>
+bool isNetworkStreamText(S url)
+{
+    const qsizetype n = qsizetype(url.size());
+    const qsizetype colon = indexOfUnit(url, u':');
+    if (colon <= 0 || !hasNetworkScheme(url, colon))
+        return false;
+    if (colon + 2 >= n || unitAt(url, colon + 1) != u'/' || unitAt(url, colon + 2) != u'/')
         return false;
     // The host: between "//" (and any user info) and the port, path, query or fragment.
     const qsizetype authorityStart = colon + 3;
@@ -1471,8 +1495,9 @@ private:
         EntryText url;
         bool network = true;
         if (isAlreadyCanonicalText(line)) {
+            // Such a URL has "//" and a host (no user info) after its scheme: the scheme decides.
             if (m_remote)
-                network = isNetworkStreamText(line);
+                network = hasNetworkScheme(line, qsizetype(line.find(':')));
             if (network)
                 url = spanOf(m_load->foldedUtf8(line));
         } else {

@@ -271,10 +271,8 @@ LiveTextInput LiveLoadParts::foldedUtf8(std::string_view text, bool wellFormed)
     const size_t slash = text.rfind('/');
     if (slash == std::string_view::npos || slash + 1 < kMinFolder)
         return input(text);
-    for (size_t i = 0; i <= slash; ++i) {
-        if (uchar(text[i]) >= 0x80)
-            return input(text);
-    }
+    if (!isAsciiBytes(text.substr(0, slash + 1)))
+        return input(text);
     const quint8 folder = folderOf(text.substr(0, slash + 1));
     if (folder == 0)
         return input(text);

@@ -1209,7 +1209,9 @@ public:
     bool read(const char *data, size_t b, size_t e, bool checkUtf8)
     {
         m_data = data;
-        m_records.reserve((e - b) / 256 + 16);
+        // Entries of real lists take 100 to 300 bytes.
+        m_records.reserve((e - b) / 128 + 16);
+        m_keys.reserve((e - b) / 128 + 16);
         m_sortNames.reserve((e - b) / 12);
         // The next CR at or after the line's start (most texts have none, or one per line).
         size_t nextCr = 0;

@@ -1644,11 +1644,14 @@ constexpr std::size_t kSortTaskItems = 4096;
 constexpr int kPrefixWords = 6;
 constexpr quint32 kPrefixUnits = kPrefixWords * 4;
 
+// Every field is written when the item is filled.
 struct SortItem {
-    quint64 prefix[kPrefixWords] = {};
-    quint32 size = 0;
-    quint32 part = 0;
-    quint32 index = 0;
+    quint64 prefix[kPrefixWords];
+    quint32 size;
+    quint32 part;
+    quint32 index;
+    // The channel's category among its piece's.
+    quint32 category;
 };
 
 void setNamePrefix(SortItem &item, const char16_t *name, quint32 size)
@@ -1777,10 +1780,17 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     const bool parallel = total >= kParallelSortItems;
     const std::size_t rankCount = size_t(ranks);
     std::vector<std::size_t> placeOf(parts.size() * rankCount, 0); // per piece and rank
-    for (std::size_t p = 0; p < parts.size(); ++p) {
+    const auto countBuckets = [&](int piece) {
+        const std::size_t p = size_t(piece);
         std::size_t *counted = placeOf.data() + p * rankCount;
         for (const SortKey &key : parts[p]->keys())
             ++counted[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank)];
+    };
+    if (parallel) {
+        forEachInParallel(int(parts.size()), countBuckets);
+    } else {
+        for (int p = 0; p < int(parts.size()); ++p)
+            countBuckets(p);
     }
     std::vector<std::size_t> bucketStart(rankCount + 1, 0);
     for (std::size_t r = 0, at = 0; r < rankCount; ++r) {
@@ -1789,7 +1799,8 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             at += std::exchange(placeOf[p * rankCount + r], at);
         bucketStart[r + 1] = at;
     }
-    std::vector<SortItem> items(total);
+    // Not cleared first: every item is filled.
+    const std::unique_ptr<SortItem[]> items = std::make_unique_for_overwrite<SortItem[]>(total);
     const auto fillBuckets = [&](int piece) {
         const std::size_t p = size_t(piece);
         std::size_t *place = placeOf.data() + p * rankCount;
@@ -1801,6 +1812,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             item.size = keys[i].size;
             item.part = quint32(p);
             item.index = quint32(i);
+            item.category = quint32(keys[i].category);
         }
     };
     const auto less = [&parts](const SortItem &a, const SortItem &b) {
@@ -1853,20 +1865,20 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     const auto sortTask = [&](int t) {
         const SortTask &task = tasks[size_t(t)];
         if (task.endRank == 0) {
-            std::sort(items.begin() + qsizetype(task.begin), items.begin() + qsizetype(task.end), less);
+            std::sort(items.get() + qsizetype(task.begin), items.get() + qsizetype(task.end), less);
             return;
         }
         for (int r = task.firstRank; r < task.endRank; ++r)
-            std::sort(items.begin() + qsizetype(bucketStart[size_t(r)]),
-                      items.begin() + qsizetype(bucketStart[size_t(r) + 1]), less);
+            std::sort(items.get() + qsizetype(bucketStart[size_t(r)]),
+                      items.get() + qsizetype(bucketStart[size_t(r) + 1]), less);
     };
     const auto mergeRuns = [&](int bucket) {
         std::vector<std::size_t> bounds = runsToMerge[size_t(bucket)];
         while (bounds.size() > 2) {
             std::vector<std::size_t> merged{bounds.front()};
             for (std::size_t k = 0; k + 2 < bounds.size(); k += 2) {
-                std::inplace_merge(items.begin() + qsizetype(bounds[k]), items.begin() + qsizetype(bounds[k + 1]),
-                                   items.begin() + qsizetype(bounds[k + 2]), less);
+                std::inplace_merge(items.get() + qsizetype(bounds[k]), items.get() + qsizetype(bounds[k + 1]),
+                                   items.get() + qsizetype(bounds[k + 2]), less);
                 merged.push_back(bounds[k + 2]);
             }
             if (bounds.size() % 2 == 0)
@@ -1907,9 +1919,9 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         }
     }
     std::vector<int> firstSeen;
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; i < total; ++i) {
         const SortItem &item = items[i];
-        const int slot = slotOf[item.part][size_t(parts[item.part]->keys()[item.index].category)];
+        const int slot = slotOf[item.part][item.category];
         CategoryCount &c = counts[size_t(slot)];
         if (c.count++ == 0)
             firstSeen.push_back(slot);
@@ -1918,7 +1930,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     for (CategoryCount &c : counts) {
         if (c.count > 0) {
             const SortItem &item = items[c.lastItem];
-            c.name = parts[item.part]->categories()[size_t(parts[item.part]->keys()[item.index].category)].name;
+            c.name = parts[item.part]->categories()[item.category].name;
         }
     }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "core/utils/text_utils.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 #include "wait_or_throw.h"
@@ -10,6 +11,8 @@
 #include <QHash>
 #include <QTimer>
 
+#include <algorithm>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -1311,6 +1314,40 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, slug);
         QCOMPARE(slugifyM3uText(text, u"fallback"), slug);
+    }
+
+    // Names sort as QString::toLower() lower-cases them: letters of every script, U+0130 (whose
+    // lower case is two code points), letters past U+FFFF (two code units).
+    void namesSortByTheirLowerCase()
+    {
+        QList<QString> names;
+        const auto addRange = [&names](char32_t first, char32_t last) {
+            for (char32_t c = first; c <= last; ++c)
+                names << QString::fromUcs4(&c, 1) + QStringLiteral("x");
+        };
+        addRange(0x80, 0x2FFF);
+        addRange(0xA640, 0xA7FF);
+        addRange(0xFF00, 0xFFEF);
+        addRange(0x10400, 0x104FF);
+        addRange(0x1E900, 0x1E95F);
+        names << QStringLiteral("ia") << QStringLiteral("i\u0307a") << QStringLiteral("\u0130b");
+        QString text = QStringLiteral("#EXTM3U\n");
+        for (qsizetype i = 0; i < names.size(); ++i)
+            text += QStringLiteral("#EXTINF:-1,") + names[i] + QStringLiteral("\nhttp://s/%1.ts\n").arg(i + 1);
+        QList<qsizetype> expected(names.size());
+        std::iota(expected.begin(), expected.end(), qsizetype(0));
+        std::stable_sort(expected.begin(), expected.end(), [&names](qsizetype a, qsizetype b) {
+            return trimText(names[a]).toLower() < trimText(names[b]).toLower();
+        });
+        const LiveCatalog catalog = parse(text);
+        QCOMPARE(catalog.channels.size(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString url = catalog.channels[i].streamUrl();
+            const qsizetype number = QStringView(url).sliced(9).chopped(3).toInt();
+            if (number - 1 != expected[i])
+                QFAIL(qPrintable(
+                    QStringLiteral("place %1: entry %2, expected %3").arg(i).arg(number).arg(expected[i] + 1)));
+        }
     }
 
     // A channel's id carries the slug of its name as slugifyM3uText() makes it from the whole

@@ -1191,6 +1191,36 @@ void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
         out += fallback;
 }
 
+// Appends `text` (well-formed UTF-8) as UTF-16, lower-cased as QString::toLower() lower-cases
+// it: each code point by itself, to its simple lower case but for U+0130, whose lower case is
+// "i" and a combining dot above.
+void appendLowerUtf16(std::vector<char16_t> &out, Bytes text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const uchar lead = uchar(text[i]);
+        if (lead < 0x80) {
+            out.push_back(asciiFold(lead));
+            ++i;
+            continue;
+        }
+        const int length = std::min(utf8Length(lead), int(text.size() - i));
+        const char32_t c = utf8At(text.data() + i, length);
+        i += size_t(length);
+        if (c == 0x130) {
+            out.push_back(u'i');
+            out.push_back(char16_t(0x307));
+            continue;
+        }
+        const char32_t lower = QChar::toLower(c);
+        if (QChar::requiresSurrogates(lower)) {
+            out.push_back(QChar::highSurrogate(lower));
+            out.push_back(QChar::lowSurrogate(lower));
+        } else {
+            out.push_back(char16_t(lower));
+        }
+    }
+}
+
 // Reads the lines of one piece of UTF-8 bytes into entry records; the channels are built from
 // them once every piece is read.
 class PieceParser {
@@ -1555,13 +1585,7 @@ private:
         if (!r.madeUp) {
             const Bytes shown = r.unnamed ? kUnnamed : e.name;
             key.offset = quint32(m_sortNames.size());
-            if (isAsciiBytes(shown)) {
-                for (const char c : shown)
-                    m_sortNames.push_back(asciiFold(uchar(c)));
-            } else {
-                const QString lower = textOf(shown).toLower();
-                m_sortNames.insert(m_sortNames.end(), lower.utf16(), lower.utf16() + lower.size());
-            }
+            appendLowerUtf16(m_sortNames, shown);
             key.size = quint32(m_sortNames.size() - key.offset);
         }
         m_records.push_back(r);

@@ -1070,9 +1070,6 @@ struct CategoryInfo {
     QString id;
     QString name;
     QString lowerName;
-    // The texts every channel of the category shares.
-    CompactText compactId;
-    CompactText compactName;
 };
 
 // A channel's place in the sort: its category and its lower-cased name, kept in its piece's
@@ -1326,9 +1323,10 @@ public:
         prefetchForReading(m_data + r.url.offset);
     }
 
-    // The channel of record `index`, sharing `load` (from loadHandle()); safe to call from
-    // several threads at once once settled.
-    [[nodiscard]] LiveChannel build(size_t index, const std::shared_ptr<const LiveLoadParts> &load, std::string &id,
+    // The channel of record `index`, sharing `load` (from loadHandle()) and the texts of its
+    // category; safe to call from several threads at once once settled.
+    [[nodiscard]] LiveChannel build(size_t index, const std::shared_ptr<const LiveLoadParts> &load,
+                                    const CompactText &categoryId, const CompactText &categoryName, std::string &id,
                                     std::string &madeUpName) const
     {
         const EntryRecord &r = m_records[index];
@@ -1373,9 +1371,8 @@ public:
         if (ownGuideName)
             texts.guideName = LiveTextInput::fromWellFormedUtf8(tvgName);
         channel.setTexts(load, texts);
-        const CategoryInfo &info = m_categories[size_t(r.category)];
-        channel.setCategoryId(info.compactId);
-        channel.setCategoryName(info.compactName);
+        channel.setCategoryId(categoryId);
+        channel.setCategoryName(categoryName);
         channel.setSourceType(LiveSourceType::m3u);
         if (r.headers >= 0)
             channel.setHeaders(m_headers[size_t(r.headers)]);
@@ -1511,8 +1508,6 @@ private:
         info.name = textOf(name);
         appendCategorySlug(info.id, info.name, u"uncategorized");
         info.lowerName = info.name.toLower();
-        info.compactId = CompactText(info.id);
-        info.compactName = CompactText(info.name);
         m_categories.push_back(std::move(info));
         m_categoryKeys.push_back(name);
         m_lastCategory = int(m_categories.size() - 1);
@@ -1974,6 +1969,9 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         loads.reserve(parts.size());
         for (const auto &part : parts)
             loads.push_back(part->loadHandle());
+        // The category texts too are the thread's own (made when its first channel of a group
+        // comes), shared by its channels of the group in every piece.
+        std::vector<std::optional<std::pair<CompactText, CompactText>>> categoryTexts(groups.size());
         std::string id;
         std::string name;
         // The records and entries come in sorted order, from all over the text.
@@ -1984,7 +1982,13 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
                 parts[items[i + kRecordsAhead].part]->prefetchRecord(items[i + kRecordsAhead].index);
             if (i + kEntriesAhead < e)
                 parts[items[i + kEntriesAhead].part]->prefetchEntry(items[i + kEntriesAhead].index);
-            out[i] = parts[items[i].part]->build(items[i].index, loads[items[i].part], id, name);
+            const SortItem &item = items[i];
+            auto &texts = categoryTexts[size_t(groupOf[item.part][item.category])];
+            if (!texts) {
+                const CategoryInfo &info = parts[item.part]->categories()[item.category];
+                texts.emplace(CompactText(info.id), CompactText(info.name));
+            }
+            out[i] = parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name);
         }
     });
     std::vector<std::pair<QString, size_t>> lowered;

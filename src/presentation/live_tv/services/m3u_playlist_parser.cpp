@@ -1737,6 +1737,57 @@ void forEachInParallel(int count, Fn fn)
     }
 }
 
+// Runs a job on a free thread of the shared pool while the caller goes on with other work; the
+// job runs on the caller in wait() when no thread was free. An exception it throws is rethrown
+// by wait(). Waits for the job when destroyed without wait().
+class AlongsideJob {
+public:
+    explicit AlongsideJob(std::function<void()> job)
+        : m_job(std::move(job))
+    {
+        m_started = QThreadPool::globalInstance()->tryStart(std::function<void()>([this] {
+            run();
+            m_ended.release();
+        }));
+    }
+    AlongsideJob(const AlongsideJob &) = delete;
+    AlongsideJob &operator=(const AlongsideJob &) = delete;
+    ~AlongsideJob()
+    {
+        if (m_started && !m_waited)
+            m_ended.acquire();
+    }
+
+    void wait()
+    {
+        if (m_waited)
+            return;
+        m_waited = true;
+        if (m_started)
+            m_ended.acquire();
+        else
+            run();
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void run()
+    {
+        try {
+            m_job();
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+
+    std::function<void()> m_job;
+    std::exception_ptr m_error;
+    QSemaphore m_ended;
+    bool m_started = false;
+    bool m_waited = false;
+};
+
 using ParserList = std::vector<std::unique_ptr<PieceParser>>;
 
 // The pieces' channels merged in text order, sorted by category then name, and the categories.
@@ -1797,6 +1848,20 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     // Bucketed by rank in text order, then each bucket sorted by name; ties keep text order.
     // Each piece fills its own places in the buckets: after those of the pieces before it.
     const bool parallel = total >= kParallelSortItems;
+    LiveCatalog catalog;
+    catalog.sourceType = LiveSourceType::m3u;
+    catalog.sourceName = sourceName;
+    // Room for the channels (built in place in ranges on the pool), made while they are sorted.
+    const auto makeRoom = [&catalog, total] {
+        catalog.channels.reserve(qsizetype(total));
+        populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
+        catalog.channels.resize(qsizetype(total));
+    };
+    std::optional<AlongsideJob> room;
+    if (parallel)
+        room.emplace(makeRoom);
+    else
+        makeRoom();
     const std::size_t rankCount = size_t(ranks);
     std::vector<std::size_t> placeOf(parts.size() * rankCount, 0); // per piece and rank
     const auto countBuckets = [&](int piece) {
@@ -1925,41 +1990,44 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         std::size_t lastItem = 0;
     };
     std::vector<CategoryCount> counts;
-    QHash<QStringView, int> countById;
-    std::vector<std::vector<int>> slotOf(parts.size());
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        for (const CategoryInfo &info : parts[p]->categories()) {
-            auto it = countById.constFind(QStringView(info.id));
-            if (it == countById.constEnd()) {
-                it = countById.insert(QStringView(info.id), int(counts.size()));
-                counts.push_back(CategoryCount{info.id, QString(), 0, 0});
-            }
-            slotOf[p].push_back(it.value());
-        }
-    }
     std::vector<int> firstSeen;
-    for (std::size_t i = 0; i < total; ++i) {
-        const SortItem &item = items[i];
-        const int slot = slotOf[item.part][item.category];
-        CategoryCount &c = counts[size_t(slot)];
-        if (c.count++ == 0)
-            firstSeen.push_back(slot);
-        c.lastItem = i;
-    }
-    for (CategoryCount &c : counts) {
-        if (c.count > 0) {
-            const SortItem &item = items[c.lastItem];
-            c.name = parts[item.part]->categories()[item.category].name;
+    // Counted while the channels are built.
+    const auto countCategories = [&] {
+        QHash<QStringView, int> countById;
+        std::vector<std::vector<int>> slotOf(parts.size());
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            for (const CategoryInfo &info : parts[p]->categories()) {
+                auto it = countById.constFind(QStringView(info.id));
+                if (it == countById.constEnd()) {
+                    it = countById.insert(QStringView(info.id), int(counts.size()));
+                    counts.push_back(CategoryCount{info.id, QString(), 0, 0});
+                }
+                slotOf[p].push_back(it.value());
+            }
         }
-    }
+        for (std::size_t i = 0; i < total; ++i) {
+            const SortItem &item = items[i];
+            const int slot = slotOf[item.part][item.category];
+            CategoryCount &c = counts[size_t(slot)];
+            if (c.count++ == 0)
+                firstSeen.push_back(slot);
+            c.lastItem = i;
+        }
+        for (CategoryCount &c : counts) {
+            if (c.count > 0) {
+                const SortItem &item = items[c.lastItem];
+                c.name = parts[item.part]->categories()[item.category].name;
+            }
+        }
+    };
+    std::optional<AlongsideJob> counting;
+    if (parallel)
+        counting.emplace(countCategories);
+    else
+        countCategories();
 
-    LiveCatalog catalog;
-    catalog.sourceType = LiveSourceType::m3u;
-    catalog.sourceName = sourceName;
-    // The channels built in place in ranges on the pool.
-    catalog.channels.reserve(qsizetype(total));
-    populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
-    catalog.channels.resize(qsizetype(total));
+    if (room)
+        room->wait();
     LiveChannel *out = catalog.channels.data();
     const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
     forEachInParallel(buildTasks, [&](int t) {
@@ -1991,6 +2059,8 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             out[i] = parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name);
         }
     });
+    if (counting)
+        counting->wait();
     std::vector<std::pair<QString, size_t>> lowered;
     lowered.reserve(firstSeen.size());
     for (const int slot : firstSeen)
@@ -2511,8 +2581,14 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     forEachInParallel(pieces,
                       [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
     LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
-    // What is left of the pieces is freed here, with the rest of the parse.
-    forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
+    // What is left of the pieces is freed on a thread of the pool, after the catalogue is handed
+    // over; here when none is free.
+    auto leftover = std::make_unique<ParserList>(std::move(parsers));
+    ParserList *const pieceParsers = leftover.get();
+    if (QThreadPool::globalInstance()->tryStart(std::function<void()>([pieceParsers] { delete pieceParsers; })))
+        (void)leftover.release();
+    else
+        forEachInParallel(pieces, [pieceParsers](int k) { (*pieceParsers)[size_t(k)].reset(); });
     return catalog;
 }
 

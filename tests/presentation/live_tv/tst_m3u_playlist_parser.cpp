@@ -1351,17 +1351,26 @@ private Q_SLOTS:
     }
 
     // A channel's id carries the slug of its name as slugifyM3uText() makes it from the whole
-    // decoded name, for names holding every code point past ASCII (each between two letters).
+    // decoded name, for names holding every printable ASCII character, runs of separators at
+    // either end, nothing but separators (the fallback), and every code point past ASCII (each
+    // between two letters).
     void idSlugsForEveryCodePoint()
     {
         QString text = QStringLiteral("#EXTM3U\n");
         QList<QString> names;
-        QString name = QStringLiteral("x");
+        QString name;
+        for (char c = ' ' + 1; c < 0x7F; ++c)
+            name += QLatin1Char(c);
         const auto flush = [&] {
             names << name;
             text += QStringLiteral("#EXTINF:-1,") + name + QStringLiteral("\nhttp://s/%1.ts\n").arg(names.size());
             name = QStringLiteral("x");
         };
+        flush();
+        for (const char *ascii : {"--Sky  UK--", "a-b_c.d", "!!!", "Z", "9 - 9"}) {
+            name = QLatin1String(ascii);
+            flush();
+        }
         for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF)
                 continue;

@@ -1145,6 +1145,19 @@ struct PieceStart {
 constexpr std::string_view kUnnamed = "Unnamed Channel";
 constexpr std::string_view kUncategorized = "Uncategorized";
 
+// What an ASCII byte is in a slug: itself lower-cased when a letter or digit, else 0 (a
+// separator).
+constexpr std::array<char, 128> kSlugChars = [] {
+    std::array<char, 128> chars{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            chars[size_t(c)] = char(c);
+        else if (c >= 'A' && c <= 'Z')
+            chars[size_t(c)] = char(c + 32);
+    }
+    return chars;
+}();
+
 // Appends the slug of `text` (well-formed UTF-8) as appendSlug() makes it from the decoded
 // text: lower case, runs of anything but a-z and 0-9 as one "-", no leading or trailing "-";
 // `fallback` when nothing is left. Outside ASCII only two letters lower-case into a-z: U+0130
@@ -1152,21 +1165,23 @@ constexpr std::string_view kUncategorized = "Uncategorized";
 // point separates.
 void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
 {
-    bool wrote = false;
+    // A slug is never longer than its text: each "-" stands for at least one byte.
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    char *const begin = out.data() + start;
+    char *p = begin;
     bool pendingDash = false;
     const auto keep = [&](char c) {
-        if (pendingDash && wrote)
-            out += '-';
-        out += c;
-        wrote = true;
+        if (pendingDash && p != begin)
+            *p++ = '-';
+        *p++ = c;
         pendingDash = false;
     };
     for (size_t i = 0; i < text.size();) {
         const uchar lead = uchar(text[i]);
         if (lead < 0x80) {
-            const char16_t c = asciiFold(lead);
-            if (isAsciiLower(c) || isAsciiDigit(c))
-                keep(char(c));
+            if (const char c = kSlugChars[lead])
+                keep(c);
             else
                 pendingDash = true;
             ++i;
@@ -1184,6 +1199,8 @@ void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
         }
         i += size_t(length);
     }
+    const bool wrote = p != begin;
+    out.resize(size_t(p - out.data()));
     if (!wrote)
         out += fallback;
 }

@@ -7,6 +7,7 @@
 #include "presentation/live_tv/services/xtream_live_service.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
@@ -126,6 +127,8 @@ void BM_KeptPerPlaylistChannel(benchmark::State &state)
             catalog = QCoro::waitFor(parsing);
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What the parse frees on the pool after handing the catalogue over is not kept.
+        QThreadPool::globalInstance()->waitForDone();
         count = catalog.channels.size();
         kept = (heapInUse() - before) / double(std::max<qsizetype>(count, 1));
         allocations = double(g_allocations.load() - allocatedBefore) / double(std::max<qsizetype>(count, 1));

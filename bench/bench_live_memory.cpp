@@ -7,10 +7,10 @@
 #include "presentation/live_tv/services/xtream_live_service.h"
 
 #include <QCoreApplication>
-#include <QThreadPool>
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QThreadPool>
 
 #include <atomic>
 #include <climits>

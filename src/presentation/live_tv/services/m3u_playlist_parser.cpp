@@ -3,6 +3,7 @@
 #include "core/utils/parsing_utils.h"
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
+#include "platform/async/off_thread.h"
 #include "platform/system/memory_pages.h"
 #include "platform/text/ascii_bytes.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
@@ -2598,14 +2599,8 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     forEachInParallel(pieces,
                       [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
     LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
-    // What is left of the pieces is freed on a thread of the pool, after the catalogue is handed
-    // over; here when none is free.
-    auto leftover = std::make_unique<ParserList>(std::move(parsers));
-    ParserList *const pieceParsers = leftover.get();
-    if (QThreadPool::globalInstance()->tryStart(std::function<void()>([pieceParsers] { delete pieceParsers; })))
-        (void)leftover.release();
-    else
-        forEachInParallel(pieces, [pieceParsers](int k) { (*pieceParsers)[size_t(k)].reset(); });
+    // What is left of the pieces is freed on a worker, after the catalogue is handed over.
+    releaseOffThread(std::move(parsers));
     return catalog;
 }
 

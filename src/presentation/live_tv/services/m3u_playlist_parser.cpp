@@ -4,6 +4,7 @@
 #include "core/utils/text_utils.h"
 #include "core/utils/url_utils.h"
 #include "platform/async/off_thread.h"
+#include "platform/async/work_team.h"
 #include "platform/system/memory_pages.h"
 #include "platform/text/ascii_bytes.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QHash>
-#include <QSemaphore>
 #include <QSet>
 #include <QStringDecoder>
 #include <QThread>
@@ -576,10 +576,16 @@ size_t loweredPrefixLength(Bytes s, QLatin1StringView prefix)
 
 // ---- M3U attributes -------------------------------------------------------------------------
 
-inline bool isM3uKeyChar(char16_t c)
-{
-    return isAsciiLower(c) || isAsciiUpper(c) || isAsciiDigit(c) || c == u'_' || c == u'-';
-}
+// The bytes of an attribute key: ASCII letters, digits, '_' and '-'.
+constexpr std::array<bool, 256> kM3uKeyBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[size_t(c)] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    return table;
+}();
+
+inline bool isM3uKeyChar(uchar c) { return kM3uKeyBytes[c]; }
 
 // The attributes an entry reads. Every key takes part in both passes (a match of any key moves
 // the scan on), but only these are kept, so a line with thousands of attributes stays linear.
@@ -647,14 +653,44 @@ bool closesValue(Bytes text, size_t q)
 constexpr size_t kNoPosition = std::numeric_limits<size_t>::max();
 
 // Finds closing quotes; remembers where a search found none, since whether a quote closes does
-// not depend on where the search began: later searches from there on fail at once.
+// not depend on where the search began: later searches from there on fail at once. The last
+// searches are remembered too: the attributes are read after the comma that ends them is found,
+// and both look for the same closing quotes.
 class QuoteCloser {
 public:
     explicit QuoteCloser(Bytes text)
         : m_text(text)
     {}
 
-    [[nodiscard]] size_t find(char quote, size_t from)
+    // The first closing quote at or after `from` and before `limit`. Whether a quote before a
+    // comma closes depends only on the text up to that comma, so a closer of a text also serves
+    // the text's beginning up to a comma, as `limit`.
+    [[nodiscard]] size_t find(char quote, size_t from, size_t limit = kNoPosition)
+    {
+        const size_t q = remembered(quote, from);
+        return q < limit ? q : kNoPosition;
+    }
+
+private:
+    struct Search {
+        size_t from;
+        size_t found;
+        char quote;
+    };
+
+    [[nodiscard]] size_t remembered(char quote, size_t from)
+    {
+        for (size_t k = 0; k < m_searchCount; ++k) {
+            if (m_searches[k].from == from && m_searches[k].quote == quote)
+                return m_searches[k].found;
+        }
+        const size_t found = search(quote, from);
+        if (m_searchCount < m_searches.size())
+            m_searches[m_searchCount++] = Search{from, found, quote};
+        return found;
+    }
+
+    [[nodiscard]] size_t search(char quote, size_t from)
     {
         size_t &failedFrom = quote == '"' ? m_noDoubleFrom : m_noSingleFrom;
         if (from >= failedFrom)
@@ -667,10 +703,11 @@ public:
         return kNoPosition;
     }
 
-private:
     Bytes m_text;
     size_t m_noDoubleFrom = kNoPosition;
     size_t m_noSingleFrom = kNoPosition;
+    std::array<Search, 16> m_searches;
+    size_t m_searchCount = 0;
 };
 
 // Two passes in the manner of the patterns ([A-Za-z0-9_-]+)\s*=\s*"([^"]*)" and
@@ -705,16 +742,16 @@ void scanM3uKeyValues(Bytes text, MatchValue matchValue)
     }
 }
 
-// `needName`: the title is empty, so "name" is read when "tvg-name" is missing.
-void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName)
+// `needName`: the title is empty, so "name" is read when "tvg-name" is missing. `closer` is
+// that of the text, or of a text that `text` is the beginning of up to a comma.
+void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName, QuoteCloser &closer)
 {
     const size_t n = text.size();
-    QuoteCloser closer(text);
     // Quoted pass.
     scanM3uKeyValues(text, [&](size_t keyStart, size_t keyEnd, size_t k) -> size_t {
         if (k >= n || !isQuoteChar(text[k]))
             return kNoPosition;
-        const size_t close = closer.find(text[k], k + 1);
+        const size_t close = closer.find(text[k], k + 1, n);
         if (close == kNoPosition)
             return kNoPosition;
         const int attr = entryAttrOf(text.substr(keyStart, keyEnd - keyStart));
@@ -783,10 +820,10 @@ bool followsEquals(Bytes text, size_t at)
 }
 
 // The comma that ends the attribute text: the first one outside a quoted value (quote rule
-// above). When a value's quote never closes, the first comma after that quote.
-size_t findUnquotedComma(Bytes text)
+// above). When a value's quote never closes, the first comma after that quote. `closer` is the
+// text's.
+size_t findUnquotedComma(Bytes text, QuoteCloser &closer)
 {
-    QuoteCloser closer(text);
     for (size_t i = 0;;) {
         const size_t at = findCommaOrQuote(text, i);
         if (at == Bytes::npos || text[at] == ',')
@@ -925,6 +962,13 @@ bool isAlreadyCanonicalText(S s)
         }
         if (port == defaultPort || port > 65535)
             return false;
+    }
+    if constexpr (std::is_same_v<S, std::string_view>) {
+        // Bytes eight at a time while all of them are such characters.
+        const auto ok = [&s](qsizetype k) { return uchar(s[size_t(k)]) < 0x80 && kUriPathChars[uchar(s[size_t(k)])]; };
+        while (i + 8 <= n
+               && (ok(i) & ok(i + 1) & ok(i + 2) & ok(i + 3) & ok(i + 4) & ok(i + 5) & ok(i + 6) & ok(i + 7)))
+            i += 8;
     }
     bool inFragment = false;
     for (; i < n; ++i) {
@@ -1298,18 +1342,25 @@ public:
     [[nodiscard]] const std::vector<SortKey> &keys() const { return m_keys; }
     [[nodiscard]] const char16_t *sortName(const SortKey &key) const { return m_sortNames.data() + key.offset; }
     [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
+    // The piece's channels in each of its categories.
+    [[nodiscard]] const std::vector<std::size_t> &categoryCounts() const { return m_categoryCounts; }
+    // Whether settle() has records to change: inherited groups or made-up names.
+    [[nodiscard]] bool hasUnsettled() const { return m_unsettled; }
 
     // Once the pieces before this one are read: the number of URL lines before it and the group
     // in force where it starts settle the inherited groups and the made-up names.
     void settle(qint64 urlLinesBefore, std::optional<Bytes> groupAtStart)
     {
         m_urlLinesBefore = urlLinesBefore;
+        if (!m_unsettled)
+            return;
         for (size_t i = 0; i < m_records.size(); ++i) {
             EntryRecord &r = m_records[i];
             if (r.category < 0) {
                 const Bytes group = groupAtStart && !groupAtStart->empty() ? *groupAtStart : bytesOf(r.lateGroup);
                 r.category = categoryFor(group);
                 m_keys[i].category = r.category;
+                ++m_categoryCounts[size_t(r.category)];
             }
             if (r.madeUp) {
                 std::string name = "channel ";
@@ -1483,13 +1534,14 @@ private:
     void openEntry(Bytes line)
     {
         const Bytes body = startsWithBytes(line, "#EXTINF:") ? line.substr(8) : line;
-        const size_t comma = findUnquotedComma(body);
+        QuoteCloser closer(body);
+        const size_t comma = findUnquotedComma(body, closer);
         const Bytes attrText = comma != Bytes::npos ? body.substr(0, comma) : body;
         Bytes title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
 
         PendingEntry entry;
         EntryAttrs attributes;
-        parseM3uAttributes(attrText, attributes, title.empty());
+        parseM3uAttributes(attrText, attributes, title.empty(), closer);
         entry.tvgId = attributes[attrTvgId];
         entry.tvgName = attributes[attrTvgName];
         entry.tvgLogo = attributes[attrTvgLogo];
@@ -1527,6 +1579,7 @@ private:
         appendCategorySlug(info.id, info.name, u"uncategorized");
         info.lowerName = info.name.toLower();
         m_categories.push_back(std::move(info));
+        m_categoryCounts.push_back(0);
         m_categoryKeys.push_back(name);
         m_lastCategory = int(m_categories.size() - 1);
         m_categoryByName.emplace(name, m_lastCategory);
@@ -1584,10 +1637,14 @@ private:
         if (e.tvgLogo)
             r.logo = spanOf(m_load->foldedUtf8(trimBytes(*e.tvgLogo)));
         r.url = url;
-        if (e.inherits)
+        if (e.inherits) {
             r.lateGroup = spanOf(e.group);
-        else
+            m_unsettled = true;
+        } else {
             r.category = categoryFor(e.group);
+            ++m_categoryCounts[size_t(r.category)];
+        }
+        m_unsettled = m_unsettled || r.madeUp;
         if (!e.headers.isEmpty()) {
             r.headers = int(m_headers.size());
             m_headers.push_back(std::move(e.headers));
@@ -1624,6 +1681,8 @@ private:
     qint64 m_urlLinesBefore = 0;
 
     std::vector<CategoryInfo> m_categories;
+    std::vector<std::size_t> m_categoryCounts;
+    bool m_unsettled = false;
     std::vector<Bytes> m_categoryKeys;
     std::unordered_map<Bytes, int> m_categoryByName;
     int m_lastCategory = -1;
@@ -1715,101 +1774,10 @@ QThreadPool &parseHelpers()
     return pool;
 }
 
-// Runs fn(0) ... fn(count - 1) on the calling thread and on the parse's helper threads that are
-// free, each thread taking the next index when it is done with one: the cores of a machine do
-// not all run at one speed, and a faster one takes more. The first exception thrown is rethrown
-// here once all have ended.
-template <typename Fn>
-void forEachInParallel(int count, Fn fn)
-{
-    if (count <= 1) {
-        if (count == 1)
-            fn(0);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(count));
-    std::atomic<int> next{0};
-    const auto work = [&fn, &errors, &next, count] {
-        for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed)) {
-            try {
-                fn(i);
-            } catch (...) {
-                errors[size_t(i)] = std::current_exception();
-            }
-        }
-    };
-    QSemaphore ended;
-    int helpers = 0;
-    const int wanted = std::min(count - 1, parseHelpers().maxThreadCount());
-    while (helpers < wanted && parseHelpers().tryStart(std::function<void()>([&work, &ended] {
-        work();
-        ended.release();
-    })))
-        ++helpers;
-    work();
-    ended.acquire(helpers);
-    for (const std::exception_ptr &error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
-}
-
-// Runs a job on a free thread of the shared pool while the caller goes on with other work; the
-// job runs on the caller in wait() when no thread was free. An exception it throws is rethrown
-// by wait(). Waits for the job when destroyed without wait().
-class AlongsideJob {
-public:
-    explicit AlongsideJob(std::function<void()> job)
-        : m_job(std::move(job))
-    {
-        m_started = QThreadPool::globalInstance()->tryStart(std::function<void()>([this] {
-            run();
-            m_ended.release();
-        }));
-    }
-    AlongsideJob(const AlongsideJob &) = delete;
-    AlongsideJob &operator=(const AlongsideJob &) = delete;
-    ~AlongsideJob()
-    {
-        if (m_started && !m_waited)
-            m_ended.acquire();
-    }
-
-    void wait()
-    {
-        if (m_waited)
-            return;
-        m_waited = true;
-        if (m_started)
-            m_ended.acquire();
-        else
-            run();
-        if (m_error)
-            std::rethrow_exception(m_error);
-    }
-
-private:
-    void run()
-    {
-        try {
-            m_job();
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-    }
-
-    std::function<void()> m_job;
-    std::exception_ptr m_error;
-    QSemaphore m_ended;
-    bool m_started = false;
-    bool m_waited = false;
-};
-
 using ParserList = std::vector<std::unique_ptr<PieceParser>>;
 
 // The pieces' channels merged in text order, sorted by category then name, and the categories.
-LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QString &sourceName)
+LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &location, const QString &sourceName)
 {
     bool isHls = false;
     qint64 junk = 0;
@@ -1875,24 +1843,12 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         populatePagesForWriting(catalog.channels.data(), total * sizeof(LiveChannel));
         catalog.channels.resize(qsizetype(total));
     };
-    std::optional<AlongsideJob> room;
-    if (parallel)
-        room.emplace(makeRoom);
-    else
-        makeRoom();
     const std::size_t rankCount = size_t(ranks);
     std::vector<std::size_t> placeOf(parts.size() * rankCount, 0); // per piece and rank
-    const auto countBuckets = [&](int piece) {
-        const std::size_t p = size_t(piece);
-        std::size_t *counted = placeOf.data() + p * rankCount;
-        for (const SortKey &key : parts[p]->keys())
-            ++counted[size_t(groups[size_t(groupOf[p][size_t(key.category)])].rank)];
-    };
-    if (parallel) {
-        forEachInParallel(int(parts.size()), countBuckets);
-    } else {
-        for (int p = 0; p < int(parts.size()); ++p)
-            countBuckets(p);
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const std::vector<std::size_t> &counted = parts[p]->categoryCounts();
+        for (std::size_t c = 0; c < counted.size(); ++c)
+            placeOf[p * rankCount + size_t(groups[size_t(groupOf[p][c])].rank)] += counted[c];
     }
     std::vector<std::size_t> bucketStart(rankCount + 1, 0);
     for (std::size_t r = 0, at = 0; r < rankCount; ++r) {
@@ -1937,12 +1893,18 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
         return a.part != b.part ? a.part < b.part : a.index < b.index;
     };
     // Sorted on the pool: runs of small buckets together, a large bucket in runs of its own that
-    // are merged afterwards (the order is total, so this gives what one sort would).
+    // are then merged (the order is total, so this gives what one sort would).
     struct SortTask {
         int firstRank = 0;
         int endRank = 0; // a run of whole buckets; none: items [begin, end) of one bucket
         std::size_t begin = 0;
         std::size_t end = 0;
+        // The large bucket the run is part of, among runsToMerge.
+        std::size_t bucket = 0;
+        [[nodiscard]] std::size_t items(const std::vector<std::size_t> &bucketStart) const
+        {
+            return endRank == 0 ? end - begin : bucketStart[size_t(endRank)] - bucketStart[size_t(firstRank)];
+        }
     };
     std::vector<SortTask> tasks;
     std::vector<std::vector<std::size_t>> runsToMerge; // bounds of the runs of each large bucket
@@ -1955,25 +1917,23 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             for (std::size_t k = 0; k <= runs; ++k)
                 bounds.push_back(b + (e - b) * k / runs);
             for (std::size_t k = 0; k < runs; ++k)
-                tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1]});
+                tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1], runsToMerge.size()});
             runsToMerge.push_back(std::move(bounds));
         } else if (!tasks.empty() && tasks.back().endRank == r
                    && e - bucketStart[size_t(tasks.back().firstRank)] < kSortTaskItems) {
             tasks.back().endRank = r + 1;
         } else {
-            tasks.push_back(SortTask{r, r + 1, 0, 0});
+            tasks.push_back(SortTask{r, r + 1, 0, 0, 0});
         }
     }
-    const auto sortTask = [&](int t) {
-        const SortTask &task = tasks[size_t(t)];
-        if (task.endRank == 0) {
-            std::sort(items.get() + qsizetype(task.begin), items.get() + qsizetype(task.end), less);
-            return;
-        }
-        for (int r = task.firstRank; r < task.endRank; ++r)
-            std::sort(items.get() + qsizetype(bucketStart[size_t(r)]),
-                      items.get() + qsizetype(bucketStart[size_t(r) + 1]), less);
-    };
+    // The largest first, so that no thread starts a long one when the others are nearly done.
+    std::stable_sort(tasks.begin(), tasks.end(), [&bucketStart](const SortTask &a, const SortTask &b) {
+        return a.items(bucketStart) > b.items(bucketStart);
+    });
+    // The runs of each large bucket still to sort: the thread that sorts the last one merges them.
+    std::vector<std::atomic<int>> runsLeft(runsToMerge.size());
+    for (std::size_t k = 0; k < runsToMerge.size(); ++k)
+        runsLeft[k].store(int(runsToMerge[k].size()) - 1, std::memory_order_relaxed);
     const auto mergeRuns = [&](int bucket) {
         std::vector<std::size_t> bounds = runsToMerge[size_t(bucket)];
         while (bounds.size() > 2) {
@@ -1988,11 +1948,29 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             bounds = std::move(merged);
         }
     };
+    const auto sortTask = [&](int t) {
+        const SortTask &task = tasks[size_t(t)];
+        if (task.endRank == 0) {
+            std::sort(items.get() + qsizetype(task.begin), items.get() + qsizetype(task.end), less);
+            if (runsLeft[task.bucket].fetch_sub(1, std::memory_order_acq_rel) == 1)
+                mergeRuns(int(task.bucket));
+            return;
+        }
+        for (int r = task.firstRank; r < task.endRank; ++r)
+            std::sort(items.get() + qsizetype(bucketStart[size_t(r)]),
+                      items.get() + qsizetype(bucketStart[size_t(r) + 1]), less);
+    };
     if (parallel) {
-        forEachInParallel(int(parts.size()), fillBuckets);
-        forEachInParallel(int(tasks.size()), sortTask);
-        forEachInParallel(int(runsToMerge.size()), mergeRuns);
+        team.forEach(int(parts.size()), fillBuckets);
+        // One thread makes the room meanwhile.
+        team.forEach(int(tasks.size()) + 1, [&](int t) {
+            if (t == 0)
+                makeRoom();
+            else
+                sortTask(t - 1);
+        });
     } else {
+        makeRoom();
         for (int p = 0; p < int(parts.size()); ++p)
             fillBuckets(p);
         for (int t = 0; t < int(tasks.size()); ++t)
@@ -2009,7 +1987,7 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
     };
     std::vector<CategoryCount> counts;
     std::vector<int> firstSeen;
-    // Counted while the channels are built.
+    // Counted by one thread while the others build the channels.
     const auto countCategories = [&] {
         QHash<QStringView, int> countById;
         std::vector<std::vector<int>> slotOf(parts.size());
@@ -2038,17 +2016,12 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             }
         }
     };
-    std::optional<AlongsideJob> counting;
-    if (parallel)
-        counting.emplace(countCategories);
-    else
+    if (!parallel)
         countCategories();
 
-    if (room)
-        room->wait();
     LiveChannel *out = catalog.channels.data();
-    const int buildTasks = total >= kParallelSortItems ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
-    forEachInParallel(buildTasks, [&](int t) {
+    const int buildTasks = parallel ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
+    const auto build = [&](int t) {
         const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
         const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
         std::vector<std::shared_ptr<const LiveLoadParts>> loads;
@@ -2076,9 +2049,17 @@ LiveCatalog assembleCatalog(ParserList &parts, const QString &location, const QS
             }
             out[i] = parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name);
         }
-    });
-    if (counting)
-        counting->wait();
+    };
+    if (parallel) {
+        team.forEach(buildTasks + 1, [&](int t) {
+            if (t == 0)
+                countCategories();
+            else
+                build(t - 1);
+        });
+    } else {
+        build(0);
+    }
     std::vector<std::pair<QString, size_t>> lowered;
     lowered.reserve(firstSeen.size());
     for (const int slot : firstSeen)
@@ -2578,15 +2559,17 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
         start.atTextStart = k == 0;
         parsers.push_back(std::make_unique<PieceParser>(base, remote, location, start));
     }
+    // The team's helpers are kept from one step of the parse to the next.
+    WorkTeam team(parseHelpers(), parseHelpers().maxThreadCount());
     std::vector<char> valid(size_t(pieces), 1);
-    forEachInParallel(pieces, [&](int k) {
+    team.forEach(pieces, [&](int k) {
         valid[size_t(k)] =
             parsers[size_t(k)]->read(text.data(), size_t(bounds[size_t(k)]), size_t(bounds[size_t(k) + 1]), checkUtf8)
                 ? 1
                 : 0;
     });
     if (std::find(valid.begin(), valid.end(), 0) != valid.end()) {
-        forEachInParallel(pieces, [&](int k) { parsers[size_t(k)].reset(); });
+        team.forEach(pieces, [&](int k) { parsers[size_t(k)].reset(); });
         return std::nullopt;
     }
     std::vector<qint64> urlLinesBefore(size_t(pieces), 0);
@@ -2596,9 +2579,14 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
         urlLinesBefore[size_t(k)] = urlLinesBefore[size_t(k) - 1] + previous.urlLines();
         groupAtStart[size_t(k)] = previous.hadGroupLine() ? previous.lastGroup() : groupAtStart[size_t(k) - 1];
     }
-    forEachInParallel(pieces,
-                      [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
-    LiveCatalog catalog = assembleCatalog(parsers, location, sourceName);
+    const auto settle = [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); };
+    if (std::any_of(parsers.begin(), parsers.end(), [](const auto &parser) { return parser->hasUnsettled(); })) {
+        team.forEach(pieces, settle);
+    } else {
+        for (int k = 0; k < pieces; ++k)
+            settle(k);
+    }
+    LiveCatalog catalog = assembleCatalog(team, parsers, location, sourceName);
     // What is left of the pieces is freed on a worker, after the catalogue is handed over.
     releaseOffThread(std::move(parsers));
     return catalog;

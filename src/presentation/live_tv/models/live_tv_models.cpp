@@ -210,20 +210,28 @@ quint16 LiveLoadParts::intern(const QString &text)
 
 quint8 LiveLoadParts::folderOf(std::string_view asciiFolder)
 {
-    if (m_lastFolder < folders.size() && folders[m_lastFolder] == asciiFolder)
-        return quint8(m_lastFolder + 1);
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (folders[i] == asciiFolder) {
-            m_lastFolder = i;
+    // The two folders found last come first: a list's entries alternate between the folder of
+    // their stream URLs and that of their logos.
+    for (size_t k = 0; k < m_recentFolders.size(); ++k) {
+        const size_t i = m_recentFolders[k];
+        if (i < folders.size() && folders[i] == asciiFolder) {
+            if (k > 0)
+                std::swap(m_recentFolders[0], m_recentFolders[k]);
             return quint8(i + 1);
         }
     }
-    // A load with many folders keeps only the first ones.
-    if (folders.size() >= kMaxFolders)
-        return 0;
-    folders.emplace_back(asciiFolder);
-    m_lastFolder = folders.size() - 1;
-    return quint8(folders.size());
+    size_t found = 0;
+    while (found < folders.size() && folders[found] != asciiFolder)
+        ++found;
+    if (found == folders.size()) {
+        // A load with many folders keeps only the first ones.
+        if (folders.size() >= kMaxFolders)
+            return 0;
+        folders.emplace_back(asciiFolder);
+    }
+    m_recentFolders[1] = m_recentFolders[0];
+    m_recentFolders[0] = found;
+    return quint8(found + 1);
 }
 
 quint8 LiveLoadParts::addFolder(std::string_view folder)

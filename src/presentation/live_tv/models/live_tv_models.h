@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -294,7 +295,8 @@ struct LiveLoadParts {
 
 private:
     [[nodiscard]] quint8 folderOf(std::string_view asciiFolder);
-    size_t m_lastFolder = 0;
+    // Indices into `folders` of the two found last, the last first.
+    std::array<size_t, 2> m_recentFolders{0, 0};
 };
 
 // The texts of a channel set at once.

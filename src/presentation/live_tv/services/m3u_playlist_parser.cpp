@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -1908,6 +1909,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     };
     std::vector<SortTask> tasks;
     std::vector<std::vector<std::size_t>> runsToMerge; // bounds of the runs of each large bucket
+    std::vector<int> rankToMerge;                      // the rank of each large bucket
     for (int r = 0; r < ranks; ++r) {
         const std::size_t b = bucketStart[size_t(r)];
         const std::size_t e = bucketStart[size_t(r) + 1];
@@ -1919,6 +1921,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             for (std::size_t k = 0; k < runs; ++k)
                 tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1], runsToMerge.size()});
             runsToMerge.push_back(std::move(bounds));
+            rankToMerge.push_back(r);
         } else if (!tasks.empty() && tasks.back().endRank == r
                    && e - bucketStart[size_t(tasks.back().firstRank)] < kSortTaskItems) {
             tasks.back().endRank = r + 1;
@@ -1934,6 +1937,8 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     std::vector<std::atomic<int>> runsLeft(runsToMerge.size());
     for (std::size_t k = 0; k < runsToMerge.size(); ++k)
         runsLeft[k].store(int(runsToMerge[k].size()) - 1, std::memory_order_relaxed);
+    // The buckets sorted so far, by rank: the channels of a bucket are built once it is.
+    std::vector<std::atomic<bool>> sorted(rankCount);
     const auto mergeRuns = [&](int bucket) {
         std::vector<std::size_t> bounds = runsToMerge[size_t(bucket)];
         while (bounds.size() > 2) {
@@ -1947,6 +1952,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 merged.push_back(bounds.back());
             bounds = std::move(merged);
         }
+        sorted[size_t(rankToMerge[size_t(bucket)])].store(true, std::memory_order_release);
     };
     const auto sortTask = [&](int t) {
         const SortTask &task = tasks[size_t(t)];
@@ -1956,19 +1962,14 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 mergeRuns(int(task.bucket));
             return;
         }
-        for (int r = task.firstRank; r < task.endRank; ++r)
+        for (int r = task.firstRank; r < task.endRank; ++r) {
             std::sort(items.get() + qsizetype(bucketStart[size_t(r)]),
                       items.get() + qsizetype(bucketStart[size_t(r) + 1]), less);
+            sorted[size_t(r)].store(true, std::memory_order_release);
+        }
     };
     if (parallel) {
         team.forEach(int(parts.size()), fillBuckets);
-        // One thread makes the room meanwhile.
-        team.forEach(int(tasks.size()) + 1, [&](int t) {
-            if (t == 0)
-                makeRoom();
-            else
-                sortTask(t - 1);
-        });
     } else {
         makeRoom();
         for (int p = 0; p < int(parts.size()); ++p)
@@ -2016,10 +2017,6 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             }
         }
     };
-    if (!parallel)
-        countCategories();
-
-    LiveChannel *out = catalog.channels.data();
     const int buildTasks = parallel ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
     const auto build = [&](int t) {
         const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
@@ -2036,6 +2033,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         // The records and entries come in sorted order, from all over the text.
         constexpr std::size_t kRecordsAhead = 16;
         constexpr std::size_t kEntriesAhead = 8;
+        LiveChannel *out = catalog.channels.data();
         for (std::size_t i = b; i < e; ++i) {
             if (i + kRecordsAhead < e)
                 parts[items[i + kRecordsAhead].part]->prefetchRecord(items[i + kRecordsAhead].index);
@@ -2051,13 +2049,89 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         }
     };
     if (parallel) {
-        team.forEach(buildTasks + 1, [&](int t) {
-            if (t == 0)
-                countCategories();
-            else
-                build(t - 1);
+        // One loop: the room, the sort tasks, then the build ranges, each of which waits until
+        // its buckets are sorted, so that no thread waits for the slowest sort before it builds.
+        // Every sort task is taken before any range, and none waits for anything, so each wait
+        // ends. Ranges whose buckets are sorted early come first: those of buckets sorted in
+        // whole by earlier tasks, then those of merged buckets; between the two, the categories
+        // are counted once every bucket is sorted.
+        std::vector<int> taskOfRank(rankCount, std::numeric_limits<int>::max());
+        for (std::size_t t = 0; t < tasks.size(); ++t) {
+            for (int r = tasks[t].firstRank; r < tasks[t].endRank; ++r)
+                taskOfRank[size_t(r)] = int(t);
+        }
+        const auto ranksOf = [&bucketStart, total, buildTasks](int range) {
+            const std::size_t b = total * std::size_t(range) / std::size_t(buildTasks);
+            const std::size_t e = total * std::size_t(range + 1) / std::size_t(buildTasks);
+            const auto rankAt = [&bucketStart](std::size_t i) {
+                return std::size_t(std::upper_bound(bucketStart.begin(), bucketStart.end(), i) - bucketStart.begin())
+                       - 1;
+            };
+            return std::pair(rankAt(b), rankAt(e - 1));
+        };
+        std::vector<std::pair<int, int>> readyOrder; // (last sort task it waits for, range)
+        for (int range = 0; range < buildTasks; ++range) {
+            const auto [first, last] = ranksOf(range);
+            int latest = 0;
+            for (std::size_t r = first; r <= last; ++r)
+                latest = std::max(latest, taskOfRank[r]);
+            readyOrder.emplace_back(latest, range);
+        }
+        std::stable_sort(readyOrder.begin(), readyOrder.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        const auto countAt =
+            std::size_t(std::partition_point(readyOrder.begin(), readyOrder.end(),
+                                             [](const auto &o) { return o.first != std::numeric_limits<int>::max(); })
+                        - readyOrder.begin());
+        std::atomic<bool> roomMade{false};
+        std::atomic<bool> failed{false};
+        // False when a task before failed: its exception is the one rethrown.
+        const auto awaitRanks = [&](std::size_t first, std::size_t last, bool room) {
+            for (std::size_t r = first; r <= last; ++r) {
+                while (!sorted[r].load(std::memory_order_acquire)) {
+                    if (failed.load(std::memory_order_relaxed))
+                        return false;
+                    std::this_thread::yield();
+                }
+            }
+            while (room && !roomMade.load(std::memory_order_acquire)) {
+                if (failed.load(std::memory_order_relaxed))
+                    return false;
+                std::this_thread::yield();
+            }
+            return true;
+        };
+        const int sortTasks = int(tasks.size());
+        team.forEach(1 + sortTasks + buildTasks + 1, [&](int t) {
+            try {
+                if (t == 0) {
+                    makeRoom();
+                    roomMade.store(true, std::memory_order_release);
+                    return;
+                }
+                if (t <= sortTasks) {
+                    sortTask(t - 1);
+                    return;
+                }
+                std::size_t k = std::size_t(t - 1 - sortTasks);
+                if (k == countAt) {
+                    if (awaitRanks(0, rankCount - 1, false))
+                        countCategories();
+                    return;
+                }
+                if (k > countAt)
+                    --k;
+                const int range = readyOrder[k].second;
+                const auto [first, last] = ranksOf(range);
+                if (awaitRanks(first, last, true))
+                    build(range);
+            } catch (...) {
+                failed.store(true, std::memory_order_relaxed);
+                throw;
+            }
         });
     } else {
+        countCategories();
         build(0);
     }
     std::vector<std::pair<QString, size_t>> lowered;

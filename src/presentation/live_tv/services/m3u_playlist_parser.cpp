@@ -1345,8 +1345,6 @@ public:
     [[nodiscard]] const std::vector<CategoryInfo> &categories() const { return m_categories; }
     // The piece's channels in each of its categories.
     [[nodiscard]] const std::vector<std::size_t> &categoryCounts() const { return m_categoryCounts; }
-    // Whether settle() has records to change: inherited groups or made-up names.
-    [[nodiscard]] bool hasUnsettled() const { return m_unsettled; }
 
     // Once the pieces before this one are read: the number of URL lines before it and the group
     // in force where it starts settle the inherited groups and the made-up names.
@@ -1640,12 +1638,11 @@ private:
         r.url = url;
         if (e.inherits) {
             r.lateGroup = spanOf(e.group);
-            m_unsettled = true;
         } else {
             r.category = categoryFor(e.group);
             ++m_categoryCounts[size_t(r.category)];
         }
-        m_unsettled = m_unsettled || r.madeUp;
+        m_unsettled = m_unsettled || e.inherits || r.madeUp;
         if (!e.headers.isEmpty()) {
             r.headers = int(m_headers.size());
             m_headers.push_back(std::move(e.headers));
@@ -1683,6 +1680,7 @@ private:
 
     std::vector<CategoryInfo> m_categories;
     std::vector<std::size_t> m_categoryCounts;
+    // Whether settle() has records to change: inherited groups or made-up names.
     bool m_unsettled = false;
     std::vector<Bytes> m_categoryKeys;
     std::unordered_map<Bytes, int> m_categoryByName;
@@ -2018,9 +2016,13 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         }
     };
     const int buildTasks = parallel ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
+    // The items of build range `t`.
+    const auto rangeOf = [total, buildTasks](int t) {
+        return std::pair(total * std::size_t(t) / std::size_t(buildTasks),
+                         total * std::size_t(t + 1) / std::size_t(buildTasks));
+    };
     const auto build = [&](int t) {
-        const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
-        const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
+        const auto [b, e] = rangeOf(t);
         std::vector<std::shared_ptr<const LiveLoadParts>> loads;
         loads.reserve(parts.size());
         for (const auto &part : parts)
@@ -2060,9 +2062,8 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             for (int r = tasks[t].firstRank; r < tasks[t].endRank; ++r)
                 taskOfRank[size_t(r)] = int(t);
         }
-        const auto ranksOf = [&bucketStart, total, buildTasks](int range) {
-            const std::size_t b = total * std::size_t(range) / std::size_t(buildTasks);
-            const std::size_t e = total * std::size_t(range + 1) / std::size_t(buildTasks);
+        const auto ranksOf = [&bucketStart, &rangeOf](int range) {
+            const auto [b, e] = rangeOf(range);
             const auto rankAt = [&bucketStart](std::size_t i) {
                 return std::size_t(std::upper_bound(bucketStart.begin(), bucketStart.end(), i) - bucketStart.begin())
                        - 1;
@@ -2086,20 +2087,20 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         std::atomic<bool> roomMade{false};
         std::atomic<bool> failed{false};
         // False when a task before failed: its exception is the one rethrown.
-        const auto awaitRanks = [&](std::size_t first, std::size_t last, bool room) {
-            for (std::size_t r = first; r <= last; ++r) {
-                while (!sorted[r].load(std::memory_order_acquire)) {
-                    if (failed.load(std::memory_order_relaxed))
-                        return false;
-                    std::this_thread::yield();
-                }
-            }
-            while (room && !roomMade.load(std::memory_order_acquire)) {
+        const auto await = [&failed](const std::atomic<bool> &done) {
+            while (!done.load(std::memory_order_acquire)) {
                 if (failed.load(std::memory_order_relaxed))
                     return false;
                 std::this_thread::yield();
             }
             return true;
+        };
+        const auto awaitRanks = [&](std::size_t first, std::size_t last, bool room) {
+            for (std::size_t r = first; r <= last; ++r) {
+                if (!await(sorted[r]))
+                    return false;
+            }
+            return !room || await(roomMade);
         };
         const int sortTasks = int(tasks.size());
         team.forEach(1 + sortTasks + buildTasks + 1, [&](int t) {
@@ -2653,13 +2654,8 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
         urlLinesBefore[size_t(k)] = urlLinesBefore[size_t(k) - 1] + previous.urlLines();
         groupAtStart[size_t(k)] = previous.hadGroupLine() ? previous.lastGroup() : groupAtStart[size_t(k) - 1];
     }
-    const auto settle = [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); };
-    if (std::any_of(parsers.begin(), parsers.end(), [](const auto &parser) { return parser->hasUnsettled(); })) {
-        team.forEach(pieces, settle);
-    } else {
-        for (int k = 0; k < pieces; ++k)
-            settle(k);
-    }
+    team.forEach(pieces,
+                 [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
     LiveCatalog catalog = assembleCatalog(team, parsers, location, sourceName);
     // What is left of the pieces is freed on a worker, after the catalogue is handed over.
     releaseOffThread(std::move(parsers));

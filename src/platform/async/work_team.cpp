@@ -63,26 +63,25 @@ void WorkTeam::run(int count, Body body, void *callable)
         return;
     if (count > 1 && m_wantedHelpers > 0)
         startHelpers();
-    if (count == 1 || m_helpers == 0) {
-        for (int i = 0; i < count; ++i)
-            body(callable, i);
-        return;
-    }
     m_body = body;
     m_callable = callable;
     m_count = count;
     m_error = nullptr;
     m_errorIndex = -1;
     m_next.store(0, std::memory_order_relaxed);
-    m_done.store(0);
-    m_loop.fetch_add(1);
-    if (m_sleepingHelpers.load() > 0) {
-        const std::lock_guard lock(m_mutex);
-        m_helperWake.notify_all();
+    // A loop of one index, or a team without helpers, runs on this thread alone.
+    const bool shared = count > 1 && m_helpers > 0;
+    if (shared) {
+        m_done.store(0);
+        m_loop.fetch_add(1);
+        if (m_sleepingHelpers.load() > 0) {
+            const std::lock_guard lock(m_mutex);
+            m_helperWake.notify_all();
+        }
     }
     work();
     const auto allDone = [this] { return m_done.load() == m_helpers; };
-    if (!spinUntil(allDone, kAwakeDriver)) {
+    if (shared && !spinUntil(allDone, kAwakeDriver)) {
         std::unique_lock lock(m_mutex);
         m_driverSleeping.store(true);
         m_driverWake.wait(lock, allDone);

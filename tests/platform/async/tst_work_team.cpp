@@ -21,6 +21,7 @@ class TestWorkTeam : public QObject {
 private slots:
     void everyIndexRunsOnceInEveryLoop_data();
     void everyIndexRunsOnceInEveryLoop();
+    void lowestThrowingIndexIsRethrownAfterTheOthersEnd_data();
     void lowestThrowingIndexIsRethrownAfterTheOthersEnd();
     void loopsAfterTheHelpersSleptStillRunOnThem();
     void busyPoolLeavesTheWorkToTheCaller();
@@ -55,11 +56,19 @@ void TestWorkTeam::everyIndexRunsOnceInEveryLoop()
     }
 }
 
+void TestWorkTeam::lowestThrowingIndexIsRethrownAfterTheOthersEnd_data()
+{
+    QTest::addColumn<int>("helpers");
+    QTest::newRow("no helpers") << 0;
+    QTest::newRow("four helpers") << 4;
+}
+
 void TestWorkTeam::lowestThrowingIndexIsRethrownAfterTheOthersEnd()
 {
+    QFETCH(int, helpers);
     QThreadPool pool;
     pool.setMaxThreadCount(4);
-    WorkTeam team(pool, 4);
+    WorkTeam team(pool, helpers);
     for (int round = 0; round < 20; ++round) {
         std::atomic<int> ended{0};
         bool caught = false;

@@ -1,5 +1,8 @@
 #include "platform/async/work_team.h"
 
+#include <QThread>
+
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -26,6 +29,17 @@ bool spinUntil(Done done, std::chrono::steady_clock::duration awake)
 }
 
 } // namespace
+
+QThreadPool &WorkTeam::helperPool()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
+        return true;
+    }();
+    Q_UNUSED(once)
+    return pool;
+}
 
 WorkTeam::WorkTeam(QThreadPool &pool, int helpers)
     : m_pool(&pool)

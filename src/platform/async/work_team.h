@@ -24,6 +24,10 @@ public:
     WorkTeam(QThreadPool &pool, int helpers);
     // Ends the helpers and waits until none of them touches the team any more.
     ~WorkTeam();
+    // The pool that catalogue loads take their helpers from: with the thread that asks, one
+    // thread fewer than the machine has cores, so that a load on every core leaves one to the
+    // UI thread.
+    static QThreadPool &helperPool();
     WorkTeam(const WorkTeam &) = delete;
     WorkTeam &operator=(const WorkTeam &) = delete;
 

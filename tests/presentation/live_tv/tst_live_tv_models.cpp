@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -269,6 +270,50 @@ private slots:
         // Well-formed bytes are kept as they are.
         if (QString::fromUtf8(name).toUtf8() == name)
             QCOMPARE(QByteArray::fromStdString(fromBytes.name().toUtf8()), name);
+    }
+
+    // Blocks cut from an arena read as blocks of their own do, across many chunks and with
+    // some too large to cut; they live on after the arena and after the blocks beside them,
+    // whichever thread releases those.
+    void arenaBlocksOutliveTheirArena()
+    {
+        auto load = std::make_shared<LiveLoadParts>();
+        QList<LiveChannel> own;
+        QList<LiveChannel> cut;
+        {
+            LiveTextArena arena;
+            for (int i = 0; i < 3000; ++i) {
+                QString name = QStringLiteral("Channel %1 ").arg(i) + QString(i % 97, QLatin1Char('x'));
+                if (i % 500 == 0)
+                    name += QString(3000, QLatin1Char('y'));
+                const QString url = QStringLiteral("http://cdn.example/live/%1.m3u8").arg(i);
+                const QString id = QString::number(i);
+                LiveChannelTexts texts;
+                texts.id = id;
+                texts.name = name;
+                texts.streamUrl = load->folded(url);
+                own.emplace_back().setTexts(load, texts);
+                cut.emplace_back().setTexts(load, texts, &arena);
+            }
+        }
+        for (qsizetype i = 0; i < own.size(); ++i) {
+            compareChannels(cut[i], own[i]);
+            QCOMPARE(cut[i].ownTextBytes(), own[i].ownTextBytes());
+        }
+
+        QList<LiveChannel> kept;
+        for (qsizetype i = 0; i < cut.size(); i += 100)
+            kept.append(cut[i]);
+        std::thread releasing([list = std::move(cut)]() mutable { list.clear(); });
+        releasing.join();
+        for (qsizetype i = 0; i < kept.size(); ++i)
+            compareChannels(kept[i], own[i * 100]);
+        // A rewritten text gets a block of its own; the others read on.
+        LiveChannel renamed = kept[1];
+        renamed.setName(QStringLiteral("Renamed"));
+        kept.clear();
+        QCOMPARE(renamed.name().toString(), QStringLiteral("Renamed"));
+        QCOMPARE(renamed.streamUrl().toString(), QStringLiteral("http://cdn.example/live/100.m3u8"));
     }
 
     void loadFoldersAreShared()

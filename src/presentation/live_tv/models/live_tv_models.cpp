@@ -297,6 +297,8 @@ public:
 
     std::atomic<int> ref{1};
     std::array<quint8, kFields> folders{};
+    // The block's distance from the arena chunk it was cut from; 0: a block of its own.
+    quint32 chunkOffset = 0;
 
     [[nodiscard]] const char *bytes() const { return reinterpret_cast<const char *>(this + 1); }
     [[nodiscard]] char *bytes() { return reinterpret_cast<char *>(this + 1); }
@@ -329,13 +331,19 @@ public:
     static void release(LiveChannelTextBlock *block)
     {
         if (block && block->ref.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            const quint32 offset = block->chunkOffset;
             block->~LiveChannelTextBlock();
-            ::operator delete(block);
+            if (offset == 0)
+                ::operator delete(block);
+            else
+                LiveTextArena::releaseChunk(
+                    reinterpret_cast<LiveTextArena::Chunk *>(reinterpret_cast<char *>(block) - offset), 1);
         }
     }
 
-    // A block of `inputs` (each with its folder); UTF-16 inputs are written as UTF-8.
-    static LiveChannelTextBlock *make(const std::array<LiveTextInput, kFields> &inputs)
+    // A block of `inputs` (each with its folder), cut from `arena` when there is one; UTF-16
+    // inputs are written as UTF-8.
+    static LiveChannelTextBlock *make(const std::array<LiveTextInput, kFields> &inputs, LiveTextArena *arena = nullptr)
     {
         std::array<QByteArray, kFields> converted;
         std::array<std::string_view, kFields> utf8;
@@ -360,8 +368,13 @@ public:
             }
             total += sizes[i] + lengthBytes(sizes[i]);
         }
-        void *memory = ::operator new(sizeof(LiveChannelTextBlock) + total);
+        const size_t size = sizeof(LiveChannelTextBlock) + total;
+        quint32 offset = 0;
+        void *memory = arena ? arena->cut((size + 3) & ~size_t(3), offset) : nullptr;
+        if (!memory)
+            memory = ::operator new(size);
         auto *block = new (memory) LiveChannelTextBlock;
+        block->chunkOffset = offset;
         char *p = block->bytes();
         for (size_t i = 0; i < kFields; ++i) {
             const LiveTextInput &in = inputs[i];
@@ -405,6 +418,83 @@ private:
     }
 };
 
+// ---- text arenas ---------------------------------------------------------------------------
+
+// A chunk counts its blocks that live, plus kArenaHold while its arena cuts from it (the arena
+// gives back what it has not cut when it moves on): blocks released before that never bring
+// the count to zero.
+struct LiveTextArena::Chunk {
+    std::atomic<int> live;
+};
+
+namespace {
+
+constexpr int kArenaHold = 1 << 30;
+// Chunks grow from the first to the last size, so that an arena that cuts a few blocks keeps
+// little room unused.
+constexpr size_t kFirstChunk = 8 * 1024;
+constexpr size_t kLastChunk = 64 * 1024;
+// A block larger than this is allocated on its own.
+constexpr size_t kLargestCut = 2 * 1024;
+
+} // namespace
+
+LiveTextArena::~LiveTextArena() { retire(); }
+
+void LiveTextArena::releaseChunk(Chunk *chunk, int count)
+{
+    if (chunk->live.fetch_sub(count, std::memory_order_acq_rel) == count) {
+        chunk->~Chunk();
+        ::operator delete(chunk);
+    }
+}
+
+void LiveTextArena::retire()
+{
+    if (!m_chunk)
+        return;
+    releaseChunk(std::exchange(m_chunk, nullptr), kArenaHold - m_cut);
+    m_cut = 0;
+}
+
+void *LiveTextArena::cut(size_t bytes, quint32 &offset)
+{
+    if (bytes > kLargestCut)
+        return nullptr;
+    if (!m_chunk || m_size - m_used < bytes || m_cut == kArenaHold - 1) {
+        retire();
+        m_size = m_nextSize == 0 ? kFirstChunk : m_nextSize;
+        m_nextSize = std::min(m_size * 2, kLastChunk);
+        m_chunk = new (::operator new(m_size)) Chunk{{kArenaHold}};
+        // Blocks start past the count, aligned as a block is.
+        m_used = (sizeof(Chunk) + alignof(LiveChannelTextBlock) - 1) & ~(alignof(LiveChannelTextBlock) - 1);
+    }
+    offset = quint32(m_used);
+    m_used += bytes;
+    ++m_cut;
+    return reinterpret_cast<char *>(m_chunk) + offset;
+}
+
+LiveTextArenaShelf::Lease::Lease(LiveTextArenaShelf &shelf)
+    : m_shelf(shelf)
+{
+    {
+        const std::lock_guard lock(shelf.m_mutex);
+        if (!shelf.m_free.empty()) {
+            m_arena = std::move(shelf.m_free.back());
+            shelf.m_free.pop_back();
+        }
+    }
+    if (!m_arena)
+        m_arena = std::make_unique<LiveTextArena>();
+}
+
+LiveTextArenaShelf::Lease::~Lease()
+{
+    const std::lock_guard lock(m_shelf.m_mutex);
+    m_shelf.m_free.push_back(std::move(m_arena));
+}
+
 LiveChannel::TextsRef::TextsRef(const TextsRef &other) noexcept
     : m_block(other.m_block)
 {
@@ -441,7 +531,8 @@ LiveOptionalText LiveChannel::epgChannelId() const &
 
 size_t LiveChannel::ownTextBytes() const { return m_texts ? m_texts->byteSize() : 0; }
 
-void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts)
+void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts,
+                           LiveTextArena *arena)
 {
     std::array<LiveTextInput, LiveChannelTextBlock::kFields> inputs;
     inputs[fId] = texts.id;
@@ -451,7 +542,7 @@ void LiveChannel::setTexts(std::shared_ptr<const LiveLoadParts> load, const Live
     if (texts.epgChannelId)
         inputs[fEpg] = *texts.epgChannelId;
     inputs[fTvgName] = texts.guideName;
-    m_texts = TextsRef(LiveChannelTextBlock::make(inputs));
+    m_texts = TextsRef(LiveChannelTextBlock::make(inputs, arena));
     m_hasEpg = texts.epgChannelId.has_value();
     m_m3uOwnTvgName = false;
     m_load = std::move(load);
@@ -649,7 +740,8 @@ QList<LiveStreamVariant> LiveChannel::xtreamPathVariants() const
     };
     static const QString m3u8 = QStringLiteral("m3u8");
     static const QString ts = QStringLiteral("ts");
-    LiveStreamVariant hls = pathVariant(QLatin1StringView("_hls"), m3u8, autoLabel, LiveStreamFormatHint::hls, hlsMetadata);
+    LiveStreamVariant hls =
+        pathVariant(QLatin1StringView("_hls"), m3u8, autoLabel, LiveStreamFormatHint::hls, hlsMetadata);
     hls.isDefault = true;
     LiveStreamVariant tsVariant =
         pathVariant(QLatin1StringView("_ts"), ts, tsLabel, LiveStreamFormatHint::other, tsMetadata);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -333,6 +334,58 @@ struct LivePlaylistEntry {
 
 class LiveChannelTextBlock;
 
+// Memory for the text blocks of the channels one thread builds: blocks are cut from chunks
+// rather than allocated one by one, which spares a long load one heap call per channel and
+// keeps threads that build at once off each other's heap locks. A chunk is freed with the last
+// block cut from it, once the arena has moved past it or is gone. One thread uses an arena;
+// its blocks are released from any thread.
+class LiveTextArena {
+public:
+    LiveTextArena() = default;
+    ~LiveTextArena();
+    LiveTextArena(const LiveTextArena &) = delete;
+    LiveTextArena &operator=(const LiveTextArena &) = delete;
+
+private:
+    friend class LiveChannelTextBlock;
+    struct Chunk;
+
+    // Room for `bytes` (a multiple of 4) in the current chunk, or nullptr for a block too large
+    // to cut; `offset` is its distance from its chunk.
+    [[nodiscard]] void *cut(size_t bytes, quint32 &offset);
+    void retire();
+    static void releaseChunk(Chunk *chunk, int count);
+
+    Chunk *m_chunk = nullptr;
+    size_t m_used = 0;
+    size_t m_size = 0;
+    int m_cut = 0;
+    size_t m_nextSize = 0;
+};
+
+// Arenas for the tasks of a parallel loop, each task holding one while it runs: only as many
+// arenas as tasks run at once, so that little room is left unused in their last chunks.
+class LiveTextArenaShelf {
+public:
+    class Lease {
+    public:
+        explicit Lease(LiveTextArenaShelf &shelf);
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        LiveTextArena &operator*() const { return *m_arena; }
+        LiveTextArena *operator->() const { return m_arena.get(); }
+
+    private:
+        LiveTextArenaShelf &m_shelf;
+        std::unique_ptr<LiveTextArena> m_arena;
+    };
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<LiveTextArena>> m_free;
+};
+
 // A channel of the live catalogue. Its own texts are kept in one block of UTF-8 (read through
 // views, as QString on demand); what a load shares (category texts, URL and logo folders,
 // Xtream path parts) is kept once per load; variants and metadata a load can derive are made
@@ -367,7 +420,9 @@ public:
 
     // Each setter of a text writes the channel's text block again: build a channel with
     // setTexts() where many are made.
-    void setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts);
+    // With `arena`, the block is cut from it (see LiveTextArena).
+    void setTexts(std::shared_ptr<const LiveLoadParts> load, const LiveChannelTexts &texts,
+                  LiveTextArena *arena = nullptr);
     void setId(const QString &id);
     void setName(const QString &name);
     void setLogo(const QString &logo);

@@ -15,8 +15,6 @@
 #include <QHash>
 #include <QSet>
 #include <QStringDecoder>
-#include <QThread>
-#include <QThreadPool>
 #include <QVarLengthArray>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -1392,10 +1390,11 @@ public:
     }
 
     // The channel of record `index`, sharing `load` (from loadHandle()) and the texts of its
-    // category; safe to call from several threads at once once settled.
+    // category, its texts cut from `arena` (the calling thread's); safe to call from several
+    // threads at once once settled.
     [[nodiscard]] LiveChannel build(size_t index, const std::shared_ptr<const LiveLoadParts> &load,
                                     const CompactText &categoryId, const CompactText &categoryName, std::string &id,
-                                    std::string &madeUpName) const
+                                    std::string &madeUpName, LiveTextArena &arena) const
     {
         const EntryRecord &r = m_records[index];
         const qint64 n = m_urlLinesBefore + r.number;
@@ -1438,7 +1437,7 @@ public:
         }
         if (ownGuideName)
             texts.guideName = LiveTextInput::fromWellFormedUtf8(tvgName);
-        channel.setTexts(load, texts);
+        channel.setTexts(load, texts, &arena);
         channel.setCategoryId(categoryId);
         channel.setCategoryName(categoryName);
         channel.setSourceType(LiveSourceType::m3u);
@@ -1760,19 +1759,6 @@ void setNamePrefix(SortItem &item, const char16_t *name, quint32 size)
     }
 }
 
-// The threads that help a parse: with the thread that asks, one fewer than the machine has
-// cores, so that a parse on every core still leaves one to the UI thread.
-QThreadPool &parseHelpers()
-{
-    static QThreadPool pool;
-    static const bool once = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 2));
-        return true;
-    }();
-    Q_UNUSED(once)
-    return pool;
-}
-
 using ParserList = std::vector<std::unique_ptr<PieceParser>>;
 
 // The pieces' channels merged in text order, sorted by category then name, and the categories.
@@ -2021,6 +2007,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         return std::pair(total * std::size_t(t) / std::size_t(buildTasks),
                          total * std::size_t(t + 1) / std::size_t(buildTasks));
     };
+    LiveTextArenaShelf arenas;
     const auto build = [&](int t) {
         const auto [b, e] = rangeOf(t);
         std::vector<std::shared_ptr<const LiveLoadParts>> loads;
@@ -2032,6 +2019,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         std::vector<std::optional<std::pair<CompactText, CompactText>>> categoryTexts(groups.size());
         std::string id;
         std::string name;
+        const LiveTextArenaShelf::Lease arena(arenas);
         // The records and entries come in sorted order, from all over the text.
         constexpr std::size_t kRecordsAhead = 16;
         constexpr std::size_t kEntriesAhead = 8;
@@ -2047,7 +2035,8 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 const CategoryInfo &info = parts[item.part]->categories()[item.category];
                 texts.emplace(CompactText(info.id), CompactText(info.name));
             }
-            out[i] = parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name);
+            out[i] =
+                parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name, *arena);
         }
     };
     if (parallel) {
@@ -2609,7 +2598,7 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     const qsizetype size = qsizetype(text.size());
     if (pieceUnits <= 0) {
         // A few pieces for each thread that reads them, so that faster cores can take more.
-        const qsizetype pieces = (parseHelpers().maxThreadCount() + 1) * 4;
+        const qsizetype pieces = (WorkTeam::helperPool().maxThreadCount() + 1) * 4;
         pieceUnits = std::max(kPieceUnits, (size + pieces - 1) / pieces);
     }
     std::vector<qsizetype> bounds{0};
@@ -2635,7 +2624,7 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
         parsers.push_back(std::make_unique<PieceParser>(base, remote, location, start));
     }
     // The team's helpers are kept from one step of the parse to the next.
-    WorkTeam team(parseHelpers(), parseHelpers().maxThreadCount());
+    WorkTeam team(WorkTeam::helperPool(), WorkTeam::helperPool().maxThreadCount());
     std::vector<char> valid(size_t(pieces), 1);
     team.forEach(pieces, [&](int k) {
         valid[size_t(k)] =

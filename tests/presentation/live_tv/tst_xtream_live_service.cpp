@@ -508,13 +508,14 @@ private Q_SLOTS:
     }
 
     // Channels come in the order of their lower-cased names by UTF-16 units, equal names in
-    // reply order, however long the part the names share; a long list (sorted while its
-    // channels are made) as a short one.
+    // reply order, however long the part the names share; a long list (read in ranges on
+    // several threads, each name in every range) as a short one.
     void channelsInNameOrder_data()
     {
         QTest::addColumn<int>("copies");
         QTest::newRow("short list") << 1;
         QTest::newRow("long list") << 200;
+        QTest::newRow("list of several ranges") << 700;
     }
     void channelsInNameOrder()
     {

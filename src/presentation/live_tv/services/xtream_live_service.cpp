@@ -7,6 +7,7 @@
 #include "data/utils/stream_url_utils.h"
 #include "data/utils/xtream_account_check.h"
 #include "domain/entities/auth_credentials.h"
+#include "platform/async/work_team.h"
 #include "platform/async/yield_to_event_loop.h"
 #include "platform/json/json_document.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
@@ -22,17 +23,17 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 constexpr int kCategoryYieldEvery = 200;
-// From this many streams on, the names are sorted on another thread while the channels are made.
-constexpr size_t kSortAsideFrom = 2000;
 constexpr int kMaxSeedDepth = 7;
 
 using simdjson::dom::element_type;
@@ -507,6 +508,9 @@ std::string_view trimmedTextBytes(const std::optional<JsonValue> &value, std::st
 {
     if (!value)
         return fallback;
+    // A null reads as the text "null": the fallback.
+    if (value->is_null())
+        return trimmedBytes(fallback);
     std::string_view s;
     if (value->get_string().get(s) == simdjson::SUCCESS) {
         if (s == "null")
@@ -697,42 +701,91 @@ struct CategoryEntry {
     // The texts every channel of the category shares.
     CompactTextCopier compactId;
     CompactTextCopier compactName;
-    qsizetype count = 0;
     bool known = false;
-    bool listed = false;
 };
 
+// The categories the category list names, made once for every range of a load and found by
+// the UTF-8 of their ids.
+struct KnownCategories {
+    struct Entry {
+        QString id;
+        QString name;
+        CompactText compactId;
+        CompactText compactName;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> utf8Ids;
+    std::unordered_map<std::string_view, quint32> byUtf8;
+
+    explicit KnownCategories(const QHash<QString, QString> &names)
+    {
+        static const QString uncategorized = QStringLiteral("Uncategorized");
+        entries.reserve(size_t(names.size()));
+        utf8Ids.reserve(size_t(names.size()));
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+            const QString name = trimText(it.value());
+            Entry entry{it.key(), name.isEmpty() ? uncategorized : name, {}, {}};
+            entry.compactId = CompactText(entry.id);
+            entry.compactName = CompactText(entry.name);
+            entries.push_back(std::move(entry));
+            const QByteArray utf8 = it.key().toUtf8();
+            utf8Ids.emplace_back(utf8.constData(), size_t(utf8.size()));
+        }
+        for (size_t i = 0; i < utf8Ids.size(); ++i)
+            byUtf8.emplace(utf8Ids[i], quint32(i));
+    }
+};
+
+// The categories of one range's channels: those of the category list taken from the load's
+// known ones, the others made here.
 struct CategoryTable {
-    const QHash<QString, QString> &names;
+    const KnownCategories &known;
     std::unordered_map<std::string_view, quint32> byBytes;
-    QHash<QString, quint32> byId;
+    std::vector<qint32> entryOfKnown;
+    QHash<QString, quint32> byUnknownId;
     std::vector<CategoryEntry> entries;
     std::string_view lastBytes;
     quint32 lastIndex = 0;
     bool hasLast = false;
 
-    quint32 indexOfId(const QString &id)
+    // The entry of the trimmed id `utf8` (whose text is `text` when the caller has it).
+    quint32 indexOfId(std::string_view utf8, const QString *text = nullptr)
     {
-        const auto it = byId.constFind(id);
-        if (it != byId.constEnd())
+        if (const auto found = known.byUtf8.find(utf8); found != known.byUtf8.end()) {
+            if (entryOfKnown.empty())
+                entryOfKnown.assign(known.entries.size(), -1);
+            qint32 &index = entryOfKnown[found->second];
+            if (index < 0) {
+                const KnownCategories::Entry &k = known.entries[found->second];
+                CategoryEntry entry;
+                entry.id = k.id;
+                entry.name = k.name;
+                entry.compactId = CompactTextCopier(k.compactId);
+                entry.compactName = CompactTextCopier(k.compactName);
+                entry.known = true;
+                entries.push_back(std::move(entry));
+                index = qint32(entries.size() - 1);
+            }
+            return quint32(index);
+        }
+        const QString id = text ? *text : toQString(utf8);
+        const auto it = byUnknownId.constFind(id);
+        if (it != byUnknownId.constEnd())
             return *it;
         static const QString uncategorized = QStringLiteral("Uncategorized");
         CategoryEntry entry;
         entry.id = id;
-        const auto known = names.constFind(id);
-        entry.known = known != names.constEnd();
-        const QString name = entry.known ? trimText(*known) : QString();
-        entry.name = name.isEmpty() ? uncategorized : name;
+        entry.name = uncategorized;
         entry.compactId = CompactTextCopier(CompactText(entry.id));
         entry.compactName = CompactTextCopier(CompactText(entry.name));
         entries.push_back(std::move(entry));
-        byId.insert(id, quint32(entries.size() - 1));
+        byUnknownId.insert(id, quint32(entries.size() - 1));
         return quint32(entries.size() - 1);
     }
 
     quint32 indexOf(const std::optional<JsonValue> &value)
     {
-        static const QString fallbackId = QStringLiteral("uncategorized");
+        static constexpr std::string_view fallbackId = "uncategorized";
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS) {
             if (hasLast && s == lastBytes)
@@ -742,8 +795,8 @@ struct CategoryTable {
             if (it != byBytes.end()) {
                 index = it->second;
             } else {
-                QString id = s == "null" ? QString() : trimmedUtf8(s);
-                index = indexOfId(id.isEmpty() ? fallbackId : id);
+                const std::string_view id = s == "null" ? std::string_view() : trimmedBytes(s);
+                index = indexOfId(id.empty() ? fallbackId : id);
                 byBytes.emplace(s, index);
             }
             lastBytes = s;
@@ -751,28 +804,33 @@ struct CategoryTable {
             hasLast = true;
             return index;
         }
-        const QString id = trimText(value ? parseString(*value) : QString());
-        return indexOfId(id.isEmpty() ? fallbackId : id);
+        QString id = trimText(value ? parseString(*value) : QString());
+        if (id.isEmpty())
+            id = toQString(fallbackId);
+        const QByteArray utf8 = id.toUtf8();
+        return indexOfId(std::string_view(utf8.constData(), size_t(utf8.size())), &id);
     }
 };
 
-// Sort keys of all names in one buffer of lower-cased UTF-8 whose byte order is the order of
-// the lower-cased names' UTF-16 code units; the first eight bytes packed so that most
-// comparisons never touch the buffer.
+// A name's sort key: lower-cased UTF-8 whose byte order is the order of the lower-cased name's
+// UTF-16 code units, in the pool of the range that read it; the first sixteen bytes packed so
+// that most comparisons never touch the pool. Equal names keep reply order: range, then index.
 struct SortKey {
     quint64 head = 0;
     quint64 next = 0;
     quint32 offset = 0;
     quint32 length = 0;
     quint32 index = 0;
+    quint32 range = 0;
 };
 
 void appendSortKey(std::vector<SortKey> &keys, std::string &pool, QString &scratch, std::string_view name,
-                   quint32 index)
+                   quint32 index, quint32 range)
 {
     SortKey key;
     key.offset = quint32(pool.size());
     key.index = index;
+    key.range = range;
     bool ascii = true;
     for (const char c : name) {
         if (uchar(c) >= 0x80) {
@@ -811,31 +869,36 @@ void appendSortKey(std::vector<SortKey> &keys, std::string &pool, QString &scrat
     keys.push_back(key);
 }
 
-// Stable order by lower-cased name.
-void sortKeys(std::vector<SortKey> &keys, const std::string &pool)
-{
-    std::sort(keys.begin(), keys.end(), [&pool](const SortKey &a, const SortKey &b) {
+// Name order of keys whose bytes are in the pool poolOf(range) gives; stable.
+template <typename PoolOf>
+struct SortKeyLess {
+    PoolOf poolOf;
+
+    bool operator()(const SortKey &a, const SortKey &b) const
+    {
         if (a.head != b.head)
             return a.head < b.head;
         if (a.next != b.next)
             return a.next < b.next;
         // The first sixteen bytes (those both have) are equal.
         const quint32 skip = std::min({a.length, b.length, quint32(16)});
-        const std::string_view x(pool.data() + a.offset + skip, a.length - skip);
-        const std::string_view y(pool.data() + b.offset + skip, b.length - skip);
+        const std::string_view x(poolOf(a.range) + a.offset + skip, a.length - skip);
+        const std::string_view y(poolOf(b.range) + b.offset + skip, b.length - skip);
         const int order = x.compare(y);
         if (order != 0)
             return order < 0;
-        return a.index < b.index;
-    });
-}
+        return a.range != b.range ? a.range < b.range : a.index < b.index;
+    }
+};
 
-// Calls fn(item, fields, stream id, its digits) for each item of the list that is a channel
-// (an object with a positive stream id), in reply order.
+// Calls fn(item, fields, stream id, its digits) for each of the first `count` items from
+// `from` (up to `end`) that is a channel (an object with a positive stream id), in reply order.
 template <typename Fn>
-void forEachChannelStream(const simdjson::dom::array &items, Fn &&fn)
+void forEachChannelStream(simdjson::dom::array::iterator from, simdjson::dom::array::iterator end, size_t count,
+                          Fn &&fn)
 {
-    for (const JsonValue item : items) {
+    for (; count > 0 && from != end; ++from, --count) {
+        const JsonValue item = *from;
         simdjson::dom::object object;
         if (item.get_object().get(object) != simdjson::SUCCESS)
             continue;
@@ -862,180 +925,340 @@ struct ChannelNameReader {
     }
 };
 
-// The channels' sort keys, each indexed by the channel's place in reply order: added in that
-// order, then sorted into name order.
-struct SortedNames {
+// One range of the list read into channels in reply order, with tables of its own so that
+// ranges are read at once on several threads: its load parts, repeated texts, categories, and
+// its names' sort keys (sorted once the range is read).
+class ChannelRange {
+public:
+    ChannelRange(const StreamUrlPrefix &prefix, const LiveHeaders &headers, const KnownCategories &knownCategories,
+                 quint32 number)
+        : categories{knownCategories, {}, {}, {}, {}, {}, 0, false}
+        , m_parts(std::make_shared<LiveLoadParts>())
+        , m_number(number)
+    {
+        m_parts->prefix = prefix;
+        m_parts->headers = headers;
+        // The path URL is "<prefix><id>.m3u8": the prefix kept once as a folder of the load.
+        m_prefixBytes = prefix.prefix().toUtf8();
+        m_prefixFolder = m_parts->addFolder(prefixView());
+        m_shared = m_parts;
+    }
+
+    // The first `expected` items from `from` (up to `end`), the texts cut from `arena`.
+    void read(simdjson::dom::array::iterator from, simdjson::dom::array::iterator end, size_t expected,
+              LiveTextArena &arena)
+    {
+        m_arena = &arena;
+        channels.reserve(qsizetype(expected));
+        categoryOf.reserve(expected);
+        keys.reserve(expected);
+        pool.reserve(expected * 20);
+        const auto make = [this](const JsonValue &item, const StreamFields &f, qint64 streamId,
+                                 std::string_view digits) { makeChannel(item, f, streamId, digits); };
+        forEachChannelStream(from, end, expected, make);
+        m_arena = nullptr;
+        const auto poolOf = [this](quint32) { return pool.data(); };
+        std::sort(keys.begin(), keys.end(), SortKeyLess<decltype(poolOf)>{poolOf});
+    }
+
+    QList<LiveChannel> channels;
+    // The category of each channel, in `categories`.
+    std::vector<quint32> categoryOf;
+    CategoryTable categories;
     std::vector<SortKey> keys;
     std::string pool;
-    QString lowerScratch;
 
-    explicit SortedNames(size_t count)
+private:
+    [[nodiscard]] std::string_view prefixView() const
     {
-        keys.reserve(count);
-        pool.reserve(count * 20);
+        return std::string_view(m_prefixBytes.constData(), size_t(m_prefixBytes.size()));
     }
-    void add(std::string_view name) { appendSortKey(keys, pool, lowerScratch, name, quint32(keys.size())); }
-    void sort() { sortKeys(keys, pool); }
-};
 
-// The sorted keys of a list's channels, read on their own.
-SortedNames sortedNames(const simdjson::dom::array &items)
-{
-    SortedNames out(items.size());
-    ChannelNameReader names;
-    forEachChannelStream(items, [&](const JsonValue &, const StreamFields &f, qint64, std::string_view digits) {
-        out.add(names.read(f, digits));
-    });
-    out.sort();
-    return out;
-}
-
-// Puts `list[order[i]]` at position i, moving each channel once. A channel is moved by its
-// bytes: its members are pointers and plain values, none of which points into the channel.
-void permute(QList<LiveChannel> &list, const std::vector<SortKey> &order)
-{
-    const size_t n = order.size();
-    auto *const data = reinterpret_cast<std::byte *>(list.data());
-    constexpr size_t size = sizeof(LiveChannel);
-    std::vector<bool> placed(n, false);
-    alignas(LiveChannel) std::byte held[size];
-    for (size_t start = 0; start < n; ++start) {
-        if (placed[start] || order[start].index == start) {
-            placed[start] = true;
-            continue;
-        }
-        std::memcpy(held, data + start * size, size);
-        size_t at = start;
-        for (;;) {
-            const size_t from = order[at].index;
-            placed[at] = true;
-            if (from == start) {
-                std::memcpy(data + at * size, held, size);
-                break;
-            }
-            std::memcpy(data + at * size, data + from * size, size);
-            at = from;
-        }
-    }
-}
-
-XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
-                                    const QHash<QString, QString> &categoryNames)
-{
-    auto parts = std::make_shared<LiveLoadParts>();
-    const AuthCredentials credentials = credentialsOf(config).normalized();
-    parts->prefix = StreamUrlPrefix::live(credentials);
-    parts->headers =
-        LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
-                    {QStringLiteral("Accept"), QStringLiteral("*/*")}}
-            .overlaidWith(config.headers);
-    // The path URL is "<prefix><id>.m3u8": the prefix kept once as a folder of the load.
-    const QByteArray prefixBytes = parts->prefix.prefix().toUtf8();
-    const std::string_view prefix(prefixBytes.constData(), size_t(prefixBytes.size()));
-    const quint8 prefixFolder = parts->addFolder(prefix);
-    const std::shared_ptr<const LiveLoadParts> shared = parts;
-
-    TextTable texts;
-    CategoryTable categories{categoryNames, {}, {}, {}, {}, 0, false};
-
-    // Every channel is made in reply order, straight from the reply's bytes, while the names
-    // are put in order on another thread (a long list) or here with the channels; then the
-    // list is put in name order.
-    const bool sortAside = items.size() >= kSortAsideFrom;
-    QFuture<SortedNames> sorting;
-    if (sortAside) {
-        auto sort = [items] { return sortedNames(items); };
-        sorting = QtConcurrent::run(std::move(sort));
-    }
-    SortedNames sortedHere(sortAside ? 0 : items.size());
-    XtreamLiveChannels out;
-    out.channels.reserve(qsizetype(items.size()));
-    std::vector<quint32> categoryOf;
-    categoryOf.reserve(items.size());
-    ChannelNameReader names;
-    std::string logoScratch;
-    std::string epgScratch;
-    std::string urlBytes;
-    const auto makeChannel = [&](const JsonValue &item, const StreamFields &f, qint64 streamId,
-                                 std::string_view digits) {
+    void makeChannel(const JsonValue &item, const StreamFields &f, qint64 streamId, std::string_view digits)
+    {
         char idText[32] = "xtream:";
         std::memcpy(idText + 7, digits.data(), digits.size());
 
-        const std::string_view name = names.read(f, digits);
-        if (!sortAside)
-            sortedHere.add(name);
-        const std::string_view logo = trimmedTextBytes(f.icon, logoScratch);
-        const std::string_view epg = trimmedTextBytes(f.epg, epgScratch);
+        const std::string_view name = m_names.read(f, digits);
+        appendSortKey(keys, pool, m_lowerScratch, name, quint32(channels.size()), m_number);
+        const std::string_view logo = trimmedTextBytes(f.icon, m_logoScratch);
+        const std::string_view epg = trimmedTextBytes(f.epg, m_epgScratch);
         const DirectSource direct = directSourceOf(f);
         QList<LiveStreamVariant> variants;
         LiveTextInput url;
         if (direct.kind == DirectSource::other)
-            variants = parseXtreamDirectSourceVariants(item, parts->headers);
+            variants = parseXtreamDirectSourceVariants(item, m_parts->headers);
         if (direct.kind == DirectSource::urlText) {
-            url = parts->foldedUtf8(direct.url, true);
+            url = m_parts->foldedUtf8(direct.url, true);
         } else if (!variants.isEmpty()) {
             const QByteArray bytes = variants.first().url.toUtf8();
-            urlBytes.assign(bytes.constData(), size_t(bytes.size()));
-            url = parts->foldedUtf8(urlBytes, true);
+            m_urlBytes.assign(bytes.constData(), size_t(bytes.size()));
+            url = m_parts->foldedUtf8(m_urlBytes, true);
         } else {
-            urlBytes.assign(digits);
-            urlBytes += ".m3u8";
-            if (prefixFolder != 0) {
-                url = LiveTextInput::fromWellFormedUtf8(urlBytes, prefixFolder);
+            m_urlBytes.assign(digits);
+            m_urlBytes += ".m3u8";
+            if (m_prefixFolder != 0) {
+                url = LiveTextInput::fromWellFormedUtf8(m_urlBytes, m_prefixFolder);
             } else {
-                urlBytes.insert(0, prefix);
-                url = LiveTextInput::fromWellFormedUtf8(urlBytes);
+                m_urlBytes.insert(0, prefixView());
+                url = LiveTextInput::fromWellFormedUtf8(m_urlBytes);
             }
         }
 
         LiveChannelTexts channelTexts;
         channelTexts.id = LiveTextInput::fromWellFormedUtf8(std::string_view(idText, 7 + digits.size()));
         channelTexts.name = LiveTextInput::fromWellFormedUtf8(name);
-        channelTexts.logo = parts->foldedUtf8(logo, true);
+        channelTexts.logo = m_parts->foldedUtf8(logo, true);
         channelTexts.streamUrl = url;
         if (!epg.empty())
             channelTexts.epgChannelId = LiveTextInput::fromWellFormedUtf8(epg);
 
         const quint32 category = categories.indexOf(f.categoryId);
         CategoryEntry &entry = categories.entries[category];
-        LiveChannel &channel = out.channels.emplace_back();
-        channel.setTexts(shared, channelTexts);
+        LiveChannel &channel = channels.emplace_back();
+        channel.setTexts(m_shared, channelTexts, m_arena);
         channel.setStreamId(streamId);
         channel.setCategoryId(entry.compactId.copy());
         channel.setCategoryName(entry.compactName.copy());
         channel.setSourceType(LiveSourceType::xtream);
-        const quint16 extension = texts.indexOf(*parts, f.extension);
-        const int streamType = f.streamType ? int(texts.indexOf(*parts, f.streamType)) : -1;
+        const quint16 extension = m_texts.indexOf(*m_parts, f.extension);
+        const int streamType = f.streamType ? int(m_texts.indexOf(*m_parts, f.streamType)) : -1;
         const bool archive = f.archive && parseInt(*f.archive) == 1;
         const bool adult = f.adult && parseInt(*f.adult) == 1;
         channel.setXtreamStream(std::move(variants), extension, streamType, archive, adult,
                                 direct.kind == DirectSource::urlText);
         categoryOf.push_back(category);
-    };
-    forEachChannelStream(items, makeChannel);
+    }
 
-    if (sortAside)
-        sortedHere = sorting.takeResult();
-    else
-        sortedHere.sort();
-    const std::vector<SortKey> &keys = sortedHere.keys;
-    // Both walks take the same items as channels.
-    if (keys.size() != categoryOf.size())
-        throw std::logic_error("channel sort keys do not match the channels");
-    for (const SortKey &key : keys) {
-        CategoryEntry &entry = categories.entries[categoryOf[key.index]];
-        ++entry.count;
-        if (!entry.known && !entry.listed) {
-            entry.listed = true;
-            out.unknownCategories.append(LiveCategory{entry.id, entry.name, 0, false});
+    std::shared_ptr<LiveLoadParts> m_parts;
+    std::shared_ptr<const LiveLoadParts> m_shared;
+    LiveTextArena *m_arena = nullptr;
+    QByteArray m_prefixBytes;
+    quint8 m_prefixFolder = 0;
+    quint32 m_number = 0;
+    TextTable m_texts;
+    ChannelNameReader m_names;
+    QString m_lowerScratch;
+    std::string m_logoScratch;
+    std::string m_epgScratch;
+    std::string m_urlBytes;
+};
+
+// A list is read in ranges of about this many items, on several threads when it has more than one.
+constexpr size_t kRangeItems = 2048;
+
+// Every category of the ranges once, by id, and each range's entries among them.
+struct LoadCategories {
+    struct Category {
+        QString id;
+        QString name;
+        bool known = false;
+    };
+    std::vector<Category> all;
+    std::vector<std::vector<quint32>> ofEntry;
+
+    explicit LoadCategories(const std::vector<std::unique_ptr<ChannelRange>> &ranges)
+        : ofEntry(ranges.size())
+    {
+        QHash<QString, quint32> byId;
+        for (size_t r = 0; r < ranges.size(); ++r) {
+            for (const CategoryEntry &entry : ranges[r]->categories.entries) {
+                const auto found = byId.constFind(entry.id);
+                if (found != byId.constEnd()) {
+                    ofEntry[r].push_back(*found);
+                    continue;
+                }
+                all.push_back(Category{entry.id, entry.name, entry.known});
+                byId.insert(entry.id, quint32(all.size() - 1));
+                ofEntry[r].push_back(quint32(all.size() - 1));
+            }
         }
     }
-    permute(out.channels, keys);
-    out.counts.reserve(qsizetype(categories.entries.size()));
-    for (const CategoryEntry &entry : categories.entries)
-        out.counts.insert(entry.id, int(entry.count));
-    for (LiveCategory &category : out.unknownCategories)
-        category.channelCount = out.counts.value(category.id, 0);
+};
+
+// One part of the name order: the keys of each range from its start to its end there.
+struct MergePart {
+    std::vector<size_t> from;
+    std::vector<size_t> to;
+    size_t offset = 0;
+    // Per category: channels, and the first place in the list of one (kNoPlace: none).
+    std::vector<qsizetype> counts;
+    std::vector<size_t> firstAt;
+};
+
+constexpr size_t kNoPlace = std::numeric_limits<size_t>::max();
+
+XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
+                                    const QHash<QString, QString> &categoryNames)
+{
+    const AuthCredentials credentials = credentialsOf(config).normalized();
+    const StreamUrlPrefix prefix = StreamUrlPrefix::live(credentials);
+    const LiveHeaders headers = LiveHeaders{
+        {QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
+        {QStringLiteral("Accept"),
+         QStringLiteral("*/*")}}.overlaidWith(config.headers);
+
+    QThreadPool &helpers = WorkTeam::helperPool();
+    const size_t threads = size_t(helpers.maxThreadCount()) + 1;
+    const size_t rangeCount = std::clamp<size_t>(items.size() / kRangeItems, 1, threads * 2);
+    const size_t perRange = (items.size() + rangeCount - 1) / rangeCount;
+    const KnownCategories knownCategories(categoryNames);
+    std::vector<std::unique_ptr<ChannelRange>> ranges;
+    ranges.reserve(rangeCount);
+    for (size_t r = 0; r < rangeCount; ++r)
+        ranges.push_back(std::make_unique<ChannelRange>(prefix, headers, knownCategories, quint32(r)));
+    WorkTeam team(helpers, rangeCount > 1 ? helpers.maxThreadCount() : 0);
+    LiveTextArenaShelf arenas;
+
+    // Each range reads its channels and sorts its keys. The first item of each is found by one
+    // walk over the list (task 0 of several), and a range starts once its own is known; every
+    // range is taken after the walk, which waits for nothing.
+    std::vector<simdjson::dom::array::iterator> starts(rangeCount, items.end());
+    starts[0] = items.begin();
+    std::atomic<size_t> startsKnown{1};
+    const bool walked = rangeCount > 1;
+    const auto walk = [&] {
+        size_t next = 1;
+        size_t at = 0;
+        for (auto it = items.begin(); it != items.end() && next < rangeCount; ++it, ++at) {
+            if (at == next * perRange) {
+                starts[next] = it;
+                startsKnown.store(++next, std::memory_order_release);
+            }
+        }
+        // A list shorter than its count: the ranges left start at its end.
+        startsKnown.store(rangeCount, std::memory_order_release);
+    };
+    const auto readTask = [&](int task) {
+        if (walked && task == 0) {
+            walk();
+            return;
+        }
+        const size_t r = size_t(task) - (walked ? 1 : 0);
+        while (startsKnown.load(std::memory_order_acquire) <= r)
+            std::this_thread::yield();
+        const LiveTextArenaShelf::Lease arena(arenas);
+        ranges[r]->read(starts[r], items.end(), perRange, *arena);
+    };
+    team.forEach(int(rangeCount + (walked ? 1 : 0)), readTask);
+
+    const LoadCategories categories(ranges);
+    const auto poolOf = [&ranges](quint32 r) { return ranges[r]->pool.data(); };
+    const SortKeyLess<decltype(poolOf)> less{poolOf};
+
+    // The name order in parts cut at keys picked from every range, merged at once: each part
+    // moves its channels to their places and counts their categories.
+    const size_t partCount = rangeCount > 1 ? threads : 1;
+    std::vector<SortKey> cuts;
+    for (const auto &range : ranges) {
+        for (size_t j = 1; j < partCount && !range->keys.empty(); ++j)
+            cuts.push_back(range->keys[j * range->keys.size() / partCount]);
+    }
+    std::sort(cuts.begin(), cuts.end(), less);
+    std::vector<MergePart> parts(partCount);
+    size_t total = 0;
+    for (size_t p = 0; p < partCount; ++p) {
+        MergePart &part = parts[p];
+        part.offset = total;
+        for (size_t r = 0; r < rangeCount; ++r) {
+            const std::vector<SortKey> &keys = ranges[r]->keys;
+            const size_t from = p == 0 ? 0 : parts[p - 1].to[r];
+            size_t to = keys.size();
+            if (p + 1 < partCount && !cuts.empty()) {
+                const SortKey &cut = cuts[(p + 1) * cuts.size() / partCount];
+                to = size_t(std::lower_bound(keys.begin() + qsizetype(from), keys.end(), cut, less) - keys.begin());
+            }
+            part.from.push_back(from);
+            part.to.push_back(to);
+            total += to - from;
+        }
+    }
+    for (const auto &range : ranges) {
+        // Both walks take the same items as channels.
+        if (range->keys.size() != size_t(range->channels.size()))
+            throw std::logic_error("channel sort keys do not match the channels");
+    }
+
+    XtreamLiveChannels out;
+    // Room for exactly the channels: a resize alone leaves room to grow.
+    out.channels.reserve(qsizetype(total));
+    out.channels.resize(qsizetype(total));
+    const auto mergePart = [&](int p) {
+        MergePart &part = parts[size_t(p)];
+        part.counts.assign(categories.all.size(), 0);
+        part.firstAt.assign(categories.all.size(), kNoPlace);
+        // A heap of the ranges' next keys, the least on top.
+        struct Run {
+            const SortKey *at;
+            const SortKey *end;
+        };
+        std::vector<Run> heap;
+        for (size_t r = 0; r < rangeCount; ++r) {
+            if (part.from[r] < part.to[r]) {
+                const SortKey *keys = ranges[r]->keys.data();
+                heap.push_back(Run{keys + part.from[r], keys + part.to[r]});
+            }
+        }
+        const auto later = [&less](const Run &a, const Run &b) { return less(*b.at, *a.at); };
+        std::make_heap(heap.begin(), heap.end(), later);
+        LiveChannel *place = out.channels.data() + part.offset;
+        while (!heap.empty()) {
+            Run &top = heap.front();
+            const SortKey &key = *top.at;
+            ChannelRange &range = *ranges[key.range];
+            *place = std::move(range.channels[qsizetype(key.index)]);
+            const quint32 category = categories.ofEntry[key.range][range.categoryOf[key.index]];
+            if (part.counts[category]++ == 0)
+                part.firstAt[category] = size_t(place - out.channels.data());
+            ++place;
+            if (++top.at == top.end) {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                heap.pop_back();
+                continue;
+            }
+            // The top's next key sinks to its place.
+            size_t i = 0;
+            const size_t n = heap.size();
+            for (;;) {
+                size_t least = i;
+                const size_t left = 2 * i + 1;
+                if (left < n && later(heap[least], heap[left]))
+                    least = left;
+                if (left + 1 < n && later(heap[least], heap[left + 1]))
+                    least = left + 1;
+                if (least == i)
+                    break;
+                std::swap(heap[i], heap[least]);
+                i = least;
+            }
+        }
+    };
+    team.forEach(int(partCount), mergePart);
+    // The ranges' moved-from channels and tables are freed across the team too.
+    const auto freeRange = [&ranges](int r) { ranges[size_t(r)].reset(); };
+    team.forEach(int(rangeCount), freeRange);
+
+    // The counts, and the categories the category list lacks in the order their first
+    // channels come.
+    std::vector<std::pair<size_t, quint32>> unknown;
+    out.counts.reserve(qsizetype(categories.all.size()));
+    for (quint32 c = 0; c < quint32(categories.all.size()); ++c) {
+        qsizetype count = 0;
+        size_t first = kNoPlace;
+        for (const MergePart &part : parts) {
+            count += part.counts[c];
+            first = std::min(first, part.firstAt[c]);
+        }
+        const LoadCategories::Category &category = categories.all[c];
+        out.counts.insert(category.id, int(count));
+        if (!category.known && first != kNoPlace)
+            unknown.emplace_back(first, c);
+    }
+    std::sort(unknown.begin(), unknown.end());
+    for (const auto &[first, c] : unknown) {
+        const LoadCategories::Category &category = categories.all[c];
+        out.unknownCategories.append(LiveCategory{category.id, category.name, out.counts.value(category.id), false});
+    }
     return out;
 }
 

@@ -21,7 +21,7 @@ class XtreamHttpClient;
 // login or names a dead account raises InvalidCredentialsException / ExpiredAccountException,
 // so callers can fall back to another source. A reply that is not a list is an empty list.
 // UI thread. The stream list is read, parsed, turned into channels and sorted on a worker
-// thread; the UI thread gets the finished list. Long category lists yield to the event loop
+// thread (a long list with helper threads); the UI thread gets the finished list. Long category lists yield to the event loop
 // every 200 categories.
 class XtreamLiveService {
 public:

@@ -463,8 +463,7 @@ void *LiveTextArena::cut(size_t bytes, quint32 &offset)
         return nullptr;
     if (!m_chunk || m_size - m_used < bytes || m_cut == kArenaHold - 1) {
         retire();
-        m_size = m_nextSize == 0 ? kFirstChunk : m_nextSize;
-        m_nextSize = std::min(m_size * 2, kLastChunk);
+        m_size = m_size == 0 ? kFirstChunk : std::min(m_size * 2, kLastChunk);
         m_chunk = new (::operator new(m_size)) Chunk{{kArenaHold}};
         // Blocks start past the count, aligned as a block is.
         m_used = (sizeof(Chunk) + alignof(LiveChannelTextBlock) - 1) & ~(alignof(LiveChannelTextBlock) - 1);

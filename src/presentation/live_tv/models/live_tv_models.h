@@ -360,7 +360,6 @@ private:
     size_t m_used = 0;
     size_t m_size = 0;
     int m_cut = 0;
-    size_t m_nextSize = 0;
 };
 
 // Arenas for the tasks of a parallel loop, each task holding one while it runs: only as many

@@ -24,7 +24,6 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -701,7 +700,8 @@ struct CategoryEntry {
     // The texts every channel of the category shares.
     CompactTextCopier compactId;
     CompactTextCopier compactName;
-    bool known = false;
+    // Its place among the load's known categories; -1: the category list lacks it.
+    qint32 known = -1;
 };
 
 // The categories the category list names, made once for every range of a load and found by
@@ -762,7 +762,7 @@ struct CategoryTable {
                 entry.name = k.name;
                 entry.compactId = CompactTextCopier(k.compactId);
                 entry.compactName = CompactTextCopier(k.compactName);
-                entry.known = true;
+                entry.known = qint32(found->second);
                 entries.push_back(std::move(entry));
                 index = qint32(entries.size() - 1);
             }
@@ -1047,7 +1047,8 @@ private:
 // A list is read in ranges of about this many items, on several threads when it has more than one.
 constexpr size_t kRangeItems = 2048;
 
-// Every category of the ranges once, by id, and each range's entries among them.
+// Every category of the load once: the known ones in their load-wide order, then those the
+// category list lacks, merged by id; and each range's entries among them.
 struct LoadCategories {
     struct Category {
         QString id;
@@ -1057,19 +1058,25 @@ struct LoadCategories {
     std::vector<Category> all;
     std::vector<std::vector<quint32>> ofEntry;
 
-    explicit LoadCategories(const std::vector<std::unique_ptr<ChannelRange>> &ranges)
+    LoadCategories(const KnownCategories &known, const std::vector<std::unique_ptr<ChannelRange>> &ranges)
         : ofEntry(ranges.size())
     {
-        QHash<QString, quint32> byId;
+        for (const KnownCategories::Entry &entry : known.entries)
+            all.push_back(Category{entry.id, entry.name, true});
+        QHash<QString, quint32> unknownById;
         for (size_t r = 0; r < ranges.size(); ++r) {
             for (const CategoryEntry &entry : ranges[r]->categories.entries) {
-                const auto found = byId.constFind(entry.id);
-                if (found != byId.constEnd()) {
+                if (entry.known >= 0) {
+                    ofEntry[r].push_back(quint32(entry.known));
+                    continue;
+                }
+                const auto found = unknownById.constFind(entry.id);
+                if (found != unknownById.constEnd()) {
                     ofEntry[r].push_back(*found);
                     continue;
                 }
-                all.push_back(Category{entry.id, entry.name, entry.known});
-                byId.insert(entry.id, quint32(all.size() - 1));
+                all.push_back(Category{entry.id, entry.name, false});
+                unknownById.insert(entry.id, quint32(all.size() - 1));
                 ofEntry[r].push_back(quint32(all.size() - 1));
             }
         }
@@ -1142,7 +1149,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     };
     team.forEach(int(rangeCount + (walked ? 1 : 0)), readTask);
 
-    const LoadCategories categories(ranges);
+    const LoadCategories categories(knownCategories, ranges);
     const auto poolOf = [&ranges](quint32 r) { return ranges[r]->pool.data(); };
     const SortKeyLess<decltype(poolOf)> less{poolOf};
 
@@ -1173,12 +1180,6 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
             total += to - from;
         }
     }
-    for (const auto &range : ranges) {
-        // Both walks take the same items as channels.
-        if (range->keys.size() != size_t(range->channels.size()))
-            throw std::logic_error("channel sort keys do not match the channels");
-    }
-
     XtreamLiveChannels out;
     // Room for exactly the channels: a resize alone leaves room to grow.
     out.channels.reserve(qsizetype(total));
@@ -1216,21 +1217,8 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
                 heap.pop_back();
                 continue;
             }
-            // The top's next key sinks to its place.
-            size_t i = 0;
-            const size_t n = heap.size();
-            for (;;) {
-                size_t least = i;
-                const size_t left = 2 * i + 1;
-                if (left < n && later(heap[least], heap[left]))
-                    least = left;
-                if (left + 1 < n && later(heap[least], heap[left + 1]))
-                    least = left + 1;
-                if (least == i)
-                    break;
-                std::swap(heap[i], heap[least]);
-                i = least;
-            }
+            std::pop_heap(heap.begin(), heap.end(), later);
+            std::push_heap(heap.begin(), heap.end(), later);
         }
     };
     team.forEach(int(partCount), mergePart);
@@ -1249,9 +1237,11 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
             count += part.counts[c];
             first = std::min(first, part.firstAt[c]);
         }
+        if (count == 0)
+            continue;
         const LoadCategories::Category &category = categories.all[c];
         out.counts.insert(category.id, int(count));
-        if (!category.known && first != kNoPlace)
+        if (!category.known)
             unknown.emplace_back(first, c);
     }
     std::sort(unknown.begin(), unknown.end());

@@ -24,3 +24,15 @@ inline void prefetchForReading(const void *address)
     (void)address;
 #endif
 }
+
+// The same for a line about to be written.
+inline void prefetchForWriting(void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+    _mm_prefetch(static_cast<const char *>(address), _MM_HINT_T0);
+#else
+    (void)address;
+#endif
+}

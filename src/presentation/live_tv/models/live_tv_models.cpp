@@ -208,6 +208,29 @@ quint16 LiveLoadParts::intern(const QString &text)
     return quint16(texts.size() - 1);
 }
 
+namespace {
+
+// A hash of a text of at least eight bytes, eight bytes at a time.
+quint64 folderHash(std::string_view text)
+{
+    constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ULL;
+    quint64 h = text.size();
+    const auto mix = [&h](const char *p) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        h = (h ^ word) * kMultiplier;
+        h ^= h >> 29;
+    };
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8)
+        mix(text.data() + i);
+    if (i < text.size())
+        mix(text.data() + text.size() - 8);
+    return h;
+}
+
+} // namespace
+
 quint8 LiveLoadParts::folderOf(std::string_view asciiFolder)
 {
     // The two folders found last come first: a list's entries alternate between the folder of
@@ -220,15 +243,19 @@ quint8 LiveLoadParts::folderOf(std::string_view asciiFolder)
             return quint8(i + 1);
         }
     }
-    size_t found = 0;
-    while (found < folders.size() && folders[found] != asciiFolder)
-        ++found;
-    if (found == folders.size()) {
+    constexpr size_t kSlotMask = std::tuple_size_v<decltype(m_folderSlots)> - 1;
+    static_assert((kSlotMask & (kSlotMask + 1)) == 0);
+    size_t slot = size_t(folderHash(asciiFolder) >> 32) & kSlotMask;
+    while (m_folderSlots[slot] != 0 && folders[m_folderSlots[slot] - 1u] != asciiFolder)
+        slot = (slot + 1) & kSlotMask;
+    if (m_folderSlots[slot] == 0) {
         // A load with many folders keeps only the first ones.
         if (folders.size() >= kMaxFolders)
             return 0;
         folders.emplace_back(asciiFolder);
+        m_folderSlots[slot] = quint8(folders.size());
     }
+    const size_t found = m_folderSlots[slot] - 1u;
     m_recentFolders[1] = m_recentFolders[0];
     m_recentFolders[0] = found;
     return quint8(found + 1);

@@ -298,6 +298,9 @@ private:
     [[nodiscard]] quint8 folderOf(std::string_view asciiFolder);
     // Indices into `folders` of the two found last, the last first.
     std::array<size_t, 2> m_recentFolders{0, 0};
+    // The folders by a hash of their text, open addressed: each slot the number of a folder, or
+    // 0. Twice as many slots as folders, so that a text no folder has is told apart at once.
+    std::array<quint8, 2 * kMaxFolders> m_folderSlots{};
 };
 
 // The texts of a channel set at once.

@@ -1122,6 +1122,8 @@ struct SortKey {
     int category = 0;
     quint32 offset = 0;
     quint32 size = 0;
+    // The channel's place in the catalogue, once sorted.
+    quint32 place = 0;
 };
 
 // Compares two texts code unit by code unit.
@@ -1379,15 +1381,9 @@ public:
         return std::shared_ptr<const LiveLoadParts>(handle, m_load.get());
     }
 
-    // Asks for record `index` to be read into the cache ahead of build(); then, once it is
-    // there, the start of its entry's lines.
-    void prefetchRecord(size_t index) const { prefetchForReading(&m_records[index]); }
-    void prefetchEntry(size_t index) const
-    {
-        const EntryRecord &r = m_records[index];
-        prefetchForReading(m_data + r.name.offset);
-        prefetchForReading(m_data + r.url.offset);
-    }
+    // Where the channel of record `index` goes in the catalogue; each record's is set by one
+    // thread, while other threads may read the names of the keys.
+    void setPlace(size_t index, std::size_t place) { m_keys[index].place = quint32(place); }
 
     // The channel of record `index`, sharing `load` (from loadHandle()) and the texts of its
     // category, its texts cut from `arena` (the calling thread's); safe to call from several
@@ -1893,7 +1889,6 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     };
     std::vector<SortTask> tasks;
     std::vector<std::vector<std::size_t>> runsToMerge; // bounds of the runs of each large bucket
-    std::vector<int> rankToMerge;                      // the rank of each large bucket
     for (int r = 0; r < ranks; ++r) {
         const std::size_t b = bucketStart[size_t(r)];
         const std::size_t e = bucketStart[size_t(r) + 1];
@@ -1905,7 +1900,6 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             for (std::size_t k = 0; k < runs; ++k)
                 tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1], runsToMerge.size()});
             runsToMerge.push_back(std::move(bounds));
-            rankToMerge.push_back(r);
         } else if (!tasks.empty() && tasks.back().endRank == r
                    && e - bucketStart[size_t(tasks.back().firstRank)] < kSortTaskItems) {
             tasks.back().endRank = r + 1;
@@ -1921,8 +1915,11 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     std::vector<std::atomic<int>> runsLeft(runsToMerge.size());
     for (std::size_t k = 0; k < runsToMerge.size(); ++k)
         runsLeft[k].store(int(runsToMerge[k].size()) - 1, std::memory_order_relaxed);
-    // The buckets sorted so far, by rank: the channels of a bucket are built once it is.
-    std::vector<std::atomic<bool>> sorted(rankCount);
+    // Each sorted item tells its record where its channel goes.
+    const auto placeSorted = [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            parts[items[i].part]->setPlace(items[i].index, i);
+    };
     const auto mergeRuns = [&](int bucket) {
         std::vector<std::size_t> bounds = runsToMerge[size_t(bucket)];
         while (bounds.size() > 2) {
@@ -1936,7 +1933,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 merged.push_back(bounds.back());
             bounds = std::move(merged);
         }
-        sorted[size_t(rankToMerge[size_t(bucket)])].store(true, std::memory_order_release);
+        placeSorted(bounds.front(), bounds.back());
     };
     const auto sortTask = [&](int t) {
         const SortTask &task = tasks[size_t(t)];
@@ -1946,11 +1943,13 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 mergeRuns(int(task.bucket));
             return;
         }
+        const std::size_t b = bucketStart[size_t(task.firstRank)];
+        const std::size_t e = bucketStart[size_t(task.endRank)];
         for (int r = task.firstRank; r < task.endRank; ++r) {
             std::sort(items.get() + qsizetype(bucketStart[size_t(r)]),
                       items.get() + qsizetype(bucketStart[size_t(r) + 1]), less);
-            sorted[size_t(r)].store(true, std::memory_order_release);
         }
+        placeSorted(b, e);
     };
     if (parallel) {
         team.forEach(int(parts.size()), fillBuckets);
@@ -2001,15 +2000,16 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             }
         }
     };
+    // The channels are built in text order, each written to its place: the records and their
+    // lines are read one after the other, rather than from all over the text in sorted order.
+    std::vector<std::size_t> partStart{0}; // records before each piece
+    for (const auto &part : parts)
+        partStart.push_back(partStart.back() + part->keys().size());
     const int buildTasks = parallel ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
-    // The items of build range `t`.
-    const auto rangeOf = [total, buildTasks](int t) {
-        return std::pair(total * std::size_t(t) / std::size_t(buildTasks),
-                         total * std::size_t(t + 1) / std::size_t(buildTasks));
-    };
     LiveTextArenaShelf arenas;
     const auto build = [&](int t) {
-        const auto [b, e] = rangeOf(t);
+        const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
+        const std::size_t e = total * std::size_t(t + 1) / std::size_t(buildTasks);
         std::vector<std::shared_ptr<const LiveLoadParts>> loads;
         loads.reserve(parts.size());
         for (const auto &part : parts)
@@ -2020,101 +2020,65 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         std::string id;
         std::string name;
         const LiveTextArenaShelf::Lease arena(arenas);
-        // The records and entries come in sorted order, from all over the text.
-        constexpr std::size_t kRecordsAhead = 16;
-        constexpr std::size_t kEntriesAhead = 8;
+        // The places are all over the catalogue.
+        constexpr std::size_t kPlacesAhead = 8;
         LiveChannel *out = catalog.channels.data();
-        for (std::size_t i = b; i < e; ++i) {
-            if (i + kRecordsAhead < e)
-                parts[items[i + kRecordsAhead].part]->prefetchRecord(items[i + kRecordsAhead].index);
-            if (i + kEntriesAhead < e)
-                parts[items[i + kEntriesAhead].part]->prefetchEntry(items[i + kEntriesAhead].index);
-            const SortItem &item = items[i];
-            auto &texts = categoryTexts[size_t(groupOf[item.part][item.category])];
-            if (!texts) {
-                const CategoryInfo &info = parts[item.part]->categories()[item.category];
-                texts.emplace(CompactText(info.id), CompactText(info.name));
+        auto p = std::size_t(std::upper_bound(partStart.begin(), partStart.end(), b) - partStart.begin()) - 1;
+        for (std::size_t at = b; at < e; ++p) {
+            const PieceParser &part = *parts[p];
+            const std::vector<SortKey> &keys = part.keys();
+            const std::size_t from = at - partStart[p];
+            const std::size_t to = std::min(e, partStart[p + 1]) - partStart[p];
+            for (std::size_t i = from; i < to; ++i) {
+                if (i + kPlacesAhead < to) {
+                    LiveChannel *ahead = out + keys[i + kPlacesAhead].place;
+                    prefetchForWriting(ahead);
+                    prefetchForWriting(reinterpret_cast<char *>(ahead + 1) - 1);
+                }
+                const SortKey &key = keys[i];
+                auto &texts = categoryTexts[size_t(groupOf[p][size_t(key.category)])];
+                if (!texts) {
+                    const CategoryInfo &info = part.categories()[size_t(key.category)];
+                    texts.emplace(CompactText(info.id), CompactText(info.name));
+                }
+                out[key.place] = part.build(i, loads[p], texts->first, texts->second, id, name, *arena);
             }
-            out[i] =
-                parts[item.part]->build(item.index, loads[item.part], texts->first, texts->second, id, name, *arena);
+            at = partStart[p] + to;
         }
     };
     if (parallel) {
-        // One loop: the room, the sort tasks, then the build ranges, each of which waits until
-        // its buckets are sorted, so that no thread waits for the slowest sort before it builds.
-        // Every sort task is taken before any range, and none waits for anything, so each wait
-        // ends. Ranges whose buckets are sorted early come first: those of buckets sorted in
-        // whole by earlier tasks, then those of merged buckets; between the two, the categories
-        // are counted once every bucket is sorted.
-        std::vector<int> taskOfRank(rankCount, std::numeric_limits<int>::max());
-        for (std::size_t t = 0; t < tasks.size(); ++t) {
-            for (int r = tasks[t].firstRank; r < tasks[t].endRank; ++r)
-                taskOfRank[size_t(r)] = int(t);
-        }
-        const auto ranksOf = [&bucketStart, &rangeOf](int range) {
-            const auto [b, e] = rangeOf(range);
-            const auto rankAt = [&bucketStart](std::size_t i) {
-                return std::size_t(std::upper_bound(bucketStart.begin(), bucketStart.end(), i) - bucketStart.begin())
-                       - 1;
-            };
-            return std::pair(rankAt(b), rankAt(e - 1));
-        };
-        std::vector<std::pair<int, int>> readyOrder; // (last sort task it waits for, range)
-        for (int range = 0; range < buildTasks; ++range) {
-            const auto [first, last] = ranksOf(range);
-            int latest = 0;
-            for (std::size_t r = first; r <= last; ++r)
-                latest = std::max(latest, taskOfRank[r]);
-            readyOrder.emplace_back(latest, range);
-        }
-        std::stable_sort(readyOrder.begin(), readyOrder.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        const auto countAt =
-            std::size_t(std::partition_point(readyOrder.begin(), readyOrder.end(),
-                                             [](const auto &o) { return o.first != std::numeric_limits<int>::max(); })
-                        - readyOrder.begin());
+        // One loop: the room, the sort tasks, the count of the categories, then the build
+        // ranges, which wait until every channel's place is known. Every sort task is taken
+        // before the rest, and none waits for anything, so each wait ends.
+        std::atomic<int> sortsLeft{int(tasks.size())};
         std::atomic<bool> roomMade{false};
         std::atomic<bool> failed{false};
         // False when a task before failed: its exception is the one rethrown.
-        const auto await = [&failed](const std::atomic<bool> &done) {
-            while (!done.load(std::memory_order_acquire)) {
+        const auto await = [&failed](const auto &done) {
+            while (!done()) {
                 if (failed.load(std::memory_order_relaxed))
                     return false;
                 std::this_thread::yield();
             }
             return true;
         };
-        const auto awaitRanks = [&](std::size_t first, std::size_t last, bool room) {
-            for (std::size_t r = first; r <= last; ++r) {
-                if (!await(sorted[r]))
-                    return false;
-            }
-            return !room || await(roomMade);
-        };
+        const auto allSorted = [&sortsLeft] { return sortsLeft.load(std::memory_order_acquire) == 0; };
+        const auto roomReady = [&roomMade] { return roomMade.load(std::memory_order_acquire); };
         const int sortTasks = int(tasks.size());
-        team.forEach(1 + sortTasks + buildTasks + 1, [&](int t) {
+        team.forEach(1 + sortTasks + 1 + buildTasks, [&](int t) {
             try {
                 if (t == 0) {
                     makeRoom();
                     roomMade.store(true, std::memory_order_release);
-                    return;
-                }
-                if (t <= sortTasks) {
+                } else if (t <= sortTasks) {
                     sortTask(t - 1);
-                    return;
-                }
-                std::size_t k = std::size_t(t - 1 - sortTasks);
-                if (k == countAt) {
-                    if (awaitRanks(0, rankCount - 1, false))
+                    sortsLeft.fetch_sub(1, std::memory_order_acq_rel);
+                } else if (t == sortTasks + 1) {
+                    if (await(allSorted))
                         countCategories();
-                    return;
+                } else if (await(allSorted) && await(roomReady)) {
+                    build(t - sortTasks - 2);
                 }
-                if (k > countAt)
-                    --k;
-                const int range = readyOrder[k].second;
-                const auto [first, last] = ranksOf(range);
-                if (awaitRanks(first, last, true))
-                    build(range);
             } catch (...) {
                 failed.store(true, std::memory_order_relaxed);
                 throw;

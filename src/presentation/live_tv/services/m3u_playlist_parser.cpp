@@ -1226,10 +1226,15 @@ void appendSlugBytes(std::string &out, Bytes text, std::string_view fallback)
     for (size_t i = 0; i < text.size();) {
         const uchar lead = uchar(text[i]);
         if (lead < 0x80) {
-            if (const char c = kSlugChars[lead])
-                keep(c);
-            else
-                pendingDash = true;
+            // Without branches: the output never passes the input read so far, so both stores
+            // stay inside the room made for it.
+            const char c = kSlugChars[lead];
+            const bool kept = c != 0;
+            *p = '-';
+            p += int(kept && pendingDash && p != begin);
+            *p = c;
+            p += int(kept);
+            pendingDash = !kept;
             ++i;
             continue;
         }
@@ -1385,12 +1390,12 @@ public:
     // thread, while other threads may read the names of the keys.
     void setPlace(size_t index, std::size_t place) { m_keys[index].place = quint32(place); }
 
-    // The channel of record `index`, sharing `load` (from loadHandle()) and the texts of its
-    // category, its texts cut from `arena` (the calling thread's); safe to call from several
-    // threads at once once settled.
-    [[nodiscard]] LiveChannel build(size_t index, const std::shared_ptr<const LiveLoadParts> &load,
-                                    const CompactText &categoryId, const CompactText &categoryName, std::string &id,
-                                    std::string &madeUpName, LiveTextArena &arena) const
+    // Makes `channel` (a new one) that of record `index`, sharing `load` (from loadHandle())
+    // and the texts of its category, its texts cut from `arena` (the calling thread's); safe to
+    // call from several threads at once once settled.
+    void build(size_t index, const std::shared_ptr<const LiveLoadParts> &load, const CompactText &categoryId,
+               const CompactText &categoryName, std::string &id, std::string &madeUpName, LiveTextArena &arena,
+               LiveChannel &channel) const
     {
         const EntryRecord &r = m_records[index];
         const qint64 n = m_urlLinesBefore + r.number;
@@ -1409,7 +1414,6 @@ public:
         id += ':';
         appendSlugBytes(id, name, "channel");
 
-        LiveChannel channel;
         if (!tvgId.empty()) {
             const uchar first = uchar(tvgId.front());
             if (isAsciiDigit(first) || first == '+' || first == '-')
@@ -1441,7 +1445,6 @@ public:
             channel.setHeaders(m_headers[size_t(r.headers)]);
         // An own guide name is in the texts already: the setter finds it there and keeps it.
         channel.setM3uEntry(n, r.hasTvgId, tvgName, rawName, true);
-        return channel;
     }
 
 private:
@@ -2041,7 +2044,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                     const CategoryInfo &info = part.categories()[size_t(key.category)];
                     texts.emplace(CompactText(info.id), CompactText(info.name));
                 }
-                out[key.place] = part.build(i, loads[p], texts->first, texts->second, id, name, *arena);
+                part.build(i, loads[p], texts->first, texts->second, id, name, *arena, out[key.place]);
             }
             at = partStart[p] + to;
         }

@@ -174,6 +174,13 @@ private Q_SLOTS:
             << "kids"
             << "Kids"
             << "5" << qint64(5) << "" << QString() << QString() << "" << url;
+        QTest::newRow("keys that differ by '_' or a letter are other keys")
+            << "#EXTINF:-1 tvg_id=\"5\" group_title=\"Kids\" TVG-LOGO=\"http://img/y.png\" tvg-nam=\"N\" "
+               "tvg-names=\"M\",K\nhttp://s.example/live/1.m3u8"
+            << "K"
+            << "K"
+            << "uncategorized"
+            << "Uncategorized" << QString() << qint64(-1) << "http://img/y.png" << QString() << QString() << "" << url;
         QTest::newRow("blank group is uncategorized")
             << "#EXTINF:-1 group-title=\"   \",B\nhttp://s.example/live/1.m3u8"
             << "B"
@@ -1008,6 +1015,14 @@ private Q_SLOTS:
             "http://h:80/x",
             "http://h:0080/x",
             "http://h:/x",
+            "http://h:8080:90/x",
+            "http://h:12a/x",
+            "http://h:8080?x=1",
+            "http://h:8080#f",
+            "http://h:8080",
+            "http://h.:99/x",
+            "http+x-y.z://h/x",
+            "http://h_x/y",
             "http://Host/x",
             "http://h/%41",
             "http://h/a b",

@@ -303,7 +303,7 @@ LiveTextInput LiveLoadParts::foldedUtf8(std::string_view text, bool wellFormed)
     const auto input = [wellFormed](std::string_view bytes, quint8 folder = 0) {
         return wellFormed ? LiveTextInput::fromWellFormedUtf8(bytes, folder) : LiveTextInput::fromUtf8(bytes, folder);
     };
-    const size_t slash = text.rfind('/');
+    const size_t slash = lastIndexOfByte(text, '/');
     if (slash == std::string_view::npos || slash + 1 < kMinFolder)
         return input(text);
     if (!isAsciiBytes(text.substr(0, slash + 1)))

@@ -596,17 +596,39 @@ struct EntryAttrs {
     [[nodiscard]] const std::optional<Bytes> &operator[](EntryAttr a) const { return values[a]; }
 };
 
-// The kept attribute a key names (keys compare ignoring ASCII case), or -1.
+// Up to eight bytes from `p` as one word, in memory order.
+inline quint64 wordOf(const char *p, size_t count)
+{
+    quint64 word = 0;
+    std::memcpy(&word, p, count);
+    return word;
+}
+
+// The same of key bytes, lower-cased: setting bit 5 lower-cases a letter and keeps a digit or
+// '-' as it is ('_' becomes DEL, which no name holds).
+inline quint64 foldedKeyWord(Bytes text, size_t at, size_t count)
+{
+    quint64 bit5 = 0;
+    std::memset(&bit5, 0x20, count);
+    return wordOf(text.data() + at, count) | bit5;
+}
+
+inline quint64 keyWord(std::string_view lower) { return wordOf(lower.data(), lower.size()); }
+
+// The kept attribute a key (a run of key bytes) names, ignoring ASCII case, or -1.
 int entryAttrOf(Bytes key)
 {
     switch (key.size()) {
-    case 4: return equalsLowerKey(key, QLatin1StringView("name")) ? attrName : -1;
-    case 6: return equalsLowerKey(key, QLatin1StringView("tvg-id")) ? attrTvgId : -1;
-    case 8:
-        if (equalsLowerKey(key, QLatin1StringView("tvg-name")))
-            return attrTvgName;
-        return equalsLowerKey(key, QLatin1StringView("tvg-logo")) ? attrTvgLogo : -1;
-    case 11: return equalsLowerKey(key, QLatin1StringView("group-title")) ? attrGroupTitle : -1;
+    case 4: return foldedKeyWord(key, 0, 4) == keyWord("name") ? attrName : -1;
+    case 6: return foldedKeyWord(key, 0, 6) == keyWord("tvg-id") ? attrTvgId : -1;
+    case 8: {
+        const quint64 word = foldedKeyWord(key, 0, 8);
+        return word == keyWord("tvg-name") ? attrTvgName : word == keyWord("tvg-logo") ? attrTvgLogo : -1;
+    }
+    case 11:
+        return foldedKeyWord(key, 0, 8) == keyWord("group-ti") && foldedKeyWord(key, 8, 3) == keyWord("tle")
+                   ? attrGroupTitle
+                   : -1;
     default: return -1;
     }
 }
@@ -903,6 +925,23 @@ constexpr auto kUriPathChars = [] {
     return table;
 }();
 
+// The characters of a canonical scheme after its first letter, and of a canonical host name.
+constexpr auto asciiTable(std::string_view extra)
+{
+    std::array<bool, 128> table{};
+    for (uchar c = 'a'; c <= 'z'; ++c)
+        table[c] = true;
+    for (uchar c = '0'; c <= '9'; ++c)
+        table[c] = true;
+    for (const char c : extra)
+        table[size_t(uchar(c))] = true;
+    return table;
+}
+constexpr auto kSchemeChars = asciiTable("+-.");
+constexpr auto kHostChars = asciiTable("-.");
+
+inline bool inTable(const std::array<bool, 128> &table, char16_t c) { return c < 0x80 && table[c]; }
+
 inline char16_t unitAt(QStringView s, qsizetype i) { return s[i].unicode(); }
 inline char16_t unitAt(std::string_view s, qsizetype i) { return uchar(s[size_t(i)]); }
 
@@ -913,35 +952,25 @@ bool isAlreadyCanonicalText(S s)
     if (n == 0 || !isAsciiLower(unitAt(s, 0)))
         return false;
     qsizetype i = 1;
-    while (i < n) {
-        const char16_t c = unitAt(s, i);
-        if (!(isAsciiLower(c) || isAsciiDigit(c) || c == u'+' || c == u'-' || c == u'.'))
-            break;
+    while (i < n && inTable(kSchemeChars, unitAt(s, i)))
         ++i;
-    }
     if (i + 2 >= n || unitAt(s, i) != u':' || unitAt(s, i + 1) != u'/' || unitAt(s, i + 2) != u'/')
         return false;
     const qsizetype schemeSize = i;
     i += 3;
     const qsizetype hostStart = i;
-    qsizetype colon = -1;
-    while (i < n) {
-        const char16_t c = unitAt(s, i);
-        if (c == u'/' || c == u'?' || c == u'#')
-            break;
-        if (c == u':') {
-            if (colon >= 0)
-                return false;
-            colon = i;
-        } else if (colon >= 0) {
-            if (!isAsciiDigit(c))
-                return false;
-        } else if (!(isAsciiLower(c) || isAsciiDigit(c) || c == u'-' || c == u'.')) {
-            return false;
-        }
+    while (i < n && inTable(kHostChars, unitAt(s, i)))
         ++i;
+    const qsizetype hostEnd = i;
+    // A port of digits, then the end of the authority.
+    qsizetype colon = -1;
+    if (i < n && unitAt(s, i) == u':') {
+        colon = i++;
+        while (i < n && isAsciiDigit(unitAt(s, i)))
+            ++i;
     }
-    const qsizetype hostEnd = colon >= 0 ? colon : i;
+    if (i < n && unitAt(s, i) != u'/' && unitAt(s, i) != u'?' && unitAt(s, i) != u'#')
+        return false;
     if (hostEnd == hostStart || !(isAsciiLower(unitAt(s, hostStart)) || isAsciiDigit(unitAt(s, hostStart))))
         return false;
     if (colon >= 0) {

@@ -520,6 +520,9 @@ inline size_t codePointStartBefore(Bytes s, size_t end, size_t floor)
 
 inline Bytes trimBytes(Bytes s)
 {
+    // Most texts start and end with a visible ASCII character.
+    if (s.empty() || (uchar(s.front()) - 0x21u < 0x5Fu && uchar(s.back()) - 0x21u < 0x5Fu))
+        return s;
     size_t b = 0;
     size_t e = s.size();
     while (b < e) {
@@ -747,8 +750,11 @@ void scanM3uKeyValues(Bytes text, MatchValue matchValue)
             ++i;
             continue;
         }
-        size_t j = i;
-        while (j < n && isM3uKeyChar(uchar(text[j])))
+        size_t j = i + 1;
+        const auto isKey = [&text](size_t at) { return isM3uKeyChar(uchar(text[at])); };
+        while (j + 4 <= n && (isKey(j) & isKey(j + 1) & isKey(j + 2) & isKey(j + 3)))
+            j += 4;
+        while (j < n && isKey(j))
             ++j;
         size_t k = skipEcmaSpaces(text, j);
         if (k < n && text[k] == '=') {

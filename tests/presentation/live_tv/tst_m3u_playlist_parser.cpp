@@ -559,6 +559,42 @@ private Q_SLOTS:
                                               << "Cartoon"
                                               << "Kids Zone"
                                               << "http://i/b.png";
+        // Lines with the four attributes of most lists, read in one pass where their shape allows.
+        QTest::newRow("the usual line")
+            << "#EXTINF:-1 tvg-id=\"a.b\" tvg-name=\"N\" tvg-logo=\"http://i/c.png\" group-title=\"Kids\",Title"
+            << "Title"
+            << "Kids"
+            << "http://i/c.png";
+        QTest::newRow("usual line, escaped quote in a value")
+            << "#EXTINF:-1 tvg-id=\"1\" tvg-name=\"N\" tvg-logo=\"http://i/\\\"x.png\" group-title=\"G\",T"
+            << "T"
+            << "G"
+            << "http://i/\\\"x.png";
+        QTest::newRow("usual line, a quote inside a value")
+            << "#EXTINF:-1 tvg-id=\"1\" tvg-name=\"N\" tvg-logo=\"http://i/a\"b.png\" group-title=\"G\",T"
+            << "T"
+            << "G"
+            << "http://i/a\"b.png";
+        QTest::newRow("usual line without a comma")
+            << "#EXTINF:-1 tvg-id=\"1\" tvg-name=\"Solo\" tvg-logo=\"http://i/s.png\" group-title=\"G\""
+            << "Solo"
+            << "G"
+            << "http://i/s.png";
+        QTest::newRow("usual line, a repeated key") << "#EXTINF:-1 group-title=\"A\" tvg-id=\"1\" tvg-name=\"N\" "
+                                                       "tvg-logo=\"http://i/l.png\" group-title=\"B\",T"
+                                                    << "T"
+                                                    << "B"
+                                                    << "http://i/l.png";
+        QTest::newRow("usual line, a comma in a value")
+            << "#EXTINF:-1 tvg-id=\"1\" tvg-name=\"N\" tvg-logo=\" http://i/l.png \" group-title=\"News, Daily\",T, 2"
+            << "T, 2"
+            << "News, Daily"
+            << "http://i/l.png";
+        QTest::newRow("usual line, a tab between pairs")
+            << "#EXTINF:-1 tvg-id=\"1\"\ttvg-name=\"N\" tvg-logo=\"http://i/l.png\" group-title=\"G\",T"
+            << "T"
+            << "G"
+            << "http://i/l.png";
         QTest::newRow("apostrophe in a bare value") << "#EXTINF:-1 group-title=O'Brien,Talk"
                                                     << "Talk"
                                                     << "O'Brien"

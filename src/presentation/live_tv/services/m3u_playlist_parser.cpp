@@ -769,6 +769,16 @@ void scanM3uKeyValues(Bytes text, MatchValue matchValue)
     }
 }
 
+// The unquoted pass only fills attributes still missing: when none that is read is, it cannot
+// change what the entry sees.
+bool lacksAttributes(const EntryAttrs &attributes, bool needName)
+{
+    bool missing = needName && !attributes[attrName] && !attributes[attrTvgName];
+    for (int a = 0; a < attrName; ++a)
+        missing = missing || !attributes.values[a];
+    return missing;
+}
+
 // `needName`: the title is empty, so "name" is read when "tvg-name" is missing. `closer` is
 // that of the text, or of a text that `text` is the beginning of up to a comma.
 void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName, QuoteCloser &closer)
@@ -786,12 +796,7 @@ void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName, QuoteCloser 
             out.values[attr] = trimBytes(text.substr(k + 1, close - k - 1));
         return close + 1;
     });
-    // The unquoted pass only fills attributes still missing: when none that is read is, it
-    // cannot change what the entry sees.
-    bool missing = needName && !out.values[attrName] && !out.values[attrTvgName];
-    for (int a = 0; a < attrName; ++a)
-        missing = missing || !out.values[a];
-    if (!missing)
+    if (!lacksAttributes(out, needName))
         return;
     scanM3uKeyValues(text, [&](size_t keyStart, size_t keyEnd, size_t k) -> size_t {
         size_t v = k;
@@ -862,6 +867,44 @@ size_t findUnquotedComma(Bytes text, QuoteCloser &closer)
         const size_t close = closer.find(text[at], at + 1);
         if (close == kNoPosition)
             return text.find(',', at + 1);
+        i = close + 1;
+    }
+}
+
+// Reads the usual shape of an entry's text after "#EXTINF:" in one pass: a duration (key bytes
+// and dots), then key="value" pairs, each after one space, then the comma and the title, or
+// the end. Only double quotes, no blanks around "=", and each value's first quote after its
+// opening one closes it, followed by a space, the comma or the end (and not escaped). On such a
+// text both passes above read these values and find this comma; false for any other text,
+// which they read instead. `comma` is npos when there is none.
+bool readUsualAttributes(Bytes body, EntryAttrs &out, size_t &comma)
+{
+    const size_t n = body.size();
+    size_t i = 0;
+    while (i < n && (isM3uKeyChar(uchar(body[i])) || body[i] == '.'))
+        ++i;
+    for (;;) {
+        if (i == n || body[i] == ',') {
+            comma = i == n ? Bytes::npos : i;
+            return true;
+        }
+        if (body[i] != ' ')
+            return false;
+        const size_t keyStart = ++i;
+        while (i < n && isM3uKeyChar(uchar(body[i])))
+            ++i;
+        if (i == keyStart || i + 2 >= n || body[i] != '=' || body[i + 1] != '"')
+            return false;
+        const size_t open = i + 1;
+        const void *quote = std::memchr(body.data() + open + 1, '"', n - open - 1);
+        if (!quote)
+            return false;
+        const size_t close = size_t(static_cast<const char *>(quote) - body.data());
+        if (body[close - 1] == '\\' || (close + 1 < n && body[close + 1] != ' ' && body[close + 1] != ','))
+            return false;
+        const int attr = entryAttrOf(body.substr(keyStart, i - keyStart));
+        if (attr >= 0)
+            out.values[attr] = trimBytes(body.substr(open + 1, close - open - 1));
         i = close + 1;
     }
 }
@@ -1566,14 +1609,23 @@ private:
     void openEntry(Bytes line)
     {
         const Bytes body = startsWithBytes(line, "#EXTINF:") ? line.substr(8) : line;
-        QuoteCloser closer(body);
-        const size_t comma = findUnquotedComma(body, closer);
-        const Bytes attrText = comma != Bytes::npos ? body.substr(0, comma) : body;
+        EntryAttrs attributes;
+        size_t comma = Bytes::npos;
+        bool usual = readUsualAttributes(body, attributes, comma);
         Bytes title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
+        if (usual && lacksAttributes(attributes, title.empty())) {
+            usual = false;
+            attributes = EntryAttrs();
+        }
+        if (!usual) {
+            QuoteCloser closer(body);
+            comma = findUnquotedComma(body, closer);
+            const Bytes attrText = comma != Bytes::npos ? body.substr(0, comma) : body;
+            title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
+            parseM3uAttributes(attrText, attributes, title.empty(), closer);
+        }
 
         PendingEntry entry;
-        EntryAttrs attributes;
-        parseM3uAttributes(attrText, attributes, title.empty(), closer);
         entry.tvgId = attributes[attrTvgId];
         entry.tvgName = attributes[attrTvgName];
         entry.tvgLogo = attributes[attrTvgLogo];

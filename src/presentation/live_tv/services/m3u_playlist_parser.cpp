@@ -891,7 +891,10 @@ bool readUsualAttributes(Bytes body, EntryAttrs &out, size_t &comma)
         if (body[i] != ' ')
             return false;
         const size_t keyStart = ++i;
-        while (i < n && isM3uKeyChar(uchar(body[i])))
+        const auto isKey = [&body](size_t at) { return isM3uKeyChar(uchar(body[at])); };
+        while (i + 4 <= n && (isKey(i) & isKey(i + 1) & isKey(i + 2) & isKey(i + 3)))
+            i += 4;
+        while (i < n && isKey(i))
             ++i;
         if (i == keyStart || i + 2 >= n || body[i] != '=' || body[i + 1] != '"')
             return false;
@@ -1042,7 +1045,13 @@ bool isAlreadyCanonicalText(S s)
     }
     if constexpr (std::is_same_v<S, std::string_view>) {
         // Bytes eight at a time while all of them are such characters.
-        const auto ok = [&s](qsizetype k) { return uchar(s[size_t(k)]) < 0x80 && kUriPathChars[uchar(s[size_t(k)])]; };
+        static constexpr auto kPathBytes = [] {
+            std::array<quint8, 256> table{};
+            for (size_t c = 0; c < kUriPathChars.size(); ++c)
+                table[c] = kUriPathChars[c] ? 1 : 0;
+            return table;
+        }();
+        const auto ok = [&s](qsizetype k) { return kPathBytes[uchar(s[size_t(k)])]; };
         while (i + 8 <= n
                && (ok(i) & ok(i + 1) & ok(i + 2) & ok(i + 3) & ok(i + 4) & ok(i + 5) & ok(i + 6) & ok(i + 7)))
             i += 8;

@@ -1,5 +1,7 @@
 #include "platform/text/stored_utf8.h"
 
+#include <simdjson.h>
+
 namespace {
 
 constexpr std::string_view kByteOrderMark("\xEF\xBB\xBF");
@@ -23,3 +25,5 @@ QString storedUtf8Text(std::string_view bytes)
     appendStoredUtf8(out, bytes);
     return out;
 }
+
+bool isValidUtf8Bytes(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }

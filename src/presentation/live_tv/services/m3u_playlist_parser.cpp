@@ -7,6 +7,7 @@
 #include "platform/async/work_team.h"
 #include "platform/system/memory_pages.h"
 #include "platform/text/ascii_bytes.h"
+#include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
 
 #include <QCoroFuture>
@@ -1413,7 +1414,7 @@ public:
             }
             const Bytes raw(data + pos, lineEnd - pos);
             if (!isAsciiBytes(raw)) {
-                if (checkUtf8 && !QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
+                if (checkUtf8 && !isValidUtf8Bytes(raw))
                     return false;
             }
             handleLine(trimBytes(raw));
@@ -2643,7 +2644,7 @@ bool textHasHeader(Bytes text)
         const qsizetype le = lineEndFrom(text.data(), i, size);
         const Bytes raw = text.substr(size_t(i), size_t(le - i));
         // Not UTF-8: the text is read again as what it is.
-        if (!isAsciiBytes(raw) && !QByteArrayView(raw.data(), qsizetype(raw.size())).isValidUtf8())
+        if (!isAsciiBytes(raw) && !isValidUtf8Bytes(raw))
             return false;
         const Bytes line = trimBytes(raw);
         if (!line.empty())

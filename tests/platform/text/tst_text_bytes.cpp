@@ -1,10 +1,11 @@
 #include "platform/text/ascii_bytes.h"
+#include "platform/text/stored_utf8.h"
 
 #include <QtTest>
 
 #include <string>
 
-class TestAsciiBytes : public QObject {
+class TestTextBytes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -66,7 +67,35 @@ private slots:
         QFETCH(bool, ascii);
         QCOMPARE(::isAsciiBytes(std::string_view(text.constData(), size_t(text.size()))), ascii);
     }
+
+    // The same answer as the toolkit's check, on forms each side of every rule.
+    void isValidUtf8Bytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("ASCII") << QByteArray("#EXTINF:-1,News") << true;
+        QTest::newRow("two, three and four bytes") << QByteArray("\xC3\xA9 \xE2\x93\x88 \xF0\x9F\x93\xBA") << true;
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBFx") << true;
+        QTest::newRow("last code point") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+        QTest::newRow("past the last code point") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false;
+        QTest::newRow("overlong three bytes") << QByteArray("\xE0\x80\xAF") << false;
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+        QTest::newRow("lone continuation") << QByteArray("ab\x80") << false;
+        QTest::newRow("cut short") << QByteArray("ab\xE2\x93") << false;
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << false;
+        QTest::newRow("long, bad at the end") << QByteArray(200, 'x').append("\xC3\xA9").append('\xFF') << false;
+        QTest::newRow("long, good") << QByteArray(200, 'x').append("\xE2\x93\x88").append(QByteArray(70, 'y')) << true;
+    }
+    void isValidUtf8Bytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(::isValidUtf8Bytes(std::string_view(bytes.constData(), size_t(bytes.size()))), valid);
+        QCOMPARE(QByteArrayView(bytes).isValidUtf8(), valid);
+    }
 };
 
-QTEST_APPLESS_MAIN(TestAsciiBytes)
-#include "tst_ascii_bytes.moc"
+QTEST_APPLESS_MAIN(TestTextBytes)
+#include "tst_text_bytes.moc"

@@ -2,9 +2,12 @@
 
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -275,6 +278,36 @@ private slots:
     // Blocks cut from an arena read as blocks of their own do, across many chunks and with
     // some too large to cut; they live on after the arena and after the blocks beside them,
     // whichever thread releases those.
+    // Folders of every length are told apart and found again, a load keeps only its first
+    // kMaxFolders, and a folder found again after others keeps its number.
+    void foldersAreFoundAgain()
+    {
+        LiveLoadParts load;
+        std::vector<std::string> folders;
+        for (size_t size = 1; size < 40; ++size)
+            folders.push_back(std::string(size - 1, char('a' + size % 26)) + '/');
+        std::vector<quint8> numbers;
+        for (const std::string &folder : folders) {
+            // Bytes of their own, so that a read outside them is seen.
+            const auto bytes = std::make_unique<char[]>(folder.size());
+            std::memcpy(bytes.get(), folder.data(), folder.size());
+            numbers.push_back(load.addFolder(std::string_view(bytes.get(), folder.size())));
+        }
+        for (size_t i = 0; i < folders.size(); ++i) {
+            if (i < LiveLoadParts::kMaxFolders) {
+                QCOMPARE(numbers[i], quint8(i + 1));
+                QCOMPARE(load.folders[i], folders[i]);
+            } else {
+                QCOMPARE(numbers[i], quint8(0));
+            }
+        }
+        QCOMPARE(load.folders.size(), LiveLoadParts::kMaxFolders);
+        for (size_t i = folders.size(); i-- > 0;)
+            QCOMPARE(load.addFolder(folders[i]), numbers[i]);
+        QCOMPARE(load.addFolder("h\xC3\xA9/"), quint8(0));
+        QCOMPARE(load.addFolder(""), quint8(0));
+    }
+
     void arenaBlocksOutliveTheirArena()
     {
         auto load = std::make_shared<LiveLoadParts>();

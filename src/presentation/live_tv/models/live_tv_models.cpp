@@ -210,7 +210,7 @@ quint16 LiveLoadParts::intern(const QString &text)
 
 namespace {
 
-// A hash of a text of at least eight bytes, eight bytes at a time.
+// A hash of a text, eight bytes at a time.
 quint64 folderHash(std::string_view text)
 {
     constexpr quint64 kMultiplier = 0x9E3779B97F4A7C15ULL;
@@ -224,8 +224,13 @@ quint64 folderHash(std::string_view text)
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8)
         mix(text.data() + i);
-    if (i < text.size())
+    if (i < text.size() && text.size() >= 8) {
         mix(text.data() + text.size() - 8);
+    } else if (i < text.size()) {
+        char tail[8] = {};
+        std::memcpy(tail, text.data(), text.size());
+        mix(tail);
+    }
     return h;
 }
 

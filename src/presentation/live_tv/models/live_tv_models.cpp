@@ -5,8 +5,6 @@
 #include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
-#include <simdjson.h>
-
 #include <array>
 #include <cstring>
 #include <new>
@@ -71,7 +69,7 @@ std::string_view storedUtf8(std::string_view bytes, bool afterFolder, QByteArray
     if (isAsciiBytes(bytes))
         return bytes;
     const bool leadingMark = !afterFolder && bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-    if (!leadingMark && simdjson::validate_utf8(bytes.data(), bytes.size()))
+    if (!leadingMark && isValidUtf8Bytes(bytes))
         return bytes;
     if (afterFolder) {
         // Decoded after an ASCII byte, as in the whole text; the byte is dropped again.

@@ -590,6 +590,18 @@ constexpr std::array<bool, 256> kM3uKeyBytes = [] {
 
 inline bool isM3uKeyChar(uchar c) { return kM3uKeyBytes[c]; }
 
+// The end of the run of key bytes from `from`, four at a time while it lasts.
+inline size_t keyRunEnd(Bytes text, size_t from)
+{
+    const auto isKey = [&text](size_t at) { return isM3uKeyChar(uchar(text[at])); };
+    size_t j = from;
+    while (j + 4 <= text.size() && (isKey(j) & isKey(j + 1) & isKey(j + 2) & isKey(j + 3)))
+        j += 4;
+    while (j < text.size() && isKey(j))
+        ++j;
+    return j;
+}
+
 // The attributes an entry reads. Every key takes part in both passes (a match of any key moves
 // the scan on), but only these are kept, so a line with thousands of attributes stays linear.
 enum EntryAttr { attrTvgId, attrTvgName, attrTvgLogo, attrGroupTitle, attrName, entryAttrCount };
@@ -666,9 +678,7 @@ bool closesValue(Bytes text, size_t q)
         return true;
     if (text[i] == ',' || ecmaSpaceAt(text, i) > 0)
         return true;
-    size_t j = i;
-    while (j < n && isM3uKeyChar(uchar(text[j])))
-        ++j;
+    size_t j = keyRunEnd(text, i);
     if (j == i)
         return false;
     j = skipEcmaSpaces(text, j);
@@ -751,12 +761,7 @@ void scanM3uKeyValues(Bytes text, MatchValue matchValue)
             ++i;
             continue;
         }
-        size_t j = i + 1;
-        const auto isKey = [&text](size_t at) { return isM3uKeyChar(uchar(text[at])); };
-        while (j + 4 <= n && (isKey(j) & isKey(j + 1) & isKey(j + 2) & isKey(j + 3)))
-            j += 4;
-        while (j < n && isKey(j))
-            ++j;
+        const size_t j = keyRunEnd(text, i + 1);
         size_t k = skipEcmaSpaces(text, j);
         if (k < n && text[k] == '=') {
             k = skipEcmaSpaces(text, k + 1);
@@ -892,11 +897,7 @@ bool readUsualAttributes(Bytes body, EntryAttrs &out, size_t &comma)
         if (body[i] != ' ')
             return false;
         const size_t keyStart = ++i;
-        const auto isKey = [&body](size_t at) { return isM3uKeyChar(uchar(body[at])); };
-        while (i + 4 <= n && (isKey(i) & isKey(i + 1) & isKey(i + 2) & isKey(i + 3)))
-            i += 4;
-        while (i < n && isKey(i))
-            ++i;
+        i = keyRunEnd(body, keyStart);
         if (i == keyStart || i + 2 >= n || body[i] != '=' || body[i + 1] != '"')
             return false;
         const size_t open = i + 1;
@@ -964,25 +965,14 @@ std::optional<HeaderOption> parseInlineHeaderDirective(Bytes t)
 // True when QUrl would write the text back exactly as it is: an ASCII absolute URL with a
 // lower-case scheme and host, no user info, no default or padded port, and only characters that
 // need no encoding. Most playlist entries are like this, and it saves a full parse per entry.
-// The characters a canonical path, query or fragment holds as they are ('#' apart).
-constexpr auto kUriPathChars = [] {
-    std::array<bool, 128> table{};
-    for (uchar c = 'a'; c <= 'z'; ++c)
-        table[c] = true;
-    for (uchar c = 'A'; c <= 'Z'; ++c)
-        table[c] = true;
-    for (uchar c = '0'; c <= '9'; ++c)
-        table[c] = true;
-    for (const char c : std::string_view("-._~!$&'()*+,;=:@/?"))
-        table[size_t(uchar(c))] = true;
-    return table;
-}();
-
-// The characters of a canonical scheme after its first letter, and of a canonical host name.
-constexpr auto asciiTable(std::string_view extra)
+// Which byte values are lower-case ASCII letters, digits, `extra` and, with `upper`, upper-case
+// letters (a full table: a byte needs no range check first).
+constexpr std::array<bool, 256> asciiTable(std::string_view extra, bool upper = false)
 {
-    std::array<bool, 128> table{};
+    std::array<bool, 256> table{};
     for (uchar c = 'a'; c <= 'z'; ++c)
+        table[c] = true;
+    for (uchar c = 'A'; upper && c <= 'Z'; ++c)
         table[c] = true;
     for (uchar c = '0'; c <= '9'; ++c)
         table[c] = true;
@@ -990,10 +980,13 @@ constexpr auto asciiTable(std::string_view extra)
         table[size_t(uchar(c))] = true;
     return table;
 }
+// The characters a canonical path, query or fragment holds as they are ('#' apart), of a
+// canonical scheme after its first letter, and of a canonical host name.
+constexpr auto kUriPathChars = asciiTable("-._~!$&'()*+,;=:@/?", true);
 constexpr auto kSchemeChars = asciiTable("+-.");
 constexpr auto kHostChars = asciiTable("-.");
 
-inline bool inTable(const std::array<bool, 128> &table, char16_t c) { return c < 0x80 && table[c]; }
+inline bool inTable(const std::array<bool, 256> &table, char16_t c) { return c < 0x100 && table[c]; }
 
 inline char16_t unitAt(QStringView s, qsizetype i) { return s[i].unicode(); }
 inline char16_t unitAt(std::string_view s, qsizetype i) { return uchar(s[size_t(i)]); }
@@ -1046,13 +1039,7 @@ bool isAlreadyCanonicalText(S s)
     }
     if constexpr (std::is_same_v<S, std::string_view>) {
         // Bytes eight at a time while all of them are such characters.
-        static constexpr auto kPathBytes = [] {
-            std::array<quint8, 256> table{};
-            for (size_t c = 0; c < kUriPathChars.size(); ++c)
-                table[c] = kUriPathChars[c] ? 1 : 0;
-            return table;
-        }();
-        const auto ok = [&s](qsizetype k) { return kPathBytes[uchar(s[size_t(k)])]; };
+        const auto ok = [&s](qsizetype k) { return kUriPathChars[uchar(s[size_t(k)])]; };
         while (i + 8 <= n
                && (ok(i) & ok(i + 1) & ok(i + 2) & ok(i + 3) & ok(i + 4) & ok(i + 5) & ok(i + 6) & ok(i + 7)))
             i += 8;
@@ -1060,7 +1047,7 @@ bool isAlreadyCanonicalText(S s)
     bool inFragment = false;
     for (; i < n; ++i) {
         const char16_t c = unitAt(s, i);
-        if (c < 0x80 && kUriPathChars[c])
+        if (inTable(kUriPathChars, c))
             continue;
         if (c != u'#' || inFragment)
             return false;
@@ -2120,8 +2107,6 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
         std::string id;
         std::string name;
         const LiveTextArenaShelf::Lease arena(arenas);
-        // The places are all over the catalogue.
-        constexpr std::size_t kPlacesAhead = 8;
         LiveChannel *out = catalog.channels.data();
         auto p = std::size_t(std::upper_bound(partStart.begin(), partStart.end(), b) - partStart.begin()) - 1;
         for (std::size_t at = b; at < e; ++p) {
@@ -2130,11 +2115,6 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
             const std::size_t from = at - partStart[p];
             const std::size_t to = std::min(e, partStart[p + 1]) - partStart[p];
             for (std::size_t i = from; i < to; ++i) {
-                if (i + kPlacesAhead < to) {
-                    LiveChannel *ahead = out + keys[i + kPlacesAhead].place;
-                    prefetchForWriting(ahead);
-                    prefetchForWriting(reinterpret_cast<char *>(ahead + 1) - 1);
-                }
                 const SortKey &key = keys[i];
                 auto &texts = categoryTexts[size_t(groupOf[p][size_t(key.category)])];
                 if (!texts) {

@@ -29,19 +29,22 @@ inline bool isAsciiBytes(std::string_view text)
     return true;
 }
 
+// Whether any of the eight bytes of `word` is `byte`; it does not tell which one.
+inline bool wordHasByte(quint64 word, char byte)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const quint64 x = word ^ (ones * uchar(byte));
+    return ((x - ones) & ~x & (ones << 7)) != 0;
+}
+
 // The index of the last `byte` in `text`, or npos; eight bytes at a time from the end.
 inline size_t lastIndexOfByte(std::string_view text, char byte)
 {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    const quint64 pattern = ones * uchar(byte);
     size_t i = text.size();
     for (; i >= 8; i -= 8) {
         quint64 word;
         std::memcpy(&word, text.data() + i - 8, 8);
-        const quint64 x = word ^ pattern;
-        // A byte equal to `byte` shows as a set high bit; a byte above one may show falsely, so
-        // the word is read byte by byte once it shows any.
-        if ((x - ones) & ~x & (ones << 7)) {
+        if (wordHasByte(word, byte)) {
             for (size_t k = i; k-- > i - 8;) {
                 if (text[k] == byte)
                     return k;

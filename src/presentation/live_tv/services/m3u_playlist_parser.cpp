@@ -824,17 +824,12 @@ void parseM3uAttributes(Bytes text, EntryAttrs &out, bool needName, QuoteCloser 
 // The first ',', '"' or '\'' at or after `from`; npos when none.
 size_t findCommaOrQuote(Bytes text, size_t from)
 {
-    constexpr quint64 ones = 0x0101010101010101ULL;
-    const auto hasByte = [](quint64 word, uchar c) {
-        const quint64 x = word ^ (ones * c);
-        return (x - ones) & ~x & (ones << 7);
-    };
     const size_t n = text.size();
     size_t i = from;
     for (; i + 8 <= n; i += 8) {
         quint64 word;
         std::memcpy(&word, text.data() + i, 8);
-        if (hasByte(word, ',') | hasByte(word, '"') | hasByte(word, '\''))
+        if (wordHasByte(word, ',') | wordHasByte(word, '"') | wordHasByte(word, '\''))
             break;
     }
     for (; i < n; ++i) {
@@ -1608,8 +1603,11 @@ private:
         const Bytes body = startsWithBytes(line, "#EXTINF:") ? line.substr(8) : line;
         EntryAttrs attributes;
         size_t comma = Bytes::npos;
+        const auto titleAfter = [&body](size_t at) {
+            return at != Bytes::npos ? trimBytes(body.substr(at + 1)) : Bytes();
+        };
         bool usual = readUsualAttributes(body, attributes, comma);
-        Bytes title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
+        Bytes title = titleAfter(comma);
         if (usual && lacksAttributes(attributes, title.empty())) {
             usual = false;
             attributes = EntryAttrs();
@@ -1618,7 +1616,7 @@ private:
             QuoteCloser closer(body);
             comma = findUnquotedComma(body, closer);
             const Bytes attrText = comma != Bytes::npos ? body.substr(0, comma) : body;
-            title = comma != Bytes::npos ? trimBytes(body.substr(comma + 1)) : Bytes();
+            title = titleAfter(comma);
             parseM3uAttributes(attrText, attributes, title.empty(), closer);
         }
 

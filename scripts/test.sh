@@ -1,39 +1,73 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: in the optimised build users run
-# (build/, RelWithDebInfo) and in a Debug build with the address and undefined-behaviour sanitizers
-# (build-asan/). Exits non-zero on any failure or sanitizer report.
+# (build/, RelWithDebInfo) and in a build with the address and undefined-behaviour sanitizers
+# (build-asan/, assertions on, -O1). Exits non-zero on any failure or sanitizer report.
 # ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
 # The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
-# Last, the fuzz targets replay their seed corpora and fuzz for ORVANE_FUZZ_SECONDS (30) each
-# (scripts/fuzz.sh); ORVANE_FUZZ=0 skips that, and so do runs given CTest arguments.
+# Last, the fuzz targets replay their seed corpora and fuzz for ORVANE_FUZZ_SECONDS (30) each, side
+# by side (scripts/fuzz.sh); ORVANE_FUZZ=0 skips that, and so do runs given CTest arguments.
+# At the end (also after a failure) it prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stage_names=()
+stage_seconds=()
+stage_name=""
+stage_start=0
+run_start=$(date +%s)
+end_stage() {
+    if [ -n "$stage_name" ]; then
+        stage_names+=("$stage_name")
+        stage_seconds+=($(($(date +%s) - stage_start)))
+        stage_name=""
+    fi
+}
+stage() {
+    end_stage
+    stage_name="$1"
+    stage_start=$(date +%s)
+    echo "== $1"
+}
+print_stages() {
+    local status=$?
+    end_stage
+    echo "== stage times (seconds)"
+    for i in "${!stage_names[@]}"; do
+        printf '%8d  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+    done
+    printf '%8d  total\n' $(($(date +%s) - run_start))
+    exit $status
+}
+trap print_stages EXIT
+
+stage "setup"
 scripts/setup.sh
+stage "include rules"
 scripts/check_includes.sh
 # Warnings in the project's own code fail the run.
 export ORVANE_WERROR="${ORVANE_WERROR:-ON}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export TZ="${TZ:-UTC}"
+jobs="${ORVANE_JOBS:-$(nproc)}"
 read -r -a presets <<< "${ORVANE_TEST_PRESETS:-default asan}"
 for preset in "${presets[@]}"; do
     dir=build
     if [ "$preset" != default ]; then
         dir="build-$preset"
     fi
-    echo "== $preset: build"
+    stage "$preset: build"
     ORVANE_PRESET="$preset" scripts/build.sh
     if [ "$preset" = default ] && [ "${ORVANE_LINT:-1}" = 1 ]; then
-        echo "== qmllint"
+        stage "qmllint"
         cmake --build build --target orvane_core_qmllint
-        echo "== clang-tidy"
+        stage "clang-tidy"
         scripts/tidy.sh
     fi
-    echo "== $preset: tests"
+    stage "$preset: tests"
     log="$dir/Testing/suite.log"
     mkdir -p "$dir/Testing"
-    # Tests that need real OpenGL (tst_gl_*) switch to xcb on the X server xvfb-run provides.
-    xvfb-run -a -s "-screen 0 1280x720x24" \
-        ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "${ORVANE_JOBS:-$(nproc)}" \
+    # Tests that need real OpenGL (tst_gl_*) start an X server of their own (tests/support/with_xvfb.sh).
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs" \
         --output-log "$log" "$@"
     # A sanitizer report fails the run even where it did not stop the test that printed it.
     if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then
@@ -41,6 +75,7 @@ for preset in "${presets[@]}"; do
         exit 1
     fi
     if [ "$preset" = default ]; then
+        stage "bench smoke"
         build/bench/bench_smoke --benchmark_min_time=0.01 > /dev/null 2>&1
     fi
 done
@@ -49,6 +84,7 @@ if [ $# -gt 0 ]; then
     fuzz_default=0
 fi
 if [ "${ORVANE_FUZZ:-$fuzz_default}" = 1 ]; then
-    echo "== fuzz"
+    stage "fuzz"
     ORVANE_FUZZ_SECONDS="${ORVANE_FUZZ_SECONDS:-30}" scripts/fuzz.sh
 fi
+end_stage

@@ -2,6 +2,8 @@
 # Runs clang-tidy (.clang-tidy at the root) over the project's C++ sources, using the compile
 # commands of the optimised build (build/, made by scripts/build.sh first). Any finding fails.
 # Extra arguments narrow the files (regular expressions over paths, as run-clang-tidy takes them).
+# The core library is compiled in batches (cmake/OrvaneUnity.cmake): its batch files are what is
+# checked, and the sources they include are reported like headers (.clang-tidy's header filter).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -12,7 +14,7 @@ mkdir -p "$db"
 sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-uninitialized//g' \
     -e 's/ -Werror//g' build/compile_commands.json > "$db/compile_commands.json"
 if [ $# -eq 0 ]; then
-    set -- "^$root/(src|tests|bench)/.*\.cpp$"
+    set -- "^$root/(src|tests|bench)/.*\.cpp$" "^$root/build/CMakeFiles/orvane_core\.dir/Unity/.*\.cxx$"
 fi
 run-clang-tidy -p "$db" -quiet -j "${ORVANE_JOBS:-$(nproc)}" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' > "$db/tidy.log" \
     || status=$?

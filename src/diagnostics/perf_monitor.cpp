@@ -20,3 +20,5 @@ PerfMonitor *PerfMonitor::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
     QJSEngine::setObjectOwnership(monitor, QJSEngine::CppOwnership);
     return monitor;
 }
+
+#include "moc_perf_monitor.cpp"

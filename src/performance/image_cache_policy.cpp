@@ -15,7 +15,7 @@
 
 namespace {
 
-const auto kTag = u"ImageCache";
+const auto kImageCacheTag = u"ImageCache";
 
 QSize scaledSizeFor(QSize source, QSize decode)
 {
@@ -119,7 +119,7 @@ void NetworkImageCache::clear()
     m_entries.clear();
     m_index.clear();
     m_currentSizeBytes = 0;
-    logDebug(kTag, QStringLiteral("cleared"));
+    logDebug(kImageCacheTag, QStringLiteral("cleared"));
     if (changed)
         emit sizeChanged();
 }
@@ -207,7 +207,7 @@ QCoro::Task<> NetworkImageCache::fetch(Key key, std::shared_ptr<Pending> pending
         result.error = QStringLiteral("The image could not be downloaded");
     }
     if (!result.isOk())
-        logDebug(kTag, result.error + QStringLiteral(": ") + maskCredentials(url));
+        logDebug(kImageCacheTag, result.error + QStringLiteral(": ") + maskCredentials(url));
     finish(key, pending, result);
 }
 
@@ -226,7 +226,7 @@ void NetworkImageCache::finish(const Key &key, const std::shared_ptr<Pending> &p
         try {
             waiter.callback(result);
         } catch (...) {
-            logDebug(kTag, QStringLiteral("an image callback failed"));
+            logDebug(kImageCacheTag, QStringLiteral("an image callback failed"));
         }
     }
 }
@@ -261,3 +261,5 @@ void NetworkImageCache::evict()
     if (changed)
         emit sizeChanged();
 }
+
+#include "moc_image_cache_policy.cpp"

@@ -256,3 +256,5 @@ void LowEndNetworkImageState::setFirstFrameShown(bool shown)
     m_firstFrameShown = shown;
     emit firstFrameShownChanged();
 }
+
+#include "moc_low_end_network_image.cpp"

@@ -1,6 +1,7 @@
-// Runs a fuzz target's entry function once on every file of the folders given, without
-// libFuzzer: the normal suite replays the checked-in seed corpora this way (also under the
-// sanitizers). Fails on an unreadable or empty folder; a finding aborts as it would while fuzzing.
+// Runs the entry function of the fuzz target named first once on every file of the folders given,
+// without libFuzzer: the normal suite replays the checked-in seed corpora this way (also under the
+// sanitizers). Fails on an unknown target or an unreadable or empty folder; a finding aborts as it
+// would while fuzzing.
 
 #include <QByteArray>
 #include <QDir>
@@ -10,17 +11,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+#include "fuzz_replay_targets.h"
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <corpus folder>...\n", argv[0]);
+    int (*entry)(const uint8_t *, size_t) = nullptr;
+    for (size_t t = 0; argc >= 3 && t < kFuzzReplayTargetCount; ++t) {
+        if (std::strcmp(kFuzzReplayTargets[t].name, argv[1]) == 0)
+            entry = kFuzzReplayTargets[t].entry;
+    }
+    if (entry == nullptr) {
+        std::fprintf(stderr, "usage: %s <fuzz target> <corpus folder>...; targets:\n", argv[0]);
+        for (size_t t = 0; t < kFuzzReplayTargetCount; ++t)
+            std::fprintf(stderr, "  %s\n", kFuzzReplayTargets[t].name);
         return 2;
     }
     int replayed = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const QDir folder(QString::fromLocal8Bit(argv[i]));
         const QFileInfoList files = folder.entryInfoList(QDir::Files, QDir::Name);
         if (files.isEmpty()) {
@@ -39,7 +48,7 @@ int main(int argc, char **argv)
             // The entry functions take no null pointer, as libFuzzer never hands one.
             static const uint8_t kNothing = 0;
             const auto *data = bytes.isEmpty() ? &kNothing : reinterpret_cast<const uint8_t *>(bytes.constData());
-            LLVMFuzzerTestOneInput(data, static_cast<size_t>(bytes.size()));
+            entry(data, static_cast<size_t>(bytes.size()));
             ++replayed;
         }
     }

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 namespace {
-constexpr QStringView kTag = u"Boot";
+constexpr QStringView kBootTag = u"Boot";
 }
 
 BootSplashController::BootSplashController(std::shared_ptr<AppPrefs> prefs, std::shared_ptr<ApiService> apiService,
@@ -48,7 +48,7 @@ void BootSplashController::start()
             co_await std::move(flow);
         } catch (const std::exception &error) {
             // A failing preferences store: the auth gate still opens (when this object lives).
-            logDebug(kTag, QStringLiteral("boot flow failed: ") + oneLineForLog(QString::fromUtf8(error.what())));
+            logDebug(kBootTag, QStringLiteral("boot flow failed: ") + oneLineForLog(QString::fromUtf8(error.what())));
         }
     }(this);
 }
@@ -86,16 +86,16 @@ QCoro::Task<BootRoute> BootSplashController::decide(std::shared_ptr<AppPrefs> pr
 {
     auto readToken = prefs->getPlaybackToken();
     const std::optional<QString> token = co_await std::move(readToken);
-    logDebug(kTag, QStringLiteral("startup state: tokenExists=")
-                       + (token ? QStringLiteral("true") : QStringLiteral("false")));
+    logDebug(kBootTag, QStringLiteral("startup state: tokenExists=")
+                           + (token ? QStringLiteral("true") : QStringLiteral("false")));
     if (!token)
         co_return BootRoute::fallback;
 
     auto fetch = api->fetchDevicePlaylist(*token);
     const DevicePlaylistResponse reply = co_await std::move(fetch);
-    logDebug(kTag, QStringLiteral("playlist fetch result: status=")
-                       + (reply.statusCode ? QString::number(*reply.statusCode) : QStringLiteral("null"))
-                       + QStringLiteral(", message=") + oneLineForLog(reply.message));
+    logDebug(kBootTag, QStringLiteral("playlist fetch result: status=")
+                           + (reply.statusCode ? QString::number(*reply.statusCode) : QStringLiteral("null"))
+                           + QStringLiteral(", message=") + oneLineForLog(reply.message));
 
     // Only a web URL counts as a playlist: anything else is treated as no URL at all.
     const bool hasUrl = reply.hasM3uUrl() && isStorablePlaylistUrl(*reply.m3uUrl);
@@ -103,7 +103,7 @@ QCoro::Task<BootRoute> BootSplashController::decide(std::shared_ptr<AppPrefs> pr
     if (status == 200 && hasUrl) {
         auto save = prefs->saveServerM3uUrl(reply.m3uUrl);
         co_await std::move(save);
-        logDebug(kTag, QStringLiteral("chosen playlist source: server"));
+        logDebug(kBootTag, QStringLiteral("chosen playlist source: server"));
         co_return BootRoute::serverPlaylist;
     }
     if (status == 401 || status == 403) {
@@ -112,9 +112,11 @@ QCoro::Task<BootRoute> BootSplashController::decide(std::shared_ptr<AppPrefs> pr
     } else if (status == 404 || !hasUrl) {
         auto clear = prefs->clearServerM3uUrl();
         co_await std::move(clear);
-        logDebug(kTag, QStringLiteral("no server playlist -> fallback route"));
+        logDebug(kBootTag, QStringLiteral("no server playlist -> fallback route"));
     } else {
-        logDebug(kTag, QStringLiteral("fallback route"));
+        logDebug(kBootTag, QStringLiteral("fallback route"));
     }
     co_return BootRoute::fallback;
 }
+
+#include "moc_boot_splash_controller.cpp"

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr QStringView kTag = u"ApiService.fetchDevicePlaylist";
+constexpr QStringView kDevicePlaylistTag = u"ApiService.fetchDevicePlaylist";
 
 // What ended an attempt without a reply.
 enum class FailureKind { timeout, socket, protocol, client, other };
@@ -86,7 +86,7 @@ DevicePlaylistResponse failureRecord(const Failure &failure, std::chrono::millis
         line = QStringLiteral("unexpected error: ") + failure.text;
         break;
     }
-    logDebug(kTag, oneLineForLog(line));
+    logDebug(kDevicePlaylistTag, oneLineForLog(line));
     return out;
 }
 
@@ -226,7 +226,7 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
         co_return failureRecord({FailureKind::other, QStringLiteral("the service is closed")}, options.attemptTimeout);
 
     const QUrl url(options.baseUrl + requestPath());
-    logDebug(kTag, QStringLiteral("GET ") + urlForLog(url));
+    logDebug(kDevicePlaylistTag, QStringLiteral("GET ") + urlForLog(url));
 
     std::optional<HttpResponse> reply;
     std::optional<Failure> failure;
@@ -262,11 +262,11 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
             break;
         const auto delay = options.firstRetryDelay * (qint64(1) << n)
                            + std::chrono::milliseconds(random->uniform(options.jitterBound));
-        logDebug(kTag, oneLineForLog(QStringLiteral("%1 in %2ms (attempt %3/%4)")
-                                         .arg(reason)
-                                         .arg(delay.count())
-                                         .arg(n + 2)
-                                         .arg(options.maxAttempts)));
+        logDebug(kDevicePlaylistTag, oneLineForLog(QStringLiteral("%1 in %2ms (attempt %3/%4)")
+                                                       .arg(reason)
+                                                       .arg(delay.count())
+                                                       .arg(n + 2)
+                                                       .arg(options.maxAttempts)));
         auto wait = clock.delay(delay);
         co_await std::move(wait);
         if (!alive.isAlive() || cancel.isCancelled()) {
@@ -279,7 +279,7 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
     if (!reply)
         co_return failureRecord(failure.value_or(Failure{}), options.attemptTimeout);
 
-    logDebug(kTag, QStringLiteral("response status: %1").arg(reply->statusCode));
+    logDebug(kDevicePlaylistTag, QStringLiteral("response status: %1").arg(reply->statusCode));
     QString decodeError;
     const QString text = decodeBody(*reply, decodeError);
     if (!decodeError.isEmpty())

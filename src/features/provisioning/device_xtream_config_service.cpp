@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr QStringView kTag = u"DeviceXtreamConfigService";
+constexpr QStringView kDeviceConfigTag = u"DeviceXtreamConfigService";
 const QString kNotAssigned = QStringLiteral("No managed Xtream credentials assigned for this device.");
 const QString kRetryLater = QStringLiteral("Unable to load managed Xtream config right now. Please retry.");
 const QString kLoaded = QStringLiteral("Device config loaded.");
@@ -201,10 +201,10 @@ std::optional<QString> extractMessage(const std::optional<HttpResponse> &respons
 
 void logParsedResult(const DeviceXtreamConfigResult &decision)
 {
-    logDebug(kTag, QStringLiteral("Parsed managed config result: status=")
-                       + deviceXtreamConfigStatusName(decision.status) + QStringLiteral(", code=")
-                       + codeText(decision.statusCode) + QStringLiteral(", message=")
-                       + oneLineForLog(decision.message));
+    logDebug(kDeviceConfigTag, QStringLiteral("Parsed managed config result: status=")
+                                   + deviceXtreamConfigStatusName(decision.status) + QStringLiteral(", code=")
+                                   + codeText(decision.statusCode) + QStringLiteral(", message=")
+                                   + oneLineForLog(decision.message));
 }
 
 bool isRetryable(const HttpException &error)
@@ -257,8 +257,8 @@ QCoro::Task<HttpResponse> requestManagedConfig(RequestSpec spec)
         notAllowed = true;
     }
     Q_ASSERT(notAllowed);
-    logDebug(kTag, QStringLiteral("GET not allowed at ") + urlForLog(spec.endpoint)
-                       + QStringLiteral(", retrying with POST for legacy compatibility."));
+    logDebug(kDeviceConfigTag, QStringLiteral("GET not allowed at ") + urlForLog(spec.endpoint)
+                                   + QStringLiteral(", retrying with POST for legacy compatibility."));
     auto post = spec.engine->send(buildRequest(spec, "POST"));
     co_return co_await std::move(post);
 }
@@ -290,7 +290,7 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
         const QString endpoint = endpoints.at(i);
         const bool isLast = i + 1 == endpoints.size();
         const QString shown = urlForLog(endpoint);
-        logDebug(kTag, QStringLiteral("Requesting managed config: GET ") + shown);
+        logDebug(kDeviceConfigTag, QStringLiteral("Requesting managed config: GET ") + shown);
         std::optional<HttpResponse> response;
         std::optional<HttpException> failure;
         try {
@@ -306,39 +306,39 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
 
         Keep keep;
         if (response) {
-            logDebug(kTag, QStringLiteral("Response from ") + shown + QStringLiteral(" -> HTTP ")
-                               + QString::number(response->statusCode));
+            logDebug(kDeviceConfigTag, QStringLiteral("Response from ") + shown + QStringLiteral(" -> HTTP ")
+                                           + QString::number(response->statusCode));
             const std::optional<int> status = response->statusCode;
             if (auto decision = parseResponse(bodyObject(*response, keep), status, keep)) {
                 logParsedResult(*decision);
                 co_return *decision;
             }
-            logDebug(kTag, QStringLiteral("Unrecognized response schema from ") + shown
-                               + QStringLiteral(", trying next endpoint."));
+            logDebug(kDeviceConfigTag, QStringLiteral("Unrecognized response schema from ") + shown
+                                           + QStringLiteral(", trying next endpoint."));
             continue;
         }
 
         const std::optional<int> status = failure->statusCode();
         lastFailure = LastFailure{status, failure->response()};
-        logDebug(kTag, QStringLiteral("Error from ") + shown + QStringLiteral(" -> HTTP ")
-                           + (status ? QString::number(*status) : QStringLiteral("unknown")) + QStringLiteral(" (")
-                           + httpFailureKindName(failure->kind()).toUpper() + QStringLiteral(") ")
-                           + oneLineForLog(failure->message()));
+        logDebug(kDeviceConfigTag, QStringLiteral("Error from ") + shown + QStringLiteral(" -> HTTP ")
+                                       + (status ? QString::number(*status) : QStringLiteral("unknown"))
+                                       + QStringLiteral(" (") + httpFailureKindName(failure->kind()).toUpper()
+                                       + QStringLiteral(") ") + oneLineForLog(failure->message()));
         const Object object = failure->response() ? bodyObject(*failure->response(), keep) : Object();
         if (auto decision = parseResponse(object, status, keep)) {
             logParsedResult(*decision);
             co_return *decision;
         }
         if (status && (*status == 404 || *status == 405) && !isLast) {
-            logDebug(kTag, QStringLiteral("Endpoint unavailable (%1) at ").arg(*status) + shown
-                               + QStringLiteral(". Trying next candidate."));
+            logDebug(kDeviceConfigTag, QStringLiteral("Endpoint unavailable (%1) at ").arg(*status) + shown
+                                           + QStringLiteral(". Trying next candidate."));
             continue;
         }
         if (isRetryable(*failure)) {
             if (isLast)
                 co_return result(S::retryableError, kRetryLater, status);
-            logDebug(kTag, QStringLiteral("Retryable network/server error at ") + shown
-                               + QStringLiteral(". Trying next candidate endpoint."));
+            logDebug(kDeviceConfigTag, QStringLiteral("Retryable network/server error at ") + shown
+                                           + QStringLiteral(". Trying next candidate endpoint."));
             continue;
         }
         if (status && (*status == 401 || *status == 403))
@@ -429,12 +429,12 @@ QCoro::Task<DeviceXtreamConfigResult> DeviceXtreamConfigService::fetchForCurrent
     QStringList shown;
     for (const QString &endpoint : endpoints)
         shown.append(urlForLog(endpoint));
-    logDebug(kTag, QStringLiteral("Candidate endpoints: ") + shown.join(QStringLiteral(" | ")));
+    logDebug(kDeviceConfigTag, QStringLiteral("Candidate endpoints: ") + shown.join(QStringLiteral(" | ")));
 
     auto readToken = prefs->getPlaybackToken();
     const std::optional<QString> token = co_await std::move(readToken);
     if (!token || trimText(*token).isEmpty()) {
-        logDebug(kTag, QStringLiteral("Missing playback token while fetching managed Xtream config."));
+        logDebug(kDeviceConfigTag, QStringLiteral("Missing playback token while fetching managed Xtream config."));
         co_return result(DeviceXtreamConfigStatus::manual, kNotAssigned, std::nullopt);
     }
 

@@ -847,3 +847,5 @@ std::unique_ptr<VideoPlayerEngine> MpvVideoPlatform::createNetworkEngine(const V
 {
     return std::make_unique<MpvVideoEngine>(source);
 }
+
+#include "moc_mpv_video_engine.cpp"

@@ -158,3 +158,5 @@ QSGNode *MpvVideoItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     return node;
 }
+
+#include "moc_mpv_video_item.cpp"

@@ -39,3 +39,5 @@ VideoPlayerPlatformOverride::VideoPlayerPlatformOverride(VideoPlayerPlatform &pl
 }
 
 VideoPlayerPlatformOverride::~VideoPlayerPlatformOverride() { g_installed = m_previous; }
+
+#include "moc_video_player_engine.cpp"

@@ -25,3 +25,5 @@ void NotifierObject::publishChange()
     if (auto element = m_element.lock(); element && element->container)
         element->container->elementChanged(*element);
 }
+
+#include "moc_notifier.cpp"

@@ -5,3 +5,5 @@ SharedListModelBase::SharedListModelBase(QObject *parent)
 {}
 
 int SharedListModelBase::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : itemCount(); }
+
+#include "moc_shared_list_model.cpp"

@@ -266,12 +266,12 @@ struct EncryptedFileSecureStorage::State {
 
 namespace {
 
-using State = EncryptedFileSecureStorage::State;
+using EncryptedStoreState = EncryptedFileSecureStorage::State;
 
 bool usableKey(const std::optional<QByteArray> &key) { return key && key->size() == static_cast<qsizetype>(kKeyBytes); }
 
 // Finds the install's key, or makes one when no value sealed with an earlier key exists.
-QCoro::Task<> ensureKey(std::shared_ptr<State> state)
+QCoro::Task<> ensureKey(std::shared_ptr<EncryptedStoreState> state)
 {
     if (!state->secretKey.isEmpty()) {
         co_return;
@@ -325,7 +325,7 @@ QCoro::Task<> ensureKey(std::shared_ptr<State> state)
     throw SecureStorageException(QStringLiteral("The secure store's key could not be kept"));
 }
 
-QCoro::Task<> commit(std::shared_ptr<State> state, QMap<QString, QByteArray> entries)
+QCoro::Task<> commit(std::shared_ptr<EncryptedStoreState> state, QMap<QString, QByteArray> entries)
 {
     if (state->damagedFilePending && !state->moveDamagedAside()) {
         throw SecureStorageException(QStringLiteral("The damaged secure store could not be moved aside"));
@@ -338,7 +338,7 @@ QCoro::Task<> commit(std::shared_ptr<State> state, QMap<QString, QByteArray> ent
     state->entries = std::move(entries);
 }
 
-QCoro::Task<std::optional<QString>> readOp(std::shared_ptr<State> state, QString key)
+QCoro::Task<std::optional<QString>> readOp(std::shared_ptr<EncryptedStoreState> state, QString key)
 {
     co_await state->gate.enter();
     GateHold hold(state->gate);
@@ -356,7 +356,7 @@ QCoro::Task<std::optional<QString>> readOp(std::shared_ptr<State> state, QString
     co_return value;
 }
 
-QCoro::Task<> writeOp(std::shared_ptr<State> state, QString key, QString value)
+QCoro::Task<> writeOp(std::shared_ptr<EncryptedStoreState> state, QString key, QString value)
 {
     co_await state->gate.enter();
     GateHold hold(state->gate);
@@ -367,7 +367,7 @@ QCoro::Task<> writeOp(std::shared_ptr<State> state, QString key, QString value)
     co_await commit(state, std::move(entries));
 }
 
-QCoro::Task<> removeOp(std::shared_ptr<State> state, QString key)
+QCoro::Task<> removeOp(std::shared_ptr<EncryptedStoreState> state, QString key)
 {
     co_await state->gate.enter();
     GateHold hold(state->gate);
@@ -384,7 +384,7 @@ QCoro::Task<> removeOp(std::shared_ptr<State> state, QString key)
 
 EncryptedFileSecureStorage::EncryptedFileSecureStorage(QString folder, std::shared_ptr<SecureKeyBackend> keychain,
                                                        std::shared_ptr<SecureKeyBackend> keyFile)
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_shared<EncryptedStoreState>())
 {
     Q_ASSERT(keyFile);
     if (sodium_init() < 0) {

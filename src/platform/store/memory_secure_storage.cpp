@@ -28,7 +28,7 @@ struct MemorySecureStorage::State {
 
 namespace {
 
-using State = MemorySecureStorage::State;
+using MemoryStoreState = MemorySecureStorage::State;
 
 QCoro::Task<> delayFor(std::chrono::milliseconds latency)
 {
@@ -40,7 +40,7 @@ QCoro::Task<> delayFor(std::chrono::milliseconds latency)
 } // namespace
 
 MemorySecureStorage::MemorySecureStorage()
-    : m_state(std::make_shared<State>())
+    : m_state(std::make_shared<MemoryStoreState>())
 {}
 
 MemorySecureStorage::MemorySecureStorage(QMap<QString, QString> values)
@@ -108,7 +108,7 @@ void MemorySecureStorage::setValues(QMap<QString, QString> values) { m_state->va
 
 void MemorySecureStorage::failOn(Operations operations, const QString &key, const QString &message)
 {
-    m_state->failures.append(State::Failure{operations, key, message});
+    m_state->failures.append(MemoryStoreState::Failure{operations, key, message});
 }
 
 void MemorySecureStorage::clearFailures() { m_state->failures.clear(); }

@@ -45,3 +45,5 @@ void AppLifecycleNotifier::notify(AppLifecycleState state)
     m_state = state;
     emit stateChanged(state);
 }
+
+#include "moc_app_lifecycle.cpp"

@@ -86,3 +86,5 @@ QCoro::Task<QList<QHostAddress>> FakeHostLookup::lookup(QString host, std::chron
     }
     co_return addresses;
 }
+
+#include "moc_host_lookup.cpp"

@@ -115,3 +115,5 @@ QCoro::Task<> AppPreferencesController::setLastLiveChannelId(qint64 id)
 const StateNotifierProvider<AppPreferencesController> appPreferencesProvider(
     [](Ref ref) { return std::make_unique<AppPreferencesController>(ref.watch(appPreferencesStorageProvider)); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appPreferencesProvider")));
+
+#include "moc_app_preferences_controller.cpp"

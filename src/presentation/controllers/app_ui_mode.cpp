@@ -15,3 +15,5 @@ std::optional<AppUiMode> appUiModeFromCode(const std::optional<QString> &code)
         return AppUiMode::Mobile;
     return std::nullopt;
 }
+
+#include "moc_app_ui_mode.cpp"

@@ -58,3 +58,5 @@ QCoro::Task<> AppUiModeController::setMode(AppUiMode mode)
     m_modeChosen = true;
     setState(AppUiModeState{mode, true});
 }
+
+#include "moc_app_ui_mode_controller.cpp"

@@ -7,3 +7,5 @@ QString AsyncControllerObject::errorMessage() const
     const std::exception_ptr failure = error();
     return failure ? userMessageFor(failure) : QString();
 }
+
+#include "moc_async_controller.cpp"

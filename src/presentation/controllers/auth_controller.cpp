@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr QStringView kTag = u"AuthController";
+constexpr QStringView kAuthTag = u"AuthController";
 
 using SessionValue = AsyncValue<std::optional<AuthSession>>;
 
@@ -76,20 +76,20 @@ QString AuthController::username() const
 
 void AuthController::submitLogin(const QString &baseUrl, const QString &username, const QString &password)
 {
-    startDetached(login(baseUrl, username, password), kTag, u"login");
+    startDetached(login(baseUrl, username, password), kAuthTag, u"login");
 }
 
 void AuthController::switchTo(const QString &baseUrl, const QString &username, const QString &password)
 {
-    startDetached(switchAccount(AuthCredentials{baseUrl, username, password}), kTag, u"switch account");
+    startDetached(switchAccount(AuthCredentials{baseUrl, username, password}), kAuthTag, u"switch account");
 }
 
 void AuthController::remove(const QString &baseUrl, const QString &username)
 {
-    startDetached(removeAccount(AuthCredentials{baseUrl, username, QString()}), kTag, u"remove account");
+    startDetached(removeAccount(AuthCredentials{baseUrl, username, QString()}), kAuthTag, u"remove account");
 }
 
-void AuthController::signOut() { startDetached(logout(), kTag, u"logout"); }
+void AuthController::signOut() { startDetached(logout(), kAuthTag, u"logout"); }
 
 std::optional<AuthSession> AuthController::currentSession() const
 {
@@ -108,15 +108,15 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
     if (!ref.mounted())
         co_return std::nullopt;
 
-    logDebug(kTag, QStringLiteral("Managed bootstrap result: status=") + deviceXtreamConfigStatusName(managed.status)
-                       + QStringLiteral(", code=")
-                       + (managed.statusCode ? QString::number(*managed.statusCode) : QStringLiteral("none"))
-                       + QStringLiteral(", message=") + oneLineForLog(managed.message));
+    logDebug(kAuthTag, QStringLiteral("Managed bootstrap result: status=")
+                           + deviceXtreamConfigStatusName(managed.status) + QStringLiteral(", code=")
+                           + (managed.statusCode ? QString::number(*managed.statusCode) : QStringLiteral("none"))
+                           + QStringLiteral(", message=") + oneLineForLog(managed.message));
 
     const auto storage = ref.read(secureStorageProvider);
     switch (managed.status) {
     case DeviceXtreamConfigStatus::managed: {
-        logDebug(kTag, QStringLiteral("Attempting auto-login with managed Xtream credentials."));
+        logDebug(kAuthTag, QStringLiteral("Attempting auto-login with managed Xtream credentials."));
         std::optional<AuthSession> session;
         bool appError = false;
         bool failed = false;
@@ -137,16 +137,16 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
             co_return std::nullopt;
         if (!failed)
             co_return session;
-        logDebug(kTag,
+        logDebug(kAuthTag,
                  appError ? QStringLiteral("Managed credentials failed Xtream auth, falling back to manual login.")
                           : QStringLiteral("Managed startup hit unexpected auth error, falling back to manual login."));
         break;
     }
     case DeviceXtreamConfigStatus::manual:
-        logDebug(kTag, QStringLiteral("Managed API requested manual mode; showing manual login."));
+        logDebug(kAuthTag, QStringLiteral("Managed API requested manual mode; showing manual login."));
         break;
     case DeviceXtreamConfigStatus::retryableError:
-        logDebug(kTag, QStringLiteral("Managed API retryable error; falling back to manual login."));
+        logDebug(kAuthTag, QStringLiteral("Managed API retryable error; falling back to manual login."));
         break;
     }
 
@@ -310,3 +310,5 @@ QCoro::Task<> AuthController::logout()
     setData(std::nullopt);
     ref().invalidate(savedAccountsProvider);
 }
+
+#include "moc_auth_controller.cpp"

@@ -79,3 +79,5 @@ void ControllerHandle::setObject(NotifierObject *object)
     }
     emit controllerChanged();
 }
+
+#include "moc_controller_handle.cpp"

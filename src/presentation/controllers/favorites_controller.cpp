@@ -142,3 +142,5 @@ bool FavoritesController::isSeriesFavorite(qint64 seriesId) const
     const FavoritesViewState *current = state().value();
     return current && current->isSeriesFavorite(seriesId);
 }
+
+#include "moc_favorites_controller.cpp"

@@ -78,3 +78,5 @@ void LanguageController::chooseLanguage(const QString &code)
         return;
     startDetached(setLanguage(*language), u"Language", u"storing the language");
 }
+
+#include "moc_language_controller.cpp"

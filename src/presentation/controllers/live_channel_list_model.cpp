@@ -106,3 +106,5 @@ QHash<int, QByteArray> LiveCategoryListModel::roleNames() const
             {ChannelCountRole, "channelCount"},
             {IsSyntheticRole, "isSynthetic"}};
 }
+
+#include "moc_live_channel_list_model.cpp"

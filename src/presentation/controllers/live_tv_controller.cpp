@@ -1424,3 +1424,5 @@ void LiveTvController::dispose()
     }
     m_playerErrorNotifier.reset();
 }
+
+#include "moc_live_tv_controller.cpp"

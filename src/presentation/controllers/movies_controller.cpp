@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kTag = QStringLiteral("MoviesController");
+const QString kMoviesTag = QStringLiteral("MoviesController");
 
 bool isWeakText(const QString &text)
 {
@@ -279,7 +279,7 @@ void MoviesController::afterLoad(Ref ref, LifetimeToken /*token*/)
 {
     if (holdsCompleteCatalogue())
         return;
-    startDetached(fillCompleteCatalogue(std::move(ref)), kTag, u"fill the complete catalogue");
+    startDetached(fillCompleteCatalogue(std::move(ref)), kMoviesTag, u"fill the complete catalogue");
 }
 
 QCoro::Task<> MoviesController::fillCompleteCatalogue(Ref ref)
@@ -365,8 +365,9 @@ QCoro::Task<> MoviesController::search(QString query)
         publishView(
             current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
     }
-    m_searchDebounce = Clock::instance().singleShot(
-        searchDebounce, this, [this, trimmed, token] { startDetached(runSearch(trimmed, token), kTag, u"search"); });
+    m_searchDebounce = Clock::instance().singleShot(searchDebounce, this, [this, trimmed, token] {
+        startDetached(runSearch(trimmed, token), kMoviesTag, u"search");
+    });
 }
 
 QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
@@ -444,3 +445,5 @@ void MoviesController::clearSearchResults()
     publishView(
         current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
 }
+
+#include "moc_movies_controller.cpp"

@@ -180,3 +180,5 @@ void SeriesController::clearSearchResults()
     m_searchGuard.invalidate();
     publishView(current->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = false}));
 }
+
+#include "moc_series_controller.cpp"

@@ -395,3 +395,5 @@ StartupDependencies startupDependenciesFrom(Ref ref)
 const NotifierProvider<StartupController> startupControllerProvider(
     [](Ref ref) { return std::make_unique<StartupController>(startupDependenciesFrom(ref)); },
     ProviderOptions(ProviderLifetime::AutoDispose, QStringLiteral("startupControllerProvider")));
+
+#include "moc_startup_controller.cpp"

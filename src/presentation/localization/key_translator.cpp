@@ -28,3 +28,5 @@ QString KeyTranslator::translate(const char *context, const char *sourceText, co
 }
 
 QString trKey(const char *key, const char *fallback) { return QCoreApplication::translate(key, fallback); }
+
+#include "moc_key_translator.cpp"

@@ -44,3 +44,5 @@ void TranslationInstaller::apply(AppLanguage language, const TranslationMap &map
         engine->retranslate();
     emit languageApplied(language);
 }
+
+#include "moc_translation_installer.cpp"

@@ -3,11 +3,11 @@
 #include "domain/entities/live_channel.h"
 #include "domain/entities/movie_item.h"
 #include "domain/entities/series_item.h"
+#include "platform/json/simdjson_fwd.h"
 
 #include <QDateTime>
 #include <QString>
 #include <optional>
-#include <simdjson.h>
 
 class JsonWriter;
 

@@ -138,3 +138,5 @@ bool SeriesListModel::sameContent(const SeriesItem &a, const SeriesItem &b) cons
            && a.categoryId == b.categoryId && a.categoryName == b.categoryName && a.rating == b.rating
            && a.year == b.year && a.genre == b.genre;
 }
+
+#include "moc_library_list_models.cpp"

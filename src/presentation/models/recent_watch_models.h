@@ -2,10 +2,10 @@
 
 #include "domain/entities/movie_item.h"
 #include "domain/entities/series_item.h"
+#include "platform/json/simdjson_fwd.h"
 
 #include <QString>
 #include <optional>
-#include <simdjson.h>
 
 class JsonWriter;
 

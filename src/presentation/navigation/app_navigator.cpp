@@ -354,3 +354,5 @@ void AppNavigator::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     for (AppRoutePage *page : std::as_const(m_pages))
         page->setSize(newGeometry.size());
 }
+
+#include "moc_app_navigator.cpp"

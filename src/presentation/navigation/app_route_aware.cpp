@@ -96,3 +96,5 @@ void AppRouteAware::didPushNext()
 }
 
 void AppRouteAware::didPop() { log("didPop"); }
+
+#include "moc_app_route_aware.cpp"

@@ -70,3 +70,5 @@ AppRouteObserver &appRouteObserver()
     static AppRouteObserver *shared = new AppRouteObserver(nullptr); // lives as long as the process
     return *shared;
 }
+
+#include "moc_app_route_observer.cpp"

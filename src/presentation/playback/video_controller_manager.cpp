@@ -293,3 +293,5 @@ void VideoControllerManager::dispose()
     m_activeKey.reset();
     disconnect(this, &VideoControllerManager::activeChanged, nullptr, nullptr);
 }
+
+#include "moc_video_controller_manager.cpp"

@@ -369,3 +369,5 @@ QList<VideoViewType> preferredAndroidVideoViewTypes(bool isTv)
     Q_UNUSED(isTv)
     return {VideoViewType::textureView};
 }
+
+#include "moc_video_player_adapter.cpp"

@@ -87,3 +87,5 @@ void AppLifecycleManager::stopAllPlayback(AppLifecycleState state)
     auto stop = m_registry.pauseAndStopAllPlayback(sourceFor(state));
     Q_UNUSED(stop);
 }
+
+#include "moc_app_lifecycle_manager.cpp"

@@ -146,3 +146,5 @@ QCoro::Task<> PlaybackRegistry::notifyForegroundResumed(QString source)
     for (const LifecycleHooks &pair : hooks)
         co_await runHook(pair.onForeground);
 }
+
+#include "moc_playback_registry.cpp"

@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kMoviesKey = QStringLiteral("recent_movies_v1");
-const QString kSeriesKey = QStringLiteral("recent_series_v1");
+const QString kRecentMoviesKey = QStringLiteral("recent_movies_v1");
+const QString kRecentSeriesKey = QStringLiteral("recent_series_v1");
 
 template <typename Record>
 QCoro::Task<QList<Record>> readList(std::shared_ptr<SecureStorage> storage, QString key)
@@ -40,7 +40,8 @@ QCoro::Task<> RecentWatchStorage::saveMovieWatch(RecentMovieWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kMoviesKey, std::move(watch), [](const RecentMovieWatch &w) { return w.movieId; });
+    co_await saveEntry(storage, kRecentMoviesKey, std::move(watch),
+                       [](const RecentMovieWatch &w) { return w.movieId; });
 }
 
 QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
@@ -49,21 +50,22 @@ QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kSeriesKey, std::move(watch), [](const RecentSeriesWatch &w) { return w.seriesId; });
+    co_await saveEntry(storage, kRecentSeriesKey, std::move(watch),
+                       [](const RecentSeriesWatch &w) { return w.seriesId; });
 }
 
 QCoro::Task<QList<RecentMovieWatch>> RecentWatchStorage::getRecentMovies()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_return co_await readList<RecentMovieWatch>(storage, kMoviesKey);
+    co_return co_await readList<RecentMovieWatch>(storage, kRecentMoviesKey);
 }
 
 QCoro::Task<QList<RecentSeriesWatch>> RecentWatchStorage::getRecentSeries()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_return co_await readList<RecentSeriesWatch>(storage, kSeriesKey);
+    co_return co_await readList<RecentSeriesWatch>(storage, kRecentSeriesKey);
 }
 
 QCoro::Task<std::optional<RecentMovieWatch>> RecentWatchStorage::getMovieWatch(qint64 movieId)
@@ -88,19 +90,19 @@ QCoro::Task<> RecentWatchStorage::clearRecentMovies()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await storage->remove(kMoviesKey);
+    co_await storage->remove(kRecentMoviesKey);
 }
 
 QCoro::Task<> RecentWatchStorage::clearRecentSeries()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await storage->remove(kSeriesKey);
+    co_await storage->remove(kRecentSeriesKey);
 }
 
 QCoro::Task<> RecentWatchStorage::clearAll()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await whenAll(storage->remove(kMoviesKey), storage->remove(kSeriesKey));
+    co_await whenAll(storage->remove(kRecentMoviesKey), storage->remove(kRecentSeriesKey));
 }

@@ -39,3 +39,5 @@ QFont ThemeSingleton::font(TextStyleRole role) const
     font.setWeight(QFont::Weight(style.weight));
     return font;
 }
+
+#include "moc_theme_singleton.cpp"

@@ -84,3 +84,5 @@ AppUiMode currentAppUiMode(const QObject *object)
 bool isTvUiMode(const QObject *object) { return currentAppUiMode(object) == AppUiMode::Tv; }
 
 #include "app_ui_mode_scope.moc"
+
+#include "moc_app_ui_mode_scope.cpp"

@@ -100,3 +100,5 @@ qreal MarqueeLayout::shiftAt(qreal elapsedMs) const
         return 0;
     return marquee::shiftAt(elapsedMs, cycleMs(), m_pauseMs, m_measuredWidth, m_gap);
 }
+
+#include "moc_marquee_layout.cpp"

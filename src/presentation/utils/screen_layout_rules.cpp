@@ -48,3 +48,5 @@ double ScreenLayoutRules::standardizedTvTextScale(double screenHeight) const
 {
     return ::standardizedTvTextScale(screenHeight);
 }
+
+#include "moc_screen_layout_rules.cpp"

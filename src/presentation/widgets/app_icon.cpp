@@ -347,3 +347,5 @@ void AppIcon::paint(QPainter *painter)
     }
     draw(*painter, m_name, side, m_color, m_strokeWidth);
 }
+
+#include "moc_app_icon.cpp"

@@ -184,3 +184,5 @@ void DiagonalGradient::paint(QPainter *painter)
     }
     painter->fillRect(QRectF(0, 0, width(), height()), gradient);
 }
+
+#include "moc_backdrop_items.cpp"

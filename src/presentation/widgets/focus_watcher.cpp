@@ -33,3 +33,5 @@ void FocusWatcher::update()
     m_containsFocus = value;
     emit containsFocusChanged(value);
 }
+
+#include "moc_focus_watcher.cpp"

@@ -121,3 +121,5 @@ void TvFocusItem::keyPressEvent(QKeyEvent *event)
 }
 
 void TvFocusItem::keyReleaseEvent(QKeyEvent *event) { event->ignore(); }
+
+#include "moc_tv_focus_item.cpp"

@@ -189,3 +189,5 @@ TvKeyboardController *TvKeyboardOpener::open(QQuickItem *context, const QVariant
 }
 
 #include "tv_keyboard_dialog.moc"
+
+#include "moc_tv_keyboard_dialog.cpp"

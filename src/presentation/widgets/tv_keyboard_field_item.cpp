@@ -77,3 +77,5 @@ void TvKeyboardFieldItem::keyPressEvent(QKeyEvent *event)
     }
     event->ignore();
 }
+
+#include "moc_tv_keyboard_field_item.cpp"

@@ -411,3 +411,5 @@ void TvKeyboardController::close(bool submitted)
     m_result = TvKeyboardEditResult{m_text, submitted};
     emit finished(m_text, submitted);
 }
+
+#include "moc_tv_keyboard_model.cpp"

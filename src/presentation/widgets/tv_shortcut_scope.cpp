@@ -204,3 +204,5 @@ bool TvShortcutScope::handleKey(QKeyEvent *event)
     }
     return TvRemoteKeyMatcher::isActivateEvent(*key);
 }
+
+#include "moc_tv_shortcut_scope.cpp"

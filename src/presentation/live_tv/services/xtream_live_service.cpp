@@ -815,7 +815,7 @@ struct CategoryTable {
 // A name's sort key: lower-cased UTF-8 whose byte order is the order of the lower-cased name's
 // UTF-16 code units, in the pool of the range that read it; the first sixteen bytes packed so
 // that most comparisons never touch the pool. Equal names keep reply order: range, then index.
-struct SortKey {
+struct StreamSortKey {
     quint64 head = 0;
     quint64 next = 0;
     quint32 offset = 0;
@@ -824,10 +824,10 @@ struct SortKey {
     quint32 range = 0;
 };
 
-void appendSortKey(std::vector<SortKey> &keys, std::string &pool, QString &scratch, std::string_view name,
+void appendSortKey(std::vector<StreamSortKey> &keys, std::string &pool, QString &scratch, std::string_view name,
                    quint32 index, quint32 range)
 {
-    SortKey key;
+    StreamSortKey key;
     key.offset = quint32(pool.size());
     key.index = index;
     key.range = range;
@@ -874,7 +874,7 @@ template <typename PoolOf>
 struct SortKeyLess {
     PoolOf poolOf;
 
-    bool operator()(const SortKey &a, const SortKey &b) const
+    bool operator()(const StreamSortKey &a, const StreamSortKey &b) const
     {
         if (a.head != b.head)
             return a.head < b.head;
@@ -965,7 +965,7 @@ public:
     // The category of each channel, in `categories`.
     std::vector<quint32> categoryOf;
     CategoryTable categories;
-    std::vector<SortKey> keys;
+    std::vector<StreamSortKey> keys;
     std::string pool;
 
 private:
@@ -1156,7 +1156,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
     // The name order in parts cut at keys picked from every range, merged at once: each part
     // moves its channels to their places and counts their categories.
     const size_t partCount = rangeCount > 1 ? threads : 1;
-    std::vector<SortKey> cuts;
+    std::vector<StreamSortKey> cuts;
     for (const auto &range : ranges) {
         for (size_t j = 1; j < partCount && !range->keys.empty(); ++j)
             cuts.push_back(range->keys[j * range->keys.size() / partCount]);
@@ -1168,11 +1168,11 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         MergePart &part = parts[p];
         part.offset = total;
         for (size_t r = 0; r < rangeCount; ++r) {
-            const std::vector<SortKey> &keys = ranges[r]->keys;
+            const std::vector<StreamSortKey> &keys = ranges[r]->keys;
             const size_t from = p == 0 ? 0 : parts[p - 1].to[r];
             size_t to = keys.size();
             if (p + 1 < partCount && !cuts.empty()) {
-                const SortKey &cut = cuts[(p + 1) * cuts.size() / partCount];
+                const StreamSortKey &cut = cuts[(p + 1) * cuts.size() / partCount];
                 to = size_t(std::lower_bound(keys.begin() + qsizetype(from), keys.end(), cut, less) - keys.begin());
             }
             part.from.push_back(from);
@@ -1190,13 +1190,13 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         part.firstAt.assign(categories.all.size(), kNoPlace);
         // A heap of the ranges' next keys, the least on top.
         struct Run {
-            const SortKey *at;
-            const SortKey *end;
+            const StreamSortKey *at;
+            const StreamSortKey *end;
         };
         std::vector<Run> heap;
         for (size_t r = 0; r < rangeCount; ++r) {
             if (part.from[r] < part.to[r]) {
-                const SortKey *keys = ranges[r]->keys.data();
+                const StreamSortKey *keys = ranges[r]->keys.data();
                 heap.push_back(Run{keys + part.from[r], keys + part.to[r]});
             }
         }
@@ -1205,7 +1205,7 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         LiveChannel *place = out.channels.data() + part.offset;
         while (!heap.empty()) {
             Run &top = heap.front();
-            const SortKey &key = *top.at;
+            const StreamSortKey &key = *top.at;
             ChannelRange &range = *ranges[key.range];
             *place = std::move(range.channels[qsizetype(key.index)]);
             const quint32 category = categories.ofEntry[key.range][range.categoryOf[key.index]];

@@ -76,3 +76,5 @@ void PlatformBackScope::keyPressEvent(QKeyEvent *event)
     goBack();
     event->accept();
 }
+
+#include "moc_platform_back_scope.cpp"

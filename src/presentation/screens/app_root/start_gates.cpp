@@ -93,3 +93,5 @@ void BootRouteChooser::componentComplete()
     });
     m_controller->start();
 }
+
+#include "moc_start_gates.cpp"

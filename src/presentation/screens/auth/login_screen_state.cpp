@@ -553,3 +553,5 @@ void LoginScreenState::chooseLanguage(const QString &code)
     if (m_container)
         m_container->notifier(languageProvider)->chooseLanguage(code);
 }
+
+#include "moc_login_screen_state.cpp"

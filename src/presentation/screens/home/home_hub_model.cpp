@@ -117,3 +117,5 @@ QCoro::Task<> HomeHubModel::openSectionAndWait(int index)
     setOpening(false);
     requestSectionFocus(currentIndex());
 }
+
+#include "moc_home_hub_model.cpp"

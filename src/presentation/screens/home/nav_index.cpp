@@ -39,3 +39,5 @@ void NavIndex::setValue(int value)
         emit valueChanged();
     }
 }
+
+#include "moc_nav_index.cpp"

@@ -61,3 +61,5 @@ void SectionsShellModel::writeIndex(int index)
     if (m_container && !m_containerAlive.expired())
         m_container->set(navIndexProvider, index);
 }
+
+#include "moc_sections_shell_model.cpp"

@@ -38,3 +38,5 @@ void LiveTvChannelRowsModel::setFavoriteIds(const QSet<qint64> &ids)
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {FavoriteRole});
 }
+
+#include "moc_live_tv_channel_rows_model.cpp"

@@ -83,3 +83,5 @@ int LiveTvRulesSingleton::scrollMotion(double distance) const
 }
 
 double LiveTvRulesSingleton::mobileRowExtent() const { return LiveTvLayout::mobileChannelRowExtent; }
+
+#include "moc_live_tv_rules_singleton.cpp"

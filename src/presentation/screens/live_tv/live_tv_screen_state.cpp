@@ -846,3 +846,5 @@ bool LiveTvScreenState::isMobileScrollCurrent(int row) const
 {
     return !tvLayout() && m_state.selectedVisibleChannelIndex() == row;
 }
+
+#include "moc_live_tv_screen_state.cpp"

@@ -71,3 +71,5 @@ QCoro::Task<> ExitConfirmation::stopPlaybackAndQuit(QString source)
     else
         QCoreApplication::quit();
 }
+
+#include "moc_exit_confirmation.cpp"

@@ -137,3 +137,5 @@ int SectionTiles::columnsFor(qreal width) const
     const int fit = int((width + m_layout.tileSpacing) / step);
     return std::clamp(fit, 1, m_rules.count);
 }
+
+#include "moc_section_tile_rules.cpp"

@@ -178,3 +178,5 @@ QString StartupLauncherModel::progressText() const
 {
     return QString::number(qRound(m_progress * 100)) + QLatin1Char('%');
 }
+
+#include "moc_startup_launcher_model.cpp"

@@ -94,3 +94,5 @@ void AppUiModeSelection::setErrorMessage(const QString &message)
     m_errorMessage = message;
     emit errorMessageChanged();
 }
+
+#include "moc_app_ui_mode_selection.cpp"

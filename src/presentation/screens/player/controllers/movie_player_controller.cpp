@@ -1097,3 +1097,5 @@ void MoviePlayerController::dispose()
     detachVideoListener();
     m_manager->dispose();
 }
+
+#include "moc_movie_player_controller.cpp"

@@ -228,3 +228,5 @@ void SeriesPlayerController::setEpisodeListOpen(bool open)
     m_episodeListOpen = open;
     emit episodeListOpenChanged();
 }
+
+#include "moc_series_player_controller.cpp"

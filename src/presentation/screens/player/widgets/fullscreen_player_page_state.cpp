@@ -130,3 +130,5 @@ int FullscreenPlayerPageState::zapStepForDrag(double distance)
         return 1;
     return 0;
 }
+
+#include "moc_fullscreen_player_page_state.cpp"

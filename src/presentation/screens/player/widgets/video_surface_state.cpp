@@ -124,3 +124,5 @@ QSizeF VideoSurfaceState::displaySize() const
     }
     return {1600, 900};
 }
+
+#include "moc_video_surface_state.cpp"

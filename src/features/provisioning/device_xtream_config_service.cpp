@@ -10,6 +10,7 @@
 #include "features/provisioning/device_identity_service.h"
 #include "features/provisioning/provisioning_json.h"
 #include "features/provisioning/provisioning_log.h"
+#include "features/provisioning/unanswered_hosts.h"
 #include "platform/http/http_engine.h"
 #include "platform/json/json_document.h"
 #include "platform/json/json_writer.h"
@@ -282,14 +283,26 @@ DeviceXtreamConfigResult finalDecision(const std::optional<LastFailure> &last)
 }
 
 QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, QStringList endpoints, QString token,
-                                           QByteArray postBody, std::chrono::milliseconds timeout)
+                                           QByteArray postBody, std::chrono::milliseconds timeout,
+                                           std::shared_ptr<UnansweredHosts> silent)
 {
     using S = DeviceXtreamConfigStatus;
     std::optional<LastFailure> lastFailure;
+    if (!silent)
+        silent = std::make_shared<UnansweredHosts>();
     for (qsizetype i = 0; i < endpoints.size(); ++i) {
         const QString endpoint = endpoints.at(i);
         const bool isLast = i + 1 == endpoints.size();
         const QString shown = urlForLog(endpoint);
+        // A server that let a request run out of time is not waited on again: its other paths
+        // would only time out one after the other.
+        if (silent->isSilent(QUrl(endpoint))) {
+            logDebug(kTag, QStringLiteral("Skipping ") + shown
+                               + QStringLiteral(": the server did not answer an earlier request in time."));
+            if (isLast)
+                co_return result(S::retryableError, kRetryLater, std::nullopt);
+            continue;
+        }
         logDebug(kTag, QStringLiteral("Requesting managed config: GET ") + shown);
         std::optional<HttpResponse> response;
         std::optional<HttpException> failure;
@@ -320,6 +333,8 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
 
         const std::optional<int> status = failure->statusCode();
         lastFailure = LastFailure{status, failure->response()};
+        if (failure->isTimeout())
+            silent->markSilent(QUrl(endpoint));
         logDebug(kTag, QStringLiteral("Error from ") + shown + QStringLiteral(" -> HTTP ")
                            + (status ? QString::number(*status) : QStringLiteral("unknown")) + QStringLiteral(" (")
                            + httpFailureKindName(failure->kind()).toUpper() + QStringLiteral(") ")
@@ -440,6 +455,7 @@ QCoro::Task<DeviceXtreamConfigResult> DeviceXtreamConfigService::fetchForCurrent
 
     JsonWriter body;
     body.beginObject().member(u"device_hash", info.deviceHash).member(u"package_id", info.packageId).endObject();
-    auto run = walk(apiClient->httpClient(), endpoints, trimText(*token), body.toUtf8(), options.requestTimeout);
+    auto run = walk(apiClient->httpClient(), endpoints, trimText(*token), body.toUtf8(), options.requestTimeout,
+                    options.unansweredHosts);
     co_return co_await std::move(run);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/auth_response_model.h"
+#include "platform/http/http_types.h"
 #include "data/models/category_model.h"
 #include "data/models/movie_model.h"
 #include "data/models/series_detail_model.h"
@@ -22,7 +23,8 @@ class XtreamRemoteDataSource {
 public:
     virtual ~XtreamRemoteDataSource() = default;
 
-    virtual QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials) = 0;
+    // `cancel` abandons the login request for a caller that gave up.
+    virtual QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials, HttpCancelToken cancel) = 0;
     virtual QCoro::Task<QList<CategoryModel>> getMovieCategories(AuthCredentials credentials) = 0;
     // The trimmed query is sent to the server as "search" when it is not empty.
     virtual QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,

@@ -116,12 +116,13 @@ std::pair<QString, XtreamQueryParams> XtreamRemoteDataSourceImpl::requestOf(cons
 }
 
 QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredentials credentials,
-                                                                    XtreamQueryParams ownParams, QString action)
+                                                                    XtreamQueryParams ownParams, QString action,
+                                                                    HttpCancelToken cancel)
 {
     auto [url, params] = requestOf(credentials, std::move(ownParams), action);
     // The client outlives this call even when the data source does not.
     const std::shared_ptr<XtreamHttpClient> client = m_client;
-    XtreamResponseBody body = co_await client->get(std::move(url), std::move(params));
+    XtreamResponseBody body = co_await client->get(std::move(url), std::move(params), std::move(cancel));
     if (const std::optional<JsonValue> value = body.value(); value && value->is_object())
         throwIfXtreamAuthInvalid(*value);
     co_return body;
@@ -150,12 +151,13 @@ QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBo
     co_return co_await future;
 }
 
-QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCredentials credentials)
+QCoro::Task<AuthResponseModel> XtreamRemoteDataSourceImpl::authenticate(AuthCredentials credentials,
+                                                                        HttpCancelToken cancel)
 {
     const QTimeZone zone = m_options.timeZone;
     XtreamResponseBody body;
     try {
-        body = co_await request(std::move(credentials), {}, QString());
+        body = co_await request(std::move(credentials), {}, QString(), std::move(cancel));
     } catch (const NetworkException &error) {
         // A login refused at the HTTP level is a refused login, not a network failure.
         const std::optional<int> status = error.statusCode();

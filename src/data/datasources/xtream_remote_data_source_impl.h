@@ -25,7 +25,7 @@ public:
     explicit XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client);
     XtreamRemoteDataSourceImpl(std::shared_ptr<XtreamHttpClient> client, Options options);
 
-    QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials) override;
+    QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials, HttpCancelToken cancel) override;
     QCoro::Task<QList<CategoryModel>> getMovieCategories(AuthCredentials credentials) override;
     QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials credentials,
                                              std::optional<qint64> categoryId = std::nullopt,
@@ -45,7 +45,8 @@ private:
     static std::pair<QString, XtreamQueryParams> requestOf(const AuthCredentials &credentials,
                                                            XtreamQueryParams ownParams, const QString &action);
     // Sends one player-API call; an object reply has passed the account test.
-    QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams, QString action);
+    QCoro::Task<XtreamResponseBody> request(AuthCredentials credentials, XtreamQueryParams ownParams, QString action,
+                                            HttpCancelToken cancel = HttpCancelToken());
     // A reply that is not a list gives no items; non-object items are skipped.
     template <typename Model, typename Read>
     static QCoro::Task<QList<Model>> parseList(XtreamResponseBody body, Read read);

@@ -70,22 +70,27 @@ AuthCredentials XtreamRepositoryImpl::requireActiveCredentials() const
     return *m_activeCredentials;
 }
 
-QCoro::Task<AuthSession> XtreamRepositoryImpl::authenticate(AuthCredentials credentials)
+QCoro::Task<AuthSession> XtreamRepositoryImpl::authenticate(AuthCredentials credentials, HttpCancelToken cancel)
 {
     const AuthCredentials normalized = credentials.normalized();
     auto remote = m_remoteDataSource;
     auto local = m_localDataSource;
     const LifetimeToken alive = m_cacheGuard.token();
-    const AuthResponseModel reply = co_await remote->authenticate(normalized);
+    const AuthResponseModel reply = co_await remote->authenticate(normalized, cancel);
+    // A sign-in given up while its reply was on the way changes nothing.
+    if (cancel.isCancelled())
+        throw NetworkException();
     if (!reply.auth)
         throw InvalidCredentialsException();
     if (isDeadAccountStatus(reply.status))
         throw ExpiredAccountException();
-    if (alive.isAlive()) {
+    // Saved before it becomes active: a store failure leaves the repository on the account (and
+    // the catalogue) it had.
+    co_await local->saveCredentials(normalized);
+    if (alive.isAlive() && !cancel.isCancelled()) {
         m_activeCredentials = normalized;
         clearCacheNow();
     }
-    co_await local->saveCredentials(normalized);
     co_return reply.toEntity(normalized);
 }
 
@@ -101,7 +106,7 @@ QCoro::Task<std::optional<AuthSession>> XtreamRepositoryImpl::restoreSession()
 
     std::optional<AuthResponseModel> reply;
     try {
-        reply = co_await remote->authenticate(normalized);
+        reply = co_await remote->authenticate(normalized, HttpCancelToken());
     } catch (const InvalidCredentialsException &) {
     } catch (const ExpiredAccountException &) {}
 

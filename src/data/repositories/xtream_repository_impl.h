@@ -20,7 +20,7 @@ public:
                          std::shared_ptr<AuthLocalDataSource> localDataSource);
     ~XtreamRepositoryImpl() override;
 
-    QCoro::Task<AuthSession> authenticate(AuthCredentials credentials) override;
+    QCoro::Task<AuthSession> authenticate(AuthCredentials credentials, HttpCancelToken cancel) override;
     QCoro::Task<std::optional<AuthSession>> restoreSession() override;
     QCoro::Task<> logout() override;
     QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override;

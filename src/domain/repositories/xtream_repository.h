@@ -6,6 +6,7 @@
 #include "domain/entities/movie_item.h"
 #include "domain/entities/series_detail.h"
 #include "domain/entities/series_item.h"
+#include "platform/http/http_types.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,7 +18,8 @@ class XtreamRepository {
 public:
     virtual ~XtreamRepository() = default;
 
-    virtual QCoro::Task<AuthSession> authenticate(AuthCredentials credentials) = 0;
+    // `cancel` abandons the sign-in: once cancelled, nothing is made active or saved.
+    virtual QCoro::Task<AuthSession> authenticate(AuthCredentials credentials, HttpCancelToken cancel) = 0;
     virtual QCoro::Task<std::optional<AuthSession>> restoreSession() = 0;
     virtual QCoro::Task<> logout() = 0;
     virtual QCoro::Task<QList<AuthCredentials>> getSavedAccounts() = 0;

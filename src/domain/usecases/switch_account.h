@@ -10,9 +10,10 @@ public:
         : m_repository(std::move(repository))
     {}
 
-    [[nodiscard]] QCoro::Task<AuthSession> call(AuthCredentials credentials) const
+    [[nodiscard]] QCoro::Task<AuthSession> call(AuthCredentials credentials,
+                                                HttpCancelToken cancel = HttpCancelToken()) const
     {
-        return m_repository->authenticate(std::move(credentials));
+        return m_repository->authenticate(std::move(credentials), std::move(cancel));
     }
     [[nodiscard]] const std::shared_ptr<XtreamRepository> &repository() const { return m_repository; }
 

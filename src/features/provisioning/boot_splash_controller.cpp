@@ -32,7 +32,9 @@ BootSplashController::~BootSplashController()
 
 bool BootSplashController::isStorablePlaylistUrl(const QString &url)
 {
-    const QUrl parsed(trimText(url), QUrl::StrictMode);
+    // Tolerant: panels hand out links with raw spaces and other unencoded bytes (a password as
+    // typed); the playlist download encodes them. The scheme and the host are still checked.
+    const QUrl parsed(trimText(url), QUrl::TolerantMode);
     const QString scheme = lowerText(parsed.scheme());
     return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
 }

@@ -5,6 +5,7 @@
 #include "core/utils/text_utils.h"
 #include "features/provisioning/provisioning_json.h"
 #include "features/provisioning/provisioning_log.h"
+#include "features/provisioning/unanswered_hosts.h"
 #include "platform/async/clock.h"
 #include "platform/http/http_engine.h"
 #include "platform/json/json_document.h"
@@ -276,8 +277,12 @@ QCoro::Task<DevicePlaylistResponse> ApiService::fetchDevicePlaylist(QString toke
         }
     }
 
-    if (!reply)
-        co_return failureRecord(failure.value_or(Failure{}), options.attemptTimeout);
+    if (!reply) {
+        const Failure last = failure.value_or(Failure{});
+        if (last.kind == FailureKind::timeout && options.unansweredHosts)
+            options.unansweredHosts->markSilent(url);
+        co_return failureRecord(last, options.attemptTimeout);
+    }
 
     logDebug(kDevicePlaylistTag, QStringLiteral("response status: %1").arg(reply->statusCode));
     QString decodeError;

@@ -13,6 +13,7 @@
 class Clock;
 class HttpClient;
 class SecureRandom;
+class UnansweredHosts;
 
 // The provisioning server's answer about this device's playlist, or a failure made on this side
 // (then `ok` is false and there is no status).
@@ -38,6 +39,8 @@ struct DevicePlaylistOptions {
     std::chrono::milliseconds firstRetryDelay{600};
     quint32 jitterBound = 250;
     int maxAttempts = 3;
+    // Told when the call ends on a time-out, so later provisioning requests skip that server.
+    std::shared_ptr<UnansweredHosts> unansweredHosts;
 };
 
 // Asks the provisioning server which playlist is assigned to this device, retrying transient

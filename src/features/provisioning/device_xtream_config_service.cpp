@@ -10,6 +10,7 @@
 #include "features/provisioning/device_identity_service.h"
 #include "features/provisioning/provisioning_json.h"
 #include "features/provisioning/provisioning_log.h"
+#include "features/provisioning/unanswered_hosts.h"
 #include "platform/http/http_engine.h"
 #include "platform/json/json_document.h"
 #include "platform/json/json_writer.h"
@@ -202,9 +203,9 @@ std::optional<QString> extractMessage(const std::optional<HttpResponse> &respons
 void logParsedResult(const DeviceXtreamConfigResult &decision)
 {
     logDebug(kDeviceConfigTag, QStringLiteral("Parsed managed config result: status=")
-                                   + deviceXtreamConfigStatusName(decision.status) + QStringLiteral(", code=")
-                                   + codeText(decision.statusCode) + QStringLiteral(", message=")
-                                   + oneLineForLog(decision.message));
+                       + deviceXtreamConfigStatusName(decision.status) + QStringLiteral(", code=")
+                       + codeText(decision.statusCode) + QStringLiteral(", message=")
+                       + oneLineForLog(decision.message));
 }
 
 bool isRetryable(const HttpException &error)
@@ -258,7 +259,7 @@ QCoro::Task<HttpResponse> requestManagedConfig(RequestSpec spec)
     }
     Q_ASSERT(notAllowed);
     logDebug(kDeviceConfigTag, QStringLiteral("GET not allowed at ") + urlForLog(spec.endpoint)
-                                   + QStringLiteral(", retrying with POST for legacy compatibility."));
+                       + QStringLiteral(", retrying with POST for legacy compatibility."));
     auto post = spec.engine->send(buildRequest(spec, "POST"));
     co_return co_await std::move(post);
 }
@@ -282,14 +283,26 @@ DeviceXtreamConfigResult finalDecision(const std::optional<LastFailure> &last)
 }
 
 QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, QStringList endpoints, QString token,
-                                           QByteArray postBody, std::chrono::milliseconds timeout)
+                                           QByteArray postBody, std::chrono::milliseconds timeout,
+                                           std::shared_ptr<UnansweredHosts> silent)
 {
     using S = DeviceXtreamConfigStatus;
     std::optional<LastFailure> lastFailure;
+    if (!silent)
+        silent = std::make_shared<UnansweredHosts>();
     for (qsizetype i = 0; i < endpoints.size(); ++i) {
         const QString endpoint = endpoints.at(i);
         const bool isLast = i + 1 == endpoints.size();
         const QString shown = urlForLog(endpoint);
+        // A server that let a request run out of time is not waited on again: its other paths
+        // would only time out one after the other.
+        if (silent->isSilent(QUrl(endpoint))) {
+            logDebug(kDeviceConfigTag, QStringLiteral("Skipping ") + shown
+                               + QStringLiteral(": the server did not answer an earlier request in time."));
+            if (isLast)
+                co_return result(S::retryableError, kRetryLater, std::nullopt);
+            continue;
+        }
         logDebug(kDeviceConfigTag, QStringLiteral("Requesting managed config: GET ") + shown);
         std::optional<HttpResponse> response;
         std::optional<HttpException> failure;
@@ -307,23 +320,25 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
         Keep keep;
         if (response) {
             logDebug(kDeviceConfigTag, QStringLiteral("Response from ") + shown + QStringLiteral(" -> HTTP ")
-                                           + QString::number(response->statusCode));
+                               + QString::number(response->statusCode));
             const std::optional<int> status = response->statusCode;
             if (auto decision = parseResponse(bodyObject(*response, keep), status, keep)) {
                 logParsedResult(*decision);
                 co_return *decision;
             }
             logDebug(kDeviceConfigTag, QStringLiteral("Unrecognized response schema from ") + shown
-                                           + QStringLiteral(", trying next endpoint."));
+                               + QStringLiteral(", trying next endpoint."));
             continue;
         }
 
         const std::optional<int> status = failure->statusCode();
         lastFailure = LastFailure{status, failure->response()};
+        if (failure->isTimeout())
+            silent->markSilent(QUrl(endpoint));
         logDebug(kDeviceConfigTag, QStringLiteral("Error from ") + shown + QStringLiteral(" -> HTTP ")
-                                       + (status ? QString::number(*status) : QStringLiteral("unknown"))
-                                       + QStringLiteral(" (") + httpFailureKindName(failure->kind()).toUpper()
-                                       + QStringLiteral(") ") + oneLineForLog(failure->message()));
+                           + (status ? QString::number(*status) : QStringLiteral("unknown")) + QStringLiteral(" (")
+                           + httpFailureKindName(failure->kind()).toUpper() + QStringLiteral(") ")
+                           + oneLineForLog(failure->message()));
         const Object object = failure->response() ? bodyObject(*failure->response(), keep) : Object();
         if (auto decision = parseResponse(object, status, keep)) {
             logParsedResult(*decision);
@@ -331,14 +346,14 @@ QCoro::Task<DeviceXtreamConfigResult> walk(std::shared_ptr<HttpEngine> engine, Q
         }
         if (status && (*status == 404 || *status == 405) && !isLast) {
             logDebug(kDeviceConfigTag, QStringLiteral("Endpoint unavailable (%1) at ").arg(*status) + shown
-                                           + QStringLiteral(". Trying next candidate."));
+                               + QStringLiteral(". Trying next candidate."));
             continue;
         }
         if (isRetryable(*failure)) {
             if (isLast)
                 co_return result(S::retryableError, kRetryLater, status);
             logDebug(kDeviceConfigTag, QStringLiteral("Retryable network/server error at ") + shown
-                                           + QStringLiteral(". Trying next candidate endpoint."));
+                               + QStringLiteral(". Trying next candidate endpoint."));
             continue;
         }
         if (status && (*status == 401 || *status == 403))
@@ -440,6 +455,7 @@ QCoro::Task<DeviceXtreamConfigResult> DeviceXtreamConfigService::fetchForCurrent
 
     JsonWriter body;
     body.beginObject().member(u"device_hash", info.deviceHash).member(u"package_id", info.packageId).endObject();
-    auto run = walk(apiClient->httpClient(), endpoints, trimText(*token), body.toUtf8(), options.requestTimeout);
+    auto run = walk(apiClient->httpClient(), endpoints, trimText(*token), body.toUtf8(), options.requestTimeout,
+                    options.unansweredHosts);
     co_return co_await std::move(run);
 }

@@ -13,6 +13,7 @@
 class ApiClient;
 class AppPrefs;
 class DeviceIdentityService;
+class UnansweredHosts;
 
 enum class DeviceXtreamConfigStatus { managed, manual, retryableError };
 
@@ -33,7 +34,11 @@ struct DeviceXtreamConfigOptions {
     // The provisioning server's default address, tried after the configured API base URL.
     QString defaultBaseUrl;
     // Limit of each request (GET, and the POST after a 405); a time-out counts as retryable.
-    std::chrono::milliseconds requestTimeout{std::chrono::seconds(15)};
+    // Kept short: the start-up waits on this walk before the login or home screen shows.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
+    // Servers that already let a request run out of time in this run: their paths are skipped,
+    // and a server that times out here joins them.
+    std::shared_ptr<UnansweredHosts> unansweredHosts;
 };
 
 // Asks the provisioning server whether it assigns this device Xtream credentials, walking the
@@ -43,7 +48,7 @@ struct DeviceXtreamConfigOptions {
 // UI thread only.
 class DeviceXtreamConfigService {
 public:
-    // Without options, the configured default address and a 15 s limit per request.
+    // Without options, the configured default address and a 10 s limit per request.
     DeviceXtreamConfigService(std::shared_ptr<DeviceIdentityService> identity, std::shared_ptr<ApiClient> apiClient,
                               std::shared_ptr<AppPrefs> prefs,
                               std::optional<DeviceXtreamConfigOptions> options = std::nullopt);

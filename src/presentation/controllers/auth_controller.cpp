@@ -13,6 +13,8 @@
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/auth_providers.h"
 
+#include <utility>
+
 namespace {
 
 constexpr QStringView kAuthTag = u"AuthController";
@@ -91,6 +93,60 @@ void AuthController::remove(const QString &baseUrl, const QString &username)
 
 void AuthController::signOut() { startDetached(logout(), kAuthTag, u"logout"); }
 
+QString AuthController::waitKey() const
+{
+    switch (m_wait) {
+    case AuthWait::deviceAccount: return QStringLiteral("auth_wait_device_account");
+    case AuthWait::savedAccount: return QStringLiteral("auth_wait_saved_account");
+    case AuthWait::signIn: return QStringLiteral("auth_wait_sign_in");
+    case AuthWait::none: break;
+    }
+    return QString();
+}
+
+QString AuthController::waitText() const
+{
+    switch (m_wait) {
+    case AuthWait::deviceAccount: return QStringLiteral("Asking the provisioning server for this device's account...");
+    case AuthWait::savedAccount: return QStringLiteral("Signing in to your saved account...");
+    case AuthWait::signIn: return QStringLiteral("Signing in to %1... Press Back to cancel.");
+    case AuthWait::none: break;
+    }
+    return QString();
+}
+
+void AuthController::setWait(AuthWait wait, QString server)
+{
+    if (wait == m_wait && server == m_waitServer)
+        return;
+    m_wait = wait;
+    m_waitServer = std::move(server);
+    emit waitChanged();
+}
+
+HttpCancelToken AuthController::beginSignIn(const AuthCredentials &credentials, std::optional<AuthSession> before)
+{
+    m_signInCancel.cancel();
+    m_signInCancel = HttpCancelToken();
+    m_beforeSignIn = std::move(before);
+    setWait(AuthWait::signIn, credentials.baseUrl);
+    return m_signInCancel;
+}
+
+bool AuthController::cancelSignIn()
+{
+    if (m_wait != AuthWait::signIn)
+        return false;
+    logDebug(kAuthTag, QStringLiteral("Sign-in cancelled by the user."));
+    m_signInCancel.cancel();
+    // The operation in flight goes stale: it publishes nothing when its request ends.
+    (void)newOperationToken();
+    setWait(AuthWait::none);
+    setData(std::exchange(m_beforeSignIn, std::nullopt));
+    ref().invalidate(savedAccountsProvider);
+    return true;
+}
+
 std::optional<AuthSession> AuthController::currentSession() const
 {
     if (state().isLoading() || state().hasError())
@@ -103,15 +159,17 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
 {
     // A failure here (the service throws instead of answering) fails the build.
     const auto configService = ref.read(deviceXtreamConfigServiceProvider);
+    setWait(AuthWait::deviceAccount);
     auto fetch = configService->fetchForCurrentDevice();
     const DeviceXtreamConfigResult managed = co_await std::move(fetch);
     if (!ref.mounted())
         co_return std::nullopt;
+    setWait(AuthWait::savedAccount);
 
-    logDebug(kAuthTag, QStringLiteral("Managed bootstrap result: status=")
-                           + deviceXtreamConfigStatusName(managed.status) + QStringLiteral(", code=")
-                           + (managed.statusCode ? QString::number(*managed.statusCode) : QStringLiteral("none"))
-                           + QStringLiteral(", message=") + oneLineForLog(managed.message));
+    logDebug(kAuthTag, QStringLiteral("Managed bootstrap result: status=") + deviceXtreamConfigStatusName(managed.status)
+                       + QStringLiteral(", code=")
+                       + (managed.statusCode ? QString::number(*managed.statusCode) : QStringLiteral("none"))
+                       + QStringLiteral(", message=") + oneLineForLog(managed.message));
 
     const auto storage = ref.read(secureStorageProvider);
     switch (managed.status) {
@@ -135,8 +193,10 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
         }
         if (!ref.mounted())
             co_return std::nullopt;
-        if (!failed)
+        if (!failed) {
+            setWait(AuthWait::none);
             co_return session;
+        }
         logDebug(kAuthTag,
                  appError ? QStringLiteral("Managed credentials failed Xtream auth, falling back to manual login.")
                           : QStringLiteral("Managed startup hit unexpected auth error, falling back to manual login."));
@@ -163,6 +223,8 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
         // Time-out, network or parsing trouble: nobody is signed in; the account stays saved.
         restored.reset();
     }
+    if (ref.mounted())
+        setWait(AuthWait::none);
     co_return restored;
 }
 
@@ -175,19 +237,21 @@ QCoro::Task<> AuthController::login(QString baseUrl, QString username, QString p
     }
     const LifetimeToken alive = operationToken();
     const Ref scope = ref();
+    const HttpCancelToken cancel = beginSignIn(credentials, currentSession());
     setState(SessionValue::loading());
 
     std::optional<AuthSession> session;
     std::exception_ptr error;
     try {
         const auto useCase = scope.read(authenticateUserUseCaseProvider);
-        auto signIn = signInManually(useCase->call(credentials), scope.read(secureStorageProvider));
+        auto signIn = signInManually(useCase->call(credentials, cancel), scope.read(secureStorageProvider));
         session = co_await std::move(signIn);
     } catch (...) {
         error = std::current_exception();
     }
     if (!alive)
         co_return;
+    setWait(AuthWait::none);
     if (error)
         setState(SessionValue::error(error));
     else
@@ -223,18 +287,20 @@ QCoro::Task<bool> AuthController::switchAccount(AuthCredentials credentials)
     }
 
     const Ref scope = ref();
+    const HttpCancelToken cancel = beginSignIn(normalized, previous);
     setState(SessionValue::loading());
     std::optional<AuthSession> session;
     std::exception_ptr error;
     try {
         const auto useCase = scope.read(switchAccountUseCaseProvider);
-        auto signIn = signInManually(useCase->call(normalized), scope.read(secureStorageProvider));
+        auto signIn = signInManually(useCase->call(normalized, cancel), scope.read(secureStorageProvider));
         session = co_await std::move(signIn);
     } catch (...) {
         error = std::current_exception();
     }
     if (!alive)
         co_return false;
+    setWait(AuthWait::none);
     if (session)
         setData(session);
     else if (previous)

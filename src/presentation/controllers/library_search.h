@@ -50,6 +50,10 @@ template <typename Item>
 class SearchResultCache {
 public:
     static constexpr int capacity = 32;
+    // Titles held by all entries together: a result list copies its titles, so 32 broad
+    // queries over a large catalogue would otherwise hold millions of them. A result longer
+    // than this is not kept (it is made again from the catalogue when asked for again).
+    static constexpr qsizetype titleBudget = 20000;
 
     [[nodiscard]] const QList<Item> *find(const QString &key)
     {
@@ -66,17 +70,29 @@ public:
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == key) {
+                m_titles -= m_entries.at(i).second.size();
                 m_entries.removeAt(i);
                 break;
             }
         }
+        if (results.size() > titleBudget)
+            return;
+        m_titles += results.size();
         m_entries.prepend({key, std::move(results)});
-        if (m_entries.size() > capacity)
-            m_entries.resize(capacity);
+        while (m_entries.size() > capacity || m_titles > titleBudget) {
+            m_titles -= m_entries.last().second.size();
+            m_entries.removeLast();
+        }
     }
-    void clear() { m_entries.clear(); }
+    void clear()
+    {
+        m_entries.clear();
+        m_titles = 0;
+    }
     [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    [[nodiscard]] qsizetype titleCount() const { return m_titles; }
 
 private:
     QList<std::pair<QString, QList<Item>>> m_entries;
+    qsizetype m_titles = 0;
 };

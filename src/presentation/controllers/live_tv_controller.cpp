@@ -254,6 +254,13 @@ QCoro::Task<> LiveTvController::initializeIfNeeded()
 QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
 {
     if (m_isLoadingCatalog) {
+        if (!state().isCatalogLoading && !m_isDisposed) {
+            // The catalogue is in; only its start-up channel is still starting. A refresh then is
+            // a new request, not a copy of the load in flight: it runs once that load ends.
+            log(QStringLiteral("loadCatalog queued until the running load ends autoPlay=%1").arg(boolText(autoPlay)));
+            m_pendingReloadAutoPlay = m_pendingReloadAutoPlay.value_or(false) || autoPlay;
+            co_return;
+        }
         log(QStringLiteral("loadCatalog skipped because another load is in progress"));
         co_return;
     }
@@ -349,6 +356,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
                 log(QStringLiteral("loadCatalog autoplay deferred selectedChannelId=%1 surfaceActive=false")
                         .arg(startupChannelId));
                 m_isLoadingCatalog = false;
+                runPendingReload();
                 co_return;
             }
             log(QStringLiteral("loadCatalog autoplay selectedChannelId=%1").arg(startupChannelId));
@@ -379,6 +387,14 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
                  .clearSelectedVariantId = true});
     }
     m_isLoadingCatalog = false;
+    runPendingReload();
+}
+
+void LiveTvController::runPendingReload()
+{
+    const std::optional<bool> pending = std::exchange(m_pendingReloadAutoPlay, std::nullopt);
+    if (pending && !m_isDisposed)
+        reload(*pending);
 }
 
 QString LiveTvController::pickStartupCategoryId(const QList<LiveCategory> &categories) const
@@ -559,6 +575,14 @@ void LiveTvController::selectCategory(const QString &categoryId)
     showTopBar();
     if (next && next != previous)
         startDetached(switchToChannelById(*next), u"LiveTvController", u"selectCategory switch");
+}
+
+void LiveTvController::showCategoryKeepingChannel(const QString &categoryId)
+{
+    if (categoryId.isEmpty() || m_isDisposed || categoryId == state().selectedCategoryId)
+        return;
+    publish({.selectedCategoryId = categoryId});
+    persistLastCategoryPreference(categoryId);
 }
 
 void LiveTvController::searchChannels(const QString &query)

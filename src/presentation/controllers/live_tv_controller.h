@@ -136,6 +136,10 @@ public:
     QCoro::Task<> switchToChannelById(QString channelId);
     QCoro::Task<> zapChannel(int step);
     Q_INVOKABLE void selectCategory(const QString &categoryId);
+    // Shows another folder in place of a selected category that the screen cannot show, leaving
+    // the selected channel (and what plays) as it is: the start-up channel, the last one
+    // watched, is not replaced by the folder's first channel.
+    void showCategoryKeepingChannel(const QString &categoryId);
     Q_INVOKABLE void searchChannels(const QString &query);
     Q_INVOKABLE void clearChannelSearch();
     void setFavoriteChannels(const QList<LiveChannel> &channels);
@@ -238,6 +242,8 @@ private:
     QCoro::Task<> handleAppBackground();
     QCoro::Task<> handleAppForeground();
     QCoro::Task<> pauseActiveVideo();
+    // Starts the reload queued while the last load was finishing, if any.
+    void runPendingReload();
 
     VideoPlayerControllerPtr m_activeVideoController;
     std::optional<QString> m_playerErrorNotifier;
@@ -250,6 +256,9 @@ private:
     int m_switchToken = 0;
     bool m_isDisposed = false;
     bool m_isLoadingCatalog = false;
+    // A reload asked for while the start-up channel of a finished catalogue load was still
+    // starting: it runs once that load ends (with autoplay when any request asked for it).
+    std::optional<bool> m_pendingReloadAutoPlay;
     bool m_preferredChannelConsumed = false;
     std::optional<int> m_reconnectAttemptSession;
     bool m_resumeOnForeground = false;

@@ -61,6 +61,8 @@ public:
 
     // True once the complete catalogue is held for searching.
     [[nodiscard]] bool holdsCompleteCatalogue() const { return m_allMovies && !m_allMovies->isEmpty(); }
+    // Titles held by the cached search results, all queries together.
+    [[nodiscard]] qsizetype cachedSearchTitleCount() const { return m_searchCache.titleCount(); }
 
 protected:
     void cancelPendingSearch() override;

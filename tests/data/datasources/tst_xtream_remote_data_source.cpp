@@ -212,7 +212,7 @@ void TestXtreamRemoteDataSource::cleanup()
 void TestXtreamRemoteDataSource::loginAccepted()
 {
     answer(QString(), Reply{200, "application/json", kAccepted});
-    const AuthResponseModel model = await(m_source->authenticate(credentials()));
+    const AuthResponseModel model = await(m_source->authenticate(credentials(), HttpCancelToken()));
     QVERIFY(model.auth);
     QCOMPARE(model.status, QStringLiteral("Active"));
     QCOMPARE(model.isTrial, false);
@@ -265,7 +265,7 @@ void TestXtreamRemoteDataSource::loginFailures()
     QFETCH(QByteArray, body);
     QFETCH(QString, outcome);
     answer(QString(), Reply{status, contentType, body});
-    QCOMPARE(outcomeOf(m_source->authenticate(credentials())), outcome);
+    QCOMPARE(outcomeOf(m_source->authenticate(credentials(), HttpCancelToken())), outcome);
     // Refused logins are not retried.
     QCOMPARE(m_server->requestCount(), 1);
 }
@@ -420,7 +420,7 @@ void TestXtreamRemoteDataSource::itemsWithoutUsableIdSkipped()
 void TestXtreamRemoteDataSource::loginWithJsonAsHtml()
 {
     answer(QString(), Reply{200, "text/html; charset=UTF-8", QByteArray("\xEF\xBB\xBF") + kAccepted});
-    const AuthResponseModel reply = await(m_source->authenticate(credentials()));
+    const AuthResponseModel reply = await(m_source->authenticate(credentials(), HttpCancelToken()));
     QVERIFY(reply.auth);
 }
 

@@ -68,7 +68,7 @@ public:
     // Per user name: "ok", "refused", "expired", "expired-reply", "network".
     QMap<QString, QString> loginOutcome;
 
-    QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials) override
+    QCoro::Task<AuthResponseModel> authenticate(AuthCredentials credentials, HttpCancelToken) override
     {
         ++calls["login"];
         loginCredentials.append(credentials);
@@ -272,7 +272,7 @@ void TestXtreamRepositoryImpl::readsWithoutAccountAreUnauthorized()
 
 void TestXtreamRepositoryImpl::authenticateNormalizesSavesAndEmptiesCaches()
 {
-    const AuthSession session = run(m_repo->authenticate(kAlice));
+    const AuthSession session = run(m_repo->authenticate(kAlice, HttpCancelToken()));
     QCOMPARE(session.credentials.baseUrl, QStringLiteral("http://host.tv:8080"));
     QCOMPARE(session.credentials.username, QStringLiteral("alice"));
     QCOMPARE(session.credentials.password, QStringLiteral("pw"));
@@ -282,7 +282,7 @@ void TestXtreamRepositoryImpl::authenticateNormalizesSavesAndEmptiesCaches()
     QCOMPARE(m_repo->activeCredentials()->username, QStringLiteral("alice"));
 
     run(m_repo->getSeries(5));
-    run(m_repo->authenticate(kBob));
+    run(m_repo->authenticate(kBob, HttpCancelToken()));
     run(m_repo->getSeries(5));
     QCOMPARE(m_remote->calls["series"], 2);
 }
@@ -307,10 +307,10 @@ void TestXtreamRepositoryImpl::refusedOrDeadLoginKeepsPreviousAccount()
 {
     QFETCH(QString, outcome);
     QFETCH(QString, expected);
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getSeries(5));
     m_remote->loginOutcome["bob"] = outcome;
-    auto out = start(m_repo->authenticate(kBob));
+    auto out = start(m_repo->authenticate(kBob, HttpCancelToken()));
     m_clock->advance(1s);
     QVERIFY(out->done);
     if (expected == QLatin1String("invalid"))
@@ -349,7 +349,7 @@ void TestXtreamRepositoryImpl::movieCacheKeySharing()
     QFETCH(std::optional<qint64>, secondCategory);
     QFETCH(std::optional<QString>, secondQuery);
     QFETCH(int, requests);
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getMovies(firstCategory, firstQuery));
     QCOMPARE(m_remote->lastSearch, firstQuery);
     run(m_repo->getMovies(secondCategory, secondQuery));
@@ -360,7 +360,7 @@ void TestXtreamRepositoryImpl::movieCacheKeySharing()
 
 void TestXtreamRepositoryImpl::catalogueCachedUntilCleared()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     for (int round = 0; round < 2; ++round) {
         run(m_repo->getMovieCategories());
         run(m_repo->getMovies(1));
@@ -386,7 +386,7 @@ void TestXtreamRepositoryImpl::catalogueCachedUntilCleared()
 
 void TestXtreamRepositoryImpl::streamUrlsCarryActiveAccount()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     const QList<MovieItem> movies = run(m_repo->getMovies(2));
     QCOMPARE(movies.size(), 1);
     QCOMPARE(movies.first().streamUrl, QStringLiteral("http://host.tv:8080/movie/alice/pw/12.mkv"));
@@ -421,7 +421,7 @@ void TestXtreamRepositoryImpl::restoreSession()
     QFETCH(QStringList, storeLog);
     QFETCH(bool, fails);
     // Alice is signed in with a warm cache; the store names the remembered account.
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getSeries(5));
     const bool other = remembered == QLatin1String("bob");
     m_local->accounts = {kAlice.normalized(), kBob};
@@ -467,7 +467,7 @@ void TestXtreamRepositoryImpl::restoreWithNothingSaved()
 
 void TestXtreamRepositoryImpl::logoutEmptiesCachesAndKeepsAccounts()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getSeries(5));
     run(m_repo->logout());
     QVERIFY(!m_repo->activeCredentials().has_value());
@@ -478,8 +478,8 @@ void TestXtreamRepositoryImpl::logoutEmptiesCachesAndKeepsAccounts()
 
 void TestXtreamRepositoryImpl::removeAccountEffects()
 {
-    run(m_repo->authenticate(kBob));
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kBob, HttpCancelToken()));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getSeries(5));
     // Another account: active account and caches stay.
     run(m_repo->removeAccount(AuthCredentials{"host.tv:8080/", "BOB", "x"}));
@@ -495,12 +495,12 @@ void TestXtreamRepositoryImpl::removeAccountEffects()
 
 void TestXtreamRepositoryImpl::staleReadAfterSwitchIsNotCached()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     m_remote->delay = 500ms;
     auto aliceRead = start(m_repo->getSeries(5));
     m_clock->advance(100ms);
     m_remote->delay = 100ms;
-    auto switched = start(m_repo->authenticate(kBob)); // finishes first
+    auto switched = start(m_repo->authenticate(kBob, HttpCancelToken())); // finishes first
     m_clock->advance(200ms);
     QVERIFY(switched->done && !switched->error);
     QVERIFY(!aliceRead->done);
@@ -515,7 +515,7 @@ void TestXtreamRepositoryImpl::staleReadAfterSwitchIsNotCached()
 
 void TestXtreamRepositoryImpl::identicalReadsShareOneRequest()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     auto a = start(m_repo->getSeries(5));
     auto b = start(m_repo->getSeries(5));
     auto c = start(m_repo->getSeries(6));
@@ -541,11 +541,11 @@ void TestXtreamRepositoryImpl::identicalReadsShareOneRequest()
 
 void TestXtreamRepositoryImpl::failedReadStoresNothing()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->logout());
     auto out = start(m_repo->getMovieDetail(1));
     QVERIFY(out->failedWith<UnauthorizedException>());
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     run(m_repo->getMovieDetail(1));
     QCOMPARE(m_remote->calls["vodinfo"], 1);
 }
@@ -553,7 +553,7 @@ void TestXtreamRepositoryImpl::failedReadStoresNothing()
 // A reply that was no JSON is a failure and is not cached: the next read asks again.
 void TestXtreamRepositoryImpl::unparsableReplyIsNotCached()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     m_remote->unparsableMovieReplies = 1;
     auto failed = start(m_repo->getMovies(1));
     m_clock->advance(1s);
@@ -569,7 +569,7 @@ void TestXtreamRepositoryImpl::useCasesShareTheRepository()
     const GetSeriesUseCase series(m_repo);
     const GetMoviesUseCase movies(m_repo);
     QCOMPARE(series.repository().get(), movies.repository().get());
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     QCOMPARE(run(series.call(5)).size(), 1);
     QCOMPARE(run(movies.call(std::nullopt, QStringLiteral("q"))).size(), 1);
     QCOMPARE(m_remote->lastSearch, std::optional<QString>("q"));

@@ -3,6 +3,7 @@
 #include "features/provisioning/app_prefs.h"
 #include "features/provisioning/boot_splash_controller.h"
 #include "features/provisioning/device_playlist_http.h"
+#include "features/provisioning/unanswered_hosts.h"
 #include "platform/async/clock.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
@@ -65,6 +66,7 @@ private slots:
         m_prefs = std::make_shared<MemoryPreferencesStore>(
             QVariantMap{{"m3u_url_server", kOld}, {"playback_token", QString(kToken)}});
         m_secure = std::make_shared<MemorySecureStorage>();
+        m_silent = std::make_shared<UnansweredHosts>();
     }
     void cleanup()
     {
@@ -84,6 +86,15 @@ private slots:
             << BootRoute::serverPlaylist << "https://p.example.test/get.php?type=m3u" << 1;
         QTest::newRow("200 with a top-level URL") << jsonReply(200, "{\"m3u_url\":\"http://p.example.test/a.m3u\"}")
                                                   << BootRoute::serverPlaylist << "http://p.example.test/a.m3u" << 1;
+        // Panels hand out links with the password as typed, spaces and all.
+        QTest::newRow("200 with a raw space in the password")
+            << jsonReply(200, "{\"m3u_url\":\"http://p.example.test/get.php?username=u&password=pa ss&type=m3u\"}")
+            << BootRoute::serverPlaylist << "http://p.example.test/get.php?username=u&password=pa ss&type=m3u" << 1;
+        QTest::newRow("200 with raw brackets and a caret in the path")
+            << jsonReply(200, "{\"m3u_url\":\"https://p.example.test/lists/my list^[1].m3u\"}")
+            << BootRoute::serverPlaylist << "https://p.example.test/lists/my list^[1].m3u" << 1;
+        QTest::newRow("200 with a space in the host counts as none")
+            << jsonReply(200, "{\"m3u_url\":\"http://p example.test/a.m3u\"}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("200 with a blank URL")
             << jsonReply(200, "{\"m3u_url\":\"  \"}") << BootRoute::fallback << QString() << 1;
         QTest::newRow("200 without a URL") << jsonReply(200, "{\"ok\":true}") << BootRoute::fallback << QString() << 1;
@@ -129,6 +140,8 @@ private slots:
         QCOMPARE(m_server->requestCount(), requests);
         if (reply.neverReply)
             QCOMPARE(out->finishedAtMs, qint64(3 * 15000 + 617 + 1403)); // about 47 s of progress indicator
+        // Only a server that let the request run out of time is skipped by later requests.
+        QCOMPARE(m_silent->isSilent(QUrl(m_server->baseUrl())), reply.neverReply);
         // Navigation happens once: a second run announces nothing more.
         const auto again = run(controller);
         QVERIFY(again->done);
@@ -199,6 +212,7 @@ private:
     {
         DevicePlaylistOptions options;
         options.baseUrl = m_server->baseUrl();
+        options.unansweredHosts = m_silent;
         return std::make_shared<ApiService>(
             nullptr, std::make_shared<FakeSecureRandom>(QByteArray(1, 'x'), QList<quint32>{17, 203}), options,
             m_clock.get());
@@ -217,6 +231,7 @@ private:
     std::unique_ptr<ScriptedHttpServer> m_server;
     std::shared_ptr<MemoryPreferencesStore> m_prefs;
     std::shared_ptr<MemorySecureStorage> m_secure;
+    std::shared_ptr<UnansweredHosts> m_silent;
 };
 
 QTEST_GUILESS_MAIN(TestBootSplashController)

@@ -5,6 +5,7 @@
 #include "features/provisioning/app_prefs.h"
 #include "features/provisioning/device_identity_service.h"
 #include "features/provisioning/device_xtream_config_service.h"
+#include "features/provisioning/unanswered_hosts.h"
 #include "platform/async/clock.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
@@ -297,8 +298,9 @@ private slots:
         QCOMPARE(body.keys().size(), 2);
     }
 
-    // Unreachable and silent servers: each request ends (15 s at most), the walk goes on, and
-    // the last endpoint's failure gives a retryable error.
+    // Unreachable and silent servers: each request ends (10 s at most), the walk goes on, and
+    // the last endpoint's failure gives a retryable error. A server that took a request and let
+    // it run out of time is not asked its other paths.
     void unreachableAndSilentServers()
     {
         QTcpServer closed;
@@ -319,8 +321,8 @@ private slots:
         const auto silent = run(service(m_server->baseUrl()));
         QVERIFY(silent->done);
         QCOMPARE(silent->result->status, DeviceXtreamConfigStatus::retryableError);
-        QCOMPARE(silent->finishedAtMs - started, qint64(8 * 15000));
-        QCOMPARE(m_server->requestCount(), 8);
+        QCOMPARE(silent->finishedAtMs - started, qint64(10000));
+        QCOMPARE(m_server->requestCount(), 1);
 
         // Unreachable configured server, then the default address assigns credentials.
         AppConfig::setEnvironment({{"API_BASE_URL", refused}});
@@ -329,6 +331,49 @@ private slots:
         QVERIFY(fallback->done);
         QCOMPARE(fallback->result->status, DeviceXtreamConfigStatus::managed);
         QCOMPARE(m_other->requestCount(), 1);
+    }
+
+    // Servers already silent in this run (the boot screen's playlist request timed out there)
+    // are skipped; one that times out during the walk joins them; a refused connection does not.
+    void silentServersAreNotAskedAgain_data()
+    {
+        QTest::addColumn<bool>("configuredSilent");
+        QTest::addColumn<bool>("defaultKnownSilent");
+        QTest::addColumn<int>("configuredRequests");
+        QTest::addColumn<int>("defaultRequests");
+        QTest::addColumn<qint64>("waitedMs");
+        QTest::addColumn<DeviceXtreamConfigStatus>("status");
+        QTest::newRow("default address known silent")
+            << false << true << 8 << 0 << qint64(0) << DeviceXtreamConfigStatus::retryableError;
+        QTest::newRow("both silent, default known")
+            << true << true << 1 << 0 << qint64(10000) << DeviceXtreamConfigStatus::retryableError;
+        QTest::newRow("configured silent, default answers")
+            << true << false << 1 << 1 << qint64(10000) << DeviceXtreamConfigStatus::managed;
+    }
+    void silentServersAreNotAskedAgain()
+    {
+        QFETCH(bool, configuredSilent);
+        QFETCH(bool, defaultKnownSilent);
+        QFETCH(int, configuredRequests);
+        QFETCH(int, defaultRequests);
+        QFETCH(qint64, waitedMs);
+        QFETCH(DeviceXtreamConfigStatus, status);
+        AppConfig::setEnvironment({{"API_BASE_URL", m_other->baseUrl()}});
+        for (const QString &path : kPaths) {
+            m_other->on("*", path, configuredSilent ? ScriptedResponse::hang() : htmlReply(404));
+            m_server->on("*", path, defaultKnownSilent ? ScriptedResponse::hang() : jsonReply(200, managedBody()));
+        }
+        auto silent = std::make_shared<UnansweredHosts>();
+        if (defaultKnownSilent)
+            silent->markSilent(QUrl(m_server->baseUrl() + "/api/v1/device/playlist"));
+        const qint64 started = m_clock->nowMs();
+        const auto out = run(service(m_server->baseUrl(), silent));
+        QVERIFY(out->done);
+        QCOMPARE(out->result->status, status);
+        QCOMPARE(out->finishedAtMs - started, waitedMs);
+        QCOMPARE(m_other->requestCount(), configuredRequests);
+        QCOMPARE(m_server->requestCount(), defaultRequests);
+        QCOMPARE(silent->isSilent(QUrl(m_other->baseUrl())), configuredSilent);
     }
 
     // The token never follows a redirect to another origin.
@@ -388,10 +433,11 @@ private slots:
     }
 
 private:
-    DeviceXtreamConfigService &service(const QString &defaultBaseUrl)
+    DeviceXtreamConfigService &service(const QString &defaultBaseUrl, std::shared_ptr<UnansweredHosts> silent = nullptr)
     {
         DeviceXtreamConfigOptions options;
         options.defaultBaseUrl = defaultBaseUrl;
+        options.unansweredHosts = std::move(silent);
         auto identity = std::make_shared<DeviceIdentityService>(m_secure);
         auto apiClient = std::make_shared<ApiClient>(AppConfig::apiBaseUrlOrEmpty(), m_clock.get());
         auto prefs = std::make_shared<AppPrefs>(m_prefs, m_secure);

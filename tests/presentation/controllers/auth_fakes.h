@@ -32,7 +32,7 @@ public:
     bool failStore = false;
     std::chrono::milliseconds delay = 100ms;
 
-    QCoro::Task<AuthSession> authenticate(AuthCredentials credentials) override
+    QCoro::Task<AuthSession> authenticate(AuthCredentials credentials, HttpCancelToken) override
     {
         calls << QStringLiteral("authenticate:%1@%2").arg(credentials.username, credentials.baseUrl);
         co_await Clock::instance().delay(delay);

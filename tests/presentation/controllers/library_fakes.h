@@ -80,7 +80,10 @@ public:
         Deferred<T> reply;
     };
 
-    QCoro::Task<AuthSession> authenticate(AuthCredentials) override { throw std::logic_error("unused"); }
+    QCoro::Task<AuthSession> authenticate(AuthCredentials, HttpCancelToken) override
+    {
+        throw std::logic_error("unused");
+    }
     QCoro::Task<std::optional<AuthSession>> restoreSession() override { throw std::logic_error("unused"); }
     QCoro::Task<> logout() override { throw std::logic_error("unused"); }
     QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override { throw std::logic_error("unused"); }

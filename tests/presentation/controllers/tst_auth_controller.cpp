@@ -9,6 +9,8 @@
 #include "platform/store/memory_secure_storage.h"
 #include "platform/store/secure_key_backend.h"
 #include "presentation/controllers/auth_providers.h"
+#include "presentation/controllers/preferences_store_provider.h"
+#include "presentation/controllers/providers.h"
 #include "presentation/live_tv/wait_or_throw.h"
 #include "presentation/controllers/auth_fakes.h"
 #include "support/log_capture.h"
@@ -51,6 +53,51 @@ QString gateText(const AuthGateState &gate)
     case AuthGateStatus::login: break;
     }
     return QStringLiteral("login:") + gate.message.value_or(QString());
+}
+
+// The real repository over a scripted server and a store in memory; only the provisioning
+// client is a double.
+struct RealScope {
+    explicit RealScope(std::shared_ptr<FakeConfigService> config)
+    {
+        container.overrideWithValue(secureStorageProvider, std::shared_ptr<SecureStorage>(secure));
+        container.overrideWithValue(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(preferences));
+        container.overrideWithValue(deviceXtreamConfigServiceProvider,
+                                    std::shared_ptr<DeviceXtreamConfigService>(std::move(config)));
+        gates = container.listen(
+            authGateStateProvider, [this](const AuthGateState &gate) { seen << gateText(gate); }, true);
+        saved = container.listen(savedAccountsProvider, [](const AsyncValue<QList<AuthCredentials>> &) {});
+    }
+    AuthController *controller() { return container.notifier(authControllerProvider); }
+    QString gate() { return gateText(container.read(authGateStateProvider)); }
+    void advance(VirtualClock &clock, std::chrono::milliseconds span)
+    {
+        // The scripted server and the client talk over real sockets: real time runs too.
+        const auto step = span > 10s ? 1000ms : 50ms;
+        for (auto done = 0ms; done < span; done += step) {
+            clock.advance(step);
+            QTest::qWait(2);
+        }
+        QCoreApplication::processEvents();
+        container.flush();
+    }
+    void settle(VirtualClock &clock)
+    {
+        (void)container.read(authGateStateProvider);
+        advance(clock, 1s);
+    }
+
+    std::shared_ptr<MemorySecureStorage> secure = std::make_shared<MemorySecureStorage>();
+    std::shared_ptr<MemoryPreferencesStore> preferences = std::make_shared<MemoryPreferencesStore>();
+    ProviderContainer container;
+    Subscription gates;
+    Subscription saved;
+    QStringList seen;
+};
+
+ScriptedResponse loginReply()
+{
+    return ScriptedResponse::json("{\"user_info\":{\"auth\":1,\"status\":\"Active\"},\"server_info\":{}}");
 }
 
 } // namespace
@@ -501,6 +548,76 @@ private slots:
         QCOMPARE(state.session.has_value(), state.status == AuthGateStatus::home);
         if (state.status != AuthGateStatus::login)
             QVERIFY(!state.message);
+    }
+
+    // A sign-in on a server that takes its time: cancelling publishes the value from before at
+    // once (the login form, no message), abandons the request, and nothing changes later.
+    void cancelledSignInChangesNothing()
+    {
+        ScriptedHttpServer server;
+        server.setClock(m_clock.get());
+        server.setHandler([](const RecordedRequest &) { return loginReply().withDelayBeforeHeaders(100s); });
+        RealScope real(m_config);
+        m_config->answer = configResult(DeviceXtreamConfigStatus::manual);
+        real.settle(*m_clock);
+        QCOMPARE(real.gate(), QStringLiteral("login:"));
+        AuthController *auth = real.controller();
+        QCOMPARE(auth->wait(), AuthWait::none);
+
+        auth->submitLogin(server.baseUrl() + "/", QStringLiteral("late"), QStringLiteral("pw-late"));
+        real.advance(*m_clock, 3s);
+        QCOMPARE(real.gate(), QStringLiteral("loading"));
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(auth->wait(), AuthWait::signIn);
+        QVERIFY(auth->canCancelWait());
+        QCOMPARE(auth->waitServer(), server.baseUrl());
+        QCOMPARE(auth->waitText().arg(auth->waitServer()),
+                 QStringLiteral("Signing in to %1... Press Back to cancel.").arg(server.baseUrl()));
+
+        QVERIFY(auth->cancelSignIn());
+        real.container.flush();
+        QCOMPARE(real.gate(), QStringLiteral("login:"));
+        QVERIFY(!auth->canCancelWait());
+        QVERIFY(!auth->cancelSignIn());
+
+        // Long after the reply would have come: still nobody signed in, nothing saved.
+        real.advance(*m_clock, 200s);
+        QCOMPARE(real.gate(), QStringLiteral("login:"));
+        QCOMPARE(server.requestCount(), 1);
+        QVERIFY(LiveTvTest::waitOrThrow(real.container.read(getSavedAccountsUseCaseProvider)->call()).isEmpty());
+        QVERIFY_THROWS_EXCEPTION(
+            UnauthorizedException,
+            LiveTvTest::waitOrThrow(real.container.read(xtreamRepositoryProvider)->getMovieCategories()));
+    }
+
+    // A switch that fails in the store after the server accepted it: the account that stays
+    // shown is the one the repository reads the catalogue with.
+    void failedSwitchKeepsTheShownAccount()
+    {
+        ScriptedHttpServer server;
+        server.setHandler([](const RecordedRequest &r) {
+            return r.query.hasQueryItem(QStringLiteral("action")) ? ScriptedResponse::json("[]") : loginReply();
+        });
+        RealScope real(m_config);
+        m_config->answer = configResult(DeviceXtreamConfigStatus::manual);
+        real.settle(*m_clock);
+        AuthController *auth = real.controller();
+        auth->submitLogin(server.baseUrl(), QStringLiteral("me"), kOwnPassword);
+        real.advance(*m_clock, 2s);
+        QCOMPARE(real.gate(), QStringLiteral("home:me"));
+
+        real.secure->failOn(MemorySecureStorage::Operation::Write);
+        auto switching = auth->switchAccount(account(QStringLiteral("other"), kOtherPassword, server.baseUrl()));
+        real.advance(*m_clock, 2s);
+        QCOMPARE(LiveTvTest::waitOrThrow(std::move(switching)), false);
+        QCOMPARE(real.gate(), QStringLiteral("home:me"));
+        QCOMPARE(auth->username(), QStringLiteral("me"));
+
+        real.secure->clearFailures();
+        server.clearRequests();
+        (void)LiveTvTest::waitOrThrow(real.container.read(xtreamRepositoryProvider)->getMovieCategories());
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.requests().first().query.queryItemValue(QStringLiteral("username")), QStringLiteral("me"));
     }
 
 private:

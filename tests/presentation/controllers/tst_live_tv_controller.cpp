@@ -365,6 +365,41 @@ private slots:
         QVERIFY(!live()->activeVideoController());
     }
 
+    // A reload asked for while the start-up channel still starts (the catalogue is in) is not
+    // dropped: it runs once that start ends. One asked for while the catalogue loads is.
+    void reloadDuringTheStartupChannel()
+    {
+        m_platform->behaviour.initializeDelay = 5s;
+        m_container->read(appPreferencesProvider);
+        run();
+        auto first = probe(live()->loadCatalog(true));
+        run(100ms);
+        QVERIFY(!state().isCatalogLoading);
+        QVERIFY(state().isPlayerLoading);
+        QVERIFY(!first->done);
+        live()->reload(true);
+        run(100ms);
+        QCOMPARE(m_repo->loads, 1);
+        for (int i = 0; i < 100 && m_repo->loads < 2; ++i)
+            run(100ms);
+        QVERIFY(first->done);
+        QCOMPARE(m_repo->loads, 2);
+        for (int i = 0; i < 100 && !state().isVideoVisible; ++i)
+            run(100ms);
+        QVERIFY(state().isVideoVisible);
+        QCOMPARE(state().selectedChannelId, std::optional<QString>("c1"));
+
+        m_repo->latency = 2s;
+        live()->reload(false);
+        run();
+        QVERIFY(state().isCatalogLoading);
+        live()->reload(true);
+        run(3s);
+        QCOMPARE(m_repo->loads, 3);
+        run(10s);
+        QCOMPARE(m_repo->loads, 3);
+    }
+
     void catalogueShapes()
     {
         m_repo->result.catalog.categories.clear();

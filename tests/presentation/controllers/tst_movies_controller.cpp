@@ -45,6 +45,7 @@ private slots:
     void staleSearchPublishesNothing();
     void failedSearchPublishesTheError();
     void searchCacheKeepsTheNewest32Queries();
+    void searchCacheIsBoundedByTitles();
     void accountChangeEmptiesTheCaches();
     void completeListFetchesPerCategoryInBatchesOfFive();
     void completeListMergesDuplicates();
@@ -320,6 +321,32 @@ void TestMoviesController::searchCacheKeepsTheNewest32Queries()
     cache.insert("2", Movies{movie(2, "two")});
     QCOMPARE(cache.size(), 32);
     QCOMPARE(titlesOf(*cache.find("2")), QStringList{"two"});
+}
+
+// Broad queries over a large catalogue: the cache the controller keeps holds a bounded number
+// of titles over all its queries; the newest stay, a result above the bound is not kept.
+void TestMoviesController::searchCacheIsBoundedByTitles()
+{
+    Movies every;
+    every.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        every.append(movie(i + 1, QStringLiteral("Film %1").arg(i), 1));
+    SearchResultCache<MovieItem> cache;
+    cache.insert(QStringLiteral("film"), every);
+    QVERIFY(!cache.find(QStringLiteral("film")));
+    QCOMPARE(cache.titleCount(), 0);
+    for (int q = 0; q < 32; ++q)
+        cache.insert(QStringLiteral("film %1").arg(q), every.mid(q * 3000, 3000));
+    QVERIFY(cache.titleCount() <= SearchResultCache<MovieItem>::titleBudget);
+    QCOMPARE(cache.titleCount(), 6 * 3000);
+    QVERIFY(cache.find(QStringLiteral("film 31")));
+    QVERIFY(cache.find(QStringLiteral("film 26")));
+    QVERIFY(!cache.find(QStringLiteral("film 25")));
+    // Replacing an entry gives its titles back.
+    cache.insert(QStringLiteral("film 31"), every.mid(0, 10));
+    QCOMPARE(cache.titleCount(), 5 * 3000 + 10);
+    cache.clear();
+    QCOMPARE(cache.titleCount(), 0);
 }
 
 void TestMoviesController::accountChangeEmptiesTheCaches()

@@ -9,9 +9,21 @@ Item {
     readonly property string page: account.page
 
     AuthGateModel { id: account }
+    AuthControllerHandle { id: auth }
+
+    // Back while a sign-in waits gives it up (the controller decides whether it can).
+    AppNavigator.canPop: !(auth.controller && auth.controller.canCancelWait) // qmllint disable
+    AppNavigator.onPopInvoked: (didPop) => { if (!didPop && auth.controller) auth.controller.cancelSignIn() } // qmllint disable
 
     SplashScreen { anchors.fill: parent; visible: account.page === "splash" }
-    SplashBackdrop { objectName: "authLoadingPage"; anchors.fill: parent; busy: true; visible: account.page === "loading" }
+    SplashBackdrop {
+        objectName: "authLoadingPage"
+        anchors.fill: parent
+        busy: true
+        visible: account.page === "loading"
+        status: auth.controller && auth.controller.waitKey !== "" // qmllint disable
+                ? qsTranslate(auth.controller.waitKey, auth.controller.waitText).arg(auth.controller.waitServer) : ""
+    }
 
     Loader {
         anchors.fill: parent

@@ -9,11 +9,13 @@ SplashBackdrop {
     id: boot
     objectName: "bootSplashScreen"
     busy: true
+    status: qsTranslate(chooser.waitKey, chooser.waitText)
 
     property Component serverPlaylistRoute: null
     property Component fallbackRoute: null
 
     BootRouteChooser {
+        id: chooser
         // The decision may arrive before this view sits in its page: replace after this turn.
         onRouteChosen: (serverPlaylist) => Qt.callLater(boot.replaceWith, serverPlaylist) // qmllint disable
     }

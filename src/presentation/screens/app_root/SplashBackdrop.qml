@@ -7,6 +7,8 @@ import Orvane
 Item {
     id: root
     property bool busy: false
+    // What the spinner waits for; empty for none.
+    property string status: ""
     property real logoScale: 1.0
     property real logoOpacity: 1.0
 
@@ -38,10 +40,25 @@ Item {
     }
 
     BusyIndicator {
+        id: spinner
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: parent.height * 0.12
         running: root.busy
         visible: root.busy
+    }
+
+    Text {
+        objectName: "splashStatus"
+        anchors.top: spinner.bottom
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, 900)
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        visible: root.busy && root.status !== ""
+        text: root.status
+        color: "#E6F2F5"
+        font.pixelSize: 20
     }
 }

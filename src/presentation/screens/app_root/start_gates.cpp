@@ -1,6 +1,8 @@
 #include "presentation/screens/app_root/start_gates.h"
 
+#include "config/app_settings.h"
 #include "features/provisioning/boot_splash_controller.h"
+#include "features/provisioning/device_playlist_http.h"
 #include "features/provisioning/provisioning_providers.h"
 #include "presentation/controllers/auth_providers.h"
 
@@ -86,7 +88,11 @@ void BootRouteChooser::componentComplete()
         emit routeChosen(false);
         return;
     }
-    m_controller = std::make_unique<BootSplashController>(container->read(appPrefsProvider));
+    DevicePlaylistOptions options;
+    options.baseUrl = AppSettings::provisioningBaseUrl();
+    options.unansweredHosts = container->read(unansweredHostsProvider);
+    m_controller = std::make_unique<BootSplashController>(container->read(appPrefsProvider),
+                                                          std::make_shared<ApiService>(nullptr, nullptr, options));
     connect(m_controller.get(), &BootSplashController::routeChosen, this, [this](bool serverPlaylist) {
         m_decided = true;
         emit routeChosen(serverPlaylist);

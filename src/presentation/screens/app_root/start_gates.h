@@ -87,12 +87,20 @@ class BootRouteChooser
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(bool decided READ isDecided NOTIFY routeChosen)
+    // What the boot screen waits for: a translation key and its English text.
+    Q_PROPERTY(QString waitKey READ waitKey CONSTANT)
+    Q_PROPERTY(QString waitText READ waitText CONSTANT)
 
 public:
     explicit BootRouteChooser(QObject *parent = nullptr);
     ~BootRouteChooser() override;
 
     [[nodiscard]] bool isDecided() const { return m_decided; }
+    [[nodiscard]] static QString waitKey() { return QStringLiteral("boot_wait_provisioning"); }
+    [[nodiscard]] static QString waitText()
+    {
+        return QStringLiteral("Asking the provisioning server for this device's playlist...");
+    }
 
     void classBegin() override {}
     void componentComplete() override;

@@ -152,6 +152,8 @@ void LiveTvScreenState::setSectionIndex(int index)
     if (!m_controller)
         return;
     if (!active) {
+        // Leaving ends the whole search session, so returning shows no stale search box.
+        closeSearch();
         m_controller->clearChannelSearch();
         m_controller->setPlaybackSurfaceActive(false);
         m_controller->exitPlayback();
@@ -321,7 +323,7 @@ void LiveTvScreenState::recompute()
     m_lastTvLayout = tv;
     if (tv && LiveTvLayout::bodyKind(m_state) == BodyKind::layout) {
         // The catalogue-wide "all" is not in the column when the catalogue has categories: the
-        // favourites folder takes the selection after this frame.
+        // favourites folder takes the selection after this frame, the selected channel stays.
         if (const std::optional<QString> replacement =
                 m_cursor.syncSelectedCategoryIfNeeded(m_state, m_tvCategoryList)) {
             QMetaObject::invokeMethod(
@@ -331,7 +333,7 @@ void LiveTvScreenState::recompute()
                     for (const LiveCategory &c : m_tvCategoryList)
                         missing = missing && c.id != m_state.selectedCategoryId;
                     if (missing && m_controller)
-                        m_controller->selectCategory(id);
+                        m_controller->showCategoryKeepingChannel(id);
                 },
                 Qt::QueuedConnection);
         }
@@ -428,8 +430,19 @@ void LiveTvScreenState::applicationStateChanged(int state)
 
 void LiveTvScreenState::refresh()
 {
-    if (m_controller && !m_state.isCatalogLoading)
-        m_controller->reload(true);
+    if (!m_controller || m_state.isCatalogLoading)
+        return;
+    // The reload clears the controller's search itself; the screen's session ends with it.
+    endSearchSessionQuietly();
+    m_controller->reload(true);
+}
+
+void LiveTvScreenState::endSearchSessionQuietly()
+{
+    if (!hasSearchSession())
+        return;
+    resetSearchFields();
+    recompute();
 }
 
 void LiveTvScreenState::retryCatalog()
@@ -477,8 +490,11 @@ void LiveTvScreenState::tvChannelTapped(int row)
 
 void LiveTvScreenState::mobileCategorySelected(const QString &categoryId)
 {
-    if (m_controller)
-        m_controller->selectCategory(categoryId);
+    if (!m_controller)
+        return;
+    // Choosing a category clears the controller's search; the screen's session ends with it.
+    endSearchSessionQuietly();
+    m_controller->selectCategory(categoryId);
 }
 
 void LiveTvScreenState::mobileChannelTapped(int row)

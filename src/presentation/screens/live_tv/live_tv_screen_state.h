@@ -271,6 +271,9 @@ private:
     void log(const QString &message) const;
     void run(const LiveTvRemoteCommands &commands);
     [[nodiscard]] LiveTvRemoteContext remoteContext() const;
+    // Ends the screen's search session without telling the controller (which clears its own
+    // search in the operation that follows).
+    void endSearchSessionQuietly();
     void resetSearchFields();
     void syncFavoriteFolder();
     [[nodiscard]] const LiveChannel *findChannel(const QString &id) const;

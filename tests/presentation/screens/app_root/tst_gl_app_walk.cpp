@@ -1,9 +1,13 @@
 #include "app_walk_fixture.h"
 
+#include "config/app_config.h"
+#include "config/app_settings.h"
+#include "platform/async/clock.h"
 #include "presentation/screens/home/nav_index.h"
 #include "presentation/screens/startup/exit_confirmation.h"
 
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSGRendererInterface>
 #include <QTest>
 
@@ -236,6 +240,64 @@ private slots:
             return app.preferences().values().value(QStringLiteral("app_ui_mode_v1")) == QStringLiteral("mobile");
         }));
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("splashScreen")); }, 10s));
+    }
+
+    // A provisioned device whose provisioning server takes every request and never answers:
+    // the boot screen and the wait after the splash say what they wait for, and the login
+    // screen shows within a minute, also when API_BASE_URL names a second silent server.
+    void silentProvisioningServer_data()
+    {
+        QTest::addColumn<bool>("secondServer");
+        QTest::newRow("default address") << false;
+        QTest::newRow("and a silent API_BASE_URL") << true;
+    }
+    void silentProvisioningServer()
+    {
+        QFETCH(bool, secondServer);
+        TestSupport::ScriptedHttpServer provisioning;
+        TestSupport::ScriptedHttpServer configured;
+        const auto hang = [](const TestSupport::RecordedRequest &) { return TestSupport::ScriptedResponse::hang(); };
+        provisioning.setHandler(hang);
+        configured.setHandler(hang);
+        const QByteArray oldUrl = qgetenv(AppSettings::provisioningUrlVariable);
+        qputenv(AppSettings::provisioningUrlVariable, provisioning.baseUrl().toUtf8());
+        if (secondServer)
+            AppConfig::setEnvironment({{QStringLiteral("API_BASE_URL"), configured.baseUrl()}});
+        const auto restore = qScopeGuard([&] {
+            AppConfig::setEnvironment({});
+            qputenv(AppSettings::provisioningUrlVariable, oldUrl);
+        });
+
+        AppWalk::Fixture app;
+        app.seedMode(QStringLiteral("tv"));
+        QVariantMap values = app.preferences().values();
+        values.insert(QStringLiteral("playback_token"), QStringLiteral("dev-token-5518"));
+        app.preferences().setValues(values);
+        const qint64 started = Clock::instance().nowMs();
+        QVERIFY(app.start({1920, 1080}));
+
+        QVERIFY(app.runUntil([&] { return provisioning.requestCount() == 1; }, 5s));
+        QVERIFY(app.shows(QStringLiteral("bootSplashScreen")));
+        QCOMPARE(app.item(QStringLiteral("splashStatus"))->property("text").toString(),
+                 QStringLiteral("Asking the provisioning server for this device's playlist..."));
+        QVERIFY(app.screenshot(QStringLiteral("05_boot_waiting_tv")));
+
+        QVERIFY(app.runUntil(
+            [&] { return app.shows(QStringLiteral("authLoadingPage")) || app.shows(QStringLiteral("loginScreen")); },
+            90s));
+        if (secondServer) {
+            // The splash is over while the configured server is still being asked.
+            QCOMPARE(app.item(QStringLiteral("authLoadingPage"))->property("status").toString(),
+                     QStringLiteral("Asking the provisioning server for this device's account..."));
+            QVERIFY(app.screenshot(QStringLiteral("06_auth_waiting_tv")));
+        }
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 300s));
+        const qint64 waited = Clock::instance().nowMs() - started;
+        qInfo("login screen after %lld ms", waited);
+        QVERIFY2(waited <= 60000, qPrintable(QString::number(waited)));
+        // The silent default address was not asked again for managed credentials.
+        QCOMPARE(provisioning.requestCount(), 3);
+        QCOMPARE(configured.requestCount(), secondServer ? 1 : 0);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "presentation/screens/app_root/app_walk_fixture.h"
 
+#include "platform/async/clock.h"
 #include "support/log_capture.h"
 
 #include <QClipboard>
@@ -464,6 +465,44 @@ private slots:
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("removeAccountCancel")); }, 5s));
         QVERIFY(app.shows(QStringLiteral("saved_account_switch_0")));
+    }
+
+    // A sign-in on a server that takes the request and never answers: the wait says what it
+    // waits for, and Back gives it up at once and brings back the filled form, saving nothing.
+    void backCancelsAHangingSignIn()
+    {
+        TestSupport::ScriptedHttpServer silent;
+        silent.setHandler([](const RecordedRequest &) { return ScriptedResponse::hang(); });
+        AppWalk::Fixture app;
+        app.seedMode(QStringLiteral("mobile"));
+        QVERIFY(app.start({412, 915}));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_server_field")); }, 20s));
+        fill(app, QStringLiteral("login_server_field"), silent.baseUrl());
+        fill(app, QStringLiteral("login_username_field"), QStringLiteral("walker"));
+        fill(app, QStringLiteral("login_password_field"), QStringLiteral("pw-walk-1"));
+        app.click(app.item(QStringLiteral("login_submit")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("authLoadingPage")); }, 5s));
+        QVERIFY(app.runUntil([&] { return silent.requestCount() == 1; }, 5s));
+        app.run(3s);
+        QVERIFY(app.shows(QStringLiteral("authLoadingPage")));
+        QCOMPARE(app.item(QStringLiteral("authLoadingPage"))->property("status").toString(),
+                 QStringLiteral("Signing in to %1... Press Back to cancel.").arg(silent.baseUrl()));
+        QVERIFY(app.screenshot(QStringLiteral("38_login_mobile_signing_in")));
+
+        const qint64 backAt = Clock::instance().nowMs();
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_server_field")); }, 2s));
+        QVERIFY(Clock::instance().nowMs() - backAt < 2000);
+        QCOMPARE(fieldText(app, QStringLiteral("login_server_field")), silent.baseUrl());
+        QCOMPARE(fieldText(app, QStringLiteral("login_username_field")), QStringLiteral("walker"));
+        QCOMPARE(fieldText(app, QStringLiteral("login_password_field")), QStringLiteral("pw-walk-1"));
+        QVERIFY(!app.shows(QStringLiteral("loginGateMessage")));
+
+        // The abandoned request changes nothing later: no account is saved or signed in.
+        app.run(200s);
+        QVERIFY(app.shows(QStringLiteral("login_server_field")));
+        QVERIFY(!app.shows(QStringLiteral("savedAccountsSection")));
+        QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
     }
 
 private:

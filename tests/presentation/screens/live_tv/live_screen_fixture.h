@@ -58,6 +58,9 @@ public:
         container.reset();
     }
 
+    // Values of the secure store (the live start-up preferences live there).
+    void seedSecure(const QMap<QString, QString> &values) { m_secure->setValues(values); }
+
     void servePlaylist(const QByteArray &m3u)
     {
         server.on("GET", QStringLiteral("/list.m3u"), ScriptedResponse::bytes(m3u, "audio/x-mpegurl"));

@@ -6,6 +6,7 @@
 #include "live_screen_fixture.h"
 
 #include "support/fake_video_engine.h"
+#include "presentation/controllers/app_preferences_controller.h"
 #include "presentation/controllers/live_tv_controller.h"
 #include "presentation/localization/key_translator.h"
 #include "presentation/navigation/app_navigator.h"
@@ -296,6 +297,108 @@ private slots:
         QVERIFY(live->isPlaybackSurfaceActive());
         QTRY_VERIFY(live->activeVideoController() && live->isVideoVisible());
         QVERIFY(state->playbackShown());
+    }
+
+    // A TV start with a stored last channel: that channel starts and stays selected while the
+    // favourites folder takes the place of "all" (not in the TV column), also when the section
+    // is left during its start.
+    void tvStartKeepsTheLastWatchedChannel_data()
+    {
+        QTest::addColumn<bool>("leaveDuringStart");
+        QTest::newRow("settled") << false;
+        QTest::newRow("left during the start") << true;
+    }
+    void tvStartKeepsTheLastWatchedChannel()
+    {
+        QFETCH(bool, leaveDuringStart);
+        LiveScreenFixture fixture;
+        QByteArray m3u = liveM3u(smallCatalogue(fixture.server));
+        for (int n = 1; n <= 6; ++n)
+            m3u.replace("tvg-id=\"ch" + QByteArray::number(n) + "\"", "tvg-id=\"10" + QByteArray::number(n) + "\"");
+        fixture.servePlaylist(m3u);
+        fixture.seedSecure({{QStringLiteral("last_live_channel_id_v1"), QStringLiteral("105")}});
+        // As after the launcher: the start-up preferences are loaded before the screen starts.
+        (void)fixture.container->read(appPreferencesProvider);
+        QTRY_VERIFY(fixture.container->read(appPreferencesProvider).isLoaded);
+        QuickTestHost host(liveScreenHostQml(true, false), {1920, 1080});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        LiveTvController *live = controllerOf(host);
+        QVERIFY(state && live);
+        if (leaveDuringStart) {
+            QTRY_VERIFY(!live->state().isCatalogLoading && live->state().selectedChannelId);
+            host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 1);
+            settle();
+            host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 0);
+        }
+        QTRY_VERIFY(live->activeVideoController() && live->isVideoVisible());
+        settle();
+        const LiveChannel *selected = live->state().selectedChannel();
+        QVERIFY(selected);
+        QCOMPARE(selected->streamId(), std::optional<qint64>(105));
+        QCOMPARE(live->state().selectedCategoryId, QStringLiteral("__favorites__"));
+        QCOMPARE(state->selectedChannelId(), QString(selected->id()));
+        auto *engine = qobject_cast<FakeVideoEngine *>(live->activeVideoController()->engine());
+        QVERIFY(engine);
+        QVERIFY2(engine->source().url.endsWith(QStringLiteral("/live/5.m3u8")), qPrintable(engine->source().url));
+    }
+
+    // Leaving the section, Refresh and a mobile category chip each end the screen's search
+    // session with the controller's search: no box is left over an unfiltered list.
+    void searchSessionEndsWithTheSearch_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("tv");
+        QTest::newRow("leaving the section") << "section" << true;
+        QTest::newRow("refresh") << "refresh" << true;
+        QTest::newRow("mobile category chip") << "chip" << false;
+    }
+    void searchSessionEndsWithTheSearch()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, tv);
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenHostQml(tv, false), tv ? QSize(1920, 1080) : QSize(412, 915));
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        LiveTvController *live = controllerOf(host);
+        QVERIFY(state && live);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QTRY_VERIFY(live->activeVideoController());
+
+        state->openSearchMode(false);
+        state->searchKeyboardClosed(QStringLiteral("Channel 2"), true, true);
+        QTRY_COMPARE(live->searchQuery(), QStringLiteral("Channel 2"));
+        QVERIFY(state->isSearchMode());
+        QCOMPARE(state->searchInput(), QStringLiteral("Channel 2"));
+
+        if (action == u"section") {
+            host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 2);
+            QTRY_VERIFY(!live->activeVideoController());
+            host.item(QStringLiteral("screen"))->setProperty("sectionIndex", 0);
+        } else if (action == u"refresh") {
+            state->refresh();
+            QTRY_VERIFY(live->state().isCatalogLoading);
+            QTRY_VERIFY(!live->state().isCatalogLoading);
+        } else {
+            QString chip;
+            for (const LiveCategory &category : live->state().categories) {
+                if (!category.isSynthetic && category.id != u"all")
+                    chip = category.id;
+            }
+            QVERIFY(!chip.isEmpty());
+            state->mobileCategorySelected(chip);
+            QTRY_COMPARE(live->state().selectedCategoryId, chip);
+        }
+        settle();
+        QVERIFY(live->searchQuery().isEmpty());
+        QVERIFY(!state->isSearchMode());
+        QVERIFY(state->searchInput().isEmpty());
+        QVERIFY(!state->hasSearchSession());
+        // Opening the search again starts from an empty box.
+        state->openSearchMode(false);
+        QVERIFY(state->searchInput().isEmpty());
     }
 
     // 50,000 channels in one category, scrolled with the arrows: only visible rows are built,

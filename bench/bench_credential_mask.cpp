@@ -21,9 +21,9 @@ QString repeated(QStringView unit, qsizetype chars)
     return out;
 }
 
-void runMask(benchmark::State &state, QStringView unit)
+void runMask(benchmark::State &state, QStringView unit, QStringView prefix = {})
 {
-    const QString text = repeated(unit, state.range(0));
+    const QString text = prefix.toString() + repeated(unit, state.range(0));
     std::chrono::steady_clock::duration total{};
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -44,8 +44,20 @@ void BM_ReplyBody(benchmark::State &state)
     runMask(state, u"{\"username\":\"bob\",\"password\":\"pw\",\"url\":\"http://bob:pw@h:8080/live/bob/pw/1.ts\"}\n");
 }
 
+// One long link whose path holds many '@' (each one a candidate end of a user name): the search
+// for the user information was quadratic here.
+void BM_LinkWithManyAtSigns(benchmark::State &state) { runMask(state, u"a@b/", u"http://h/"); }
+// Log lines of the kinds the players write, with the newer secret names and paths.
+void BM_MixedLogLines(benchmark::State &state)
+{
+    runMask(state, u"[Player] open http://h:8080/hls/bob/pw/7/i.m3u8?u=bob&p=pw&wmsAuthSign=x password=my secret pass\n"
+                   u"failed http%3A%2F%2Fh%2Fmovie%2Fbob%2Fpw%2F1.mp4 sig=abc\n");
+}
+
 } // namespace
 
+BENCHMARK(BM_LinkWithManyAtSigns)->RangeMultiplier(2)->Range(384 << 10, 3 << 20)->Complexity(benchmark::oN);
+BENCHMARK(BM_MixedLogLines)->RangeMultiplier(2)->Range(384 << 10, 3 << 20)->Complexity(benchmark::oN);
 BENCHMARK(BM_ValuesOnOneLine)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Complexity(benchmark::oN);
 BENCHMARK(BM_QueryParameters)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Complexity(benchmark::oN);
 BENCHMARK(BM_ValuesBeforeLinks)->RangeMultiplier(4)->Range(16 << 10, 1 << 20)->Complexity(benchmark::oN);

@@ -112,6 +112,22 @@ ScriptedResponse ScriptedResponse::resetMidBody(QByteArray body, qint64 bytesBef
     return response;
 }
 
+ScriptedResponse ScriptedResponse::stallMidBody(QByteArray body, QByteArray contentType, qint64 bytesBeforeStall)
+{
+    ScriptedResponse response = bytes(std::move(body), std::move(contentType));
+    response.stallAfterBodyBytes = std::max<qint64>(0, bytesBeforeStall);
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::drip(QByteArray body, QByteArray contentType, qint64 bytes,
+                                        std::chrono::milliseconds interval)
+{
+    ScriptedResponse response = ScriptedResponse::bytes(std::move(body), std::move(contentType));
+    response.dripBytes = std::max<qint64>(1, bytes);
+    response.dripInterval = interval;
+    return response;
+}
+
 ScriptedResponse ScriptedResponse::withHeader(QByteArray name, QByteArray value) const
 {
     ScriptedResponse copy = *this;
@@ -349,10 +365,36 @@ void ScriptedHttpServer::respond(Connection *connection, const RecordedRequest &
             readFrom(c.get());
     };
 
-    auto sendBody = [weak, response, isHead, noBody, finish] {
+    // The drip: one piece now, the next one an interval later.
+    auto drip = std::make_shared<std::function<void(qint64)>>();
+    *drip = [weak, response, later, finish, step = std::weak_ptr<std::function<void(qint64)>>(drip)](qint64 offset) {
         auto c = weak.lock();
         if (!c || !c->socket)
             return;
+        c->socket->write(response.body.mid(offset, response.dripBytes));
+        c->socket->flush();
+        const qint64 next = offset + response.dripBytes;
+        if (next >= response.body.size()) {
+            finish();
+            return;
+        }
+        if (auto again = step.lock())
+            later(response.dripInterval, [again, next] { (*again)(next); });
+    };
+
+    auto sendBody = [weak, response, isHead, noBody, finish, drip] {
+        auto c = weak.lock();
+        if (!c || !c->socket)
+            return;
+        if (response.stallAfterBodyBytes >= 0) {
+            c->socket->write(response.body.left(response.stallAfterBodyBytes));
+            c->socket->flush();
+            return; // stays busy
+        }
+        if (response.dripBytes > 0 && !isHead && !noBody && !response.body.isEmpty()) {
+            (*drip)(0);
+            return;
+        }
         if (response.resetAfterBodyBytes >= 0) {
             c->socket->write(response.body.left(response.resetAfterBodyBytes));
             c->socket->flush();

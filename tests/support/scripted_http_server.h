@@ -7,6 +7,8 @@
 //     server.on("GET", "/slow", ScriptedResponse::text("ok").withDelayBeforeHeaders(2s));
 //     server.on("GET", "/hang", ScriptedResponse::hang());
 //     server.on("GET", "/cut", ScriptedResponse::resetMidBody(QByteArray(4096, 'x'), 100));
+//     server.on("GET", "/stall", ScriptedResponse::stallMidBody(body, "application/json", 100));
+//     server.on("GET", "/drip", ScriptedResponse::drip(body, "application/json", 1024, 2s));
 //     const QUrl url = server.url("/player_api.php?username=u&password=p");
 //     ... run the code under test (QCoro::waitFor, QTRY_*) ...
 //     QCOMPARE(server.requests().at(0).query.queryItemValue("username"), "u");
@@ -54,6 +56,12 @@ struct ScriptedResponse {
     bool neverReply = false;
     // When >= 0: announces the full body length, sends this many body bytes, then resets the connection.
     qint64 resetAfterBodyBytes = -1;
+    // When >= 0: announces the full body length, sends this many body bytes, then nothing more,
+    // keeping the connection open.
+    qint64 stallAfterBodyBytes = -1;
+    // When > 0: the body goes out in pieces of this many bytes, one per drip interval.
+    qint64 dripBytes = 0;
+    std::chrono::milliseconds dripInterval{0};
 
     static ScriptedResponse text(QByteArray body, int status = 200);
     static ScriptedResponse json(QByteArray body, int status = 200);
@@ -62,6 +70,10 @@ struct ScriptedResponse {
     static ScriptedResponse redirect(QByteArray location, int status = 302);
     static ScriptedResponse hang();
     static ScriptedResponse resetMidBody(QByteArray body, qint64 bytesBeforeReset);
+    static ScriptedResponse stallMidBody(QByteArray body, QByteArray contentType, qint64 bytesBeforeStall);
+    // `bytes` every `interval` (on the server's clock) until the body is out.
+    static ScriptedResponse drip(QByteArray body, QByteArray contentType, qint64 bytes,
+                                 std::chrono::milliseconds interval);
 
     ScriptedResponse withHeader(QByteArray name, QByteArray value) const;
     ScriptedResponse withDelayBeforeHeaders(std::chrono::milliseconds delay) const;

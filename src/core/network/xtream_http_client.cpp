@@ -39,6 +39,8 @@ std::shared_ptr<HttpClient> makeEngine(const XtreamHttpClient::Options &options)
     engine.connectTimeout = options.connectTimeout;
     engine.sendTimeout = options.sendTimeout;
     engine.receiveTimeout = options.receiveTimeout;
+    engine.minReceiveBytes = options.minReceiveBytes;
+    engine.minReceiveWindow = options.minReceiveWindow;
     engine.followRedirects = true;
     engine.maxRedirects = options.maxRedirects;
     // Bodies are decoded here: panels send JSON under any content type, often after a BOM.

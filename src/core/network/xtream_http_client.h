@@ -49,6 +49,10 @@ public:
         std::chrono::milliseconds connectTimeout{30000};
         std::chrono::milliseconds sendTimeout{30000};
         std::chrono::milliseconds receiveTimeout{90000};
+        // A reply that brings less than this per window fails as a receive time-out (a server
+        // dripping bytes would otherwise hold a load open for ever).
+        qint64 minReceiveBytes = qint64(64) << 10;
+        std::chrono::milliseconds minReceiveWindow{60000};
         std::chrono::milliseconds retryDelay{2000};
         int maxRedirects = 5;
         // Timers of the retry delay and the time-outs; null means Clock::instance().

@@ -70,7 +70,7 @@ QList<MovieItem> decodeMovieItems(HttpResponse response, int year, const StreamU
         if (std::optional<QList<MovieItem>> movies = MovieModel::itemsFromListReply(response.body, year, prefix))
             return std::move(*movies);
     }
-    const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+    XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
     const std::optional<simdjson::dom::array> items = xtreamReplyItems(body);
     return items ? MovieModel::itemsFromJson(*items, year, prefix) : QList<MovieItem>();
 }
@@ -131,6 +131,7 @@ QCoro::Task<XtreamResponseBody> XtreamRemoteDataSourceImpl::request(AuthCredenti
 template <typename Model, typename Read>
 QCoro::Task<QList<Model>> XtreamRemoteDataSourceImpl::parseList(XtreamResponseBody body, Read read)
 {
+    unwrapXtreamNumberedList(body);
     const std::optional<JsonValue> value = body.value();
     // A reply that is no JSON at all (an HTML page, an empty body) is a failure, never an
     // empty list that would be cached; JSON that is not a list is an empty list.

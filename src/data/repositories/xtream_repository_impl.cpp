@@ -183,7 +183,9 @@ QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::fetchMovieCategories(Aut
     categories.reserve(models.size());
     for (const CategoryModel &model : models)
         categories.append(model.toEntity());
-    if (token)
+    // An empty answer is not kept: the next call asks again (a panel that answered `null` or
+    // nothing may fill it).
+    if (token && !categories.isEmpty())
         m_movieCategories = categories;
     co_return categories;
 }
@@ -209,7 +211,7 @@ QCoro::Task<QList<MovieItem>> XtreamRepositoryImpl::fetchMovies(AuthCredentials 
     auto remote = m_remoteDataSource;
     QCoro::Task<QList<MovieItem>> fetching = remote->getMovieItems(credentials, categoryId, searchQuery);
     QList<MovieItem> movies = co_await std::move(fetching);
-    if (token)
+    if (token && !movies.isEmpty())
         m_movies.insert(key, movies);
     co_return movies;
 }
@@ -254,7 +256,7 @@ QCoro::Task<QList<MediaCategory>> XtreamRepositoryImpl::fetchSeriesCategories(Au
     categories.reserve(models.size());
     for (const CategoryModel &model : models)
         categories.append(model.toEntity());
-    if (token)
+    if (token && !categories.isEmpty())
         m_seriesCategories = categories;
     co_return categories;
 }
@@ -278,7 +280,7 @@ QCoro::Task<QList<SeriesItem>> XtreamRepositoryImpl::fetchSeries(AuthCredentials
     series.reserve(models.size());
     for (const SeriesModel &model : models)
         series.append(model.toEntity());
-    if (token)
+    if (token && !series.isEmpty())
         m_series[categoryId] = series;
     co_return series;
 }

@@ -3,6 +3,10 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 void throwIfXtreamAuthInvalid(const JsonValue &reply)
 {
     simdjson::dom::object object;
@@ -21,11 +25,35 @@ void throwIfXtreamAuthInvalid(const JsonValue &reply)
         throw ExpiredAccountException();
 }
 
-std::optional<simdjson::dom::array> xtreamReplyItems(const XtreamResponseBody &body)
+bool unwrapXtreamNumberedList(XtreamResponseBody &body)
 {
     const std::optional<JsonValue> value = body.value();
-    if (!value)
+    simdjson::dom::object object;
+    if (!value || value->get_object().get(object) != simdjson::SUCCESS || object.size() == 0)
+        return false;
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        if (key.empty() || key.size() > 9
+            || !std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+    }
+    std::string list = "[";
+    for (const auto field : object) {
+        if (list.size() > 1)
+            list += ',';
+        list += simdjson::to_string(field.value);
+    }
+    list += ']';
+    body.json = JsonDocument::parse(QByteArrayView(list.data(), qsizetype(list.size())));
+    return true;
+}
+
+std::optional<simdjson::dom::array> xtreamReplyItems(XtreamResponseBody &body)
+{
+    if (!body.value())
         throw ParsingException();
+    unwrapXtreamNumberedList(body);
+    const std::optional<JsonValue> value = body.value();
     if (value->is_object())
         throwIfXtreamAuthInvalid(*value);
     simdjson::dom::array items;

@@ -46,6 +46,9 @@ struct Timeouts {
     std::chrono::milliseconds connect{0};
     std::chrono::milliseconds send{0};
     std::chrono::milliseconds receive{0};
+    // The floor of a body's pace: at least `floorBytes` per `floorWindow` while receiving.
+    qint64 floorBytes = 0;
+    std::chrono::milliseconds floorWindow{0};
 };
 
 struct HopInput {
@@ -84,6 +87,9 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
     TimerHandle sendTimer;
     TimerHandle receiveTimer;
     TimerHandle totalTimer;
+    TimerHandle floorTimer;
+    qint64 receivedBytes = 0;
+    qint64 windowStartBytes = 0;
     // The body as it arrives, a slice per turn of the event loop, so that no turn copies a
     // large reply at once.
     QByteArray body;
@@ -154,6 +160,7 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
         sendTimer.cancel();
         receiveTimer.cancel();
         totalTimer.cancel();
+        floorTimer.cancel();
     }
 
     void start(qint64 deadlineMs)
@@ -205,6 +212,29 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
         restartReceive();
     }
 
+    // A reply that keeps dripping a few bytes never meets the receive time-out: from its first
+    // body byte on, each window must bring the floor's bytes.
+    void startFloorWindow()
+    {
+        if (timeouts.floorBytes <= 0 || timeouts.floorWindow <= 0ms) {
+            return;
+        }
+        windowStartBytes = receivedBytes;
+        std::weak_ptr<HopWatch> weak = weak_from_this();
+        floorTimer = clk().singleShot(timeouts.floorWindow, [weak] {
+            if (auto self = weak.lock()) {
+                if (self->phase != Phase::receiving) {
+                    return;
+                }
+                if (self->receivedBytes - self->windowStartBytes < self->timeouts.floorBytes) {
+                    self->fail(HttpFailureKind::receiveTimeout);
+                } else {
+                    self->startFloorWindow();
+                }
+            }
+        });
+    }
+
     void restartReceive()
     {
         receiveTimer.cancel();
@@ -229,9 +259,15 @@ struct HopWatch : std::enable_shared_from_this<HopWatch> {
         }
     }
 
-    void received()
+    void received(qint64 bytes = -1)
     {
+        if (bytes >= 0) {
+            receivedBytes = std::max(receivedBytes, bytes);
+        }
         connected();
+        if (receivedBytes > 0 && !floorTimer.isActive() && phase != Phase::done && !failure) {
+            startFloorWindow();
+        }
         if (phase == Phase::sending) {
             startReceiving(); // the server answers before taking the whole body
         } else if (phase == Phase::receiving) {
@@ -322,7 +358,7 @@ QCoro::Task<HopOutcome> runHop(std::shared_ptr<State> state, HopInput in, HttpCa
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [w](qint64 sent, qint64 total) { w->uploaded(sent, total); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [w] { w->received(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [w](qint64, qint64) { w->received(); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [w](qint64 bytes, qint64) { w->received(bytes); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [w] { w->readSlice(); });
     // TLS errors are recorded, never ignored: the handshake then fails.
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
@@ -461,6 +497,8 @@ QCoro::Task<HttpResponse> sendOp(std::shared_ptr<State> state, HttpRequest reque
     hop.timeouts.connect = request.connectTimeout.value_or(options.connectTimeout);
     hop.timeouts.send = request.sendTimeout.value_or(options.sendTimeout);
     hop.timeouts.receive = request.receiveTimeout.value_or(options.receiveTimeout);
+    hop.timeouts.floorBytes = options.minReceiveBytes;
+    hop.timeouts.floorWindow = options.minReceiveWindow;
     const std::chrono::milliseconds total = request.totalTimeout.value_or(options.totalTimeout);
     if (total > 0ms) {
         hop.deadlineMs = state->clk().nowMs() + total.count();

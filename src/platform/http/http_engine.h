@@ -24,6 +24,10 @@ struct HttpEngineOptions {
     std::chrono::milliseconds sendTimeout{0};
     std::chrono::milliseconds receiveTimeout{0};
     std::chrono::milliseconds totalTimeout{0};
+    // A reply whose body brings fewer than minReceiveBytes within a window of minReceiveWindow
+    // (windows back to back from the first reply byte) fails as a receive time-out; 0 = no floor.
+    qint64 minReceiveBytes = 0;
+    std::chrono::milliseconds minReceiveWindow{0};
     bool followRedirects = true;
     int maxRedirects = 5;
     // Parse bodies whose content type is JSON into HttpResponse::json (large ones on a worker

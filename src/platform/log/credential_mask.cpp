@@ -12,12 +12,17 @@ const QString kMask = QStringLiteral("***");
 // Nested URLs deeper than this are left as they are; real links nest one or two levels.
 constexpr int kMaxDepth = 6;
 
-constexpr QStringView kSecretNames[] = {u"username", u"password",     u"token",  u"user",
-                                        u"pass",     u"access_token", u"api_key"};
+constexpr QStringView kSecretNames[] = {u"username",     u"password", u"token",      u"user", u"pass",
+                                        u"access_token", u"api_key",  u"u",          u"p",    u"auth",
+                                        u"key",          u"sig",      u"wmsAuthSign"};
 constexpr QStringView kStreamKinds[] = {u"live", u"movie", u"series", u"timeshift"};
+// Kinds whose two credential segments are followed by more of the path (/hls/<user>/<pass>/...);
+// /hls/index.m3u8 holds none.
+constexpr QStringView kNestedStreamKinds[] = {u"hls", u"play"};
 
 // The names above as one pattern, longest first.
-const QString kSecretNamePattern = QStringLiteral("username|password|access_token|api_key|token|user|pass");
+const QString kSecretNamePattern =
+    QStringLiteral("wmsAuthSign|username|password|access_token|api_key|token|user|pass|auth|key|sig|u|p");
 
 QString maskText(QStringView text, int depth);
 
@@ -39,6 +44,12 @@ bool isSecretName(QStringView raw)
 bool isStreamKind(QStringView segment)
 {
     return std::any_of(std::begin(kStreamKinds), std::end(kStreamKinds),
+                       [segment](QStringView kind) { return equalsName(segment, kind); });
+}
+
+bool isNestedStreamKind(QStringView segment)
+{
+    return std::any_of(std::begin(kNestedStreamKinds), std::end(kNestedStreamKinds),
                        [segment](QStringView kind) { return equalsName(segment, kind); });
 }
 
@@ -92,9 +103,22 @@ public:
             if (before > 0 && text[before - 1].isSpace())
                 m_links.append({before, at});
         }
+        // Words holding '=' after a blank: the next "name=value" of the line.
+        for (qsizetype at = 1; at < text.size(); ++at) {
+            if (!text[at - 1].isSpace() || text[at].isSpace())
+                continue;
+            qsizetype end = at;
+            while (end < text.size() && !text[end].isSpace() && text[end] != u'=')
+                ++end;
+            if (end < text.size() && text[end] == u'=' && end > at)
+                m_pairs.append(at);
+            at = end;
+        }
     }
 
-    qsizetype end(qsizetype start)
+    // `freeText`: the name stands in prose, not as a link's parameter (after '?', '&' or '#'),
+    // so blanks may belong to a value that ends the line.
+    qsizetype end(qsizetype start, bool freeText)
     {
         if (start > m_lineEnd) {
             m_lineEnd = start;
@@ -126,10 +150,39 @@ public:
             }
             ++end;
         }
-        return end;
+        if (!freeText || end >= m_lineEnd || !m_text[end].isSpace())
+            return end;
+        // Blanks inside a value that ends the line ("password=my secret pass"): up to the line's
+        // end unless a link or another name=value pair follows on it.
+        while (m_nextPair < m_pairs.size() && m_pairs[m_nextPair] <= end)
+            ++m_nextPair;
+        const bool linkFollows = m_nextLink < m_links.size() && m_links[m_nextLink].start < m_lineEnd;
+        const bool pairFollows = m_nextPair < m_pairs.size() && m_pairs[m_nextPair] < m_lineEnd;
+        if (linkFollows || pairFollows || hasProseSeparator(end))
+            return end;
+        qsizetype lineEnd = m_lineEnd;
+        while (lineEnd > end && m_text[lineEnd - 1].isSpace())
+            --lineEnd;
+        return lineEnd;
     }
 
 private:
+    // The rest of the line from `from` reads as prose after the value ("pw - server replied: Not
+    // Found"): a blank-separated dash, or a colon, comma or semicolon before a blank. Only the
+    // last value of a line gets here, so every line is read once.
+    [[nodiscard]] bool hasProseSeparator(qsizetype from) const
+    {
+        for (qsizetype i = from; i + 1 < m_lineEnd; ++i) {
+            const QChar c = m_text[i];
+            const QChar next = m_text[i + 1];
+            if ((c == u':' || c == u',' || c == u';') && next.isSpace())
+                return true;
+            if (c.isSpace() && next == u'-' && (i + 2 >= m_lineEnd || m_text[i + 2].isSpace()))
+                return true;
+        }
+        return false;
+    }
+
     struct Link {
         qsizetype start = 0;     // of the scheme
         qsizetype separator = 0; // of "://"
@@ -137,6 +190,8 @@ private:
     QStringView m_text;
     QList<Link> m_links;
     qsizetype m_nextLink = 0;
+    QList<qsizetype> m_pairs; // starts of words holding '=' after a blank
+    qsizetype m_nextPair = 0;
     qsizetype m_lineEnd = -1; // of the line of the last start
     qsizetype m_amp = -1;     // the first '&' at or after the last start, or the text's end
 };
@@ -173,7 +228,9 @@ QString maskSecretValues(const QString &text)
                 continue;
             }
         }
-        const qsizetype end = valueEnds.end(start);
+        const qsizetype nameStart = match.capturedStart();
+        const bool freeText = nameStart == 0 || !QStringView(u"?&#").contains(text[nameStart - 1]);
+        const qsizetype end = valueEnds.end(start, freeText);
         if (end > start)
             out += kMask;
         last = end;
@@ -196,6 +253,9 @@ QString maskLoose(QStringView gap)
     // host:port/<user>/<password>/<id>
     static const QRegularExpression shortStreamPath(QStringLiteral(
         R"re((:[0-9]+)/([^/\s?#&"'<>]+)/([^/\s?#&"'<>]+)/([0-9]+(?:\.[A-Za-z0-9]+)?)(?=[\s?#"'<>]|$))re"));
+    static const QRegularExpression nestedStreamPath(
+        QStringLiteral(R"re(/(hls|play)/([^/\s?#&"'<>]+)/([^/\s?#&"'<>]+)/)re"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral(R"re(\b(Bearer)\s+[A-Za-z0-9\-._~+/]+=*)re"),
                                            QRegularExpression::CaseInsensitiveOption);
     // "Authorization: Basic <credentials>" and the like, header or JSON member.
@@ -212,6 +272,9 @@ QString maskLoose(QStringView gap)
         if (m.capturedStart(3) >= 0)
             out += u'/' + (m.capturedLength(3) > 0 ? kMask : QString());
         return out;
+    });
+    text = replaceMatches(text, nestedStreamPath, [](const QRegularExpressionMatch &m) {
+        return u'/' + m.captured(1) + u'/' + kMask + u'/' + kMask + u'/';
     });
     text = replaceMatches(text, shortStreamPath, [](const QRegularExpressionMatch &m) {
         return m.captured(1) + u'/' + kMask + u'/' + kMask + u'/' + m.captured(4);
@@ -278,19 +341,17 @@ QString maskPath(QStringView path, int depth)
                              && !segments[2].isEmpty() && isStreamId(segments[3]) && !isStreamKind(segments[1]);
     QString out;
     int maskNext = shortStream ? 2 : 0;
-    bool first = true;
-    for (const QStringView segment : segments) {
-        if (!first)
-            out += u'/';
-        if (first) {
-            first = false;
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QStringView segment = segments[i];
+        if (i == 0) {
             out += maskComponent(segment, depth);
             continue;
         }
+        out += u'/';
         if (maskNext > 0) {
             --maskNext;
             out += segment.isEmpty() ? QString() : kMask;
-        } else if (isStreamKind(segment)) {
+        } else if (isStreamKind(segment) || (isNestedStreamKind(segment) && i + 3 < segments.size())) {
             maskNext = 2; // <user>/<password>
             out += segment;
         } else {
@@ -307,25 +368,28 @@ qsizetype looseUserInfoEnd(QStringView url, qsizetype authorityStart)
 {
     static const QRegularExpression hostAndPort(
         QStringLiteral(R"re(^(?:\[[0-9A-Fa-f:.]*\]|[A-Za-z0-9.\-_~%]+)(?::[0-9]*)?(?=[/?#]|$))re"));
-    for (qsizetype at = url.lastIndexOf(u'@'); at > authorityStart; at = url.lastIndexOf(u'@', at - 1)) {
+    const auto isSeparator = [](QChar c) { return c == u'/' || c == u'?' || c == u'#'; };
+    // What every candidate '@' shares, found once: the first ':' (it ends the user name), the
+    // first '/', '?' or '#' before it (the user name may hold none) and after it (they end the
+    // password), and the first non-digit of the password (a password of digits is a port).
+    const qsizetype colon = url.indexOf(u':', authorityStart);
+    if (colon <= authorityStart)
+        return -1;
+    for (qsizetype i = authorityStart; i < colon; ++i) {
+        if (isSeparator(url[i]))
+            return -1;
+    }
+    qsizetype passwordCut = colon + 1;
+    while (passwordCut < url.size() && !isSeparator(url[passwordCut]))
+        ++passwordCut;
+    qsizetype firstNonDigit = colon + 1;
+    while (firstNonDigit < url.size() && url[firstNonDigit].isDigit())
+        ++firstNonDigit;
+    for (qsizetype at = url.lastIndexOf(u'@'); at > colon; at = url.lastIndexOf(u'@', at - 1)) {
         if (!hostAndPort.match(url.mid(at + 1)).hasMatch())
             continue;
-        const QStringView userInfo = url.mid(authorityStart, at - authorityStart);
-        const qsizetype colon = userInfo.indexOf(u':');
-        if (colon <= 0)
-            continue;
-        const QStringView user = userInfo.left(colon);
-        if (user.contains(u'/') || user.contains(u'?') || user.contains(u'#'))
-            continue;
-        QStringView password = userInfo.mid(colon + 1);
-        for (qsizetype i = 0; i < password.size(); ++i) {
-            if (password[i] == u'/' || password[i] == u'?' || password[i] == u'#') {
-                password = password.left(i);
-                break;
-            }
-        }
-        const bool portOnly =
-            !password.isEmpty() && std::all_of(password.begin(), password.end(), [](QChar c) { return c.isDigit(); });
+        const qsizetype passwordEnd = std::min(at, passwordCut);
+        const bool portOnly = passwordEnd > colon + 1 && firstNonDigit >= passwordEnd;
         if (portOnly)
             continue;
         return at;
@@ -380,20 +444,81 @@ QString maskUrl(QStringView url, int depth)
     return out;
 }
 
+struct MaskLink {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool encoded = false; // "http%3A%2F%2F..." (once or twice)
+};
+
+bool isSchemeChar(QChar c)
+{
+    return (c.isLetterOrNumber() && c.unicode() < 128) || c == u'+' || c == u'.' || c == u'-';
+}
+bool isAsciiLetter(QChar c) { return c.unicode() < 128 && c.isLetter(); }
+bool isEncodedLinkChar(QChar c)
+{
+    return (c.isLetterOrNumber() && c.unicode() < 128) || QStringView(u"%-._~+*!").contains(c);
+}
+bool endsLink(QChar c) { return c.isSpace() || c == u'"' || c == u'\'' || c == u'<' || c == u'>'; }
+
+// Links in order: a scheme, "://" or its percent-encoded form, and everything up to a blank,
+// a quote or an angle bracket. One pass over the text.
+QList<MaskLink> findMaskLinks(QStringView text)
+{
+    static constexpr QStringView separators[] = {u"://", u"%3A%2F%2F", u"%253A%252F%252F"};
+    qsizetype next[3];
+    qsizetype from = 0;
+    for (int i = 0; i < 3; ++i)
+        next[i] = text.indexOf(separators[i], 0, i == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    QList<MaskLink> links;
+    while (true) {
+        int which = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (next[i] >= 0 && (which < 0 || next[i] < next[which]))
+                which = i;
+        }
+        if (which < 0)
+            break;
+        const qsizetype at = next[which];
+        qsizetype start = at;
+        while (start > from && isSchemeChar(text[start - 1]))
+            --start;
+        while (start < at && !isAsciiLetter(text[start]))
+            ++start;
+        qsizetype resumeAt = at + 1;
+        if (start < at) {
+            qsizetype end = at + separators[which].size();
+            // An encoded link is made of unreserved characters and escapes only.
+            const bool encoded = which != 0;
+            while (end < text.size() && !endsLink(text[end]) && (!encoded || isEncodedLinkChar(text[end])))
+                ++end;
+            links.append({start, end, which != 0});
+            from = end;
+            resumeAt = end;
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (next[i] >= 0 && next[i] < resumeAt)
+                next[i] = text.indexOf(separators[i], resumeAt, i == 0 ? Qt::CaseSensitive : Qt::CaseInsensitive);
+        }
+    }
+    return links;
+}
+
 QString maskText(QStringView input, int depth)
 {
-    static const QRegularExpression urlPattern(QStringLiteral(R"re([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)re"));
     if (depth > kMaxDepth)
         return input.toString();
     const QString text = maskSecretValues(input.toString());
     QString out;
     qsizetype last = 0;
-    auto it = urlPattern.globalMatch(text);
-    while (it.hasNext()) {
-        const auto match = it.next();
-        out += maskLoose(QStringView(text).mid(last, match.capturedStart() - last));
-        out += maskUrl(match.capturedView(), depth);
-        last = match.capturedEnd();
+    for (const MaskLink &link : findMaskLinks(text)) {
+        out += maskLoose(QStringView(text).mid(last, link.start - last));
+        const QStringView linkText = QStringView(text).mid(link.start, link.end - link.start);
+        if (link.encoded)
+            out += maskComponent(linkText, depth);
+        else
+            out += maskUrl(linkText, depth);
+        last = link.end;
     }
     out += maskLoose(QStringView(text).mid(last));
     return out;

@@ -452,13 +452,7 @@ void MpvVideoEngine::onRenderStatus()
 
 bool MpvVideoEngine::isLive() const { return m_durationGrew || (m_seekable == false && m_fileSize <= 0); }
 
-const QStringList &MpvVideoEngine::allowedSchemes()
-{
-    static const QStringList schemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
-                                     QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
-                                     QStringLiteral("rtp")};
-    return schemes;
-}
+const QStringList &MpvVideoEngine::allowedSchemes() { return playableStreamSchemes(); }
 
 QString MpvVideoEngine::maskedUrl() const { return maskCredentials(QStringView(m_source.url)); }
 
@@ -495,6 +489,11 @@ QCoro::Task<> MpvVideoEngine::initialize()
                 kErrorCode,
                 QStringLiteral("Unsupported stream URL scheme \"%1\": only network streams can be played").arg(scheme),
                 maskedUrl());
+        }
+        if (!isPlayableStreamUrl(url)) {
+            throw VideoPlayerException(kErrorCode,
+                                       QStringLiteral("Stream URL without a host: only network streams can be played"),
+                                       maskedUrl());
         }
         if (m_coreState == CoreState::failed)
             throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),

@@ -20,6 +20,19 @@ void VideoPlayerEngine::setValue(const VideoPlayerValue &value)
     emit valueChanged();
 }
 
+const QStringList &playableStreamSchemes()
+{
+    static const QStringList schemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
+                                     QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
+                                     QStringLiteral("rtp")};
+    return schemes;
+}
+
+bool isPlayableStreamUrl(const QUrl &url)
+{
+    return url.isValid() && playableStreamSchemes().contains(url.scheme().toLower()) && !url.host().isEmpty();
+}
+
 VideoPlayerPlatform::~VideoPlayerPlatform() = default;
 
 VideoPlayerPlatform &VideoPlayerPlatform::instance()

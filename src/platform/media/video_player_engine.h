@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -59,6 +61,12 @@ struct VideoPlayerSource {
     VideoHttpHeaders headers;
     VideoViewType viewType = VideoViewType::textureView;
 };
+
+// The schemes of the network streams an engine opens: http, https, rtmp, rtmps, rtsp, udp, rtp.
+[[nodiscard]] const QStringList &playableStreamSchemes();
+// Whether an engine may open `url`: valid, one of those schemes, and a host ("http:/../x.mp4"
+// has none and would reach a local file).
+[[nodiscard]] bool isPlayableStreamUrl(const QUrl &url);
 
 // Makes engine controllers. The application uses the libmpv backend; tests install a fake.
 class VideoPlayerPlatform {

@@ -3,6 +3,7 @@
 #include "platform/json/json_document.h"
 #include "platform/json/json_writer.h"
 #include "platform/log/debug_log.h"
+#include "platform/store/interrupted_save_files.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -200,6 +201,10 @@ struct EncryptedFileSecureStorage::State {
             return;
         }
         loaded = true;
+        // Temporary files of saves that a killed process never finished.
+        for (const QString &name : {dataFileName(), keyFileName(), keyLocationFileName()}) {
+            removeInterruptedSaveFiles(path(name));
+        }
         QFile file(path(dataFileName()));
         if (!file.exists()) {
             return;

@@ -1,5 +1,6 @@
 #include "platform/store/settings_preferences_store.h"
 
+#include "platform/store/interrupted_save_files.h"
 #include "platform/system/profile_lock.h"
 
 #include <QCoroFuture>
@@ -30,6 +31,8 @@ std::unique_ptr<QSettings> open(const Location &location)
 Values load(const Location &location)
 {
     const auto settings = open(location);
+    // Temporary files of saves that a killed process never finished.
+    removeInterruptedSaveFiles(settings->fileName());
     Values values;
     const QStringList keys = settings->allKeys();
     for (const QString &key : keys)

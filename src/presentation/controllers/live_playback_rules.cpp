@@ -5,9 +5,8 @@
 #include "platform/async/with_timeout.h"
 #include "platform/http/http_types.h"
 #include "platform/log/credential_mask.h"
+#include "platform/media/video_player_engine.h"
 #include "presentation/playback/state_error.h"
-
-#include <QSet>
 
 #include <algorithm>
 #include <initializer_list>
@@ -219,9 +218,6 @@ std::optional<VideoFormat> livePlayerFormatHint(LiveStreamFormatHint hint)
 
 QUrl parseLiveStreamUri(const QString &text)
 {
-    static const QSet<QString> networkSchemes{QStringLiteral("http"),  QStringLiteral("https"), QStringLiteral("rtmp"),
-                                              QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("udp"),
-                                              QStringLiteral("rtp")};
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         url = QUrl::fromEncoded(QUrl::toPercentEncoding(text, "!#$&'()*+,/:;=?@[]~%"), QUrl::StrictMode);
@@ -229,7 +225,7 @@ QUrl parseLiveStreamUri(const QString &text)
         throw LiveStreamUrlException(QStringLiteral("Invalid stream URL"));
     // Playlist and server text reaches the player only as a network stream, which names a host
     // ("http:/../x.mp4" would open a local file).
-    if (!networkSchemes.contains(url.scheme().toLower()) || url.host().isEmpty())
+    if (!isPlayableStreamUrl(url))
         throw LiveStreamUrlException(QStringLiteral("Invalid stream URL"));
     return url;
 }

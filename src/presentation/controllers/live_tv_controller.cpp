@@ -160,7 +160,13 @@ QString livePlaybackTransitionReasonName(LivePlaybackTransitionReason reason)
 }
 
 LiveTvController::LiveTvController()
-    : m_visibleChannelsModel(this)
+    : m_recovery(*this, this,
+                 [this] {
+                     m_probeLookup = ref().read(liveReachabilityLookupProvider);
+                     return std::make_unique<ReachabilityProbe>(*m_probeLookup,
+                                                                ref().read(liveReachabilityProbeHostProvider));
+                 })
+    , m_visibleChannelsModel(this)
     , m_categoriesModel(this)
 {}
 
@@ -954,7 +960,6 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
                     .arg(channel.id(), variant.id, videoViewTypeKey(viewType)));
             stopReconnectFlow(QStringLiteral("performSwitch:success"), true);
             setPlaybackTransitionReason(LivePlaybackTransitionReason::idle, QStringLiteral("performSwitch:success"));
-            m_health.reset(handle->value(), Clock::instance().nowMs());
             startStallWatchdog(handle, session);
             clearPlayerErrorNotifier();
             persistLastChannelPreference(channel);
@@ -1104,7 +1109,7 @@ QCoro::Task<> LiveTvController::releaseCurrentVideoController()
 void LiveTvController::attachActiveVideoListener(const VideoPlayerControllerPtr &handle, int session)
 {
     detachActiveVideoListener();
-    m_health.reset(handle->value(), Clock::instance().nowMs());
+    m_recovery.health().reset(handle->value(), Clock::instance().nowMs());
     m_listenedVideoController = handle.get();
     const VideoPlayerController *raw = handle.get();
     m_activeVideoListener = connect(handle.get(), &VideoPlayerController::valueChanged, this,
@@ -1123,7 +1128,7 @@ void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerCo
     if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
         return;
     const VideoPlayerValue value = m_activeVideoController->value();
-    m_health.update(value, Clock::instance().nowMs());
+    m_recovery.health().update(value, Clock::instance().nowMs());
     if (value.errorDescription)
         startDetached(handlePlaybackInterruption(describeLivePlaybackError(value.errorDescription), session,
                                                  QStringLiteral("player-error")),
@@ -1132,186 +1137,123 @@ void LiveTvController::handleActiveValueChanged(int session, const VideoPlayerCo
 
 void LiveTvController::startStallWatchdog(const VideoPlayerControllerPtr &handle, int session)
 {
-    stopStallWatchdog(QStringLiteral("startStallWatchdog"));
-    // stop cleared the tracking; the success path set it just before.
-    m_health.reset(handle->value(), Clock::instance().nowMs());
-    const VideoPlayerController *raw = handle.get();
-    m_stallWatchdogTimer =
-        Clock::instance().repeating(watchdogPeriod, this, [this, session, raw] { stallWatchdogTick(session, raw); });
+    m_recovery.startWatchdog(handle, session, true);
 }
 
 void LiveTvController::stopStallWatchdog(const QString &reason)
 {
-    if (m_stallWatchdogTimer.isActive()) {
-        log(QStringLiteral("stopStallWatchdog reason=") + reason);
-        m_stallWatchdogTimer.cancel();
-    }
-    m_stallWatchdogTimer = {};
-    m_health.clear();
-}
-
-void LiveTvController::stallWatchdogTick(int session, const VideoPlayerController *handle)
-{
-    if (m_isDisposed || session != m_playSessionId || handle != m_activeVideoController.get())
-        return;
-    const VideoPlayerValue value = m_activeVideoController->value();
-    const qint64 now = Clock::instance().nowMs();
-    m_health.update(value, now);
-    if (const std::optional<PlaybackStall> stall = m_health.detectStall(value, now))
-        startDetached(handlePlaybackInterruption(stall->details, session, stall->reason), u"LiveTvController",
-                      u"stall interruption");
+    m_recovery.stopWatchdog(reason);
+    m_recovery.health().clear();
 }
 
 // ---- interruption and reconnect -----------------------------------------------------------------
 
 QCoro::Task<> LiveTvController::handlePlaybackInterruption(QString details, int session, QString kind)
 {
-    if (m_isDisposed || session != m_playSessionId || m_reconnectAttemptSession == session
-        || !state().selectedChannelId)
-        co_return;
-    const LifetimeToken alive = operationToken();
-    m_reconnectAttemptSession = session;
-    const QString channelId = *state().selectedChannelId;
+    return m_recovery.handleInterruption(std::move(details), std::move(kind), session);
+}
+
+void LiveTvController::scheduleReconnect(int session, const QString &reason, bool immediate)
+{
+    m_recovery.scheduleReconnect(session, reason, immediate);
+}
+
+void LiveTvController::cancelReconnectTimer(const QString &reason) { m_recovery.cancelTimer(reason); }
+
+void LiveTvController::stopReconnectFlow(const QString &reason, bool resetBackoff)
+{
+    m_recovery.stopFlow(reason, resetBackoff);
+}
+
+void LiveTvController::stopReachabilityProbe(const QString &reason) { m_recovery.stopProbe(reason); }
+
+// What the recovery loop asks of the controller.
+
+QString LiveTvController::recoveryTag() const { return QStringLiteral("LiveTvController"); }
+
+void LiveTvController::recoveryLog(const QString &line) const { log(line); }
+
+QString LiveTvController::recoverySubject() const
+{
+    return QStringLiteral("channel=") + state().selectedChannelId.value_or(QString());
+}
+
+QString LiveTvController::recoverySessionSuffix(int session) const
+{
+    return QStringLiteral(" session=") + QString::number(session);
+}
+
+QString LiveTvController::recoveryTarget() const { return state().selectedChannelId.value_or(QString()); }
+
+bool LiveTvController::isCurrentRecoverySession(int session) const
+{
+    return !m_isDisposed && session == m_playSessionId;
+}
+
+bool LiveTvController::wantsRecovery(int session) const
+{
+    return isCurrentRecoverySession(session) && state().selectedChannelId.has_value();
+}
+
+bool LiveTvController::isWatchedHandle(int session, const VideoPlayerController *handle) const
+{
+    return session == m_playSessionId && handle && handle == m_activeVideoController.get();
+}
+
+bool LiveTvController::isSwitchRunning() const { return state().isPlayerLoading; }
+
+bool LiveTvController::isRecoveryPlaybackEnded(const VideoPlayerValue & /*value*/) const { return false; }
+
+bool LiveTvController::shouldProbeReachability(int session) const
+{
+    return wantsRecovery(session) && state().isReconnectPending;
+}
+
+void LiveTvController::onPlaybackInterrupted(const QString &reason)
+{
     setPlaybackTransitionReason(LivePlaybackTransitionReason::failureRecovery,
-                                QStringLiteral("handlePlaybackInterruption:") + kind);
-    log(QStringLiteral("handlePlaybackInterruption channel=%1 reason=%2 details=%3 session=%4")
-            .arg(channelId, kind, details)
-            .arg(session));
+                                QStringLiteral("handlePlaybackInterruption:") + reason);
     showTopBar();
-    cancelReconnectTimer(QStringLiteral("playbackInterruption"));
-    stopStallWatchdog(QStringLiteral("playbackInterruption"));
     clearPlayerErrorNotifier();
     publish({.isPlayerLoading = false,
              .isReconnectPending = true,
              .isVideoVisible = false,
              .clearPlayerErrorMessage = true});
-    auto release = releaseCurrentVideoController();
-    co_await std::move(release);
-    if (!alive.isCurrent())
-        co_return;
-    if (!m_isDisposed && session == m_playSessionId && state().selectedChannelId == channelId)
-        scheduleReconnect(session, kind + QLatin1Char(':') + details);
-    if (m_reconnectAttemptSession == session)
-        m_reconnectAttemptSession.reset();
 }
 
-void LiveTvController::scheduleReconnect(int session, const QString &reason, bool immediate)
+QCoro::Task<> LiveTvController::releaseForRecovery() { return releaseCurrentVideoController(); }
+
+void LiveTvController::onReconnectScheduled(const QString &reason)
 {
-    if (m_isDisposed || session != m_playSessionId || !state().selectedChannelId)
-        return;
-    if (m_reconnect.isPending() && !immediate) {
-        log(QStringLiteral("scheduleReconnect skipped reason=%1 session=%2 existingTimer=true")
-                .arg(reason)
-                .arg(session));
-        return;
-    }
-    const std::chrono::milliseconds delay = m_reconnect.takeDelay(immediate);
-    cancelReconnectTimer(QStringLiteral("scheduleReconnect:replace"));
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect, QStringLiteral("scheduleReconnect:") + reason);
-    startReachabilityProbeIfNeeded(session);
     publish({.isPlayerLoading = false,
              .isReconnectPending = true,
              .isVideoVisible = false,
              .clearPlayerErrorMessage = true});
-    log(QStringLiteral("scheduleReconnect channel=%1 delayMs=%2 immediate=%3 nextBackoffIndex=%4 reason=%5 session=%6")
-            .arg(state().selectedChannelId.value_or(QString()))
-            .arg(delay.count())
-            .arg(boolText(immediate))
-            .arg(m_reconnect.backoffIndex())
-            .arg(reason)
-            .arg(session));
-    const QString trigger = immediate ? QStringLiteral("immediate") : QStringLiteral("timer");
-    m_reconnect.arm(delay, this, [this, session, trigger] {
-        if (!m_isDisposed && session == m_playSessionId)
-            startDetached(runReconnectAttempt(session, trigger), u"LiveTvController", u"reconnect attempt");
-        else
-            log(QStringLiteral("scheduleReconnect timer ignored for stale session=%1").arg(session));
-    });
 }
 
-void LiveTvController::cancelReconnectTimer(const QString &reason)
+void LiveTvController::onReconnectFlowStopped()
 {
-    if (m_reconnect.cancel())
-        log(QStringLiteral("cancelReconnectTimer reason=") + reason);
-}
-
-void LiveTvController::stopReconnectFlow(const QString &reason, bool resetBackoff)
-{
-    cancelReconnectTimer(reason);
-    stopReachabilityProbe(reason);
-    if (resetBackoff)
-        m_reconnect.resetBackoff();
     if (state().isReconnectPending)
         publish({.isReconnectPending = false});
 }
 
-QCoro::Task<> LiveTvController::runReconnectAttempt(int session, QString trigger)
+QCoro::Task<> LiveTvController::runRecoveryAttempt(int session, QString trigger)
 {
-    const bool busy = m_reconnectAttemptSession == session || state().isPlayerLoading;
-    if (m_isDisposed || session != m_playSessionId || busy) {
-        log(QStringLiteral("runReconnectAttempt skipped trigger=%1 session=%2 busy=%3")
-                .arg(trigger)
-                .arg(session)
-                .arg(boolText(busy)));
-        co_return;
-    }
     const LiveChannel *selected = state().selectedChannel();
     if (!selected) {
         stopReconnectFlow(QStringLiteral("runReconnectAttempt:noChannel"), true);
         co_return;
     }
     const LiveChannel channel = *selected;
-    const LifetimeToken alive = operationToken();
-    m_reconnectAttemptSession = session;
     setPlaybackTransitionReason(LivePlaybackTransitionReason::reconnect,
                                 QStringLiteral("runReconnectAttempt:") + trigger);
     log(QStringLiteral("runReconnectAttempt trigger=%1 channel=%2 variant=%3 session=%4")
             .arg(trigger, channel.id(), optionalText(state().selectedVariantId))
             .arg(session));
-    std::exception_ptr failure;
-    try {
-        auto sw =
-            performSwitch(channel, session, state().selectedVariantId, false, LivePlaybackTransitionReason::reconnect);
-        co_await std::move(sw);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.isCurrent())
-        co_return;
-    if (m_reconnectAttemptSession == session)
-        m_reconnectAttemptSession.reset();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void LiveTvController::startReachabilityProbeIfNeeded(int session)
-{
-    if (m_isDisposed || (m_probe && m_probe->isRunning()))
-        return;
-    if (!m_probe) {
-        m_probeLookup = ref().read(liveReachabilityLookupProvider);
-        m_probe = std::make_unique<ReachabilityProbe>(*m_probeLookup, ref().read(liveReachabilityProbeHostProvider));
-    }
-    log(QStringLiteral("startReachabilityProbe session=%1").arg(session));
-    m_probe->start(
-        this,
-        [this, session] {
-            return !m_isDisposed && session == m_playSessionId && state().isReconnectPending
-                   && state().selectedChannelId.has_value();
-        },
-        [this, session] {
-            // A pending attempt about to run is left to its timer.
-            if (m_reconnect.isDueSoon(Clock::instance().nowMs()))
-                return;
-            log(QStringLiteral("probeReachability restored=true expediteReconnect=true session=%1").arg(session));
-            scheduleReconnect(session, QStringLiteral("reachability-restored"), true);
-        });
-}
-
-void LiveTvController::stopReachabilityProbe(const QString &reason)
-{
-    if (m_probe && m_probe->stop())
-        log(QStringLiteral("stopReachabilityProbe reason=") + reason);
+    auto sw =
+        performSwitch(channel, session, state().selectedVariantId, false, LivePlaybackTransitionReason::reconnect);
+    co_await std::move(sw);
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -1424,10 +1366,7 @@ void LiveTvController::dispose()
     invalidatePlaySession(QStringLiteral("dispose"));
     m_isDisposed = true;
     m_topBarTimer.cancel();
-    m_reconnect.cancel();
-    m_stallWatchdogTimer.cancel();
-    if (m_probe)
-        m_probe->stop();
+    m_recovery.shutDown();
     PlaybackRegistry::instance().unregisterLifecycleHooks(this);
     detachActiveVideoListener();
     VideoPlayerControllerPtr handle = std::exchange(m_activeVideoController, nullptr);

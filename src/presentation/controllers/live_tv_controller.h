@@ -9,6 +9,7 @@
 #include "presentation/controllers/live_channel_list_model.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/playback/playback_recovery.h"
+#include "presentation/playback/playback_recovery_loop.h"
 #include "presentation/playback/video_player_adapter.h"
 
 #include <QCoroTask>
@@ -33,7 +34,9 @@ enum class LivePlaybackTransitionReason { idle, startup, manualSwitch, reconnect
 // channel with variant fallback, a stall watchdog and a reconnect loop. It owns every player
 // handle it creates. UI thread only; every asynchronous operation checks after each await that
 // the controller still lives and that its play session and switch token still hold.
-class LiveTvController : public Notifier<LiveTvViewState> {
+class LiveTvController
+    : public Notifier<LiveTvViewState>
+    , private PlaybackRecoveryLoop::Host {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Reached through LiveTvControllerHandle")
@@ -166,8 +169,8 @@ public:
     [[nodiscard]] int playSessionId() const { return m_playSessionId; }
     [[nodiscard]] int switchToken() const { return m_switchToken; }
     [[nodiscard]] LivePlaybackTransitionReason playbackTransitionReason() const { return m_playbackTransitionReason; }
-    [[nodiscard]] int reconnectBackoffIndex() const { return m_reconnect.backoffIndex(); }
-    [[nodiscard]] std::optional<qint64> reconnectDueAt() const { return m_reconnect.dueAtMs(); }
+    [[nodiscard]] int reconnectBackoffIndex() const { return m_recovery.schedule().backoffIndex(); }
+    [[nodiscard]] std::optional<qint64> reconnectDueAt() const { return m_recovery.schedule().dueAtMs(); }
     [[nodiscard]] bool isPlaybackSurfaceActive() const { return m_playbackSurfaceActive; }
     [[nodiscard]] bool isDisposed() const { return m_isDisposed; }
 
@@ -229,14 +232,29 @@ private:
     void handleActiveValueChanged(int session, const VideoPlayerController *handle);
     void startStallWatchdog(const VideoPlayerControllerPtr &handle, int session);
     void stopStallWatchdog(const QString &reason);
-    void stallWatchdogTick(int session, const VideoPlayerController *handle);
     QCoro::Task<> handlePlaybackInterruption(QString details, int session, QString kind);
     void scheduleReconnect(int session, const QString &reason, bool immediate = false);
     void cancelReconnectTimer(const QString &reason);
     void stopReconnectFlow(const QString &reason, bool resetBackoff = true);
-    QCoro::Task<> runReconnectAttempt(int session, QString trigger);
-    void startReachabilityProbeIfNeeded(int session);
     void stopReachabilityProbe(const QString &reason);
+
+    // PlaybackRecoveryLoop::Host.
+    [[nodiscard]] QString recoveryTag() const override;
+    void recoveryLog(const QString &line) const override;
+    [[nodiscard]] QString recoverySubject() const override;
+    [[nodiscard]] QString recoverySessionSuffix(int session) const override;
+    [[nodiscard]] QString recoveryTarget() const override;
+    [[nodiscard]] bool isCurrentRecoverySession(int session) const override;
+    [[nodiscard]] bool wantsRecovery(int session) const override;
+    [[nodiscard]] bool isWatchedHandle(int session, const VideoPlayerController *handle) const override;
+    [[nodiscard]] bool isSwitchRunning() const override;
+    [[nodiscard]] bool isRecoveryPlaybackEnded(const VideoPlayerValue &value) const override;
+    [[nodiscard]] bool shouldProbeReachability(int session) const override;
+    void onPlaybackInterrupted(const QString &reason) override;
+    QCoro::Task<> releaseForRecovery() override;
+    void onReconnectScheduled(const QString &reason) override;
+    void onReconnectFlowStopped() override;
+    QCoro::Task<> runRecoveryAttempt(int session, QString trigger) override;
 
     // Lifecycle.
     QCoro::Task<> handleAppBackground();
@@ -248,11 +266,9 @@ private:
     VideoPlayerControllerPtr m_activeVideoController;
     std::optional<QString> m_playerErrorNotifier;
     TimerHandle m_topBarTimer;
-    ReconnectSchedule m_reconnect;
-    TimerHandle m_stallWatchdogTimer;
-    // Made with the lookup of the first reconnect flow that needs it.
+    // The probe's lookup, read when the first reconnect flow needs the probe.
     std::shared_ptr<HostLookup> m_probeLookup;
-    std::unique_ptr<ReachabilityProbe> m_probe;
+    PlaybackRecoveryLoop m_recovery;
     int m_switchToken = 0;
     bool m_isDisposed = false;
     bool m_isLoadingCatalog = false;
@@ -260,11 +276,9 @@ private:
     // starting: it runs once that load ends (with autoplay when any request asked for it).
     std::optional<bool> m_pendingReloadAutoPlay;
     bool m_preferredChannelConsumed = false;
-    std::optional<int> m_reconnectAttemptSession;
     bool m_resumeOnForeground = false;
     bool m_playbackSurfaceActive = true;
     int m_playSessionId = 0;
-    PlaybackHealthTracker m_health;
     LivePlaybackTransitionReason m_playbackTransitionReason = LivePlaybackTransitionReason::idle;
     quint64 m_variantEnrichmentInFlight = 0;
     quint64 m_variantEnrichmentRuns = 0;

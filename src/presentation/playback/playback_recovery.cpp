@@ -170,6 +170,8 @@ QCoro::Task<> ReachabilityProbe::probeOnce(LifetimeToken token)
     }
     if (!m_sawOutage || (m_shouldProbe && !m_shouldProbe()))
         co_return;
+    // One report per outage: afterwards the back-off applies again until the host fails anew.
+    m_sawOutage = false;
     if (m_onRestored)
         m_onRestored();
 }

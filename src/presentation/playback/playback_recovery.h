@@ -122,8 +122,9 @@ private:
 };
 
 // Looks a host name up every 2 s while a reconnect waits, and reports when the network is back.
-// "Back" means: the host resolves after it failed to resolve at least once since start(); a
-// host that resolves all along says nothing about the stream, and the back-off applies.
+// "Back" means: the host resolves after it failed to resolve at least once since start() or the
+// last report; a host that resolves all along says nothing about the stream, and the back-off
+// applies. Each outage is reported once.
 class ReachabilityProbe {
 public:
     ReachabilityProbe(HostLookup &lookup, QString host);
@@ -141,7 +142,7 @@ public:
 
     [[nodiscard]] bool isRunning() const { return m_timer.isActive(); }
     [[nodiscard]] bool isLookupInFlight() const { return m_inFlight; }
-    // The host failed to resolve since start().
+    // The host failed to resolve since start() or the last report.
     [[nodiscard]] bool hasSeenOutage() const { return m_sawOutage; }
     [[nodiscard]] const QString &host() const { return m_host; }
 

@@ -43,6 +43,7 @@ private slots:
     void failures();
     void retriesOnceThenSucceeds();
     void largeReplyDecodes();
+    void aSlowSteadyReplyLoads();
 
 private:
     // Runs the request. Real sockets get a moment to deliver; when nothing arrives, virtual time
@@ -201,6 +202,13 @@ void TestXtreamHttpClient::failures_data()
         << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
     QTest::newRow("reply stalls mid-way") << QList{ScriptedResponse::text("late").withDelayBeforeBody(200s)}
                                           << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
+    // 1 KiB every 2 s never meets the 90 s receive time-out; each 60 s window must bring 64 KiB.
+    QTest::newRow("reply drips") << QList{ScriptedResponse::drip(QByteArray(1 << 20, ' '), "application/json", 1024,
+                                                                 2s)}
+                                 << "timeout" << 2 << -1 << qint64(122000) << qint64(124500);
+    QTest::newRow("reply stops mid-body")
+        << QList{ScriptedResponse::stallMidBody(QByteArray(1 << 20, ' '), "application/json", 100 << 10)} << "timeout"
+        << 2 << -1 << qint64(122000) << qint64(184000);
     QTest::newRow("cut, then 500") << QList{ScriptedResponse::resetMidBody(QByteArray(100, 'x'), 5),
                                             ScriptedResponse::statusOnly(500)}
                                    << "network" << 2 << 500 << qint64(2000) << qint64(3999);
@@ -244,6 +252,23 @@ void TestXtreamHttpClient::retriesOnceThenSucceeds()
     QCOMPARE(m_server->requestCount(), 2);
     QCOMPARE(m_server->requests().at(0).target, m_server->requests().at(1).target);
     QVERIFY(out->finishedAtMs >= 2000);
+}
+
+// Just above the floor (70 KiB per 50 s) for a whole megabyte: slow, but it arrives.
+void TestXtreamHttpClient::aSlowSteadyReplyLoads()
+{
+    QByteArray body = "[";
+    while (body.size() < (1 << 20))
+        body += "{\"stream_id\":1,\"name\":\"Movie title number\"},";
+    body += "{}]";
+    m_server->on("GET", "/slow", ScriptedResponse::drip(body, "application/json", 70 << 10, 50s));
+    XtreamHttpClient client;
+    const auto out = run(client, m_server->baseUrl() + "/slow");
+    QVERIFY(out->done);
+    QVERIFY(!out->error);
+    QVERIFY(out->body->isArray());
+    QCOMPARE(m_server->requestCount(), 1);
+    QVERIFY(out->finishedAtMs >= 700000);
 }
 
 void TestXtreamHttpClient::largeReplyDecodes()

@@ -346,8 +346,16 @@ void TestXtreamRemoteDataSource::listReplyThatIsNoList_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<int>("count");
-    QTest::newRow("object without account block")
-        << QByteArray("application/json") << QByteArray(R"j({"1":{"stream_id":1}})j") << "ok" << 0;
+    // Panels that answer a list as an object keyed "0", "1", ...: the values are the list.
+    QTest::newRow("list as an object keyed by position")
+        << QByteArray("application/json")
+        << QByteArray(R"j({"0":{"stream_id":5,"series_id":5,"category_id":5,"name":"A"},
+                          "1":{"stream_id":6,"series_id":6,"category_id":6,"name":"B"}})j")
+        << "ok" << 2;
+    QTest::newRow("object with other keys")
+        << QByteArray("application/json")
+        << QByteArray(R"j({"a":{"stream_id":5,"series_id":5,"category_id":5,"name":"A"}})j") << "ok" << 0;
+    QTest::newRow("empty object") << QByteArray("application/json") << QByteArray("{}") << "ok" << 0;
     QTest::newRow("accepted account block") << QByteArray("application/json") << kAccepted << "ok" << 0;
     QTest::newRow("JSON null") << QByteArray("application/json") << QByteArray("null") << "ok" << 0;
     QTest::newRow("empty JSON list") << QByteArray("application/json") << QByteArray("[]") << "ok" << 0;

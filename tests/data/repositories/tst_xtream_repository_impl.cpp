@@ -89,7 +89,10 @@ public:
     QCoro::Task<QList<CategoryModel>> getMovieCategories(AuthCredentials) override
     {
         ++calls["vodcat"];
+        const bool empty = takeEmpty();
         co_await Clock::instance().delay(delay);
+        if (empty)
+            co_return QList<CategoryModel>();
         co_return QList<CategoryModel>{{1, "Action"}, {2, "Drama"}};
     }
     QCoro::Task<QList<MovieModel>> getMovies(AuthCredentials, std::optional<qint64> categoryId,
@@ -100,9 +103,12 @@ public:
         const bool fail = unparsableMovieReplies > 0;
         if (fail)
             --unparsableMovieReplies;
+        const bool empty = takeEmpty();
         co_await Clock::instance().delay(delay);
         if (fail)
             throw ParsingException();
+        if (empty)
+            co_return QList<MovieModel>();
         MovieModel m;
         m.streamId = 10 + categoryId.value_or(0);
         m.title = "Movie";
@@ -121,13 +127,19 @@ public:
     QCoro::Task<QList<CategoryModel>> getSeriesCategories(AuthCredentials) override
     {
         ++calls["seriescat"];
+        const bool empty = takeEmpty();
         co_await Clock::instance().delay(delay);
+        if (empty)
+            co_return QList<CategoryModel>();
         co_return QList<CategoryModel>{{3, "Kids"}};
     }
     QCoro::Task<QList<SeriesModel>> getSeries(AuthCredentials credentials, std::optional<qint64> categoryId) override
     {
         ++calls["series"];
+        const bool empty = takeEmpty();
         co_await Clock::instance().delay(delay);
+        if (empty)
+            co_return QList<SeriesModel>();
         SeriesModel s;
         s.id = categoryId.value_or(0);
         s.title = credentials.username;
@@ -146,6 +158,17 @@ public:
     std::optional<QString> lastSearch;
     // This many movie list reads fail as a reply that is no JSON.
     int unparsableMovieReplies = 0;
+    // This many list reads answer an empty list (a panel that answered `null` or `{}`).
+    int emptyListReplies = 0;
+
+private:
+    bool takeEmpty()
+    {
+        if (emptyListReplies <= 0)
+            return false;
+        --emptyListReplies;
+        return true;
+    }
 };
 
 // Records the calls the repository makes on the saved-accounts store.
@@ -220,6 +243,7 @@ private slots:
     void identicalReadsShareOneRequest();
     void failedReadStoresNothing();
     void unparsableReplyIsNotCached();
+    void emptyListIsNotCached();
     void useCasesShareTheRepository();
 
 private:
@@ -562,6 +586,27 @@ void TestXtreamRepositoryImpl::unparsableReplyIsNotCached()
     QCOMPARE(m_remote->calls["vod"], 2);
     run(m_repo->getMovies(1));
     QCOMPARE(m_remote->calls["vod"], 2);
+}
+
+// An empty answer is asked again next time; the filled one that follows is kept.
+void TestXtreamRepositoryImpl::emptyListIsNotCached()
+{
+    run(m_repo->authenticate(kAlice));
+    m_remote->emptyListReplies = 4;
+    QVERIFY(run(m_repo->getMovieCategories()).isEmpty());
+    QVERIFY(run(m_repo->getMovies(1)).isEmpty());
+    QVERIFY(run(m_repo->getSeriesCategories()).isEmpty());
+    QVERIFY(run(m_repo->getSeries(5)).isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        QCOMPARE(run(m_repo->getMovieCategories()).size(), 2);
+        QCOMPARE(run(m_repo->getMovies(1)).size(), 1);
+        QCOMPARE(run(m_repo->getSeriesCategories()).size(), 1);
+        QCOMPARE(run(m_repo->getSeries(5)).size(), 1);
+    }
+    QCOMPARE(m_remote->calls["vodcat"], 2);
+    QCOMPARE(m_remote->calls["vod"], 2);
+    QCOMPARE(m_remote->calls["seriescat"], 2);
+    QCOMPARE(m_remote->calls["series"], 2);
 }
 
 void TestXtreamRepositoryImpl::useCasesShareTheRepository()

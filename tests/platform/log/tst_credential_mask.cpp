@@ -15,6 +15,7 @@ private slots:
     void maskingIsIdempotent();
     void masksQUrl();
     void logLineIsTaggedAndMasked();
+    void manyValuesAndLinksLeaveNoSecret();
 };
 
 void TestCredentialMask::masks_data()
@@ -112,8 +113,8 @@ void TestCredentialMask::masks_data()
         << "http://proxy/fetch?url=http%3A%2F%2Fbob%3Apw%40h%2Flive%2Fbob%2Fpw%2F1.ts&x=1"
         << "http://proxy/fetch?url=http%3A%2F%2F***%3A***%40h%2Flive%2F***%2F***%2F1.ts&x=1";
     QTest::newRow("doubly encoded url inside a query value")
-        << "http://proxy/f?u=http%253A%252F%252Fh%252Fp%253Fpassword%253Dpw"
-        << "http://proxy/f?u=http%253A%252F%252Fh%252Fp%253Fpassword%253D***";
+        << "http://proxy/f?next=http%253A%252F%252Fh%252Fp%253Fpassword%253Dpw"
+        << "http://proxy/f?next=http%253A%252F%252Fh%252Fp%253Fpassword%253D***";
     QTest::newRow("encoded url inside a path segment") << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2Fbob%2Fpw%2F1.mp4"
                                                        << "http://proxy/r/http%3A%2F%2Fh%2Fmovie%2F***%2F***%2F1.mp4";
     QTest::newRow("encoded value without link untouched") << "http://h/s?q=caf%C3%A9%20bar"
@@ -143,9 +144,32 @@ void TestCredentialMask::masks_data()
                                                 << "password=*** see http://h/x?a=1&b=2";
     QTest::newRow("link only inside a quoted secret") << "user=a b password=\"c http://x\" &type=m3u"
                                                       << "user=***&type=m3u";
-    QTest::newRow("values over several lines")
-        << "user=a b&x=1 password=p q&y\npass=r s\ntoken=t see http://h/?a&b"
-        << "user=***&x=1 password=***&y\npass=*** s\ntoken=*** see http://h/?a&b";
+    QTest::newRow("values over several lines") << "user=a b&x=1 password=p q&y\npass=r s\ntoken=t see http://h/?a&b"
+                                               << "user=***&x=1 password=***&y\npass=***\ntoken=*** see http://h/?a&b";
+    QTest::newRow("value with blanks that ends the line") << "login password=my secret pass\nnext line"
+                                                          << "login password=***\nnext line";
+    QTest::newRow("value then prose") << "login password=pw failed: timeout, retrying"
+                                      << "login password=*** failed: timeout, retrying";
+    QTest::newRow("value with blanks before another pair") << "user=bob smith password=a b"
+                                                           << "user=*** smith password=***";
+    QTest::newRow("more secret names")
+        << "http://cdn/s.m3u8?u=bob&p=pw&auth=a1&key=k2&sig=s3&wmsAuthSign=w4&page=2"
+        << "http://cdn/s.m3u8?u=***&p=***&auth=***&key=***&sig=***&wmsAuthSign=***&page=2";
+    QTest::newRow("more secret names in free text") << "refused: u=bob p=pw sig=abc"
+                                                    << "refused: u=*** p=*** sig=***";
+    QTest::newRow("hls credentials path") << "http://h:8080/hls/bob/s3cret/1234/index.m3u8"
+                                          << "http://h:8080/hls/***/***/1234/index.m3u8";
+    QTest::newRow("play credentials path") << "https://h/play/bob/s3cret/55.ts"
+                                           << "https://h/play/***/***/55.ts";
+    QTest::newRow("hls path without credentials untouched") << "http://h/hls/index.m3u8 and http://h/play/a/b.ts"
+                                                            << "http://h/hls/index.m3u8 and http://h/play/a/b.ts";
+    QTest::newRow("scheme-less hls path") << "stalled on h/hls/bob/pw/9/x.ts"
+                                          << "stalled on h/hls/***/***/9/x.ts";
+    QTest::newRow("percent-encoded link in a message") << "cannot open http%3A%2F%2Fh%2Flive%2Fbob%2Fpw%2F1.ts: 404"
+                                                       << "cannot open http%3A%2F%2Fh%2Flive%2F***%2F***%2F1.ts: 404";
+    QTest::newRow("lower-case encoded link with a query")
+        << "failed https%3a%2f%2fh%2fget.php%3fusername%3dbob%26password%3dpw now"
+        << "failed https%3A%2F%2Fh%2Fget.php%3Fusername%3D***%26password%3D*** now";
     QTest::newRow("harmless text untouched") << "[LiveTvController] select category 12 (Sports)"
                                              << "[LiveTvController] select category 12 (Sports)";
     QTest::newRow("empty") << ""
@@ -182,6 +206,20 @@ void TestCredentialMask::logLineIsTaggedAndMasked()
              QStringLiteral("[MoviePlayerController] open http://h/movie/***/***/1.mp4"));
     QTest::ignoreMessage(QtDebugMsg, "[Lifecycle] state=paused password=***");
     logDebug(u"Lifecycle", u"state=paused password=hunter2");
+}
+
+// A few megabytes of mixed log text: every secret goes, whatever shape carries it.
+void TestCredentialMask::manyValuesAndLinksLeaveNoSecret()
+{
+    const QString unit =
+        QStringLiteral("GET http://h:8080/hls/zz9secret/zz9secret/7/i.m3u8 u=zz9secret password=zz9secret word "
+                       "http%3A%2F%2Fh%2Fmovie%2Fzz9secret%2Fzz9secret%2F1.mp4 {\"password\":\"zz9secret\"}\n");
+    QString text;
+    while (text.size() < (1 << 20))
+        text += unit;
+    const QString masked = maskCredentials(text);
+    QVERIFY(!masked.contains(QStringLiteral("zz9secret")));
+    QVERIFY(masked.contains(QStringLiteral("/hls/***/***/7/i.m3u8")));
 }
 
 QTEST_GUILESS_MAIN(TestCredentialMask)

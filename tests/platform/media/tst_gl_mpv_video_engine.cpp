@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -233,6 +235,27 @@ private slots:
         QVERIFY(error);
         QVERIFY2(error->message().contains(QStringLiteral("scheme")), qPrintable(error->message()));
         QCOMPARE(m_server.requestCount(), 0);
+        runTask(handle->dispose());
+    }
+
+    // "http:/../x.mp4" names a network scheme but no host; libmpv would take "http:" as a folder
+    // of the working directory and play the local file beside it.
+    void aNetworkSchemeWithoutAHostIsRefused()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("http:")));
+        QVERIFY(QFile::copy(TestSupport::sourceDir() + "/tests/fixtures/media/two_colour_2s.mp4",
+                            folder.filePath(QStringLiteral("x.mp4"))));
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        auto handle =
+            VideoPlayerController::networkUrl(QUrl(QStringLiteral("http:/../x.mp4")), {}, VideoViewType::textureView);
+        const auto error = failureAs<VideoPlayerException>(runTask(handle->initialize()));
+        QDir::setCurrent(previous);
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QStringLiteral("host")), qPrintable(error->message()));
+        QVERIFY(!handle->value().isInitialized);
         runTask(handle->dispose());
     }
 

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <functional>
@@ -118,6 +120,40 @@ private slots:
         QCOMPARE(keyPermissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(!onDisk.contains(m_folder->readFile(EncryptedFileSecureStorage::keyFileName()).trimmed()));
+    }
+
+    // A process killed while saving leaves "<file>.XXXXXX" beside the store (the temporary file
+    // an atomic save renames over the file); the next start removes them and nothing else.
+    void interruptedSavesAreRemovedAtStart()
+    {
+        {
+            auto store = makeStore();
+            QCOMPARE(failure(store->write(QStringLiteral("k"), QStringLiteral("v"))), QString());
+        }
+        QStringList leftovers;
+        for (const QString &name :
+             {EncryptedFileSecureStorage::dataFileName(), EncryptedFileSecureStorage::keyFileName(),
+              EncryptedFileSecureStorage::keyLocationFileName()}) {
+            QTemporaryFile interrupted(m_folder->filePath(name) + QStringLiteral(".XXXXXX"));
+            interrupted.setAutoRemove(false);
+            QVERIFY(interrupted.open());
+            interrupted.write("half a store");
+            leftovers << QFileInfo(interrupted.fileName()).fileName();
+        }
+        const QStringList kept{
+            EncryptedFileSecureStorage::dataFileName() + QStringLiteral(".damaged-20260101-101010-000"),
+            QStringLiteral("notes.json.Ab12Cd"), EncryptedFileSecureStorage::dataFileName() + QStringLiteral(".Ab12C")};
+        for (const QString &name : kept)
+            QVERIFY(m_folder->writeFile(name, "x"));
+        for (const QString &name : leftovers)
+            QVERIFY(m_folder->exists(name));
+
+        auto store = makeStore();
+        QCOMPARE(QCoro::waitFor(store->read(QStringLiteral("k"))), std::optional<QString>(QStringLiteral("v")));
+        for (const QString &name : leftovers)
+            QVERIFY2(!m_folder->exists(name), qPrintable(name));
+        for (const QString &name : kept)
+            QVERIFY2(m_folder->exists(name), qPrintable(name));
     }
 
     void removeDeletesOnlyThatKey()

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QSettings>
+#include <QTemporaryFile>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -81,6 +82,30 @@ private slots:
         QCOMPARE(QCoro::waitFor(reopened.getString(QStringLiteral("app_ui_mode_v1"))),
                  std::optional<QString>(QStringLiteral("tv")));
         QCOMPARE(QCoro::waitFor(reopened.getBool(QStringLiteral("flag"))), true);
+    }
+
+    // A process killed while QSettings saved leaves "<file>.XXXXXX" beside it; the next start
+    // removes it and keeps the settings.
+    void interruptedSavesAreRemovedAtStart()
+    {
+        const QString file = m_folder.filePath(QStringLiteral("interrupted.ini"));
+        {
+            SettingsPreferencesStore prefs(file);
+            QCoro::waitFor(prefs.setString(QStringLiteral("app_ui_mode_v1"), QStringLiteral("tv")));
+        }
+        QTemporaryFile interrupted(file + QStringLiteral(".XXXXXX"));
+        interrupted.setAutoRemove(false);
+        QVERIFY(interrupted.open());
+        interrupted.write("[General]\napp_ui_mode_v1=mob");
+        const QString leftover = interrupted.fileName();
+        interrupted.close();
+        QVERIFY(QFile::exists(leftover));
+
+        SettingsPreferencesStore reopened(file);
+        QCOMPARE(QCoro::waitFor(reopened.getString(QStringLiteral("app_ui_mode_v1"))),
+                 std::optional<QString>(QStringLiteral("tv")));
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(file));
     }
 
     void unwritableSettingsFail()

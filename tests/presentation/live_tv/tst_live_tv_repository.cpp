@@ -20,6 +20,7 @@ using namespace std::chrono_literals;
 using LiveTvTest::waitOrThrow;
 
 Q_DECLARE_METATYPE(PlaylistSource)
+Q_DECLARE_METATYPE(ScriptedResponse)
 
 namespace {
 
@@ -39,7 +40,7 @@ QByteArray j(const char *text)
 }
 
 // How a player API answers.
-enum class Api { ok, empty, fails, refused, htmlPage };
+enum class Api { ok, empty, fails, refused, htmlPage, nullList, emptyObject, numbered };
 
 void serveApi(ScriptedHttpServer &server, Api api)
 {
@@ -52,6 +53,15 @@ void serveApi(ScriptedHttpServer &server, Api api)
         case Api::refused: return ScriptedResponse::json(j("{'user_info':{'auth':0}}"));
         case Api::empty: return ScriptedResponse::json("[]");
         case Api::htmlPage: return ScriptedResponse::bytes("<html><body>Maintenance</body></html>", "text/html");
+        case Api::nullList:
+        case Api::emptyObject:
+            if (action == QLatin1String("get_live_streams"))
+                return ScriptedResponse::json(api == Api::nullList ? "null" : "{}");
+            break;
+        case Api::numbered:
+            if (action == QLatin1String("get_live_categories"))
+                return ScriptedResponse::json(j("{'0':{'category_id':'1','category_name':'News'}}"));
+            return ScriptedResponse::json(j("{'0':{'stream_id':5,'name':'Five','category_id':'1'}}"));
         case Api::ok: break;
         }
         if (action == QLatin1String("get_live_categories"))
@@ -125,6 +135,12 @@ private Q_SLOTS:
             << int(Api::htmlPage) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
         QTest::newRow("account refused, manual playlist")
             << int(Api::refused) << "m3u" << int(Api::ok) << PlaylistSource::manual << "Manual Playlist" << true;
+        QTest::newRow("account answers a null live list, server playlist")
+            << int(Api::nullList) << "m3u" << int(Api::ok) << PlaylistSource::server << "Server Playlist" << true;
+        QTest::newRow("account answers an empty object, manual playlist")
+            << int(Api::emptyObject) << "m3u" << int(Api::ok) << PlaylistSource::manual << "Manual Playlist" << true;
+        QTest::newRow("account answers lists as numbered objects")
+            << int(Api::numbered) << "m3u" << int(Api::ok) << PlaylistSource::server << "Xtream Codes" << false;
         QTest::newRow("account fails, no playlist")
             << int(Api::fails) << "" << int(Api::ok) << PlaylistSource::none << "!NetworkException" << false;
         QTest::newRow("account refused, no playlist") << int(Api::refused) << "" << int(Api::ok) << PlaylistSource::none
@@ -276,6 +292,60 @@ private Q_SLOTS:
         QVERIFY(error);
         QVERIFY_THROWS_EXCEPTION(OperationTimeoutError, std::rethrow_exception(error));
         QVERIFY(clock.nowMs() <= LiveTvRepository::loadBudget.count());
+    }
+
+    // The playlist is the server's own get.php link while its player API hangs or stalls: the
+    // link's player API is not asked again (signed in) or gets only its share (signed out), and
+    // the playlist arrives inside the budget.
+    void getPhpOnAStuckServerStillLoads_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<ScriptedResponse>("api");
+        const ScriptedResponse hang = ScriptedResponse::hang();
+        const ScriptedResponse stall =
+            ScriptedResponse::stallMidBody(QByteArray(64 << 10, ' '), "application/json", 1000);
+        QTest::newRow("signed in, API hangs") << true << hang;
+        QTest::newRow("signed in, API stalls mid-body") << true << stall;
+        QTest::newRow("signed out, API hangs") << false << hang;
+        QTest::newRow("signed out, API stalls mid-body") << false << stall;
+    }
+    void getPhpOnAStuckServerStillLoads()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(ScriptedResponse, api);
+        VirtualClock clock;
+        ClockOverride useClock(clock);
+        ScriptedHttpServer server;
+        server.on("GET", "/player_api.php", api);
+        const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,From playlist\nhttp://cdn.example/1.m3u8\n";
+        server.on("GET", "/get.php", ScriptedResponse::bytes(m3u, "audio/x-mpegurl"));
+        LiveTvRepository repository(std::make_shared<XtreamLiveService>(std::make_shared<XtreamHttpClient>()),
+                                    std::make_shared<M3uPlaylistService>(std::make_shared<HttpEngine>()));
+        std::optional<AuthSession> session;
+        if (signedIn) {
+            session = AuthSession{};
+            session->credentials = AuthCredentials{server.baseUrl(), QStringLiteral("acc"), QStringLiteral("pw")};
+        }
+        PlaylistSelection selection;
+        selection.source = PlaylistSource::server;
+        selection.m3uUrl = server.url(QStringLiteral("/get.php?username=acc&password=pw&type=m3u_plus")).toString();
+
+        bool done = false;
+        std::optional<LiveCatalogLoadResult> result;
+        std::exception_ptr error;
+        QCoro::Task<> run = runLoad(repository.loadCatalog(session, selection), result, error, done);
+        QTRY_VERIFY(server.requestCount("GET", QStringLiteral("/player_api.php")) >= 1);
+        clock.advance(LiveTvRepository::xtreamShareBeforeFallback);
+        QTRY_COMPARE(server.requestCount("GET", QStringLiteral("/get.php")), 1);
+        QTRY_VERIFY(done);
+        QVERIFY(!error);
+        QCOMPARE(result->catalog.sourceName, QStringLiteral("Server Playlist"));
+        QCOMPARE(result->catalog.channels.size(), 1);
+        QCOMPARE(result->infoMessage.has_value(), signedIn);
+        QVERIFY(clock.nowMs() < LiveTvRepository::loadBudget.count());
+        // Signed in, the stuck player API is asked by the account's load only.
+        if (signedIn)
+            QCOMPARE(server.requestCount("GET", QStringLiteral("/player_api.php")), 1);
     }
 
     // A master with several renditions: one variant per rendition, then the master itself.

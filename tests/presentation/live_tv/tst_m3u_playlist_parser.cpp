@@ -696,9 +696,28 @@ private Q_SLOTS:
         QStringList ids;
         for (const LiveChannel &c : remote.channels)
             ids << c.id();
-        QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:8:c", "m3u:9:d", "m3u:10:e", "m3u:12:g", "m3u:13:h"}));
+        // mms is no scheme the player plays: dropped like ftp.
+        QCOMPARE(ids, (QStringList{"m3u:1:a", "m3u:7:b", "m3u:9:d", "m3u:10:e", "m3u:12:g", "m3u:13:h"}));
         const LiveCatalog local = parse(text, QStringLiteral("/srv/tv/list.m3u"));
         QCOMPARE(local.channels.size(), 13);
+    }
+
+    // A notice line of a list from the network is neither a URL nor a relative path: skipped,
+    // never a channel on "http://server/Account%20expired...". Relative paths still resolve.
+    void wordsWithBlanksInARemoteListAreSkipped()
+    {
+        const QString text = QStringLiteral("#EXTM3U\n"
+                                            "#EXTINF:-1,Notice\nAccount expired. Contact your provider\n"
+                                            "Renew at our website\n"
+                                            "#EXTINF:-1,A\nhttp://s.example/a b.ts\n"
+                                            "#EXTINF:-1,Rel\nstreams/b.ts\n");
+        const LiveCatalog remote = parse(text, QStringLiteral("https://lists.example/tv/list.m3u"));
+        QStringList urls;
+        for (const LiveChannel &c : remote.channels)
+            urls << c.streamUrl().toString();
+        QCOMPARE(urls, (QStringList{"http://s.example/a%20b.ts", "https://lists.example/tv/streams/b.ts"}));
+        // A local list may name files with blanks.
+        QCOMPARE(parse(text, QStringLiteral("/srv/tv/list.m3u")).channels.size(), 4);
     }
 
     void networkStreamUrls_data()
@@ -716,6 +735,7 @@ private Q_SLOTS:
         QTest::newRow("file") << "file:///etc/passwd" << false;
         QTest::newRow("javascript") << "javascript://h/%0Aalert(1)" << false;
         QTest::newRow("ftp") << "ftp://h/x" << false;
+        QTest::newRow("mms") << "mms://h/x" << false;
         QTest::newRow("relative") << "x.ts" << false;
     }
     void networkStreamUrls()

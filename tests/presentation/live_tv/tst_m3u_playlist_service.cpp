@@ -271,6 +271,10 @@ private Q_SLOTS:
         QTest::newRow("HTML") << QByteArray("<html><body><h1>Account suspended</h1></body></html>")
                               << QByteArray("text/html");
         QTest::newRow("JSON") << QByteArray("{\"error\":\"expired\"}") << QByteArray("application/json");
+        QTest::newRow("HTML behind an M3U header")
+            << QByteArray("#EXTM3U\n<!DOCTYPE html>\n<html><head><title>Error</title></head>\n"
+                          "<body><h1>Account suspended</h1>\n<p>Contact your provider</p></body></html>\n")
+            << QByteArray("audio/x-mpegurl");
     }
     void errorPageWithStatus200()
     {

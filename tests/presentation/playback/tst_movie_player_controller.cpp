@@ -93,6 +93,11 @@ private slots:
                                                 "http://h.example/My%20Film.m3u8", "http://h.example/My%20Film.ts"};
         QTest::newRow("no path") << "http://h.example" << QStringList{"http://h.example"};
         QTest::newRow("root path") << "http://h.example/" << QStringList{"http://h.example/"};
+        // Not network streams: nothing to try.
+        QTest::newRow("network scheme without a host") << "http:/../x.mp4" << QStringList{};
+        QTest::newRow("empty host") << "http:///movie/x.mp4" << QStringList{};
+        QTest::newRow("local file") << "file:///tmp/x.mp4" << QStringList{};
+        QTest::newRow("no scheme") << "no scheme at all" << QStringList{};
     }
 
     void candidateUrls()
@@ -111,6 +116,30 @@ private slots:
         QCOMPARE(parseStreamUrl(QStringLiteral("http://h.example/a b.ts")).toString(QUrl::FullyEncoded),
                  QStringLiteral("http://h.example/a%20b.ts"));
         QVERIFY_THROWS_EXCEPTION(StreamUrlFormatError, parseStreamUrl(QStringLiteral("no scheme at all")));
+    }
+
+    // A direct source such as "http:/../x.mp4" would make the engine open a local file: no handle
+    // is made, the error shows at once and no reconnect follows.
+    void aUrlWithoutAHostFailsAtOnceWithoutAnEngine_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no host") << QStringLiteral("http:/../x.mp4");
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd");
+    }
+
+    void aUrlWithoutAHostFailsAtOnceWithoutAnEngine()
+    {
+        QFETCH(QString, url);
+        makePlayer(url);
+        auto started = probe(c->initialize());
+        f->clock.runPending();
+        QVERIFY(started->succeeded());
+        QVERIFY(f->platform.engines().isEmpty());
+        QCOMPARE(c->errorMessage(), QStringLiteral("Invalid stream URL. Please verify the source."));
+        QVERIFY(!c->isReconnecting());
+        QVERIFY(!c->isLoading());
+        f->clock.advance(60s);
+        QVERIFY(f->platform.engines().isEmpty());
     }
 
     // The first candidate is tried with the headers, then without, before the next candidate.

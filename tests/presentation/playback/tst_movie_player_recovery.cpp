@@ -252,6 +252,54 @@ private slots:
         QVERIFY(f->lookup.lookedUp().contains(PlayerFixture::probeHost));
     }
 
+    // One failed lookup brings one attempt forward; after it the back-off holds again while the
+    // host keeps resolving, for a title that played and for one that never started.
+    void oneFailedLookupBringsOneAttemptForward_data()
+    {
+        QTest::addColumn<bool>("played");
+        QTest::newRow("title that played") << true;
+        QTest::newRow("title that never started") << false;
+    }
+
+    void oneFailedLookupBringsOneAttemptForward()
+    {
+        QFETCH(bool, played);
+        f->setProbeHostResolves(false);
+        if (played) {
+            startPlaying();
+            f->failAll = true;
+            playFor(3);
+            stallWithBuffering();
+        } else {
+            f->failAll = true;
+            auto started = probe(c->initialize());
+            f->clock.runPending();
+            QVERIFY(started->succeeded());
+            QVERIFY(c->isReconnecting());
+        }
+        const qint64 loopStart = now();
+        f->clock.advance(2s); // the first probe tick fails to resolve the host
+        f->setProbeHostResolves(true);
+        qint64 gaveUpAt = -1;
+        for (int i = 0; i < 600 && now() - loopStart < 60000; ++i) {
+            f->clock.advance(100ms);
+            if (gaveUpAt < 0 && !c->playbackRequested())
+                gaveUpAt = now() - loopStart;
+        }
+        const qsizetype attempts = f->logsWith("runReconnectAttempt trigger=").size();
+        QCOMPARE(f->logsWith("probeReachability restored=true expediteReconnect=true").size(), 1);
+        // 2 s, the expedited one, then 5, 10, 15, 15 s: about five in a minute, never dozens.
+        QVERIFY2(attempts >= 4 && attempts <= 6, qPrintable(QString::number(attempts)));
+        if (!played) {
+            // The whole schedule runs before the title gives up.
+            QVERIFY2(gaveUpAt >= 40000, qPrintable(QString::number(gaveUpAt)));
+            QCOMPARE(c->errorMessage(),
+                     QStringLiteral("Playback failed. Source may be invalid or codec is unsupported."));
+        } else {
+            QVERIFY(c->isReconnecting());
+        }
+    }
+
     void probeLeavesAnAttemptThatIsDueSoon()
     {
         f->setProbeHostResolves(false);

@@ -1,5 +1,6 @@
 #include "presentation/live_tv/repositories/live_tv_repository.h"
 
+#include "core/errors/app_exception.h"
 #include "core/utils/text_utils.h"
 #include "platform/async/clock.h"
 #include "platform/async/with_timeout.h"
@@ -48,34 +49,6 @@ XtreamLiveSourceConfig xtreamConfig(const AuthCredentials &credentials)
         QStringLiteral("Xtream Codes"), credentials.baseUrl, credentials.username, credentials.password, {}};
 }
 
-QCoro::Task<std::optional<LiveCatalogLoadResult>> loadFromPlaylist(std::shared_ptr<XtreamLiveService> xtream,
-                                                                   std::shared_ptr<M3uPlaylistService> m3u,
-                                                                   std::optional<QString> notice,
-                                                                   PlaylistSelection selection, HttpCancelToken cancel)
-{
-    const QString url = trimText(selection.m3uUrl.value_or(QString()));
-    if (url.isEmpty())
-        co_return std::nullopt;
-
-    // An Xtream-compatible playlist link is tried as an Xtream source first; any failure there
-    // falls through to reading it as a playlist.
-    const XtreamCredentialsParseResult parsed = parseXtreamCredentialsFromM3uUrl(url);
-    if (parsed.credentials) {
-        std::optional<LiveCatalog> catalog;
-        try {
-            auto load = xtream->loadCatalog(xtreamConfig(*parsed.credentials), cancel);
-            catalog = co_await std::move(load);
-        } catch (...) {
-            catalog.reset();
-        }
-        if (catalog)
-            co_return LiveCatalogLoadResult{std::move(*catalog), notice};
-    }
-    auto load = m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}}, cancel);
-    LiveCatalog catalog = co_await std::move(load);
-    co_return LiveCatalogLoadResult{std::move(catalog), notice};
-}
-
 // A cancel token of one attempt: cancelled with the caller's token, or on its own when the
 // attempt runs out of time.
 struct LinkedCancel {
@@ -99,6 +72,60 @@ struct LinkedCancel {
     HttpCancelToken token;
     int subscription = 0;
 };
+
+bool isTransportFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const OperationTimeoutError &) {
+        return true;
+    } catch (const TimeoutException &) {
+        return true;
+    } catch (const NetworkException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isSameServer(const AuthCredentials &a, const AuthCredentials &b)
+{
+    return a.normalized().baseUrl.compare(b.normalized().baseUrl, Qt::CaseInsensitive) == 0;
+}
+
+// `failedServer`: the player API that just failed; a playlist link on that server is read as a
+// playlist at once instead of asking that player API again. `xtreamShare`: the most the link's
+// player API may take before the playlist itself is fetched.
+QCoro::Task<std::optional<LiveCatalogLoadResult>>
+loadFromPlaylist(std::shared_ptr<XtreamLiveService> xtream, std::shared_ptr<M3uPlaylistService> m3u,
+                 std::optional<QString> notice, PlaylistSelection selection, HttpCancelToken cancel,
+                 std::optional<AuthCredentials> failedServer, std::chrono::milliseconds xtreamShare)
+{
+    const QString url = trimText(selection.m3uUrl.value_or(QString()));
+    if (url.isEmpty())
+        co_return std::nullopt;
+
+    // An Xtream-compatible playlist link is tried as an Xtream source first; any failure there
+    // falls through to reading it as a playlist.
+    const XtreamCredentialsParseResult parsed = parseXtreamCredentialsFromM3uUrl(url);
+    if (parsed.credentials && !(failedServer && isSameServer(*failedServer, *parsed.credentials))) {
+        std::optional<LiveCatalog> catalog;
+        try {
+            const LinkedCancel attempt(cancel);
+            auto load = xtream->loadCatalog(xtreamConfig(*parsed.credentials), attempt.token);
+            auto onTimeout = attempt.canceller();
+            auto limited = withTimeout(std::move(load), xtreamShare, onTimeout);
+            catalog = co_await std::move(limited);
+        } catch (...) {
+            catalog.reset();
+        }
+        if (catalog)
+            co_return LiveCatalogLoadResult{std::move(*catalog), notice};
+    }
+    auto load = m3u->loadCatalog(M3uLiveSourceConfig{sourceNameOf(selection.source), url, {}}, cancel);
+    LiveCatalog catalog = co_await std::move(load);
+    co_return LiveCatalogLoadResult{std::move(catalog), notice};
+}
 
 QString inspectionKey(const QString &url, const LiveHeaders &headers)
 {
@@ -181,7 +208,8 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
     const bool hasPlaylist = !trimText(selection.m3uUrl.value_or(QString())).isEmpty();
 
     if (!account) {
-        auto load = loadFromPlaylist(xtream, m3u, std::nullopt, selection, cancel);
+        auto load =
+            loadFromPlaylist(xtream, m3u, std::nullopt, selection, cancel, std::nullopt, xtreamShareBeforeFallback);
         std::optional<LiveCatalogLoadResult> result = co_await std::move(load);
         if (result)
             co_return std::move(*result);
@@ -207,7 +235,13 @@ QCoro::Task<LiveCatalogLoadResult> LiveTvRepository::loadCatalog(std::optional<A
     const std::chrono::milliseconds left =
         std::max(loadBudget - std::chrono::milliseconds(clock.nowMs() - started), std::chrono::milliseconds(1));
     const LinkedCancel attempt(cancel);
-    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection, attempt.token);
+    // What is left is shared: a player API inside the playlist link gets half, the playlist the rest.
+    // A server that timed out or could not be reached is not asked again through the link.
+    std::optional<AuthCredentials> unreachable;
+    if (isTransportFailure(xtreamFailure))
+        unreachable = account->credentials;
+    auto fallback = loadFromPlaylist(xtream, m3u, fallbackNotice(), selection, attempt.token, unreachable,
+                                     std::max(left / 2, std::chrono::milliseconds(1)));
     auto onTimeout = attempt.canceller();
     auto limited = withTimeout(std::move(fallback), left, onTimeout);
     std::optional<LiveCatalogLoadResult> result = co_await std::move(limited);

@@ -1067,7 +1067,7 @@ qsizetype indexOfUnit(S s, char16_t c, qsizetype from = 0)
 template <typename S>
 bool hasNetworkScheme(S url, qsizetype colon)
 {
-    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp", "mms"};
+    static constexpr const char *schemes[] = {"http", "https", "rtmp", "rtmps", "rtsp", "rtp", "udp"};
     for (const char *name : schemes) {
         const QLatin1StringView key(name);
         if (key.size() != colon)
@@ -1409,6 +1409,8 @@ public:
     [[nodiscard]] bool isHls() const { return m_isHls; }
     // Lines that cannot be stream locations, counted while the text has no M3U header.
     [[nodiscard]] qint64 junkLines() const { return m_junkLines; }
+    // Lines of markup ("<html>", "<body>", ...), header or not.
+    [[nodiscard]] qint64 markupLines() const { return m_markupLines; }
     [[nodiscard]] qint64 urlLines() const { return m_urlCount; }
     // The last "#EXTGRP:" group of the piece (none for a blank one or none at all), and whether
     // the piece had one.
@@ -1667,6 +1669,19 @@ private:
 
     void addChannel(Bytes line)
     {
+        // Markup is never a stream location (an error page behind an M3U header); nor, in a list
+        // from the network, are words with blanks ("Account expired. Contact your provider"),
+        // which would otherwise become a relative URL on the server.
+        const bool markup = line.front() == '<';
+        if (markup || (m_remote && line.find_first_of(" \t") != Bytes::npos && !isPlausibleEntry(line))) {
+            if (markup)
+                ++m_markupLines;
+            if (!m_hasHeader)
+                ++m_junkLines;
+            m_entry.reset();
+            m_pendingHeaders = LiveHeaders();
+            return;
+        }
         if (!m_hasHeader && !isPlausibleEntry(line))
             ++m_junkLines;
         EntryText url;
@@ -1752,6 +1767,7 @@ private:
     bool m_groupKnown = false;
     bool m_sawGroupLine = false;
     qint64 m_junkLines = 0;
+    qint64 m_markupLines = 0;
     std::optional<PendingEntry> m_entry;
     LiveHeaders m_pendingHeaders;
     std::optional<Bytes> m_currentGroup;
@@ -1847,15 +1863,20 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
 {
     bool isHls = false;
     qint64 junk = 0;
+    qint64 markup = 0;
     std::size_t total = 0;
     for (const auto &part : parts) {
         isHls = isHls || part->isHls();
         junk += part->junkLines();
+        markup += part->markupLines();
         total += part->records().size();
     }
     // Not a playlist at all: no M3U header and lines that cannot be stream locations (an HTML
     // or JSON error page, random bytes).
     if (!parts.front()->hasHeader() && junk > 0)
+        throw PlaylistFormatException(QStringLiteral("The source is not a playlist"));
+    // An HTML page behind an M3U header, with no stream in it, is no playlist either.
+    if (total == 0 && markup > 0 && !isHls)
         throw PlaylistFormatException(QStringLiteral("The source is not a playlist"));
     // An HLS media or master playlist is one stream, however many segments or renditions it has.
     if (total == 0 || isHls)

@@ -42,8 +42,8 @@ struct PlaylistEncoding {
 // outside the URI syntax percent-encoded.
 [[nodiscard]] QString canonicalUrlText(const QUrl &url);
 
-// True for a URL the player may open from a remote list: a network scheme (http, https, rtmp,
-// rtmps, rtsp, rtp, udp, mms) followed by "//" and a host.
+// True for a URL the player may open from a remote list: a network scheme the player plays (http,
+// https, rtmp, rtmps, rtsp, rtp, udp) followed by "//" and a host.
 [[nodiscard]] bool isNetworkStreamUrl(QStringView url);
 
 // Parses an M3U text into its catalogue: channels sorted by category then name, one category

@@ -175,12 +175,17 @@ QCoro::Task<QList<LiveStreamVariant>> M3uPlaylistService::inspectHlsMasterVarian
     if (response.statusCode < 200 || response.statusCode > 299)
         co_return {};
     auto decoding = decodeBody(response.body, QString::fromLatin1(response.contentType()));
-    const QString text = co_await std::move(decoding);
-    if (!text.contains(QLatin1String("#EXT-X-STREAM-INF")))
-        co_return {};
-    // Renditions that take their sound from a separate audio playlist would play silent alone.
-    if (hlsMasterNeedsSeparateAudio(text))
-        co_return {};
+    QString text = co_await std::move(decoding);
     const QUrl base = response.url.isValid() && !response.url.isEmpty() ? response.url : parsed;
-    co_return parseHlsMasterVariants(text, base, headers);
+    // On the pool: a master of some megabytes takes a large part of a second to read.
+    auto reading = [text = std::move(text), base, headers = std::move(headers)]() -> QList<LiveStreamVariant> {
+        if (!text.contains(QLatin1String("#EXT-X-STREAM-INF")))
+            return {};
+        // Renditions that take their sound from a separate audio playlist would play silent alone.
+        if (hlsMasterNeedsSeparateAudio(text))
+            return {};
+        return parseHlsMasterVariants(text, base, headers);
+    };
+    QFuture<QList<LiveStreamVariant>> variants = QtConcurrent::run(std::move(reading));
+    co_return co_await variants;
 }

@@ -1257,9 +1257,13 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
 XtreamLiveChannels decodeChannels(HttpResponse response, const XtreamLiveSourceConfig &config,
                                   const QHash<QString, QString> &categoryNames)
 {
-    const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+    XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
     const std::optional<simdjson::dom::array> items = xtreamReplyItems(body);
-    return items ? channelsFromJson(*items, config, categoryNames) : XtreamLiveChannels();
+    // `null`, `{}` or any other JSON that is no list: no catalogue, so that a playlist is tried
+    // (an empty list is an empty catalogue).
+    if (!items)
+        throw ParsingException();
+    return channelsFromJson(*items, config, categoryNames);
 }
 
 struct ChannelsOutcome {
@@ -1360,8 +1364,9 @@ QCoro::Task<QList<LiveCategory>> XtreamLiveService::fetchCategories(XtreamLiveSo
                                                                     HttpCancelToken cancel)
 {
     auto call = request(m_client, credentialsOf(config), QStringLiteral("get_live_categories"), cancel);
-    const XtreamResponseBody body = co_await std::move(call);
+    XtreamResponseBody body = co_await std::move(call);
     QList<LiveCategory> categories;
+    unwrapXtreamNumberedList(body);
     const std::optional<JsonValue> value = body.value();
     // No JSON at all (an HTML page, an empty body): a failure, so that the playlist is tried.
     if (!value)

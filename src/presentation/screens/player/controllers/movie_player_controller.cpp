@@ -6,6 +6,7 @@
 #include "platform/async/with_timeout.h"
 #include "platform/http/http_types.h"
 #include "platform/log/debug_log.h"
+#include "platform/media/video_player_engine.h"
 #include "platform/system/host_lookup.h"
 #include "platform/system/screen_wake_lock.h"
 #include "presentation/playback/state_error.h"
@@ -128,8 +129,11 @@ MoviePlayerController::MoviePlayerController(bool isTvMode, QString streamUrl, P
     , m_wakeLock(services.wakeLock ? services.wakeLock : &systemWakeLock())
     , m_hostLookup(services.hostLookup ? services.hostLookup : &systemHostLookup())
     , m_manager(std::make_unique<VideoControllerManager>(*m_registry))
-    , m_probe(std::make_unique<ReachabilityProbe>(
-          *m_hostLookup, services.probeHost.isEmpty() ? AppSettings::reachabilityProbeHost() : services.probeHost))
+    , m_recovery(*this, this,
+                 [lookup = m_hostLookup,
+                  host = services.probeHost.isEmpty() ? AppSettings::reachabilityProbeHost() : services.probeHost] {
+                     return std::make_unique<ReachabilityProbe>(*lookup, host);
+                 })
 {
     connect(m_manager.get(), &VideoControllerManager::activeChanged, this,
             &MoviePlayerController::onActiveControllerChanged);
@@ -157,6 +161,13 @@ QStringList MoviePlayerController::audioTrackLabels() const
 
 QStringList MoviePlayerController::buildCandidateUrls(const QString &url)
 {
+    // Only network streams with a host: "http:/../x.mp4" would reach a local file.
+    try {
+        if (!isPlayableStreamUrl(parseStreamUrl(url)))
+            return {};
+    } catch (const StreamUrlFormatError &) {
+        return {};
+    }
     QStringList candidates{url};
     const QUrl parsed(url, QUrl::TolerantMode);
     if (!parsed.isValid())
@@ -298,7 +309,8 @@ QCoro::Task<bool> MoviePlayerController::replaceController(bool autoplay, QStrin
     const QStringList candidates = buildCandidateUrls(url);
     const QList<VideoHttpHeaders> headerSets{defaultHeaders(), VideoHttpHeaders()};
     const QList<VideoViewType> viewTypes = preferredAndroidVideoViewTypes(m_isTvMode);
-    std::exception_ptr lastError;
+    // A URL that can never play fails at once, without a reconnect.
+    std::exception_ptr lastError = candidates.isEmpty() ? std::make_exception_ptr(StreamUrlFormatError()) : nullptr;
 
     for (const QString &candidate : candidates) {
         for (const VideoHttpHeaders &headers : headerSets) {
@@ -358,7 +370,7 @@ QCoro::Task<bool> MoviePlayerController::replaceController(bool autoplay, QStrin
     const QString text = describeInitializationError(lastError);
     log(QStringLiteral("replaceController failed stream=") + url + QStringLiteral(" error=") + text);
     stopStallWatchdog(QStringLiteral("replaceController:failed"));
-    if (m_playbackRequested) {
+    if (m_playbackRequested && !candidates.isEmpty()) {
         if (switchId == m_attemptSwitch && !m_streamStarted && ++m_failedAttempts >= neverStartedAttemptLimit) {
             // A title that never played: stop and let the screen offer Retry.
             log(QStringLiteral("replaceController giving up stream=") + url + QStringLiteral(" attempts=")
@@ -411,7 +423,7 @@ std::chrono::microseconds MoviePlayerController::currentResumePosition() const
     const VideoPlayerControllerPtr &active = m_manager->active();
     if (active && active->value().isInitialized)
         return active->value().position;
-    return m_health.lastPosition();
+    return m_recovery.health().lastPosition();
 }
 
 // ---- Active handle and its value ----
@@ -460,7 +472,7 @@ void MoviePlayerController::onVideoValueChanged()
         interrupt(describeRuntimePlaybackError(*value.errorDescription), QStringLiteral("player-error"));
         return;
     }
-    if (m_playbackRequested && value.isPlaying && !m_stallWatchdogTimer.isActive())
+    if (m_playbackRequested && value.isPlaying && !m_recovery.isWatchdogRunning())
         startStallWatchdog(handle);
     if (isPlaybackEnded(value)) {
         if (!m_completionHandled) {
@@ -608,7 +620,7 @@ QCoro::Task<> MoviePlayerController::seekTo(std::chrono::microseconds position)
         co_return;
     }
     m_completionHandled = false;
-    m_health.markProgress(target, Clock::instance().nowMs());
+    m_recovery.health().markProgress(target, Clock::instance().nowMs());
     registerInteraction();
 }
 
@@ -832,179 +844,107 @@ QCoro::Task<bool> MoviePlayerController::toggleSubtitles() { co_return false; }
 
 void MoviePlayerController::resetPlaybackHealthTracking(const VideoPlayerValue &value)
 {
-    m_health.reset(value, Clock::instance().nowMs());
+    m_recovery.health().reset(value, Clock::instance().nowMs());
 }
 
 void MoviePlayerController::updatePlaybackHealthTracking(const VideoPlayerValue &value)
 {
-    if (m_health.update(value, Clock::instance().nowMs()))
+    if (m_recovery.health().update(value, Clock::instance().nowMs()))
         m_completionHandled = false;
 }
 
 void MoviePlayerController::startStallWatchdog(const VideoPlayerControllerPtr &handle)
 {
-    if (!m_playbackRequested || !handle)
-        return;
-    if (m_stallWatchdogTimer.isActive())
-        stopStallWatchdog(QStringLiteral("startStallWatchdog"));
-    std::weak_ptr<VideoPlayerController> watched = handle;
-    m_stallWatchdogTimer = Clock::instance().repeating(PlaybackRecovery::watchdogPeriod, this,
-                                                       [this, watched] { onStallWatchdogTick(watched); });
+    if (m_playbackRequested)
+        m_recovery.startWatchdog(handle, kRecoverySession, false);
 }
 
-void MoviePlayerController::stopStallWatchdog(const QString &reason)
-{
-    if (m_stallWatchdogTimer.isActive()) {
-        log(QStringLiteral("stopStallWatchdog reason=") + reason);
-        m_stallWatchdogTimer.cancel();
-    }
-    m_stallWatchdogTimer = TimerHandle();
-    m_health.clearTimes();
-}
-
-void MoviePlayerController::onStallWatchdogTick(std::weak_ptr<VideoPlayerController> watched)
-{
-    const VideoPlayerControllerPtr handle = watched.lock();
-    if (m_isDisposed || !m_playbackRequested || !handle || handle != m_manager->active())
-        return;
-    const VideoPlayerValue value = handle->value();
-    updatePlaybackHealthTracking(value);
-    if (value.hasError() || !value.isInitialized || isPlaybackEnded(value))
-        return;
-    if (const auto stall = m_health.detectStall(value, Clock::instance().nowMs()))
-        interrupt(stall->details, stall->reason);
-}
+void MoviePlayerController::stopStallWatchdog(const QString &reason) { m_recovery.stopWatchdog(reason); }
 
 void MoviePlayerController::interrupt(const QString &details, const QString &reason)
 {
-    startDetached(handlePlaybackInterruption(details, reason), className(), u"handlePlaybackInterruption");
+    m_recovery.interrupt(details, reason, kRecoverySession);
 }
 
 QCoro::Task<> MoviePlayerController::handlePlaybackInterruption(QString details, QString reason)
 {
-    if (m_isDisposed || !m_playbackRequested || m_recoveryBusy)
-        co_return;
-    m_recoveryBusy = true;
-    const LifetimeToken life = m_guard.token();
-    log(QStringLiteral("handlePlaybackInterruption stream=") + m_streamUrl + QStringLiteral(" reason=") + reason
-        + QStringLiteral(" details=") + details);
-    cancelReconnectTimer(QStringLiteral("playbackInterruption"));
-    stopStallWatchdog(QStringLiteral("playbackInterruption"));
-    setErrorMessage(std::nullopt);
-    setControlsVisible(true);
-    setReconnecting(true);
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<> releasing = m_manager->stopAndReleaseActiveController();
-        co_await releasing;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!life.isAlive())
-        co_return;
-    if (failure) {
-        m_recoveryBusy = false;
-        std::rethrow_exception(failure);
-    }
-    if (m_isDisposed || !m_playbackRequested) {
-        m_recoveryBusy = false;
-        co_return;
-    }
-    scheduleReconnect(reason + QLatin1Char(':') + details);
-    m_recoveryBusy = false;
+    return m_recovery.handleInterruption(std::move(details), std::move(reason), kRecoverySession);
 }
 
 void MoviePlayerController::scheduleReconnect(const QString &reason, bool immediate)
 {
-    if (m_isDisposed || !m_playbackRequested || m_streamUrl.isEmpty())
-        return;
-    if (m_reconnect.isPending() && !immediate) {
-        log(QStringLiteral("scheduleReconnect skipped reason=") + reason + QStringLiteral(" existingTimer=true"));
-        return;
-    }
-    const auto delay = m_reconnect.takeDelay(immediate);
-    cancelReconnectTimer(QStringLiteral("scheduleReconnect:replace"));
-    startReachabilityProbeIfNeeded();
-    setReconnecting(true);
-    setErrorMessage(std::nullopt);
-    setControlsVisible(true);
-    log(QStringLiteral("scheduleReconnect stream=") + m_streamUrl + QStringLiteral(" delayMs=")
-        + QString::number(delay.count()) + QStringLiteral(" immediate=") + boolText(immediate)
-        + QStringLiteral(" nextBackoffIndex=") + QString::number(m_reconnect.backoffIndex())
-        + QStringLiteral(" reason=") + reason);
-    const QString trigger = immediate ? QStringLiteral("immediate") : QStringLiteral("timer");
-    m_reconnect.arm(delay, this, [this, trigger] {
-        startDetached(runReconnectAttempt(trigger), className(), u"runReconnectAttempt");
-    });
-}
-
-QCoro::Task<> MoviePlayerController::runReconnectAttempt(QString trigger)
-{
-    if (m_isDisposed || !m_playbackRequested || m_recoveryBusy || m_isLoading) {
-        log(QStringLiteral("runReconnectAttempt skipped trigger=") + trigger + QStringLiteral(" busy=")
-            + boolText(m_recoveryBusy || m_isLoading));
-        co_return;
-    }
-    m_recoveryBusy = true;
-    const LifetimeToken life = m_guard.token();
-    const auto resumeFrom = currentResumePosition();
-    log(QStringLiteral("runReconnectAttempt trigger=") + trigger + QStringLiteral(" stream=") + m_streamUrl
-        + QStringLiteral(" resumeMs=") + QString::number(toMs(resumeFrom)));
-    m_attemptSwitch = m_switchCounter + 1;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<bool> switching = replaceController(true, m_streamUrl, resumeFrom);
-        co_await switching;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!life.isAlive())
-        co_return;
-    m_recoveryBusy = false;
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void MoviePlayerController::cancelReconnectTimer(const QString &reason)
-{
-    if (m_reconnect.isPending())
-        log(QStringLiteral("cancelReconnectTimer reason=") + reason);
-    m_reconnect.cancel();
+    m_recovery.scheduleReconnect(kRecoverySession, reason, immediate);
 }
 
 void MoviePlayerController::stopReconnectFlow(const QString &reason, bool resetBackoff)
 {
-    cancelReconnectTimer(reason);
-    stopReachabilityProbe(reason);
-    if (resetBackoff)
-        m_reconnect.resetBackoff();
-    setReconnecting(false);
+    m_recovery.stopFlow(reason, resetBackoff);
 }
 
-void MoviePlayerController::startReachabilityProbeIfNeeded()
+// What the recovery loop asks of the player.
+
+QString MoviePlayerController::recoveryTag() const { return className(); }
+
+void MoviePlayerController::recoveryLog(const QString &line) const { log(line); }
+
+QString MoviePlayerController::recoverySubject() const { return QStringLiteral("stream=") + m_streamUrl; }
+
+QString MoviePlayerController::recoverySessionSuffix(int /*session*/) const { return {}; }
+
+QString MoviePlayerController::recoveryTarget() const { return m_streamUrl; }
+
+bool MoviePlayerController::isCurrentRecoverySession(int /*session*/) const { return !m_isDisposed; }
+
+bool MoviePlayerController::wantsRecovery(int /*session*/) const
 {
-    if (m_isDisposed || m_probe->isRunning())
-        return;
-    log(QStringLiteral("startReachabilityProbe"));
-    m_probe->start(
-        this, [this] { return !m_isDisposed && m_isReconnecting && !m_streamUrl.isEmpty(); },
-        [this] { onReachabilityRestored(); });
+    return !m_isDisposed && m_playbackRequested && !m_streamUrl.isEmpty();
 }
 
-void MoviePlayerController::onReachabilityRestored()
+bool MoviePlayerController::isWatchedHandle(int /*session*/, const VideoPlayerController *handle) const
 {
-    // The timer is about to fire anyway.
-    if (m_reconnect.isDueSoon(Clock::instance().nowMs()))
-        return;
-    log(QStringLiteral("probeReachability restored=true expediteReconnect=true"));
-    scheduleReconnect(QStringLiteral("reachability-restored"), true);
+    return handle && handle == m_manager->active().get();
 }
 
-void MoviePlayerController::stopReachabilityProbe(const QString &reason)
+bool MoviePlayerController::isSwitchRunning() const { return m_isLoading; }
+
+bool MoviePlayerController::isRecoveryPlaybackEnded(const VideoPlayerValue &value) const
 {
-    if (m_probe->isRunning())
-        log(QStringLiteral("stopReachabilityProbe reason=") + reason);
-    m_probe->stop();
+    return isPlaybackEnded(value);
+}
+
+void MoviePlayerController::onRecoveryProgress() { m_completionHandled = false; }
+
+bool MoviePlayerController::shouldProbeReachability(int /*session*/) const
+{
+    return !m_isDisposed && m_isReconnecting && !m_streamUrl.isEmpty();
+}
+
+void MoviePlayerController::onPlaybackInterrupted(const QString & /*reason*/)
+{
+    setErrorMessage(std::nullopt);
+    setControlsVisible(true);
+    setReconnecting(true);
+}
+
+QCoro::Task<> MoviePlayerController::releaseForRecovery() { return m_manager->stopAndReleaseActiveController(); }
+
+void MoviePlayerController::onReconnectScheduled(const QString & /*reason*/)
+{
+    setReconnecting(true);
+    setErrorMessage(std::nullopt);
+    setControlsVisible(true);
+}
+
+void MoviePlayerController::onReconnectFlowStopped() { setReconnecting(false); }
+
+QCoro::Task<> MoviePlayerController::runRecoveryAttempt(int /*session*/, QString trigger)
+{
+    const auto resumeFrom = currentResumePosition();
+    log(QStringLiteral("runReconnectAttempt trigger=") + trigger + QStringLiteral(" stream=") + m_streamUrl
+        + QStringLiteral(" resumeMs=") + QString::number(toMs(resumeFrom)));
+    m_attemptSwitch = m_switchCounter + 1;
+    QCoro::Task<bool> switching = replaceController(true, m_streamUrl, resumeFrom);
+    co_await switching;
 }
 
 // ---- Wake lock ----
@@ -1090,9 +1030,7 @@ void MoviePlayerController::dispose()
     ++m_switchCounter;
     m_controlsHideTimer.cancel();
     m_preloadTimer.cancel();
-    m_reconnect.cancel();
-    m_stallWatchdogTimer.cancel();
-    m_probe->stop();
+    m_recovery.shutDown();
     disconnect(m_manager.get(), &VideoControllerManager::activeChanged, this, nullptr);
     detachVideoListener();
     m_manager->dispose();

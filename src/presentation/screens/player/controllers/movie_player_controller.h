@@ -4,6 +4,7 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/start_detached.h"
 #include "presentation/playback/playback_recovery.h"
+#include "presentation/playback/playback_recovery_loop.h"
 #include "presentation/playback/video_controller_manager.h"
 #include "presentation/playback/video_player_adapter.h"
 #include "presentation/screens/player/models/player_tracks.h"
@@ -44,7 +45,9 @@ struct PlayerServices {
 // a few failed attempts with errorMessage set, so the screen can offer Retry.
 // The screen drives it through the properties and invokable actions below; C++ and tests await
 // the coroutine versions. UI thread only.
-class MoviePlayerController : public QObject {
+class MoviePlayerController
+    : public QObject
+    , private PlaybackRecoveryLoop::Host {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Player controllers are made by the player screens")
@@ -165,12 +168,12 @@ public:
     [[nodiscard]] bool playbackRequested() const { return m_playbackRequested; }
     [[nodiscard]] bool resumeOnReturn() const { return m_resumeOnReturn; }
     [[nodiscard]] bool wakelockHeld() const { return m_wakelockHeld; }
-    [[nodiscard]] bool isStallWatchdogRunning() const { return m_stallWatchdogTimer.isActive(); }
-    [[nodiscard]] bool isReconnectPending() const { return m_reconnect.isPending(); }
-    [[nodiscard]] std::optional<qint64> reconnectDueAtMs() const { return m_reconnect.dueAtMs(); }
-    [[nodiscard]] int backoffIndex() const { return m_reconnect.backoffIndex(); }
-    [[nodiscard]] bool isReachabilityProbeRunning() const { return m_probe->isRunning(); }
-    [[nodiscard]] std::chrono::microseconds lastPosition() const { return m_health.lastPosition(); }
+    [[nodiscard]] bool isStallWatchdogRunning() const { return m_recovery.isWatchdogRunning(); }
+    [[nodiscard]] bool isReconnectPending() const { return m_recovery.schedule().isPending(); }
+    [[nodiscard]] std::optional<qint64> reconnectDueAtMs() const { return m_recovery.schedule().dueAtMs(); }
+    [[nodiscard]] int backoffIndex() const { return m_recovery.schedule().backoffIndex(); }
+    [[nodiscard]] bool isReachabilityProbeRunning() const { return m_recovery.isProbeRunning(); }
+    [[nodiscard]] std::chrono::microseconds lastPosition() const { return m_recovery.health().lastPosition(); }
     [[nodiscard]] VideoControllerManager &controllerManager() const { return *m_manager; }
 
 signals:
@@ -208,17 +211,31 @@ private:
     void updatePlaybackHealthTracking(const VideoPlayerValue &value);
     void startStallWatchdog(const VideoPlayerControllerPtr &handle);
     void stopStallWatchdog(const QString &reason);
-    void onStallWatchdogTick(std::weak_ptr<VideoPlayerController> watched);
     QCoro::Task<> handlePlaybackInterruption(QString details, QString reason);
     // Starts an interruption that nobody awaits.
     void interrupt(const QString &details, const QString &reason);
     void scheduleReconnect(const QString &reason, bool immediate = false);
-    QCoro::Task<> runReconnectAttempt(QString trigger);
-    void cancelReconnectTimer(const QString &reason);
     void stopReconnectFlow(const QString &reason, bool resetBackoff = true);
-    void startReachabilityProbeIfNeeded();
-    void onReachabilityRestored();
-    void stopReachabilityProbe(const QString &reason);
+
+    // PlaybackRecoveryLoop::Host (one stream, no sessions).
+    static constexpr int kRecoverySession = 0;
+    [[nodiscard]] QString recoveryTag() const override;
+    void recoveryLog(const QString &line) const override;
+    [[nodiscard]] QString recoverySubject() const override;
+    [[nodiscard]] QString recoverySessionSuffix(int session) const override;
+    [[nodiscard]] QString recoveryTarget() const override;
+    [[nodiscard]] bool isCurrentRecoverySession(int session) const override;
+    [[nodiscard]] bool wantsRecovery(int session) const override;
+    [[nodiscard]] bool isWatchedHandle(int session, const VideoPlayerController *handle) const override;
+    [[nodiscard]] bool isSwitchRunning() const override;
+    [[nodiscard]] bool isRecoveryPlaybackEnded(const VideoPlayerValue &value) const override;
+    void onRecoveryProgress() override;
+    [[nodiscard]] bool shouldProbeReachability(int session) const override;
+    void onPlaybackInterrupted(const QString &reason) override;
+    QCoro::Task<> releaseForRecovery() override;
+    void onReconnectScheduled(const QString &reason) override;
+    void onReconnectFlowStopped() override;
+    QCoro::Task<> runRecoveryAttempt(int session, QString trigger) override;
 
     void scheduleControlsAutoHide();
     void syncWakelockWithValue(const VideoPlayerValue &value);
@@ -248,10 +265,7 @@ private:
 
     TimerHandle m_controlsHideTimer;
     TimerHandle m_preloadTimer;
-    TimerHandle m_stallWatchdogTimer;
-    ReconnectSchedule m_reconnect;
-    std::unique_ptr<ReachabilityProbe> m_probe;
-    PlaybackHealthTracker m_health;
+    PlaybackRecoveryLoop m_recovery;
 
     QMetaObject::Connection m_videoListener;
     VideoPlayerControllerPtr m_listenedController;
@@ -260,7 +274,6 @@ private:
     bool m_wakelockHeld = false;
     bool m_playbackRequested = false;
     bool m_resumeOnReturn = false;
-    bool m_recoveryBusy = false;
     bool m_completionHandled = false;
     quint64 m_switchCounter = 0;
     // Raised by every lifecycle pause, so a switch that ends afterwards leaves its handle paused.

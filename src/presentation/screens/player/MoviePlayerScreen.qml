@@ -35,7 +35,7 @@ FocusScope {
         id: screenState
         title: page.title
         streamUrl: page.streamUrl
-        movieId: page.movieId
+        movieId: page.movieId // qmllint disable
         poster: page.poster
         description: page.description
         durationLabel: page.durationLabel

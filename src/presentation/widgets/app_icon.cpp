@@ -256,6 +256,126 @@ const std::unordered_map<QString, Shape> &shapes()
                             QPointF(17.5 + 4.3 * std::cos(a), 17.5 + 4.3 * std::sin(a)));
              }
          }},
+        {QStringLiteral("play_arrow"),
+         [](QPainter &p) {
+             QPainterPath play;
+             play.moveTo(8, 5);
+             play.lineTo(19, 12);
+             play.lineTo(8, 19);
+             play.closeSubpath();
+             p.fillPath(play, p.pen().color());
+             p.drawPath(play);
+         }},
+        {QStringLiteral("pause"),
+         [](QPainter &p) {
+             p.fillRect(QRectF(6.5, 5, 3.5, 14), p.pen().color());
+             p.fillRect(QRectF(14, 5, 3.5, 14), p.pen().color());
+         }},
+        {QStringLiteral("replay_10"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(3.5, 3.5, 17, 17), 100 * 16, 300 * 16);
+             QPainterPath head;
+             head.moveTo(10.5, 1.5);
+             head.lineTo(7.5, 4);
+             head.lineTo(10.5, 6.5);
+             p.drawPath(head);
+             QFont font = p.font();
+             font.setPixelSize(7);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(4, 7, 16, 10), Qt::AlignCenter, QStringLiteral("10"));
+         }},
+        {QStringLiteral("forward_10"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(3.5, 3.5, 17, 17), 140 * 16, 300 * 16);
+             QPainterPath head;
+             head.moveTo(13.5, 1.5);
+             head.lineTo(16.5, 4);
+             head.lineTo(13.5, 6.5);
+             p.drawPath(head);
+             QFont font = p.font();
+             font.setPixelSize(7);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(4, 7, 16, 10), Qt::AlignCenter, QStringLiteral("10"));
+         }},
+        {QStringLiteral("closed_caption"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5, 19, 14, 2);
+             QFont font = p.font();
+             font.setPixelSize(8);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
+         }},
+        {QStringLiteral("closed_caption_off"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5, 19, 14, 2);
+             QFont font = p.font();
+             font.setPixelSize(8);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
+             p.drawLine(QPointF(3, 3), QPointF(21, 21));
+         }},
+        {QStringLiteral("music_note"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(9, 17), 3, 3);
+             p.drawLine(QPointF(12, 17), QPointF(12, 4));
+             p.drawLine(QPointF(12, 4), QPointF(18, 6.5));
+             p.drawLine(QPointF(12, 8), QPointF(18, 10.5));
+         }},
+        {QStringLiteral("fullscreen"),
+         [](QPainter &p) {
+             QPainterPath corners;
+             corners.moveTo(4, 9);
+             corners.lineTo(4, 4);
+             corners.lineTo(9, 4);
+             corners.moveTo(15, 4);
+             corners.lineTo(20, 4);
+             corners.lineTo(20, 9);
+             corners.moveTo(20, 15);
+             corners.lineTo(20, 20);
+             corners.lineTo(15, 20);
+             corners.moveTo(9, 20);
+             corners.lineTo(4, 20);
+             corners.lineTo(4, 15);
+             p.drawPath(corners);
+         }},
+        {QStringLiteral("fullscreen_exit"),
+         [](QPainter &p) {
+             QPainterPath corners;
+             corners.moveTo(4, 9);
+             corners.lineTo(9, 9);
+             corners.lineTo(9, 4);
+             corners.moveTo(15, 4);
+             corners.lineTo(15, 9);
+             corners.lineTo(20, 9);
+             corners.moveTo(20, 15);
+             corners.lineTo(15, 15);
+             corners.lineTo(15, 20);
+             corners.moveTo(9, 20);
+             corners.lineTo(9, 15);
+             corners.lineTo(4, 15);
+             p.drawPath(corners);
+         }},
+        {QStringLiteral("arrow_back"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(20, 12), QPointF(5, 12));
+             QPainterPath head;
+             head.moveTo(11, 6);
+             head.lineTo(5, 12);
+             head.lineTo(11, 18);
+             p.drawPath(head);
+         }},
+        {QStringLiteral("chevron_right"),
+         [](QPainter &p) {
+             QPainterPath chevron;
+             chevron.moveTo(9.5, 6);
+             chevron.lineTo(15.5, 12);
+             chevron.lineTo(9.5, 18);
+             p.drawPath(chevron);
+         }},
         {QStringLiteral("progress_arc"), [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
     };
     return table;
@@ -319,7 +439,11 @@ void AppIcon::setMirrored(bool mirrored)
 
 bool AppIcon::isKnown(const QString &name) { return shapes().count(name) > 0; }
 
-bool AppIcon::isDirectional(const QString &name) { return name == QLatin1String("login"); }
+bool AppIcon::isDirectional(const QString &name)
+{
+    return name == QLatin1String("login") || name == QLatin1String("arrow_back")
+           || name == QLatin1String("chevron_right");
+}
 
 void AppIcon::draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth)
 {

@@ -5,7 +5,9 @@
 // "refresh", "caps_lock", "arrow_upward", "translate", "numbers", "keyboard", "backspace",
 // "clear_all", "content_paste", "space_bar", "check", "progress_arc", "language", "arrow_drop_down",
 // "lock", "link", "login", "visibility", "visibility_off", "account_circle", "check_circle", "delete",
-// "manage_accounts". An unknown name draws nothing.
+// "manage_accounts", and the players' "play_arrow", "pause", "replay_10", "forward_10",
+// "closed_caption", "closed_caption_off", "music_note", "fullscreen", "fullscreen_exit",
+// "arrow_back", "chevron_right". An unknown name draws nothing.
 
 #include <QColor>
 #include <QQuickPaintedItem>

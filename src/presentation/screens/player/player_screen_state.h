@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/async/clock.h"
+#include "platform/async/lifetime_guard.h"
+#include "platform/system/app_lifecycle.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <memory>
+
+class MoviePlayerController;
+class ProviderContainer;
+
+// What the movie and series player screens share: the exit confirmation (the route closes only
+// once the user confirmed and the progress was saved), the error card's actions, the audio-track
+// sheet and subtitle toggle, the pointer handling, the 5-second progress timer, and the
+// reactions to the application lifecycle and to the route being covered or shown again. The
+// progress is also saved when the application leaves the foreground or the route is covered.
+// Subclasses own the player controller and say how progress is restored and saved. The QML page
+// forwards its events here and follows the signals. UI thread only.
+class PlayerScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The player screens make their own state")
+
+    Q_PROPERTY(MoviePlayerController *player READ player NOTIFY playerChanged)
+    // The page route may close: set once the exit was confirmed.
+    Q_PROPERTY(bool exitConfirmed READ exitConfirmed NOTIFY exitConfirmedChanged)
+    Q_PROPERTY(bool exitDialogOpen READ exitDialogOpen NOTIFY exitDialogOpenChanged)
+    Q_PROPERTY(bool progressTimerActive READ progressTimerActive NOTIFY progressTimerActiveChanged)
+    // The snack bar: its text's key and English text while it shows.
+    Q_PROPERTY(bool snackVisible READ snackVisible NOTIFY snackChanged)
+    Q_PROPERTY(QString snackKey READ snackKey NOTIFY snackChanged)
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
+
+public:
+    static constexpr std::chrono::milliseconds progressInterval{5000};
+    // A single tap waits this long for a second one, so a double tap does not also toggle.
+    static constexpr std::chrono::milliseconds doubleTapWindow{300};
+    static constexpr std::chrono::milliseconds snackDuration{4000};
+
+    ~PlayerScreenState() override;
+
+    [[nodiscard]] virtual MoviePlayerController *player() const = 0;
+    [[nodiscard]] bool exitConfirmed() const { return m_exitConfirmed; }
+    [[nodiscard]] bool exitDialogOpen() const { return m_exitDialogOpen; }
+    [[nodiscard]] bool progressTimerActive() const { return m_progressTimer.isActive(); }
+    [[nodiscard]] bool snackVisible() const { return !m_snackKey.isEmpty(); }
+    [[nodiscard]] QString snackKey() const { return m_snackKey; }
+    [[nodiscard]] QString snackText() const { return m_snackText; }
+
+    // The lifecycle notifications this state follows; none given: the application's own.
+    void setLifecycleNotifier(AppLifecycleNotifier *notifier);
+    // Where screens made from now on hear the lifecycle (not owned); null: the application.
+    static void setDefaultLifecycleNotifier(AppLifecycleNotifier *notifier);
+    void didChangeAppLifecycleState(AppLifecycleState state);
+
+    // Route hooks.
+    Q_INVOKABLE void routeVisible();
+    Q_INVOKABLE void routeCovered();
+
+    // Exit: the page refused a close (`didPop` false) / the Back buttons / the dialog's answer
+    // (false also when it was closed without a choice).
+    Q_INVOKABLE void popInvoked(bool didPop);
+    Q_INVOKABLE void requestExitPlayback();
+    Q_INVOKABLE void exitDialogFinished(bool confirmed);
+
+    // Pointers: a tap outside the buttons (toggles the overlay once no second tap followed;
+    // Play/Pause then takes focus when it shows), a double tap or click, a press inside the
+    // visible overlay.
+    Q_INVOKABLE void tapped();
+    Q_INVOKABLE void doubleTapped();
+    Q_INVOKABLE void overlayPressed();
+
+    // Error card, audio tracks, subtitles.
+    Q_INVOKABLE void retryPlayback();
+    Q_INVOKABLE void showAudioTrackSheet();
+    Q_INVOKABLE void chooseAudioTrack(int index);
+    Q_INVOKABLE void toggleSubtitles();
+    QCoro::Task<> toggleSubtitlesTask();
+    // Escape, Browser Back, Backspace and Game Button B (key-down): the dialog and sheet close.
+    Q_INVOKABLE bool isBackKey(int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                               const QString &text) const;
+
+    // Saves the progress now; started detached by the timer and the lifecycle hooks.
+    [[nodiscard]] virtual QCoro::Task<> saveProgress() = 0;
+
+signals:
+    void playerChanged();
+    void exitConfirmedChanged();
+    void exitDialogOpenChanged();
+    void progressTimerActiveChanged();
+    // The page shows the exit dialog and answers with exitDialogFinished().
+    void exitDialogRequested();
+    // The page closes its route (the exit was confirmed and the progress saved).
+    void closeRequested();
+    // The page opens the audio-track sheet.
+    void audioSheetRequested();
+    // A snack bar with the text under `key`, `english` without a table.
+    void snackRequested(const QString &key, const QString &english);
+    void snackChanged();
+    // Play/Pause takes focus (a tap brought the overlay up).
+    void playPauseFocusRequested();
+    // The error card's Retry takes focus (playback failed).
+    void errorFocusRequested();
+    // The screen's root node takes focus (the overlay went away).
+    void rootFocusRequested();
+
+protected:
+    explicit PlayerScreenState(QObject *parent = nullptr);
+
+    // "MoviePlayerScreen": the name of the lifecycle debug lines; "Movies": the tag of the route lines.
+    [[nodiscard]] virtual QString screenName() const = 0;
+    [[nodiscard]] virtual QString routeTag() const = 0;
+
+    void startProgressTracking();
+    void cancelProgressTimer();
+    // Follows the given notifier, the default one, or else the application's own.
+    void observeLifecycle();
+    void stopObservingLifecycle();
+    void startSave(const QString &why);
+    [[nodiscard]] bool isDisposing() const { return m_disposing; }
+    void setDisposing() { m_disposing = true; }
+    // Call once the player exists: follows its overlay so the root takes focus when it hides.
+    void followControlsVisibility();
+    void stopFollowingControlsVisibility();
+
+    LifetimeGuard m_stateGuard;
+
+private:
+    QCoro::Task<> finishConfirmedExit();
+    void onControlsVisibleChanged();
+    void onErrorMessageChanged();
+    void showSnack(const QString &key, const QString &english);
+
+    bool m_exitConfirmed = false;
+    bool m_exitDialogOpen = false;
+    bool m_disposing = false;
+    TimerHandle m_progressTimer;
+    TimerHandle m_tapTimer;
+    TimerHandle m_snackTimer;
+    QString m_snackKey;
+    QString m_snackText;
+    QMetaObject::Connection m_errorConnection;
+    std::unique_ptr<AppLifecycleNotifier> m_ownNotifier;
+    QPointer<AppLifecycleNotifier> m_notifier;
+    QMetaObject::Connection m_lifecycleConnection;
+    QMetaObject::Connection m_controlsConnection;
+};

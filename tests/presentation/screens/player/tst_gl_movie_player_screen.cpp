@@ -139,7 +139,7 @@ public:
         return screen();
     }
 
-    [[nodiscard]] QQuickItem *screen() const { return host->item(QStringLiteral("screen")); }
+    [[nodiscard]] QQuickItem *screen() const { return host ? host->item(QStringLiteral("screen")) : nullptr; }
     [[nodiscard]] MoviePlayerScreenState *state() const
     {
         QQuickItem *page = screen();

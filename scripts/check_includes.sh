@@ -8,7 +8,7 @@ fail() { echo "include rule: $1" >&2; status=1; }
 
 while IFS= read -r line; do
     fail "platform includes only platform: $line"
-done < <(grep -rnE '^#include "' platform | grep -vE '#include "platform/' || true)
+done < <(grep -rnE '^#include "' platform | grep -vE '#include "(platform/|moc_)' || true)
 
 while IFS= read -r line; do
     fail "domain and core include neither data, features nor presentation: $line"
@@ -16,7 +16,7 @@ done < <(grep -rnE '^#include "(data|features|presentation|diagnostics|performan
 
 while IFS= read -r line; do
     fail "config includes only config, platform and core utilities: $line"
-done < <(grep -rnE '^#include "' config | grep -vE '#include "(config|platform|core/utils)/' || true)
+done < <(grep -rnE '^#include "' config | grep -vE '#include "((config|platform|core/utils)/|moc_)' || true)
 
 # Only the provider wiring includes a data-layer implementation header (and each implementation
 # its own header).

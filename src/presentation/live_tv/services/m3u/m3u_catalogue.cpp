@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <latch>
 #include <utility>
 
 namespace m3u_detail {
@@ -52,10 +52,6 @@ LiveCatalog singleChannelFallback(bool isHls, const QString &location, const QSt
     return catalog;
 }
 
-// Catalogues this large are sorted on the pool, buckets of about this many channels a task.
-constexpr std::size_t kParallelSortItems = 20000;
-constexpr std::size_t kSortTaskItems = 4096;
-
 // The first 24 code units of a name as it compares (lower-cased), packed so that the order of
 // the integers is the order of those units; names equal in them are compared by their sizes
 // when both fit in them, else in full.
@@ -85,8 +81,10 @@ void setNamePrefix(SortItem &item, const char16_t *name, quint32 size)
 
 } // namespace
 
-LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &location, const QString &sourceName)
+LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &policy, ParserList &parts,
+                            const QString &location, const QString &sourceName)
 {
+    const std::size_t sortTaskItems = std::max<std::size_t>(policy.sortTaskChannels, 1);
     bool isHls = false;
     qint64 junk = 0;
     std::size_t total = 0;
@@ -141,7 +139,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
 
     // Bucketed by rank in text order, then each bucket sorted by name; ties keep text order.
     // Each piece fills its own places in the buckets: after those of the pieces before it.
-    const bool parallel = total >= kParallelSortItems;
+    const bool parallel = shared && total >= policy.minChannels;
     LiveCatalog catalog;
     catalog.sourceType = LiveSourceType::m3u;
     catalog.sourceName = sourceName;
@@ -219,8 +217,8 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     for (int r = 0; r < ranks; ++r) {
         const std::size_t b = bucketStart[size_t(r)];
         const std::size_t e = bucketStart[size_t(r) + 1];
-        if (parallel && e - b >= 2 * kSortTaskItems) {
-            const std::size_t runs = (e - b) / kSortTaskItems;
+        if (parallel && e - b >= 2 * sortTaskItems) {
+            const std::size_t runs = (e - b) / sortTaskItems;
             std::vector<std::size_t> bounds;
             for (std::size_t k = 0; k <= runs; ++k)
                 bounds.push_back(b + (e - b) * k / runs);
@@ -228,7 +226,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
                 tasks.push_back(SortTask{0, 0, bounds[k], bounds[k + 1], runsToMerge.size()});
             runsToMerge.push_back(std::move(bounds));
         } else if (!tasks.empty() && tasks.back().endRank == r
-                   && e - bucketStart[size_t(tasks.back().firstRank)] < kSortTaskItems) {
+                   && e - bucketStart[size_t(tasks.back().firstRank)] < sortTaskItems) {
             tasks.back().endRank = r + 1;
         } else {
             tasks.push_back(SortTask{r, r + 1, 0, 0, 0});
@@ -332,7 +330,8 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     std::vector<std::size_t> partStart{0}; // records before each piece
     for (const auto &part : parts)
         partStart.push_back(partStart.back() + part->keys().size());
-    const int buildTasks = parallel ? int(std::min<std::size_t>(total / 1024, 64)) : 1;
+    const int buildTasks =
+        parallel ? int(std::clamp<std::size_t>(total / std::max<std::size_t>(policy.buildTaskChannels, 1), 1, 64)) : 1;
     LiveTextArenaShelf arenas;
     const auto build = [&](int t) {
         const std::size_t b = total * std::size_t(t) / std::size_t(buildTasks);
@@ -368,40 +367,39 @@ LiveCatalog assembleCatalog(WorkTeam &team, ParserList &parts, const QString &lo
     };
     if (parallel) {
         // One loop: the room, the sort tasks, the count of the categories, then the build
-        // ranges, which wait until every channel's place is known. Every sort task is taken
-        // before the rest, and none waits for anything, so each wait ends.
-        std::atomic<int> sortsLeft{int(tasks.size())};
-        std::atomic<bool> roomMade{false};
-        std::atomic<bool> failed{false};
-        // False when a task before failed: its exception is the one rethrown.
-        const auto await = [&failed](const auto &done) {
-            while (!done()) {
-                if (failed.load(std::memory_order_relaxed))
-                    return false;
-                std::this_thread::yield();
-            }
-            return true;
-        };
-        const auto allSorted = [&sortsLeft] { return sortsLeft.load(std::memory_order_acquire) == 0; };
-        const auto roomReady = [&roomMade] { return roomMade.load(std::memory_order_acquire); };
+        // ranges, which wait (asleep) until every channel's place is known. Every sort task is
+        // taken before the rest, and none waits for anything, so each wait ends.
         const int sortTasks = int(tasks.size());
-        team.forEach(1 + sortTasks + 1 + buildTasks, [&](int t) {
+        std::latch sorted(sortTasks);
+        std::latch roomMade(1);
+        // Set before a failed task counts down: its exception is the one rethrown, and the tasks
+        // that wait for it do nothing.
+        std::atomic<bool> failed{false};
+        const auto countingDown = [&failed](std::latch &latch, const auto &step) {
             try {
-                if (t == 0) {
-                    makeRoom();
-                    roomMade.store(true, std::memory_order_release);
-                } else if (t <= sortTasks) {
-                    sortTask(t - 1);
-                    sortsLeft.fetch_sub(1, std::memory_order_acq_rel);
-                } else if (t == sortTasks + 1) {
-                    if (await(allSorted))
-                        countCategories();
-                } else if (await(allSorted) && await(roomReady)) {
-                    build(t - sortTasks - 2);
-                }
+                step();
             } catch (...) {
                 failed.store(true, std::memory_order_relaxed);
+                latch.count_down();
                 throw;
+            }
+            latch.count_down();
+        };
+        const auto succeeded = [&failed] { return !failed.load(std::memory_order_relaxed); };
+        team.forEach(1 + sortTasks + 1 + buildTasks, [&](int t) {
+            if (t == 0) {
+                countingDown(roomMade, makeRoom);
+            } else if (t <= sortTasks) {
+                countingDown(sorted, [&] { sortTask(t - 1); });
+            } else if (t == sortTasks + 1) {
+                sorted.wait();
+                if (succeeded())
+                    countCategories();
+            } else {
+                sorted.wait();
+                roomMade.wait();
+                if (succeeded())
+                    build(t - sortTasks - 2);
             }
         });
     } else {

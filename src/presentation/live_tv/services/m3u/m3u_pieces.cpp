@@ -6,6 +6,7 @@
 #include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/m3u/m3u_catalogue.h"
 #include "presentation/live_tv/services/m3u/m3u_entries.h"
+#include "presentation/live_tv/services/m3u/m3u_parallel.h"
 #include "presentation/live_tv/services/m3u/m3u_text.h"
 #include "presentation/live_tv/services/m3u/m3u_text_decoding.h"
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,18 @@ namespace {
 constexpr qsizetype kPieceUnits = 256 * 1024;
 // Texts smaller than this are parsed at once where they are given.
 constexpr qsizetype kInlineUnits = 16 * 1024;
+
+std::mutex &parallelPolicyMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ParallelPolicy &currentParallelPolicy()
+{
+    static ParallelPolicy policy;
+    return policy;
+}
 
 qsizetype lineEndFrom(const char *d, qsizetype i, qsizetype end)
 {
@@ -96,10 +110,14 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
                                      const QString &location, const QString &sourceName, qsizetype pieceUnits)
 {
     const qsizetype size = qsizetype(text.size());
+    const ParallelPolicy policy = parallelPolicy();
+    QThreadPool &pool = WorkTeam::helperPool();
+    const int helpers = pool.maxThreadCount() + 1 >= policy.minThreads ? pool.maxThreadCount() : 0;
     if (pieceUnits <= 0) {
-        // A few pieces for each thread that reads them, so that faster cores can take more.
-        const qsizetype pieces = (WorkTeam::helperPool().maxThreadCount() + 1) * 4;
-        pieceUnits = std::max(kPieceUnits, (size + pieces - 1) / pieces);
+        // A few pieces for each thread that reads them, so that faster cores can take more; one
+        // piece for a thread alone.
+        const qsizetype pieces = (helpers + 1) * 4;
+        pieceUnits = helpers > 0 ? std::max(kPieceUnits, (size + pieces - 1) / pieces) : size + 1;
     }
     std::vector<qsizetype> bounds{0};
     while (bounds.back() < size) {
@@ -123,8 +141,8 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
         start.atTextStart = k == 0;
         parsers.push_back(std::make_unique<PieceParser>(base, remote, location, start));
     }
-    // The team's helpers are kept from one step of the parse to the next.
-    WorkTeam team(WorkTeam::helperPool(), WorkTeam::helperPool().maxThreadCount());
+    // The team's helpers are kept from one step of the parse to the next, asleep in between.
+    WorkTeam team(pool, helpers);
     std::vector<char> valid(size_t(pieces), 1);
     team.forEach(pieces, [&](int k) {
         valid[size_t(k)] =
@@ -145,7 +163,7 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     }
     team.forEach(pieces,
                  [&](int k) { parsers[size_t(k)]->settle(urlLinesBefore[size_t(k)], groupAtStart[size_t(k)]); });
-    LiveCatalog catalog = assembleCatalog(team, parsers, location, sourceName);
+    LiveCatalog catalog = assembleCatalog(team, helpers > 0, policy, parsers, location, sourceName);
     // What is left of the pieces is freed on a worker, after the catalogue is handed over.
     releaseOffThread(std::move(parsers));
     return catalog;
@@ -186,6 +204,18 @@ QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 }
 
 } // namespace
+
+ParallelPolicy parallelPolicy()
+{
+    const std::lock_guard lock(parallelPolicyMutex());
+    return currentParallelPolicy();
+}
+
+ParallelPolicy setParallelPolicyForTesting(const ParallelPolicy &policy)
+{
+    const std::lock_guard lock(parallelPolicyMutex());
+    return std::exchange(currentParallelPolicy(), policy);
+}
 
 } // namespace m3u_detail
 

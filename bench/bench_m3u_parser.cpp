@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "platform/async/work_team.h"
+#include "presentation/live_tv/services/m3u/m3u_parallel.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include "catalogue_inputs.h"
@@ -11,10 +13,12 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 // The M3U parser against the floor of reading the same bytes: a memchr scan for line ends.
@@ -104,6 +108,36 @@ void reportAgainstScan(benchmark::State &state, const QByteArray &bytes, double 
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes.size());
 }
 
+// Processor time of the whole process so far (every thread).
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The parse path a benchmark measures: the parser's own choice, or one of the two paths forced.
+enum class ParsePath { chosen, oneThread, parallel };
+
+class ForcedPath {
+public:
+    explicit ForcedPath(ParsePath path)
+    {
+        m3u_detail::ParallelPolicy policy;
+        if (path == ParsePath::oneThread)
+            policy.minThreads = std::numeric_limits<int>::max();
+        else if (path == ParsePath::parallel)
+            policy.minThreads = 1;
+        m_before = m3u_detail::setParallelPolicyForTesting(policy);
+    }
+    ~ForcedPath() { m3u_detail::setParallelPolicyForTesting(m_before); }
+    ForcedPath(const ForcedPath &) = delete;
+    ForcedPath &operator=(const ForcedPath &) = delete;
+
+private:
+    m3u_detail::ParallelPolicy m_before;
+};
+
 // Pages this process has faulted in so far (first touches of fresh memory).
 long minorFaults()
 {
@@ -112,8 +146,10 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
-void runParse(benchmark::State &state, const QByteArray &bytes, qsizetype pieceUnits = 0)
+void runParse(benchmark::State &state, const QByteArray &bytes, qsizetype pieceUnits = 0,
+              ParsePath path = ParsePath::chosen)
 {
+    const ForcedPath forced(path);
     if (bytes.isEmpty()) {
         state.SkipWithError("test data not found");
         return;
@@ -122,12 +158,15 @@ void runParse(benchmark::State &state, const QByteArray &bytes, qsizetype pieceU
     double maxStep = 0;
     qsizetype channels = 0;
     long faults = 0;
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
         const long faultsBefore = minorFaults();
         const auto start = std::chrono::steady_clock::now();
         LiveCatalog catalog = parseBytes(bytes, &maxStep, pieceUnits);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         faults += minorFaults() - faultsBefore;
+        cpu += processCpuSeconds() - cpuBefore;
         state.SetIterationTime(seconds);
         total += seconds;
         channels = catalog.channels.size();
@@ -136,6 +175,9 @@ void runParse(benchmark::State &state, const QByteArray &bytes, qsizetype pieceU
     reportAgainstScan(state, bytes, total / double(state.iterations()), channels);
     if (pieceUnits == 0)
         state.counters["max_ui_step_ms"] = maxStep * 1000.0;
+    // Processor time of every thread of the parse (the helpers' too), per parse.
+    state.counters["cpu_ms"] = cpu / double(state.iterations()) * 1000.0;
+    state.counters["threads"] = double(WorkTeam::helperPool().maxThreadCount() + 1);
     state.counters["ns_per_byte"] = total / double(state.iterations()) / double(bytes.size()) * 1e9;
     // Fresh pages cost 12-21 us each on a loaded machine: a large part of a first parse.
     state.counters["faults_per_channel"] =
@@ -201,12 +243,19 @@ BENCHMARK(BM_MemchrScan_100k)->Unit(benchmark::kMillisecond);
 static void BM_ParseCatalog_100k(benchmark::State &state) { runParse(state, generated()); }
 BENCHMARK(BM_ParseCatalog_100k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
-// The same in one piece: one thread reads every line.
+// The same on one thread: one piece, sorted and built by the thread that parses.
 static void BM_ParseCatalog_100k_OneThread(benchmark::State &state)
 {
-    runParse(state, generated(), generated().size() + 1);
+    runParse(state, generated(), 0, ParsePath::oneThread);
 }
 BENCHMARK(BM_ParseCatalog_100k_OneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+// The same on the parallel path, whatever the number of cores.
+static void BM_ParseCatalog_100k_Parallel(benchmark::State &state)
+{
+    runParse(state, generated(), 0, ParsePath::parallel);
+}
+BENCHMARK(BM_ParseCatalog_100k_Parallel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {
@@ -260,6 +309,7 @@ int main(int argc, char **argv)
     RatioReporter reporter({
         {"BM_ParseCatalog_100k", "BM_MemchrScan_100k", "100,000-entry playlist / memchr scan (goal: at most 10x)"},
         {"BM_ParseCatalog_100k_OneThread", "BM_MemchrScan_100k", "the same on one thread / memchr scan"},
+        {"BM_ParseCatalog_100k_Parallel", "BM_MemchrScan_100k", "the same on the parallel path / memchr scan"},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -14,9 +14,10 @@
 // another: forEach(count, fn) calls fn(0) ... fn(count - 1) across them, each thread taking the
 // next index when it is done with one (the cores of a machine do not all run at one speed, and
 // a faster one takes more). The helpers are started once, by the first loop of more than one
-// index, and between loops they wait awake for a short while before they sleep: waking a thread
-// costs a tenth of a millisecond or more, which a loop of a few hundred microseconds would
-// otherwise pay each time. One thread drives the team; forEach() is not reentrant.
+// index, and sleep between loops: nothing spins. A helper joins a loop only while indices are
+// left; the loop ends once the calling thread has run out of indices and every helper that
+// joined is done, so a helper the system has not scheduled yet delays nothing. One thread drives
+// the team; forEach() is not reentrant.
 class WorkTeam {
 public:
     // A team of up to `helpers` helpers on free threads of `pool` (fewer when it has no more
@@ -50,10 +51,8 @@ private:
     void helperLoop();
     // Takes indices of the current loop until none is left.
     void work();
-    // Waits until the loop number differs from `seen`; returns the new one.
-    std::uint64_t awaitLoop(std::uint64_t seen);
 
-    // The current loop, written by the driving thread before it publishes `m_loop`.
+    // The current loop, written by the driving thread under the lock before it opens the loop.
     Body m_body = nullptr;
     void *m_callable = nullptr;
     int m_count = 0;
@@ -61,17 +60,21 @@ private:
     std::exception_ptr m_error;
     int m_errorIndex = -1;
 
-    std::atomic<std::uint64_t> m_loop{0};
-    std::atomic<bool> m_stopping{false};
-    // Helpers that are done with the current loop (or, after the last one, have left).
-    std::atomic<int> m_done{0};
     QThreadPool *m_pool = nullptr;
     int m_wantedHelpers = 0;
     int m_helpers = 0;
 
+    // Guards everything below, and the error above.
     std::mutex m_mutex;
     std::condition_variable m_helperWake;
     std::condition_variable m_driverWake;
-    std::atomic<int> m_sleepingHelpers{0};
-    std::atomic<bool> m_driverSleeping{false};
+    // The number of the current loop; helpers wait for it to change.
+    std::uint64_t m_loop = 0;
+    // Whether helpers may still join the current loop.
+    bool m_open = false;
+    // Helpers working in the current loop.
+    int m_active = 0;
+    bool m_stopping = false;
+    // Helpers that have left for good.
+    int m_left = 0;
 };

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 class TestWorkTeam : public QObject {
@@ -26,6 +27,7 @@ private slots:
     void loopsAfterTheHelpersSleptStillRunOnThem();
     void busyPoolLeavesTheWorkToTheCaller();
     void teamThatNeverLoopsEndsItsHelpers();
+    void helpersSleepBetweenLoops();
 };
 
 void TestWorkTeam::everyIndexRunsOnceInEveryLoop_data()
@@ -145,6 +147,38 @@ void TestWorkTeam::teamThatNeverLoopsEndsItsHelpers()
     }
     QVERIFY(pool.waitForDone(5000));
     QCOMPARE(pool.activeThreadCount(), 0);
+}
+
+namespace {
+
+std::chrono::nanoseconds processCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+} // namespace
+
+// Between loops the helpers sleep: short loops with pauses between them (a parse's steps, the
+// UI thread's frames) leave the cores to others. Helpers kept awake would burn a few
+// milliseconds each after every loop.
+void TestWorkTeam::helpersSleepBetweenLoops()
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(4);
+    WorkTeam team(pool, 4);
+    std::atomic<int> sum{0};
+    team.forEach(64, [&sum](int i) { sum.fetch_add(i); });
+    const auto before = processCpuTime();
+    for (int loop = 0; loop < 20; ++loop) {
+        team.forEach(8, [&sum](int i) { sum.fetch_add(i); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processCpuTime() - before);
+    QCOMPARE(sum.load(), 2016 + 20 * 28);
+    QVERIFY2(used < std::chrono::milliseconds(30),
+             qPrintable(QStringLiteral("%1 ms of processor time over 20 pauses").arg(used.count())));
 }
 
 QTEST_GUILESS_MAIN(TestWorkTeam)

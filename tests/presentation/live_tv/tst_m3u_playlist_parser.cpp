@@ -2,6 +2,7 @@
 
 #include "core/utils/text_utils.h"
 #include "presentation/live_tv/services/live_tv_errors.h"
+#include "presentation/live_tv/services/m3u/m3u_parallel.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 #include "wait_or_throw.h"
 
@@ -30,6 +31,27 @@ LiveCatalog parse(const QString &text, const QString &location = QStringLiteral(
     return LiveTvTest::waitOrThrow(
         parseM3uCatalog(text, playlistBaseUrl(location), location, QStringLiteral("Manual Playlist")));
 }
+
+// The parallel path for every size of catalogue while it exists: tasks of a few channels, so a
+// small list is sorted in runs that are merged and built in many ranges.
+class ParallelPathForSmallLists {
+public:
+    explicit ParallelPathForSmallLists(std::size_t sortTaskChannels = 2, std::size_t buildTaskChannels = 3)
+    {
+        m3u_detail::ParallelPolicy policy;
+        policy.minThreads = 1;
+        policy.minChannels = 1;
+        policy.sortTaskChannels = sortTaskChannels;
+        policy.buildTaskChannels = buildTaskChannels;
+        m_before = m3u_detail::setParallelPolicyForTesting(policy);
+    }
+    ~ParallelPathForSmallLists() { m3u_detail::setParallelPolicyForTesting(m_before); }
+    ParallelPathForSmallLists(const ParallelPathForSmallLists &) = delete;
+    ParallelPathForSmallLists &operator=(const ParallelPathForSmallLists &) = delete;
+
+private:
+    m3u_detail::ParallelPolicy m_before;
+};
 
 QString orNull(const std::optional<QString> &value) { return value ? *value : QString(); }
 
@@ -928,6 +950,12 @@ private Q_SLOTS:
         for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(37), qsizetype(4096), qsizetype(0)}) {
             QCOMPARE(catalogDigest(parseM3uBytesNow(bytes, contentType, base, location, source, piece)), expected);
             QCOMPARE(catalogDigest(parseM3uCatalogNow(text, base, location, source, piece)), expected);
+        }
+        // The same on the parallel path, which these lists are too small to take by themselves.
+        for (const std::size_t sortTask : {std::size_t(1), std::size_t(2), std::size_t(5)}) {
+            const ParallelPathForSmallLists parallel(sortTask, sortTask + 1);
+            for (const qsizetype piece : {qsizetype(1), qsizetype(37), bytes.size() + 1})
+                QCOMPARE(catalogDigest(parseM3uBytesNow(bytes, contentType, base, location, source, piece)), expected);
         }
     }
 

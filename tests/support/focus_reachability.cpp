@@ -103,21 +103,11 @@ FocusWalk walkArrows(QQuickWindow *window, const std::function<void()> &settle)
     QList<QQuickItem *> reached;
     if (start) {
         reached.append(start);
-    } else if (QQuickItem *holder = window->activeFocusItem()) {
-        // Focus rests on an item that is no stop (a page's own key node): each arrow from there.
-        for (const int key : keys) {
-            holder->forceActiveFocus(Qt::OtherFocusReason);
-            settle();
-            QTest::keyClick(window, Qt::Key(key));
-            settle();
-            QQuickItem *to = focusWalkCurrentStop(window, stops);
-            walk.moves.append(
-                QStringLiteral("%1 --%2--> %3").arg(describeStop(holder), focusWalkKeyName(key), describeStop(to)));
-            if (to && !reached.contains(to) && focusWalkBoundaryOf(window) == boundary)
-                reached.append(to);
-        }
-        holder->forceActiveFocus(Qt::OtherFocusReason);
-        settle();
+    } else {
+        walk.unreached = walk.stops;
+        walk.moves.append(
+            QStringLiteral("no focus stop holds the focus (%1)").arg(describeStop(window->activeFocusItem())));
+        return walk;
     }
     for (qsizetype i = 0; i < reached.size(); ++i) {
         QQuickItem *from = reached[i];

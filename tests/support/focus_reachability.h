@@ -34,8 +34,7 @@ struct FocusWalk {
 // lie at least partly inside the window and are not fully transparent.
 [[nodiscard]] QList<QQuickItem *> stopsOnScreen(QQuickWindow *window);
 
-// Starting from the focused stop (or, when focus rests on an item that is no stop, from the
-// stops each arrow reaches from there), presses each arrow from every stop reached so far (returning
+// Starting from the focused stop (none: every stop counts as unreached), presses each arrow from every stop reached so far (returning
 // to a stop by giving it focus again) and collects what the arrows reach. `settle` runs after
 // each key (event loop, virtual time). Stops in other pages or dialogs that an arrow reaches
 // end that branch (the walk stays inside its page). Focus is put back on the starting stop.

@@ -178,7 +178,7 @@ private:
     // A fault the walk finds and that is still open: the Live TV preview's own key handling
     // takes the arrows, so the error box's Retry inside the preview is never reached by them.
     static constexpr const char *kPlayerRetryFault = "Live TV preview: Retry of the error box unreachable";
-    // Not yet seen passing: the fullscreen page's focus rests on its key node, no stop.
+    // The fullscreen page's focus rests on its key node, no stop: the walk has no start there.
     static constexpr const char *kFullscreenStartFault = "Fullscreen: walk from the page's key node";
 
     // Walks every arrow from every stop of the screen on show; fails with the walk's report.

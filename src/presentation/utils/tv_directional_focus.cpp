@@ -11,8 +11,34 @@ namespace {
 
 constexpr qreal kEdgeTolerance = 0.5;
 
+bool vertical(TvDirection direction) { return direction == TvDirection::Up || direction == TvDirection::Down; }
+
+// One rectangle holds the other: a stop inside a stop (a field's button) or the stop around it.
+bool nested(const QRectF &from, const QRectF &c)
+{
+    const QRectF a = from.adjusted(-kEdgeTolerance, -kEdgeTolerance, kEdgeTolerance, kEdgeTolerance);
+    const QRectF b = c.adjusted(-kEdgeTolerance, -kEdgeTolerance, kEdgeTolerance, kEdgeTolerance);
+    return a.contains(c) || b.contains(from);
+}
+
+// How far the centre of `c` lies past the centre of `from` in the direction.
+qreal centreAdvance(const QRectF &from, const QRectF &c, TvDirection direction)
+{
+    switch (direction) {
+    case TvDirection::Up: return from.center().y() - c.center().y();
+    case TvDirection::Down: return c.center().y() - from.center().y();
+    case TvDirection::Left: return from.center().x() - c.center().x();
+    case TvDirection::Right: return c.center().x() - from.center().x();
+    case TvDirection::None: break;
+    }
+    return 0;
+}
+
 bool liesInDirection(const QRectF &from, const QRectF &c, TvDirection direction)
 {
+    // Nested stops share their edges' span: compare the centres instead.
+    if (nested(from, c))
+        return centreAdvance(from, c, direction) > kEdgeTolerance;
     const QPointF centre = c.center();
     switch (direction) {
     case TvDirection::Up: return centre.y() < from.top() + kEdgeTolerance && c.top() < from.top();
@@ -23,8 +49,6 @@ bool liesInDirection(const QRectF &from, const QRectF &c, TvDirection direction)
     }
     return false;
 }
-
-bool vertical(TvDirection direction) { return direction == TvDirection::Up || direction == TvDirection::Down; }
 
 // Gap between the facing edges along the direction (0 when they overlap).
 qreal edgeGap(const QRectF &from, const QRectF &c, TvDirection direction)
@@ -69,7 +93,10 @@ int nearestInDirection(const QRectF &from, const QList<QRectF> &candidates, TvDi
         const bool inBand = overlapsAcross(from, c, direction);
         qreal primary = 0;
         qreal secondary = 0;
-        if (inBand) {
+        if (nested(from, c)) {
+            primary = centreAdvance(from, c, direction);
+            secondary = acrossDistance(from, c, direction);
+        } else if (inBand) {
             primary = edgeGap(from, c, direction);
             secondary = acrossDistance(from, c, direction);
         } else {
@@ -174,7 +201,7 @@ bool moveFocus(QQuickItem *boundary, QQuickItem *focused, TvDirection direction,
     QList<QRectF> rects;
     QList<QQuickItem *> others;
     for (QQuickItem *stop : std::as_const(stops)) {
-        if (stop == current || (current && current->isAncestorOf(stop)))
+        if (stop == current)
             continue;
         others.append(stop);
         rects.append(sceneRect(stop));
@@ -192,12 +219,9 @@ bool moveFocus(QQuickItem *boundary, QQuickItem *focused, TvDirection direction,
         } else if (fallback) {
             const qsizetype at = stops.indexOf(current);
             const bool forward = direction == TvDirection::Down || direction == TvDirection::Right;
-            for (qsizetype i = forward ? at + 1 : at - 1; i >= 0 && i < stops.size(); i += forward ? 1 : -1) {
-                if (!current->isAncestorOf(stops[i])) {
-                    target = stops[i];
-                    break;
-                }
-            }
+            const qsizetype next = forward ? at + 1 : at - 1;
+            if (next >= 0 && next < stops.size())
+                target = stops[next];
         }
     }
     if (!target)

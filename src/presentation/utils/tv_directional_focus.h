@@ -17,6 +17,8 @@ namespace TvDirectionalFocus {
 // candidate lies that way when its centre is past the edge of `from` on that side; among those,
 // candidates overlapping `from` across the direction come first, nearest by the gap between the
 // facing edges, then by the distance of the centres across; otherwise the nearest by distance.
+// A candidate inside `from`, or around it (a stop inside a stop), lies that way when its centre
+// is past the centre of `from`; it counts as overlapping, by the distance of the centres.
 [[nodiscard]] int nearestInDirection(const QRectF &from, const QList<QRectF> &candidates, TvDirection direction);
 // With nothing focused: the candidate first met when entering the set in that direction (the
 // topmost for down, the bottommost for up, the leftmost for right, the rightmost for left).

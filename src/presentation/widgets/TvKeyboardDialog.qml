@@ -83,6 +83,7 @@ Popup {
                 TvKeyboardPreviewField {
                     objectName: "tvKeyboardPreview"
                     width: parent.width
+                    lineRightToLeft: dialog.controller.previewRightToLeft
                     text: dialog.controller.previewText
                     showHint: dialog.controller.showHint
                     hintText: dialog.hintText
@@ -122,15 +123,22 @@ Popup {
                     visible: metrics.showActionButtons
                     anchors.right: parent.right
                     spacing: 12
-                    AppTextButton {
-                        objectName: "tvKeyboardCancel"
-                        text: dialog.cancelLabel
-                        onClicked: dialog.controller.cancel()
+                    // Focus stops like the keys: the ring shows which one OK presses.
+                    DialogActionFocusFrame {
+                        objectName: "tvKeyboardCancelFrame"
+                        AppTextButton {
+                            objectName: "tvKeyboardCancel"
+                            text: dialog.cancelLabel
+                            onClicked: dialog.controller.cancel()
+                        }
                     }
-                    AppFilledButton {
-                        objectName: "tvKeyboardDone"
-                        text: dialog.doneLabel
-                        onClicked: dialog.controller.submit()
+                    DialogActionFocusFrame {
+                        objectName: "tvKeyboardDoneFrame"
+                        AppFilledButton {
+                            objectName: "tvKeyboardDone"
+                            text: dialog.doneLabel
+                            onClicked: dialog.controller.submit()
+                        }
                     }
                 }
             }
@@ -148,5 +156,6 @@ Popup {
         function onFinished() { dialog.close() }
         function onFocusFirstKeyRequested() { Qt.callLater(dialog.focusFirstKey) } // qmllint disable
     }
+    Binding { target: dialog.controller; property: "interfaceRightToLeft"; value: dialog.rightToLeft }
     onOpened: Qt.callLater(focusFirstKey) // qmllint disable
 }

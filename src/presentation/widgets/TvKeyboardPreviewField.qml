@@ -10,6 +10,8 @@ Rectangle {
     property string hintText
     property bool showHint: text.length === 0
     property font font: Theme.bodyLarge
+    // The line's own direction: the caret sits at the text's end, where the next character goes.
+    property bool lineRightToLeft: false
 
     readonly property real caretHeight: Math.max(18, Math.min(28, (font.pixelSize > 0 ? font.pixelSize : 16) * 1.25))
 
@@ -29,10 +31,15 @@ Rectangle {
         contentWidth: line.width
         contentHeight: height
         flickableDirection: Flickable.HorizontalFlick
+        // The line is laid out after the text changes: follow its new width (a long paste).
+        onContentWidthChanged: root.scrollToEnd()
 
         Row {
             id: line
             anchors.verticalCenter: parent.verticalCenter
+            x: root.lineRightToLeft ? Math.max(0, flick.width - width) : 0
+            LayoutMirroring.enabled: root.lineRightToLeft
+            LayoutMirroring.childrenInherit: true
             Text {
                 objectName: "previewText"
                 anchors.verticalCenter: parent.verticalCenter
@@ -89,14 +96,16 @@ Rectangle {
         duration: 120
         easing.type: Easing.OutCubic
     }
+    // The text's end: the right edge of a left-to-right line, the left edge of a right-to-left one.
     function scrollToEnd() {
-        const end = Math.max(0, flick.contentWidth - flick.width)
-        if (end <= 0 && flick.contentX === 0)
+        const end = root.lineRightToLeft ? 0 : Math.max(0, flick.contentWidth - flick.width)
+        if (end === flick.contentX && !scroll.running)
             return
         scroll.stop()
         scroll.to = end
         scroll.start()
     }
+    onLineRightToLeftChanged: Qt.callLater(scrollToEnd) // qmllint disable
     onTextChanged: {
         caret.shown = true
         blink.restart()

@@ -20,9 +20,34 @@ void TvFocusItem::setAutofocus(bool autofocus)
     emit autofocusChanged();
 }
 
+namespace {
+
+// A modal dialog or sheet is open and `item` lies outside it: the touch that reaches the item
+// went through the dialog (pointer handlers below a modal popup still see its touches).
+bool tvFocusCoveredByModalPopup(const QQuickItem *item)
+{
+    QQuickWindow *window = item->window();
+    if (!window)
+        return false;
+    const auto layers = window->contentItem()->childItems();
+    for (const QQuickItem *layer : layers) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        const auto popups = layer->childItems();
+        for (const QQuickItem *popupItem : popups) {
+            const QObject *popup = popupItem->parent();
+            if (popupItem->isVisible() && popup && popup->property("modal").toBool() && !popupItem->isAncestorOf(item))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void TvFocusItem::tap()
 {
-    if (!isEnabled())
+    if (!isEnabled() || tvFocusCoveredByModalPopup(this))
         return;
     if (isSignalConnected(QMetaMethod::fromSignal(&TvFocusItem::tapped)))
         emit tapped();
@@ -32,7 +57,7 @@ void TvFocusItem::tap()
 
 void TvFocusItem::longPress()
 {
-    if (isEnabled())
+    if (isEnabled() && !tvFocusCoveredByModalPopup(this))
         emit longPressed();
 }
 
@@ -73,9 +98,11 @@ void TvFocusItem::itemChange(ItemChange change, const ItemChangeData &value)
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange)
         watchWindow(value.window);
-    else if (change == ItemActiveFocusHasChanged)
+    else if (change == ItemActiveFocusHasChanged) {
+        if (!hasActiveFocus())
+            m_activationKeyDown = 0;
         updateFocused();
-    else if (change == ItemEnabledHasChanged)
+    } else if (change == ItemEnabledHasChanged)
         setActiveFocusOnTab(isEnabled());
 }
 
@@ -106,13 +133,21 @@ void TvFocusItem::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (key->kind == TvKeyKind::Down && TvRemoteKeyMatcher::isActivateEvent(*key)) {
+        m_activationKeyDown = event->key();
         activate();
         event->accept();
         return;
     }
     // The element's own shortcut table: activation keys on down and repeat, no modifier held.
+    // A repeat counts only when this element had the key's press: a key held since before focus
+    // arrived (the OK that opened a sheet) does not press what it lands on.
     if ((key->kind == TvKeyKind::Down || key->kind == TvKeyKind::Repeat) && !key->modifierHeld
         && TvRemoteKeyMatcher::isShortcutActivationKey(key->logicalKey)) {
+        if (key->kind == TvKeyKind::Repeat && m_activationKeyDown != event->key()) {
+            event->accept();
+            return;
+        }
+        m_activationKeyDown = event->key();
         activate();
         event->accept();
         return;
@@ -120,6 +155,11 @@ void TvFocusItem::keyPressEvent(QKeyEvent *event)
     event->ignore();
 }
 
-void TvFocusItem::keyReleaseEvent(QKeyEvent *event) { event->ignore(); }
+void TvFocusItem::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!event->isAutoRepeat() && event->key() == m_activationKeyDown)
+        m_activationKeyDown = 0;
+    event->ignore();
+}
 
 #include "moc_tv_focus_item.cpp"

@@ -26,7 +26,7 @@ public:
     // True while the element or something inside it has active focus.
     [[nodiscard]] bool tvFocused() const { return m_tvFocused; }
 
-    // Pointer input from the view; both do nothing while disabled.
+    // Pointer input from the view; both do nothing while disabled or below an open modal dialog.
     Q_INVOKABLE void tap();
     Q_INVOKABLE void longPress();
     // The OK action; nothing while disabled.
@@ -52,6 +52,8 @@ private:
     void watchWindow(QQuickWindow *window);
 
     QMetaObject::Connection m_windowFocus;
+    // The activation key whose press this element had (0: none); its repeats activate again.
+    int m_activationKeyDown = 0;
     bool m_autofocus = false;
     bool m_tvFocused = false;
 };

@@ -91,10 +91,13 @@ public:
     [[nodiscard]] TvKeyboardController *controller() const { return m_controller; }
     void setController(TvKeyboardController *controller);
 
+    // Right to left mirrors only the Arabic letter rows: the English and symbol rows keep their
+    // printed order (QWERTY, 1 to 0) in an Arabic interface too.
     [[nodiscard]] Q_INVOKABLE QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing,
                                              qreal rowSpacing, bool rightToLeft) const
     {
-        return tv_keyboard::keyRect(key, width, keyHeight, keySpacing, rowSpacing, rightToLeft);
+        const bool arabicLetters = m_controller && m_controller->isArabic() && !m_controller->symbolMode();
+        return tv_keyboard::keyRect(key, width, keyHeight, keySpacing, rowSpacing, rightToLeft && arabicLetters);
     }
 
 signals:

@@ -197,6 +197,19 @@ QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal key
     return {x, key.row() * (keyHeight + rowSpacing), w, keyHeight};
 }
 
+bool previewLineRightToLeft(const QString &text, bool interfaceRightToLeft)
+{
+    for (const char32_t c : text.toUcs4()) {
+        switch (QChar::direction(c)) {
+        case QChar::DirL: return false;
+        case QChar::DirR:
+        case QChar::DirAL: return true;
+        default: break;
+        }
+    }
+    return interfaceRightToLeft;
+}
+
 DialogMetrics dialogMetricsFor(QSizeF screen)
 {
     DialogMetrics m;
@@ -394,8 +407,25 @@ void TvKeyboardController::setText(QString text)
 {
     if (text == m_text)
         return;
+    const bool wasRightToLeft = previewRightToLeft();
     m_text = std::move(text);
     emit textChanged();
+    if (previewRightToLeft() != wasRightToLeft)
+        emit previewDirectionChanged();
+}
+
+void TvKeyboardController::setInterfaceRightToLeft(bool rightToLeft)
+{
+    if (m_interfaceRightToLeft == rightToLeft)
+        return;
+    m_interfaceRightToLeft = rightToLeft;
+    emit previewDirectionChanged();
+}
+
+bool TvKeyboardController::previewRightToLeft() const
+{
+    // Obscured, the line shows only stars: the interface's direction.
+    return tv_keyboard::previewLineRightToLeft(m_options.obscureText ? QString() : m_text, m_interfaceRightToLeft);
 }
 
 void TvKeyboardController::insertCharacter(const QString &character)

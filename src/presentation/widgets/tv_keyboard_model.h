@@ -152,6 +152,9 @@ private:
 namespace tv_keyboard {
 // Where a key sits in a key field `width` wide: each key takes its flex weight's share of the
 // row's width less the spaces between keys; rows are `keyHeight` high and `rowSpacing` apart.
+// The direction of the preview line: its text's first strong character decides (a Latin text
+// typed in an Arabic interface runs left to right); without one, the interface's direction.
+[[nodiscard]] bool previewLineRightToLeft(const QString &text, bool interfaceRightToLeft);
 // Right to left, a row starts at the right edge.
 [[nodiscard]] QRectF keyRect(const TvKeyboardKey &key, qreal width, qreal keyHeight, qreal keySpacing, qreal rowSpacing,
                              bool rightToLeft);
@@ -182,6 +185,10 @@ class TvKeyboardController : public QObject {
     Q_PROPERTY(QList<TvKeyboardKey> keys READ keys NOTIFY layoutChanged)
     Q_PROPERTY(int rowCount READ rowCount CONSTANT)
     Q_PROPERTY(bool closed READ isClosed NOTIFY finished)
+    // The interface reads right to left (set by the dialog); the preview line's direction.
+    Q_PROPERTY(bool interfaceRightToLeft READ interfaceRightToLeft WRITE setInterfaceRightToLeft NOTIFY
+                   previewDirectionChanged)
+    Q_PROPERTY(bool previewRightToLeft READ previewRightToLeft NOTIFY previewDirectionChanged)
 public:
     struct Options {
         QString initialText;
@@ -199,6 +206,10 @@ public:
     [[nodiscard]] QString text() const { return m_text; }
     [[nodiscard]] QString previewText() const;
     [[nodiscard]] bool showHint() const { return m_text.isEmpty(); }
+    [[nodiscard]] bool interfaceRightToLeft() const { return m_interfaceRightToLeft; }
+    void setInterfaceRightToLeft(bool rightToLeft);
+    // The caret goes where the next character goes: after the text's end in its own direction.
+    [[nodiscard]] bool previewRightToLeft() const;
     [[nodiscard]] bool caps() const { return m_caps; }
     [[nodiscard]] bool isArabic() const { return m_language == TvKeyboardLanguage::Arabic; }
     [[nodiscard]] TvKeyboardLanguage language() const { return m_language; }
@@ -223,6 +234,7 @@ public:
 
 signals:
     void textChanged();
+    void previewDirectionChanged();
     void layoutChanged();
     // Focus goes back to the first key of the first row (after a language or mode change).
     void focusFirstKeyRequested();
@@ -241,6 +253,7 @@ private:
     TvKeyboardLanguage m_language = TvKeyboardLanguage::English;
     bool m_symbolMode = false;
     bool m_closed = false;
+    bool m_interfaceRightToLeft = false;
     std::optional<TvKeyboardEditResult> m_result;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

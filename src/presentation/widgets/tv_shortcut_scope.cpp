@@ -95,7 +95,7 @@ bool TvShortcutScope::eventFilter(QObject *watched, QEvent *event)
     }
     auto *keyEvent = static_cast<QKeyEvent *>(event);
     for (QQuickItem *it = focused; it; it = it->parentItem()) {
-        if (it == stop && handleKey(keyEvent)) {
+        if (it == stop && (handleKey(keyEvent) || platformBackInDialog(keyEvent, focused))) {
             keyEvent->accept();
             return true;
         }
@@ -107,6 +107,17 @@ bool TvShortcutScope::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
+bool TvShortcutScope::platformBackInDialog(QKeyEvent *event, QQuickItem *focused)
+{
+    // The platform's back handling sits around this scope, out of a popup's reach: a platform
+    // back that nothing inside the dialog took closes it, as it would outside the TV interface.
+    const auto key = TvKeyEvent::fromQt(*event);
+    if (!key || key->kind != TvKeyKind::Down || isTextInputFocused(focused)
+        || !TvRemoteKeyMatcher::isPlatformPopBackEvent(*key))
+        return false;
+    return dispatchBackRoute(focused);
+}
+
 bool TvShortcutScope::isTextInputFocused(const QQuickItem *focused)
 {
     for (const QQuickItem *it = focused; it; it = it->parentItem()) {
@@ -116,8 +127,47 @@ bool TvShortcutScope::isTextInputFocused(const QQuickItem *focused)
     return false;
 }
 
+namespace {
+
+// The first visible navigator in the visual tree below `item`, not looking inside it.
+AppNavigator *tvScopeFirstNavigatorBelow(QQuickItem *item)
+{
+    const auto children = item->childItems();
+    for (QQuickItem *child : children) {
+        if (!child->isVisible())
+            continue;
+        if (auto *navigator = qobject_cast<AppNavigator *>(child))
+            return navigator;
+        if (AppNavigator *found = tvScopeFirstNavigatorBelow(child))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AppNavigator *TvShortcutScope::innermostNavigator(QQuickItem *under)
+{
+    AppNavigator *found = under ? tvScopeFirstNavigatorBelow(under) : nullptr;
+    while (found && found->currentPage()) {
+        AppNavigator *inner = tvScopeFirstNavigatorBelow(found->currentPage());
+        if (!inner)
+            break;
+        found = inner;
+    }
+    return found;
+}
+
 bool TvShortcutScope::dispatchBackRoute(QQuickItem *from)
 {
+    // Focus held by an item around navigators (a flow whose page has no focused element yet):
+    // the page on screen decides, as if its own element had focus.
+    if (from && !from->inherits("QQuickPopupItem") && !qobject_cast<AppNavigator *>(from)) {
+        if (AppNavigator *inner = innermostNavigator(from)) {
+            inner->maybePop();
+            return true;
+        }
+    }
     for (QQuickItem *it = from; it; it = it->parentItem()) {
         if (auto *navigator = qobject_cast<AppNavigator *>(it)) {
             navigator->maybePop();

@@ -11,7 +11,9 @@
 //   closed); other direction keys move focus that way or to the next/previous element; OK keys
 //   are consumed; anything else travels on.
 // Keys whose focus lies in a dialog (popups sit above the navigators, outside this item) reach
-// it through a filter on the window (see eventFilter).
+// it through a filter on the window (see eventFilter); there a platform back that the dialog did
+// not take closes the dialog, since the platform's back handling around this scope is out of
+// the popup's reach.
 
 #include "presentation/utils/tv_remote_key_matcher.h"
 
@@ -39,7 +41,11 @@ public:
     // The focus item is, or lies inside, an editable text.
     [[nodiscard]] static bool isTextInputFocused(const QQuickItem *focused);
     // Asks the navigator (or dialog) that encloses `from` to go back; true when there was one.
+    // When `from` holds navigators on screen (focus rests on a container), the innermost one is
+    // asked instead.
     static bool dispatchBackRoute(QQuickItem *from);
+    // The navigator on screen below `under` that holds no other navigator on screen.
+    [[nodiscard]] static class AppNavigator *innermostNavigator(QQuickItem *under);
 
 signals:
     void tvModeChanged();
@@ -55,6 +61,7 @@ private:
     [[nodiscard]] QQuickItem *focusedItem() const;
     bool moveFocus(TvDirection direction, bool fallback);
     static bool invokeActivateAction(QQuickItem *focused);
+    static bool platformBackInDialog(QKeyEvent *event, QQuickItem *focused);
 
     QPointer<QQuickWindow> m_filteredWindow;
     bool m_tvMode = true;

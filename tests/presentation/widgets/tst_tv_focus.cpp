@@ -17,6 +17,7 @@ namespace {
 //     a  b
 //     c  d
 //     f  field   (e: disabled, far right)
+//     outer [inner]   (a stop inside a stop, like a field's show-password button)
 // on a navigator inside the TV key handling, plus a nested navigator page, a page that vetoes
 // back, and a confirmation dialog.
 const QByteArray kHost = R"(
@@ -57,6 +58,10 @@ Item {
             TvFocusable { objectName: "e"; x: 900; y: 500; width: 200; height: 100; enabled: false; onActivated: host.hit("e") }
             TvFocusable { objectName: "f"; x: 100; y: 500; width: 200; height: 100; onActivated: host.hit("f") }
             TextField { objectName: "field"; x: 400; y: 500; width: 200; text: "abc" }
+            TvFocusable {
+                objectName: "outerStop"; x: 100; y: 620; width: 500; height: 80
+                TvFocusable { objectName: "innerStop"; x: 440; y: 15; width: 50; height: 50; onActivated: host.hit("inner") }
+            }
         }
     }
 
@@ -103,6 +108,47 @@ Item {
 }
 )";
 
+// The root view's arrangement: the platform's back handling around the TV key handling, with
+// a two-page navigator and a dialog.
+const QByteArray kPlatformBackHost = R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Orvane
+
+Item {
+    id: host
+    width: 1280
+    height: 720
+    readonly property bool dialogOpen: dialog.visible
+    function openDialog() { dialog.open() }
+    PlatformBackScope {
+        anchors.fill: parent
+        active: true
+        focus: true
+        TvShortcutScope {
+            anchors.fill: parent
+            tvMode: Theme.tvMode
+            focus: true
+            AppNavigator {
+                objectName: "outer"
+                anchors.fill: parent
+                initialRoute: "/x"
+                routes: ({ "/x": xPage, "/y": yPage })
+            }
+        }
+    }
+    Component { id: xPage; Item { TvFocusable { objectName: "x1"; width: 100; height: 100; autofocus: true } } }
+    Component { id: yPage; Item { TvFocusable { objectName: "y1"; width: 100; height: 100; autofocus: true } } }
+    Dialog {
+        id: dialog
+        anchors.centerIn: parent
+        modal: true
+        onOpened: okButton.forceActiveFocus()
+        contentItem: DialogActionFocusFrame { Button { id: okButton; objectName: "okButton"; text: "OK" } }
+    }
+}
+)";
+
 QStringList hits(QuickTestHost &host) { return host.root()->property("hits").toStringList(); }
 
 QColor borderColour(QQuickItem *focusable)
@@ -136,6 +182,8 @@ private slots:
     void backPopsTheNearestNavigator();
     void backOnAVetoingPageAsksThePage();
     void platformBackIsLeftToThePlatform();
+    void platformBackGoesBackInTheTvInterface_data();
+    void platformBackGoesBackInTheTvInterface();
     void focusedTextFieldKeepsItsKeys();
     void focusFrameShowsOnFocus();
     void mobileModeDrawsNothingAndIgnoresArrows();
@@ -185,6 +233,14 @@ void TestTvFocus::nearestByGeometry_data()
     QTest::newRow("same row is not down") << QList<QRectF>{{250, 100, 100, 100}} << TvDirection::Down << -1;
     QTest::newRow("in band: nearest centre across breaks a tie")
         << QList<QRectF>{{160, 250, 100, 100}, {110, 250, 100, 100}} << TvDirection::Down << 1;
+    // Nested stops: the one inside lies on its centre's side, so does the one around.
+    QTest::newRow("stop inside, toward it") << QList<QRectF>{{170, 120, 25, 60}} << TvDirection::Right << 0;
+    QTest::newRow("stop inside, away from it") << QList<QRectF>{{170, 120, 25, 60}} << TvDirection::Left << -1;
+    QTest::newRow("stop inside, across") << QList<QRectF>{{170, 120, 25, 60}} << TvDirection::Up << -1;
+    QTest::newRow("stop around, toward its centre") << QList<QRectF>{{20, 80, 240, 140}} << TvDirection::Left << 0;
+    QTest::newRow("stop around, away from its centre") << QList<QRectF>{{20, 80, 240, 140}} << TvDirection::Right << -1;
+    QTest::newRow("a neighbour in line before the stop around")
+        << QList<QRectF>{{-400, 80, 640, 140}, {0, 100, 50, 100}} << TvDirection::Left << 1;
 }
 
 void TestTvFocus::nearestByGeometry()
@@ -219,6 +275,10 @@ void TestTvFocus::arrowsMoveFocusByGeometry_data()
     QTest::newRow("c down") << "c" << int(Qt::Key_Down) << none << "f";
     QTest::newRow("d down reaches the text field") << "d" << int(Qt::Key_Down) << none << "field";
     QTest::newRow("f right reaches the text field") << "f" << int(Qt::Key_Right) << none << "field";
+    QTest::newRow("f down reaches the outer stop") << "f" << int(Qt::Key_Down) << none << "outerStop";
+    QTest::newRow("outer right reaches the stop inside") << "outerStop" << int(Qt::Key_Right) << none << "innerStop";
+    QTest::newRow("inner left returns to the stop around") << "innerStop" << int(Qt::Key_Left) << none << "outerStop";
+    QTest::newRow("inner up leaves for the row above") << "innerStop" << int(Qt::Key_Up) << none << "field";
     // Arrows stop at the page's edges; a disabled element is no stop.
     QTest::newRow("a up: nothing there") << "a" << int(Qt::Key_Up) << none << "a";
     QTest::newRow("b right: only a disabled element") << "b" << int(Qt::Key_Right) << none << "b";
@@ -355,6 +415,39 @@ void TestTvFocus::platformBackIsLeftToThePlatform()
     QCoreApplication::sendEvent(m_host->view(), &back);
     QVERIFY(!back.isAccepted());
     QCOMPARE(outer->depth(), 2);
+}
+
+void TestTvFocus::platformBackGoesBackInTheTvInterface_data()
+{
+    QTest::addColumn<bool>("tv");
+    QTest::newRow("tv") << true;
+    QTest::newRow("mobile") << false;
+}
+
+void TestTvFocus::platformBackGoesBackInTheTvInterface()
+{
+    QFETCH(bool, tv);
+    ThemeSingleton::instance().setTvMode(tv);
+    QuickTestHost host(kPlatformBackHost);
+    QVERIFY2(host.root(), qPrintable(host.errors()));
+    QTRY_COMPARE(host.focusedName(), QStringLiteral("x1"));
+    AppNavigator *outer = navigator(host, "outer");
+    QVERIFY(outer->pushNamed(QStringLiteral("/y")));
+    QTRY_COMPARE(host.focusedName(), QStringLiteral("y1"));
+
+    // The remote's Back as Qt delivers it pops the page.
+    host.key(Qt::Key_Back);
+    QCOMPARE(outer->depth(), 1);
+    QTRY_COMPARE(host.focusedName(), QStringLiteral("x1"));
+
+    if (tv) {
+        // A dialog closes on it too.
+        QMetaObject::invokeMethod(host.root(), "openDialog");
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("okButton"));
+        host.key(Qt::Key_Back);
+        QTRY_VERIFY(!host.root()->property("dialogOpen").toBool());
+        QCOMPARE(outer->depth(), 1);
+    }
 }
 
 void TestTvFocus::focusedTextFieldKeepsItsKeys()

@@ -287,11 +287,12 @@ void TestTvKeyboardDialog::layoutScreenshots()
         QVERIFY(keyboard->symbolMode());
         QVERIFY(keyLabelled(arabic ? u"\u062D\u0631\u0648\u0641"_qs : u"ABC"_qs));
     }
-    // The first key of the first row sits at the row's start: the right edge in right to left.
+    // The first key of the first row sits at the row's start: the right edge in the Arabic
+    // letter rows; the symbol rows keep their printed order (1 to 0 from the left).
     QQuickItem *one = keyAt(0, 0);
     QQuickItem *zero = keyAt(0, 9);
     QCOMPARE(label(one), u"1"_qs);
-    QCOMPARE(TvDirectionalFocus::sceneRect(one).x() > TvDirectionalFocus::sceneRect(zero).x(), arabic);
+    QCOMPARE(TvDirectionalFocus::sceneRect(one).x() > TvDirectionalFocus::sceneRect(zero).x(), arabic && !symbols);
     QCOMPARE(label(keyAt(1, 0)), symbols ? u"@"_qs : arabic ? u"\u0636"_qs : u"q"_qs);
     QTest::qWait(150);
     const QImage shot = m_host->screenshot(QString::fromLatin1(QTest::currentDataTag()));

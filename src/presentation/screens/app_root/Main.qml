@@ -28,7 +28,7 @@ ApplicationWindow {
 
         PlatformBackScope {
             anchors.fill: parent
-            active: !window.tvMode
+            active: true
             focus: true
 
             TvShortcutScope {

@@ -1,6 +1,8 @@
 #include "presentation/screens/app_root/platform_back_scope.h"
 
 #include "presentation/navigation/app_navigator.h"
+#include "presentation/utils/tv_key_event.h"
+#include "presentation/utils/tv_remote_key_matcher.h"
 #include "presentation/widgets/tv_shortcut_scope.h"
 
 #include <QKeyEvent>
@@ -20,35 +22,9 @@ void PlatformBackScope::setActive(bool active)
     emit activeChanged();
 }
 
-namespace {
-
-// The first visible navigator in the visual tree below `item`, not looking inside it.
-AppNavigator *firstNavigatorBelow(QQuickItem *item)
-{
-    const auto children = item->childItems();
-    for (QQuickItem *child : children) {
-        if (!child->isVisible())
-            continue;
-        if (auto *navigator = qobject_cast<AppNavigator *>(child))
-            return navigator;
-        if (AppNavigator *found = firstNavigatorBelow(child))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 AppNavigator *PlatformBackScope::innermostNavigator(QQuickItem *under)
 {
-    AppNavigator *found = under ? firstNavigatorBelow(under) : nullptr;
-    while (found && found->currentPage()) {
-        AppNavigator *inner = firstNavigatorBelow(found->currentPage());
-        if (!inner)
-            break;
-        found = inner;
-    }
-    return found;
+    return TvShortcutScope::innermostNavigator(under);
 }
 
 bool PlatformBackScope::goBack()
@@ -67,7 +43,9 @@ bool PlatformBackScope::goBack()
 
 void PlatformBackScope::keyPressEvent(QKeyEvent *event)
 {
-    const bool back = event->key() == Qt::Key_Back || event->key() == Qt::Key_Escape;
+    // Escape reaches this scope only outside the TV interface (the TV key handling consumes it).
+    const auto key = TvKeyEvent::fromQt(*event);
+    const bool back = event->key() == Qt::Key_Escape || (key && TvRemoteKeyMatcher::isPlatformPopBackEvent(*key));
     if (!m_active || !back || event->isAutoRepeat() || event->modifiers() != Qt::NoModifier
         || TvShortcutScope::isTextInputFocused(window() ? window()->activeFocusItem() : nullptr)) {
         event->ignore();

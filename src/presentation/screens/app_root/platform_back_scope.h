@@ -3,10 +3,12 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-// Back outside the TV interface: the platform's back key (Qt::Key_Back, Android's back button)
-// and Escape on desktops go to the navigator of the focused element, or, when nothing inside
-// has focus, to the innermost navigator on screen; a dialog is closed. A focus scope that holds
-// focus while nothing below has it. In the TV interface the TV key handling inside does this.
+// The platform's back handling: the platform's back key (Qt::Key_Back: Android's back button,
+// a remote's Back, Browser Back, XF86Back) and, outside the TV interface, Escape go to the
+// navigator of the focused element, or, when nothing inside has focus, to the innermost
+// navigator on screen; a dialog is closed. A focus scope that holds focus while nothing below
+// has it. It is active in both interfaces: the TV key handling inside leaves the platform's back
+// key to it and handles Escape and the other back keys itself.
 class PlatformBackScope : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

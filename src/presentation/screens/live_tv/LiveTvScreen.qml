@@ -383,10 +383,10 @@ FocusScope {
                     height: 52
                     borderRadius: 12
                     activeFocusOnTab: true
+                    // Closed after the touch is delivered: the tile below sees the sheet open.
                     onTapped: {
-                        const id = favoriteSheet.channelId
-                        favoriteSheet.close()
-                        liveState.toggleFavorite(id)
+                        liveState.toggleFavorite(favoriteSheet.channelId)
+                        Qt.callLater(favoriteSheet.close) // qmllint disable
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -404,7 +404,7 @@ FocusScope {
                     height: 52
                     borderRadius: 12
                     activeFocusOnTab: true
-                    onTapped: favoriteSheet.close()
+                    onTapped: Qt.callLater(favoriteSheet.close) // qmllint disable
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left

@@ -70,7 +70,8 @@ Item {
             width: root.metrics.heartButton
             horizontalAlignment: Text.AlignHCenter
             text: root.isFavorite ? "\u2665" : "\u2661"
-            color: root.isFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+            // Pink on a plain row; on the selected (pink) row the row's text colour keeps it seen.
+            color: root.isFavorite ? (root.look === 2 ? "#FF4FA3" : root.textColor) : Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: root.metrics.heartIcon
         }
         TapHandler {

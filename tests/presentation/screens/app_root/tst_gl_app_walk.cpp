@@ -137,6 +137,38 @@ private slots:
         QVERIFY(!app.item(QStringLiteral("appUiModeSelectionScreen")));
     }
 
+    // While the start-up synchronisation still runs no tile has focus: back asks to exit all
+    // the same, by Escape and by the remote's Back.
+    void backDuringSyncAsksToExit_data()
+    {
+        QTest::addColumn<int>("backKey");
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+        QTest::newRow("remote back") << int(Qt::Key_Back);
+    }
+    void backDuringSyncAsksToExit()
+    {
+        QFETCH(int, backKey);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.seedMode(QStringLiteral("tv"));
+        app.server().setHandler([](const TestSupport::RecordedRequest &request) {
+            auto answer = AppWalk::answerPlayerApi(request);
+            if (answer && request.query.queryItemValue(QStringLiteral("action")) == QLatin1String("get_vod_streams"))
+                return std::optional(answer->withDelayBeforeHeaders(6s));
+            return answer;
+        });
+        QVERIFY(app.start({1920, 1080}));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("startupLauncherScreen")); }, 20s));
+        app.run(1s);
+        QVERIFY(!app.focusedName().startsWith(QStringLiteral("startup_section_")));
+        app.key(backKey);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }, 5s));
+        app.key(backKey);
+        QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("exitDialogCancel")); }, 5s));
+        QCOMPARE(m_quits, 0);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 70s));
+    }
+
     // Arabic in the TV interface: everything mirrors and the tile arrows swap.
     void arabicTv()
     {

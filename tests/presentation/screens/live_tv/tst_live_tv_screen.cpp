@@ -51,6 +51,25 @@ bool shown(const QuickTestHost &host, const QString &name)
     return item && item->isVisible() && item->width() > 0;
 }
 
+// The visible row under `list` whose `channelId` is `id`.
+QQuickItem *channelRowOf(QQuickItem *list, const QString &id)
+{
+    if (!list)
+        return nullptr;
+    for (QQuickItem *child : list->childItems()) {
+        if (child->isVisible() && child->property("channelId").toString() == id)
+            return child;
+        if (QQuickItem *found = channelRowOf(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+QPoint centrePointOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
 // Lets queued work and the scene settle (animations of 180 ms included).
 void settle(int ms = 300) { QTest::qWait(ms); }
 
@@ -178,6 +197,91 @@ private slots:
         settle();
         QCOMPARE(state->selectedChannelId(), playing);
         QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+    }
+
+    // Holding OK on a channel for 2 seconds opens the favourite sheet: the key's repeats neither
+    // activate the row again nor open the fullscreen page.
+    void heldOkOpensTheFavoriteSheet()
+    {
+        LiveScreenFixture fixture;
+        fixture.servePlaylist(liveM3u(smallCatalogue(fixture.server)));
+        QuickTestHost host(liveScreenNavigatorHostQml(true, false), {1920, 1080});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        QVERIFY(state);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QTRY_VERIFY(!state->selectedChannelId().isEmpty());
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        host.key(Qt::Key_Left);
+        QTRY_COMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        host.key(Qt::Key_Down);
+        settle();
+
+        // As X11 delivers a held key: a press, then release/press pairs marked as repeats.
+        QElapsedTimer held;
+        held.start();
+        host.press(Qt::Key_Return);
+        while (held.elapsed() < 2400) {
+            QTest::qWait(40);
+            host.release(Qt::Key_Return, Qt::NoModifier, true);
+            host.press(Qt::Key_Return, Qt::NoModifier, true);
+        }
+        host.release(Qt::Key_Return);
+        // The sheet stays open: the repeats after it opened press nothing on it.
+        settle();
+        QVERIFY(shown(host, QStringLiteral("favoriteSheetAction")));
+        QCOMPARE(controllerOf(host)->favoriteChannelCount(), 0);
+        QVERIFY(!host.item(QStringLiteral("fullscreenPlayerPage")));
+        QCOMPARE(qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")))->depth(), 1);
+    }
+
+    // On a phone the favourite sheet's rows take their taps: the channel tile under the finger
+    // does not start.
+    void favoriteSheetTapsStayOnTheSheet()
+    {
+        LiveScreenFixture fixture;
+        QList<LiveM3uEntry> entries;
+        for (int i = 1; i <= 16; ++i)
+            entries.append({QStringLiteral("Channel %1").arg(i), QStringLiteral("News"),
+                            fixture.server.url(QStringLiteral("/live/%1.m3u8").arg(i)).toString()});
+        fixture.servePlaylist(liveM3u(entries));
+        QuickTestHost host(liveScreenHostQml(false, false), {412, 915});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        LiveTvScreenState *state = stateOf(host);
+        LiveTvController *live = controllerOf(host);
+        QTRY_COMPARE(state->bodyKind(), int(LiveTvScreenState::Layout));
+        QTRY_VERIFY(!state->selectedChannelId().isEmpty());
+        QQuickItem *list = host.item(QStringLiteral("mobileChannelList"));
+        QTRY_VERIFY(channelRowOf(list, state->selectedChannelId()));
+        settle();
+        const QString playing = state->selectedChannelId();
+
+        for (const QString &row : {QStringLiteral("favoriteSheetCancel"), QStringLiteral("favoriteSheetAction")}) {
+            const QString second = state->channels()->channels().at(1).id();
+            QQuickItem *tile = channelRowOf(list, second);
+            QVERIFY(tile);
+            QTest::mousePress(host.view(), Qt::LeftButton, Qt::NoModifier, centrePointOf(tile));
+            QTest::qWait(1200);
+            QTest::mouseRelease(host.view(), Qt::LeftButton, Qt::NoModifier, centrePointOf(tile));
+            QTRY_VERIFY(shown(host, row));
+            settle();
+            // The row lies over channel tiles.
+            QQuickItem *sheetRow = host.item(row);
+            const QPoint at = centrePointOf(sheetRow);
+            bool overTile = false;
+            for (const LiveChannel &channel : state->channels()->channels()) {
+                QQuickItem *under = channelRowOf(list, channel.id());
+                if (under && under->mapRectToScene(under->boundingRect()).contains(at))
+                    overTile = true;
+            }
+            QVERIFY2(overTile, qPrintable(row));
+            QTest::mouseClick(host.view(), Qt::LeftButton, Qt::NoModifier, at);
+            QTRY_VERIFY(!shown(host, QStringLiteral("favoriteSheetAction")));
+            settle();
+            QCOMPARE(state->selectedChannelId(), playing);
+        }
+        QTRY_COMPARE(live->favoriteChannelCount(), 1);
+        QCOMPARE(state->selectedChannelId(), playing);
     }
 
     void mobileLayout_data()

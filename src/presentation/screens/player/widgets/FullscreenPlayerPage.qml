@@ -54,11 +54,14 @@ FocusScope {
         objectName: "fullscreenFocus"
         anchors.fill: parent
         focus: true
-        Keys.onPressed: (event) => {
-            const action = pageState.handleKey(true, event.key, event.modifiers, event.isAutoRepeat,
-                                               event.nativeScanCode, event.text)
-            event.accepted = action !== FullscreenPlayerPageState.None
-        }
+    }
+
+    // On the page, not the focus node: the keys also reach it from a focused Retry button, so
+    // Up and Down keep zapping wherever focus lies on the page.
+    Keys.onPressed: (event) => {
+        const action = pageState.handleKey(true, event.key, event.modifiers, event.isAutoRepeat,
+                                           event.nativeScanCode, event.text)
+        event.accepted = action !== FullscreenPlayerPageState.None
     }
 
     AdaptiveVideoView {
@@ -103,21 +106,15 @@ FocusScope {
     DragHandler {
         target: null
         xAxis.enabled: false
-        property real lastY: 0
         onActiveChanged: {
             if (active) {
-                lastY = centroid.position.y
                 pageState.dragStarted()
+                pageState.dragTo(centroid.pressPosition.y, centroid.position.y)
             } else {
                 pageState.dragEnded()
             }
         }
-        onCentroidChanged: {
-            if (!active)
-                return
-            pageState.dragMoved(centroid.position.y - lastY)
-            lastY = centroid.position.y
-        }
+        onCentroidChanged: if (active) pageState.dragTo(centroid.pressPosition.y, centroid.position.y)
     }
 
     Rectangle {

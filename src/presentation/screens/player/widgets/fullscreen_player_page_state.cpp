@@ -114,6 +114,8 @@ void FullscreenPlayerPageState::dragStarted() { m_dragDistance = 0; }
 
 void FullscreenPlayerPageState::dragMoved(double dy) { m_dragDistance += dy; }
 
+void FullscreenPlayerPageState::dragTo(double pressY, double y) { m_dragDistance = y - pressY; }
+
 void FullscreenPlayerPageState::dragEnded()
 {
     const double distance = m_dragDistance;

@@ -51,6 +51,9 @@ public:
     // A vertical drag (downwards positive).
     Q_INVOKABLE void dragStarted();
     Q_INVOKABLE void dragMoved(double dy);
+    // The drag's pointer is at `y`; it went down at `pressY` (the distance counts from the
+    // press, not from where the drag was recognised).
+    Q_INVOKABLE void dragTo(double pressY, double y);
     Q_INVOKABLE void dragEnded();
 
     // The zap step of a finished drag: -1 at most -42, +1 at least 42, else 0.

@@ -62,8 +62,9 @@ public:
     // True once the complete catalogue is held for searching.
     [[nodiscard]] bool holdsCompleteCatalogue() const { return m_allMovies && !m_allMovies->isEmpty(); }
 
+    Q_INVOKABLE void cancelPendingSearch() override;
+
 protected:
-    void cancelPendingSearch() override;
     void clearCaches() override;
     void afterLoad(Ref ref, LifetimeToken token) override;
 

@@ -8,11 +8,17 @@
 #include <QTest>
 
 QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size)
+    : QuickTestHost(qml, size, {})
+{}
+
+QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size, const std::function<void(QQmlEngine &)> &prepare)
     : m_view(std::make_unique<QQuickView>())
 {
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(size);
     m_view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    if (prepare)
+        prepare(*m_view->engine());
     QQmlComponent component(m_view->engine());
     component.setData(qml, QUrl(QStringLiteral("qrc:/test/Host.qml")));
     if (component.isError()) {

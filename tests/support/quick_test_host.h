@@ -10,12 +10,15 @@
 #include <QQuickView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QuickTestHost {
 public:
     // Loads `qml` (its root an Item) at `size`; empty root on a load error (see errors()).
     explicit QuickTestHost(const QByteArray &qml, QSize size = {1280, 720});
+    // As above; `prepare` runs on the engine before the QML loads (image providers, ...).
+    QuickTestHost(const QByteArray &qml, QSize size, const std::function<void(QQmlEngine &)> &prepare);
     ~QuickTestHost();
 
     [[nodiscard]] QQuickView *view() const { return m_view.get(); }

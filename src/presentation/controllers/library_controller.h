@@ -45,6 +45,10 @@ void releaseLongList(QList<T> list)
 template <typename Traits>
 class LibraryController : public AsyncController<typename Traits::State> {
 public:
+    // Makes running searches stale and stops a pending one (a debounced search never starts).
+    // The screens call it from their route hook, a category choice and the reload.
+    virtual void cancelPendingSearch() = 0;
+
     using State = typename Traits::State;
     using Item = typename Traits::Item;
 
@@ -137,8 +141,6 @@ protected:
             this->setData(std::move(next));
     }
 
-    // Makes running searches stale and stops a pending one.
-    virtual void cancelPendingSearch() = 0;
     // Empties the library's own caches of complete lists and search results.
     virtual void clearCaches() = 0;
     // Runs after a load produced categories (the movies start filling their complete list).

@@ -64,8 +64,9 @@ public:
     // Titles held by the cached search results, all queries together.
     [[nodiscard]] qsizetype cachedSearchTitleCount() const { return m_searchCache.titleCount(); }
 
+    Q_INVOKABLE void cancelPendingSearch() override;
+
 protected:
-    void cancelPendingSearch() override;
     void clearCaches() override;
     void afterLoad(Ref ref, LifetimeToken token) override;
 

@@ -55,8 +55,9 @@ public:
 
     [[nodiscard]] bool holdsEverySeries() const { return m_allSeries != nullptr; }
 
+    Q_INVOKABLE void cancelPendingSearch() override;
+
 protected:
-    void cancelPendingSearch() override;
     void clearCaches() override;
 
 private:

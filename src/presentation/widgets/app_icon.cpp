@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <unordered_map>
@@ -17,9 +18,67 @@ void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r)
     p.drawRoundedRect(QRectF(x, y, w, h), r, r);
 }
 
+QPainterPath appIconHeartPath()
+{
+    QPainterPath heart;
+    heart.moveTo(12, 20.5);
+    heart.cubicTo(4, 15, 2.5, 11.5, 2.5, 8.5);
+    heart.cubicTo(2.5, 5.5, 4.8, 3.5, 7.5, 3.5);
+    heart.cubicTo(9.4, 3.5, 11, 4.6, 12, 6.2);
+    heart.cubicTo(13, 4.6, 14.6, 3.5, 16.5, 3.5);
+    heart.cubicTo(19.2, 3.5, 21.5, 5.5, 21.5, 8.5);
+    heart.cubicTo(21.5, 11.5, 20, 15, 12, 20.5);
+    return heart;
+}
+
+QPolygonF appIconStarPolygon()
+{
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal angle = -3.14159265 / 2 + i * 3.14159265 / 5;
+        const qreal radius = i % 2 == 0 ? 9.5 : 4.2;
+        star << QPointF(12 + radius * std::cos(angle), 12.5 + radius * std::sin(angle));
+    }
+    return star;
+}
+
 const std::unordered_map<QString, Shape> &shapes()
 {
     static const std::unordered_map<QString, Shape> table{
+        {QStringLiteral("closed_caption"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5, 19, 14, 2);
+             QFont font = p.font();
+             font.setPixelSize(8);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
+         }},
+        {QStringLiteral("closed_caption_off"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5, 19, 14, 2);
+             QFont font = p.font();
+             font.setPixelSize(8);
+             font.setBold(true);
+             p.setFont(font);
+             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
+             p.drawLine(QPointF(3, 3), QPointF(21, 21));
+         }},
+        {QStringLiteral("music_note"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(9, 17), 3, 3);
+             p.drawLine(QPointF(12, 17), QPointF(12, 4));
+             p.drawLine(QPointF(12, 4), QPointF(18, 6.5));
+             p.drawLine(QPointF(12, 8), QPointF(18, 10.5));
+         }},
+        {QStringLiteral("chevron_right"),
+         [](QPainter &p) {
+             QPainterPath chevron;
+             chevron.moveTo(9.5, 6);
+             chevron.lineTo(15.5, 12);
+             chevron.lineTo(9.5, 18);
+             p.drawPath(chevron);
+         }},
         {QStringLiteral("inbox"),
          [](QPainter &p) {
              roundRect(p, 3, 4, 18, 16, 2);
@@ -256,125 +315,286 @@ const std::unordered_map<QString, Shape> &shapes()
                             QPointF(17.5 + 4.3 * std::cos(a), 17.5 + 4.3 * std::sin(a)));
              }
          }},
+        // Media, library and settings icons. Filled glyphs fill with the stroke colour.
         {QStringLiteral("play_arrow"),
          [](QPainter &p) {
-             QPainterPath play;
-             play.moveTo(8, 5);
-             play.lineTo(19, 12);
-             play.lineTo(8, 19);
-             play.closeSubpath();
-             p.fillPath(play, p.pen().color());
-             p.drawPath(play);
+             p.setBrush(p.pen().color());
+             p.drawPolygon(QPolygonF({QPointF(8, 5), QPointF(19, 12), QPointF(8, 19)}));
          }},
         {QStringLiteral("pause"),
          [](QPainter &p) {
-             p.fillRect(QRectF(6.5, 5, 3.5, 14), p.pen().color());
-             p.fillRect(QRectF(14, 5, 3.5, 14), p.pen().color());
+             p.setBrush(p.pen().color());
+             roundRect(p, 6.5, 5, 3, 14, 0.5);
+             roundRect(p, 14.5, 5, 3, 14, 0.5);
          }},
         {QStringLiteral("replay_10"),
          [](QPainter &p) {
-             p.drawArc(QRectF(3.5, 3.5, 17, 17), 100 * 16, 300 * 16);
+             p.drawArc(QRectF(4, 4, 16, 16), 100 * 16, 300 * 16);
              QPainterPath head;
-             head.moveTo(10.5, 1.5);
-             head.lineTo(7.5, 4);
-             head.lineTo(10.5, 6.5);
+             head.moveTo(12, 1.5);
+             head.lineTo(9, 4);
+             head.lineTo(12, 6.5);
              p.drawPath(head);
-             QFont font = p.font();
-             font.setPixelSize(7);
-             font.setBold(true);
-             p.setFont(font);
-             p.drawText(QRectF(4, 7, 16, 10), Qt::AlignCenter, QStringLiteral("10"));
+             p.drawLine(QPointF(9.5, 10), QPointF(9.5, 15));
+             p.drawEllipse(QRectF(12, 10, 3, 5));
          }},
         {QStringLiteral("forward_10"),
          [](QPainter &p) {
-             p.drawArc(QRectF(3.5, 3.5, 17, 17), 140 * 16, 300 * 16);
+             p.drawArc(QRectF(4, 4, 16, 16), 140 * 16, 300 * 16);
              QPainterPath head;
-             head.moveTo(13.5, 1.5);
-             head.lineTo(16.5, 4);
-             head.lineTo(13.5, 6.5);
+             head.moveTo(12, 1.5);
+             head.lineTo(15, 4);
+             head.lineTo(12, 6.5);
              p.drawPath(head);
-             QFont font = p.font();
-             font.setPixelSize(7);
-             font.setBold(true);
-             p.setFont(font);
-             p.drawText(QRectF(4, 7, 16, 10), Qt::AlignCenter, QStringLiteral("10"));
+             p.drawLine(QPointF(9.5, 10), QPointF(9.5, 15));
+             p.drawEllipse(QRectF(12, 10, 3, 5));
          }},
-        {QStringLiteral("closed_caption"),
+        {QStringLiteral("subtitles"),
          [](QPainter &p) {
-             roundRect(p, 2.5, 5, 19, 14, 2);
-             QFont font = p.font();
-             font.setPixelSize(8);
-             font.setBold(true);
-             p.setFont(font);
-             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
+             roundRect(p, 2.5, 4.5, 19, 15, 2);
+             p.drawLine(QPointF(6, 12), QPointF(9, 12));
+             p.drawLine(QPointF(11.5, 12), QPointF(18, 12));
+             p.drawLine(QPointF(6, 15.5), QPointF(13, 15.5));
+             p.drawLine(QPointF(15.5, 15.5), QPointF(18, 15.5));
          }},
-        {QStringLiteral("closed_caption_off"),
+        {QStringLiteral("audiotrack"),
          [](QPainter &p) {
-             roundRect(p, 2.5, 5, 19, 14, 2);
-             QFont font = p.font();
-             font.setPixelSize(8);
-             font.setBold(true);
-             p.setFont(font);
-             p.drawText(QRectF(2.5, 5, 19, 14), Qt::AlignCenter, QStringLiteral("CC"));
-             p.drawLine(QPointF(3, 3), QPointF(21, 21));
-         }},
-        {QStringLiteral("music_note"),
-         [](QPainter &p) {
-             p.drawEllipse(QPointF(9, 17), 3, 3);
-             p.drawLine(QPointF(12, 17), QPointF(12, 4));
-             p.drawLine(QPointF(12, 4), QPointF(18, 6.5));
-             p.drawLine(QPointF(12, 8), QPointF(18, 10.5));
+             p.drawLine(QPointF(14, 17), QPointF(14, 4));
+             p.drawLine(QPointF(14, 4), QPointF(19, 6.5));
+             p.setBrush(p.pen().color());
+             p.drawEllipse(QPointF(10.5, 17), 3.5, 3);
          }},
         {QStringLiteral("fullscreen"),
          [](QPainter &p) {
-             QPainterPath corners;
-             corners.moveTo(4, 9);
-             corners.lineTo(4, 4);
-             corners.lineTo(9, 4);
-             corners.moveTo(15, 4);
-             corners.lineTo(20, 4);
-             corners.lineTo(20, 9);
-             corners.moveTo(20, 15);
-             corners.lineTo(20, 20);
-             corners.lineTo(15, 20);
-             corners.moveTo(9, 20);
-             corners.lineTo(4, 20);
-             corners.lineTo(4, 15);
-             p.drawPath(corners);
+             for (const auto &[x, y, dx, dy] :
+                  {std::array<qreal, 4>{4, 4, 1, 1}, std::array<qreal, 4>{20, 4, -1, 1},
+                   std::array<qreal, 4>{4, 20, 1, -1}, std::array<qreal, 4>{20, 20, -1, -1}}) {
+                 p.drawLine(QPointF(x, y), QPointF(x + 5 * dx, y));
+                 p.drawLine(QPointF(x, y), QPointF(x, y + 5 * dy));
+             }
          }},
         {QStringLiteral("fullscreen_exit"),
          [](QPainter &p) {
-             QPainterPath corners;
-             corners.moveTo(4, 9);
-             corners.lineTo(9, 9);
-             corners.lineTo(9, 4);
-             corners.moveTo(15, 4);
-             corners.lineTo(15, 9);
-             corners.lineTo(20, 9);
-             corners.moveTo(20, 15);
-             corners.lineTo(15, 15);
-             corners.lineTo(15, 20);
-             corners.moveTo(9, 20);
-             corners.lineTo(9, 15);
-             corners.lineTo(4, 15);
-             p.drawPath(corners);
+             for (const auto &[x, y, dx, dy] :
+                  {std::array<qreal, 4>{9, 9, -1, -1}, std::array<qreal, 4>{15, 9, 1, -1},
+                   std::array<qreal, 4>{9, 15, -1, 1}, std::array<qreal, 4>{15, 15, 1, 1}}) {
+                 p.drawLine(QPointF(x, y), QPointF(x + 5 * dx, y));
+                 p.drawLine(QPointF(x, y), QPointF(x, y + 5 * dy));
+             }
          }},
         {QStringLiteral("arrow_back"),
          [](QPainter &p) {
-             p.drawLine(QPointF(20, 12), QPointF(5, 12));
+             p.drawLine(QPointF(5, 12), QPointF(20, 12));
              QPainterPath head;
              head.moveTo(11, 6);
              head.lineTo(5, 12);
              head.lineTo(11, 18);
              p.drawPath(head);
          }},
-        {QStringLiteral("chevron_right"),
+        {QStringLiteral("skip_next"),
          [](QPainter &p) {
-             QPainterPath chevron;
-             chevron.moveTo(9.5, 6);
-             chevron.lineTo(15.5, 12);
-             chevron.lineTo(9.5, 18);
-             p.drawPath(chevron);
+             p.setBrush(p.pen().color());
+             p.drawPolygon(QPolygonF({QPointF(6, 6), QPointF(15, 12), QPointF(6, 18)}));
+             p.drawLine(QPointF(18, 6), QPointF(18, 18));
+         }},
+        {QStringLiteral("skip_previous"),
+         [](QPainter &p) {
+             p.setBrush(p.pen().color());
+             p.drawPolygon(QPolygonF({QPointF(18, 6), QPointF(9, 12), QPointF(18, 18)}));
+             p.drawLine(QPointF(6, 6), QPointF(6, 18));
+         }},
+        {QStringLiteral("list"),
+         [](QPainter &p) {
+             for (qreal y : {7.0, 12.0, 17.0}) {
+                 p.drawPoint(QPointF(4.5, y));
+                 p.drawLine(QPointF(8, y), QPointF(20, y));
+             }
+         }},
+        {QStringLiteral("movie"),
+         [](QPainter &p) {
+             roundRect(p, 3, 5, 18, 14, 1.5);
+             p.drawLine(QPointF(3, 9), QPointF(21, 9));
+             for (qreal x : {7.0, 12.0, 17.0})
+                 p.drawLine(QPointF(x - 1.5, 5), QPointF(x + 1.5, 9));
+         }},
+        {QStringLiteral("video_collection"),
+         [](QPainter &p) {
+             roundRect(p, 7, 3, 14, 14, 1.5);
+             QPainterPath back;
+             back.moveTo(3, 7);
+             back.lineTo(3, 21);
+             back.lineTo(17, 21);
+             p.drawPath(back);
+             p.drawPolygon(QPolygonF({QPointF(12, 7), QPointF(17, 10), QPointF(12, 13)}));
+         }},
+        {QStringLiteral("tv"),
+         [](QPainter &p) {
+             roundRect(p, 2.5, 5, 19, 12.5, 1.5);
+             p.drawLine(QPointF(8, 21), QPointF(16, 21));
+             p.drawLine(QPointF(12, 17.5), QPointF(12, 21));
+         }},
+        {QStringLiteral("favorite"),
+         [](QPainter &p) {
+             p.setBrush(p.pen().color());
+             p.drawPath(appIconHeartPath());
+         }},
+        {QStringLiteral("favorite_border"), [](QPainter &p) { p.drawPath(appIconHeartPath()); }},
+        {QStringLiteral("history"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(4, 3.5, 17, 17), -150 * 16, 320 * 16);
+             QPainterPath head;
+             head.moveTo(2, 10);
+             head.lineTo(4.6, 13.5);
+             head.lineTo(7.6, 10.6);
+             p.drawPath(head);
+             p.drawLine(QPointF(12.5, 8), QPointF(12.5, 12.5));
+             p.drawLine(QPointF(12.5, 12.5), QPointF(15.5, 14.5));
+         }},
+        {QStringLiteral("folder"),
+         [](QPainter &p) {
+             QPainterPath f;
+             f.moveTo(3, 6);
+             f.lineTo(9, 6);
+             f.lineTo(11, 8);
+             f.lineTo(21, 8);
+             f.lineTo(21, 19);
+             f.lineTo(3, 19);
+             f.closeSubpath();
+             p.drawPath(f);
+         }},
+        {QStringLiteral("folder_open"),
+         [](QPainter &p) {
+             QPainterPath f;
+             f.moveTo(3, 19);
+             f.lineTo(3, 6);
+             f.lineTo(9, 6);
+             f.lineTo(11, 8);
+             f.lineTo(19, 8);
+             f.lineTo(19, 11);
+             p.drawPath(f);
+             p.drawPolygon(QPolygonF({QPointF(3, 19), QPointF(6.5, 11), QPointF(22, 11), QPointF(18.5, 19)}));
+         }},
+        {QStringLiteral("star"),
+         [](QPainter &p) {
+             p.setBrush(p.pen().color());
+             p.drawPolygon(appIconStarPolygon());
+         }},
+        {QStringLiteral("star_border"), [](QPainter &p) { p.drawPolygon(appIconStarPolygon()); }},
+        {QStringLiteral("calendar_today"),
+         [](QPainter &p) {
+             roundRect(p, 3.5, 5, 17, 15.5, 2);
+             p.drawLine(QPointF(3.5, 10), QPointF(20.5, 10));
+             p.drawLine(QPointF(8, 3), QPointF(8, 7));
+             p.drawLine(QPointF(16, 3), QPointF(16, 7));
+         }},
+        {QStringLiteral("schedule"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 12), 9, 9);
+             p.drawLine(QPointF(12, 7), QPointF(12, 12));
+             p.drawLine(QPointF(12, 12), QPointF(15.5, 14.5));
+         }},
+        {QStringLiteral("category"),
+         [](QPainter &p) {
+             p.drawPolygon(QPolygonF({QPointF(12, 3), QPointF(17, 11), QPointF(7, 11)}));
+             p.drawEllipse(QPointF(17, 17), 3.5, 3.5);
+             p.drawRect(QRectF(3.5, 13.5, 7, 7));
+         }},
+        {QStringLiteral("person"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(12, 8), 4, 4);
+             QPainterPath body;
+             body.moveTo(4, 20.5);
+             body.quadTo(4.5, 14, 12, 14);
+             body.quadTo(19.5, 14, 20, 20.5);
+             p.drawPath(body);
+         }},
+        {QStringLiteral("sync"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 150 * 16);
+             p.drawArc(QRectF(4.5, 4.5, 15, 15), 210 * 16, 150 * 16);
+             QPainterPath a;
+             a.moveTo(15.5, 2.5);
+             a.lineTo(18.5, 6);
+             a.lineTo(14.5, 7.5);
+             p.drawPath(a);
+             QPainterPath b;
+             b.moveTo(8.5, 21.5);
+             b.lineTo(5.5, 18);
+             b.lineTo(9.5, 16.5);
+             p.drawPath(b);
+         }},
+        {QStringLiteral("brush"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(20.5, 3.5), QPointF(11, 13));
+             QPainterPath tip;
+             tip.moveTo(11, 13);
+             tip.quadTo(7, 12, 6, 16);
+             tip.quadTo(5.5, 19, 3, 20.5);
+             tip.quadTo(9, 21.5, 11, 18.5);
+             tip.quadTo(12.5, 16, 11, 13);
+             p.drawPath(tip);
+         }},
+        {QStringLiteral("bookmarks"),
+         [](QPainter &p) {
+             QPainterPath front;
+             front.moveTo(5, 7);
+             front.lineTo(15, 7);
+             front.lineTo(15, 21);
+             front.lineTo(10, 17.5);
+             front.lineTo(5, 21);
+             front.closeSubpath();
+             p.drawPath(front);
+             QPainterPath back;
+             back.moveTo(9, 3);
+             back.lineTo(19, 3);
+             back.lineTo(19, 17);
+             p.drawPath(back);
+         }},
+        {QStringLiteral("logout"),
+         [](QPainter &p) {
+             QPainterPath door;
+             door.moveTo(10, 4);
+             door.lineTo(4, 4);
+             door.lineTo(4, 20);
+             door.lineTo(10, 20);
+             p.drawPath(door);
+             p.drawLine(QPointF(9, 12), QPointF(20, 12));
+             QPainterPath head;
+             head.moveTo(16, 8);
+             head.lineTo(20, 12);
+             head.lineTo(16, 16);
+             p.drawPath(head);
+         }},
+        {QStringLiteral("add"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(12, 5), QPointF(12, 19));
+             p.drawLine(QPointF(5, 12), QPointF(19, 12));
+         }},
+        {QStringLiteral("close"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(6, 6), QPointF(18, 18));
+             p.drawLine(QPointF(18, 6), QPointF(6, 18));
+         }},
+        {QStringLiteral("search"),
+         [](QPainter &p) {
+             p.drawEllipse(QPointF(10, 10), 6, 6);
+             p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
+         }},
+        {QStringLiteral("expand_more"),
+         [](QPainter &p) {
+             QPainterPath c;
+             c.moveTo(6, 9.5);
+             c.lineTo(12, 15.5);
+             c.lineTo(18, 9.5);
+             p.drawPath(c);
+         }},
+        {QStringLiteral("expand_less"),
+         [](QPainter &p) {
+             QPainterPath c;
+             c.moveTo(6, 14.5);
+             c.lineTo(12, 8.5);
+             c.lineTo(18, 14.5);
+             p.drawPath(c);
          }},
         {QStringLiteral("progress_arc"), [](QPainter &p) { p.drawArc(QRectF(3, 3, 18, 18), 90 * 16, 270 * 16); }},
     };
@@ -441,8 +661,7 @@ bool AppIcon::isKnown(const QString &name) { return shapes().count(name) > 0; }
 
 bool AppIcon::isDirectional(const QString &name)
 {
-    return name == QLatin1String("login") || name == QLatin1String("arrow_back")
-           || name == QLatin1String("chevron_right");
+    return name == QLatin1String("login") || name == QLatin1String("logout") || name == QLatin1String("arrow_back");
 }
 
 void AppIcon::draw(QPainter &painter, const QString &name, qreal size, const QColor &color, qreal strokeWidth)

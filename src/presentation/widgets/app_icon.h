@@ -5,9 +5,13 @@
 // "refresh", "caps_lock", "arrow_upward", "translate", "numbers", "keyboard", "backspace",
 // "clear_all", "content_paste", "space_bar", "check", "progress_arc", "language", "arrow_drop_down",
 // "lock", "link", "login", "visibility", "visibility_off", "account_circle", "check_circle", "delete",
-// "manage_accounts", and the players' "play_arrow", "pause", "replay_10", "forward_10",
-// "closed_caption", "closed_caption_off", "music_note", "fullscreen", "fullscreen_exit",
-// "arrow_back", "chevron_right". An unknown name draws nothing.
+// "manage_accounts"; media: "play_arrow", "pause", "replay_10", "forward_10", "subtitles",
+// "audiotrack", "fullscreen", "fullscreen_exit", "arrow_back", "skip_next", "skip_previous";
+// libraries and settings: "list", "movie", "video_collection", "tv", "favorite" (filled),
+// "favorite_border", "history", "folder", "folder_open", "star" (filled), "star_border",
+// "calendar_today", "schedule", "category", "person", "sync", "brush", "bookmarks", "logout",
+// "add", "close", "search", "expand_more", "expand_less"; the movie player's "closed_caption",
+// "closed_caption_off", "music_note", "chevron_right". An unknown name draws nothing.
 
 #include <QColor>
 #include <QQuickPaintedItem>
@@ -24,8 +28,8 @@ class AppIcon : public QQuickPaintedItem {
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
     Q_PROPERTY(qreal size READ size WRITE setSize NOTIFY sizeChanged)
     Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY strokeWidthChanged)
-    // Right-to-left layouts set it: icons that point along the reading direction ("login") draw
-    // flipped; the others are drawn as they are.
+    // Right-to-left layouts set it: icons that point along the reading direction ("login",
+    // "logout", "arrow_back") draw flipped; the others are drawn as they are.
     Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY mirroredChanged)
 
 public:

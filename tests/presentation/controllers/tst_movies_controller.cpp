@@ -46,6 +46,7 @@ private slots:
     void failedSearchPublishesTheError();
     void searchCacheKeepsTheNewest32Queries();
     void searchCacheIsBoundedByTitles();
+    void screensCancelAPendingSearch();
     void accountChangeEmptiesTheCaches();
     void completeListFetchesPerCategoryInBatchesOfFive();
     void completeListMergesDuplicates();
@@ -226,6 +227,19 @@ void TestMoviesController::searchShowsCategoryMatchesThenCatalogueMatches()
     QVERIFY(state->isSearching && !state->isSearchLoading);
     QCOMPARE(titlesOf(state->searchResults), (QStringList{"The Matrix", "Matrix Reloaded"}));
     QVERIFY(controller->holdsCompleteCatalogue());
+}
+
+void TestMoviesController::screensCancelAPendingSearch()
+{
+    MoviesController *controller = loadDefault(true);
+    controller->search(" Zorro ");
+    QVERIFY(controller->state().value()->isSearchLoading);
+    // A screen's route hook, category choice or reload calls it (QML reaches it too).
+    QVERIFY(QMetaObject::invokeMethod(controller, "cancelPendingSearch"));
+    const int requestsBefore = int(m_repo->requests().size());
+    m_clock->advance(1s);
+    QCOMPARE(int(m_repo->requests().size()), requestsBefore);
+    QCOMPARE(m_repo->pendingCount("movies search=Zorro"), 0);
 }
 
 void TestMoviesController::searchFallsBackToTheServerAndCachesEmptyReplies()

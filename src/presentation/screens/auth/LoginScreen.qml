@@ -451,32 +451,9 @@ FocusScope {
         onAnswered: (row, confirmed) => { if (confirmed) form.removeAccount(row) }
     }
 
-    // The snack bar: one at a time, each new one replaces the one on screen.
-    Rectangle {
-        id: snackBar
+    // Each new snack bar replaces the one on screen.
+    SnackBarHost {
         objectName: "loginSnackBar"
-        visible: form.snackBarShown
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        width: Math.min(screen.width - 32, Math.max(280, snackText.implicitWidth + 40))
-        height: snackText.implicitHeight + 28
-        radius: Theme.snackBarRadius
-        color: Theme.snackBarBackground
-        Text {
-            id: snackText
-            objectName: "loginSnackBarText"
-            horizontalAlignment: Text.AlignLeft
-            anchors.fill: parent
-            anchors.margins: 14
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
-            verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.WordWrap
-            text: form.snackBarText
-            textFormat: Text.PlainText
-            font: Theme.bodyMedium
-            color: Theme.snackBarText
-        }
+        controller: form.snackBars
     }
 }

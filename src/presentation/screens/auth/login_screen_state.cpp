@@ -106,6 +106,7 @@ LoginScreenState::LoginScreenState(ProviderContainer *container, QObject *parent
     , m_container(container)
     , m_accounts(this)
 {
+    connect(&m_snackBars, &SnackBarHostState::currentChanged, this, &LoginScreenState::snackBarChanged);
     if (!m_container)
         return;
     m_draft = m_container->read(loginDraftProvider);
@@ -260,15 +261,6 @@ QString LoginScreenState::m3uHint()
     return QStringLiteral("http://example.com:8080/get.php?username=USER&password=PASS&type=m3u_plus&output=ts");
 }
 
-void LoginScreenState::dismissSnackBar()
-{
-    m_snackBarTimer.cancel();
-    if (!m_snackBarShown)
-        return;
-    m_snackBarShown = false;
-    emit snackBarChanged();
-}
-
 QString LoginScreenState::text(const char *key, const char *fallback) const
 {
     const QString english = QString::fromUtf8(fallback);
@@ -283,12 +275,7 @@ QString LoginScreenState::text(const char *key, const char *fallback) const
 
 void LoginScreenState::showSnackBar(const QString &message)
 {
-    // One at a time: a new one replaces the one on screen and runs its own full time.
-    m_snackBarTimer.cancel();
-    m_snackBarText = message;
-    m_snackBarShown = true;
-    m_snackBarTimer = Clock::instance().singleShot(snackBarDuration, this, [this] { dismissSnackBar(); });
-    emit snackBarChanged();
+    m_snackBars.show(message);
     emit snackBarRequested(message);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
+#include "presentation/widgets/snack_bar_host.h"
 #include "presentation/widgets/tv_keyboard_dialog.h"
 
 #include <QAbstractListModel>
@@ -118,6 +119,8 @@ class LoginScreenState : public QObject {
     Q_PROPERTY(QString m3uHint READ m3uHint CONSTANT)
     Q_PROPERTY(QString snackBarText READ snackBarText NOTIFY snackBarChanged)
     Q_PROPERTY(bool snackBarShown READ isSnackBarShown NOTIFY snackBarChanged)
+    // Each new snack bar replaces the one on screen.
+    Q_PROPERTY(SnackBarHostState *snackBars READ snackBars CONSTANT)
 
 public:
     enum class SavedAccountsStatus { Loading, Failed, Accounts, Empty };
@@ -175,9 +178,10 @@ public:
     [[nodiscard]] static QString m3uHint();
 
     static constexpr std::chrono::milliseconds snackBarDuration{4000};
-    [[nodiscard]] QString snackBarText() const { return m_snackBarText; }
-    [[nodiscard]] bool isSnackBarShown() const { return m_snackBarShown; }
-    Q_INVOKABLE void dismissSnackBar();
+    [[nodiscard]] QString snackBarText() const { return m_snackBars.text(); }
+    [[nodiscard]] bool isSnackBarShown() const { return m_snackBars.isShown(); }
+    [[nodiscard]] SnackBarHostState *snackBars() { return &m_snackBars; }
+    Q_INVOKABLE void dismissSnackBar() { m_snackBars.dismiss(); }
 
     // Signs in with the fields of the current mode (see the page's rules); never waits.
     Q_INVOKABLE void submit();
@@ -250,9 +254,7 @@ private:
     QSizeF m_viewport{412, 915};
     bool m_keyboardFocusHighlight = true;
     LoginLayout m_layout = LoginLayout::forViewport(false, 412, 915, true);
-    QString m_snackBarText;
-    bool m_snackBarShown = false;
-    TimerHandle m_snackBarTimer;
+    SnackBarHostState m_snackBars{SnackBarHostState::Policy::Replace, snackBarDuration};
     QString m_accountsError;
     Subscription m_authSubscription;
     Subscription m_accountsSubscription;

@@ -309,24 +309,9 @@ FocusScope {
         }
     }
 
-    Rectangle {
+    SnackBarHost {
         objectName: "favoriteErrorSnack"
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        z: 2
-        visible: liveState.favoriteErrorShown
-        width: Math.min(parent.width - 32, snackText.implicitWidth + 32)
-        height: snackText.implicitHeight + 24
-        radius: 8
-        color: Theme.surfaceContainerHigh
-        Text {
-            id: snackText
-            anchors.centerIn: parent
-            text: qsTranslate("unable_update_favorites", "Unable to update favorites.")
-            color: Theme.onSurface
-            font: Theme.bodyMedium
-        }
+        controller: liveState.snackBars
     }
 
     // The favourite action sheet: the channel, add or remove, cancel.

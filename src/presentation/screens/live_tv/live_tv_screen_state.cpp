@@ -3,6 +3,7 @@
 #include "platform/log/debug_log.h"
 #include "presentation/controllers/favorites_controller.h"
 #include "presentation/controllers/live_tv_controller.h"
+#include "presentation/localization/key_translator.h"
 #include "presentation/utils/tv_key_event.h"
 #include "presentation/utils/tv_remote_key_matcher.h"
 
@@ -19,15 +20,8 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 {
     log(QStringLiteral("initState"));
     m_cursor.setHoldTimerCallback([this] { run(m_cursor.holdTimerFired(remoteContext())); });
-    connect(this, &LiveTvScreenState::favoriteUpdateFailed, this, [this] {
-        m_favoriteErrorShown = true;
-        emit favoriteErrorShownChanged();
-        m_favoriteErrorTimer.cancel();
-        m_favoriteErrorTimer = Clock::instance().singleShot(favoriteErrorDuration, [this] {
-            m_favoriteErrorShown = false;
-            emit favoriteErrorShownChanged();
-        });
-    });
+    connect(this, &LiveTvScreenState::favoriteUpdateFailed, this,
+            [this] { m_snackBars.show(trKey("unable_update_favorites", "Unable to update favorites.")); });
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) { applicationStateChanged(int(state)); });
@@ -36,7 +30,6 @@ LiveTvScreenState::LiveTvScreenState(QObject *parent)
 LiveTvScreenState::~LiveTvScreenState()
 {
     log(QStringLiteral("dispose"));
-    m_favoriteErrorTimer.cancel();
     disconnect(m_controllerConnection);
     disconnect(m_favoritesConnection);
     if (m_controller)

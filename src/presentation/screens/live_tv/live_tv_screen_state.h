@@ -8,6 +8,7 @@
 #include "presentation/screens/live_tv/live_tv_channel_rows_model.h"
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
 #include "presentation/screens/live_tv/live_tv_remote_cursor.h"
+#include "presentation/widgets/snack_bar_host.h"
 
 #include <QObject>
 #include <QPointer>
@@ -81,8 +82,8 @@ class LiveTvScreenState : public QObject {
     Q_PROPERTY(bool isSearchMode READ isSearchMode NOTIFY searchChanged)
     Q_PROPERTY(QString searchInput READ searchInput NOTIFY searchChanged)
     Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY searchChanged)
-    // "Unable to update favorites." shows for a while after a failed toggle.
-    Q_PROPERTY(bool favoriteErrorShown READ favoriteErrorShown NOTIFY favoriteErrorShownChanged)
+    // The screen's snack bars, queued: "Unable to update favorites." after a failed toggle.
+    Q_PROPERTY(SnackBarHostState *snackBars READ snackBars CONSTANT)
 
 public:
     enum Body { Loading, Error, Empty, Layout };
@@ -152,7 +153,7 @@ public:
     [[nodiscard]] bool isSearchMode() const { return m_isSearchMode; }
     [[nodiscard]] QString searchInput() const { return m_searchInput; }
     [[nodiscard]] bool isSearchKeyboardOpen() const { return m_isSearchKeyboardOpen; }
-    [[nodiscard]] bool favoriteErrorShown() const { return m_favoriteErrorShown; }
+    [[nodiscard]] SnackBarHostState *snackBars() { return &m_snackBars; }
     static constexpr std::chrono::milliseconds favoriteErrorDuration{3000};
     [[nodiscard]] const LiveTvRemoteCursor &cursor() const { return m_cursor; }
 
@@ -255,7 +256,6 @@ signals:
     // The search box takes the focus.
     void searchFieldFocusRequested();
     void favoriteUpdateFailed();
-    void favoriteErrorShownChanged();
     // The catalogue failed or is empty in the TV interface: its Retry takes the focus, unless
     // something outside the screen (a dialog) holds it.
     void retryFocusRequested();
@@ -330,7 +330,6 @@ private:
     QString m_lastSelectedCategoryId;
     bool m_lastTvLayout = false;
     LiveTvLayout::MobileScrollTracker m_mobileScroll;
-    bool m_favoriteErrorShown = false;
     int m_lastBodyKind = -1;
-    TimerHandle m_favoriteErrorTimer;
+    SnackBarHostState m_snackBars{SnackBarHostState::Policy::Queue, favoriteErrorDuration};
 };

@@ -1,0 +1,90 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Orvane
+
+// A library's poster grid (movies or series, by its state): fixed cells, 720 pixels built
+// beyond the view, reused cards, the toolkit's own key navigation off (the remote's arrows go
+// through the focus rules, so Left from the first column reaches the category panel); the
+// focused card scrolls into view and the remembered title takes the focus back after the list
+// changes. An empty list shows the library's empty text.
+FocusScope {
+    id: root
+
+    required property LibraryGridState gridState
+    readonly property alias view: grid
+
+    onWidthChanged: root.gridState.availableWidth = width
+    Component.onCompleted: root.gridState.availableWidth = width
+
+    // After a new list: the remembered title (or the first) takes the focus when the grid has it.
+    function restoreFocus() {
+        grid.forceLayout()
+        const row = root.gridState.rowToFocus
+        if (grid.count === 0)
+            return
+        grid.positionViewAtIndex(row, GridView.Contain)
+        const item = grid.itemAtIndex(row)
+        if (item && root.activeFocus)
+            item.forceActiveFocus()
+    }
+
+    Connections {
+        target: root.gridState.model
+        function onModelReset() { Qt.callLater(root.restoreFocus) }
+    }
+
+    GridView {
+        id: grid
+        objectName: "libraryGrid"
+        anchors.fill: parent
+        visible: count > 0
+        leftMargin: root.gridState.padding
+        // The last column needs no spacing after it.
+        rightMargin: root.gridState.padding - root.gridState.spacing
+        topMargin: root.gridState.padding
+        bottomMargin: root.gridState.padding
+        cellWidth: root.gridState.cellWidth + root.gridState.spacing
+        cellHeight: root.gridState.cellHeight + root.gridState.spacing
+        cacheBuffer: root.gridState.cacheBuffer
+        keyNavigationEnabled: false
+        reuseItems: true
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.gridState.model
+        onVerticalVelocityChanged: root.gridState.flickVelocity = verticalVelocity
+
+        delegate: Item {
+            id: cell
+            required property int index
+            required property var titleId
+            required property string title
+            required property string poster
+            required property string ratingBadge
+            width: root.gridState.cellWidth + root.gridState.spacing
+            height: root.gridState.cellHeight + root.gridState.spacing
+
+            GridView.onPooled: card.gridState.pressTracker.cardFocusChanged(cell.index, false)
+            GridView.onReused: card.shownPoster = root.gridState.postersEnabled ? cell.poster : ""
+
+            LibraryPosterCard {
+                id: card
+                gridState: root.gridState
+                width: root.gridState.cellWidth
+                height: root.gridState.cellHeight
+                index: cell.index
+                titleId: cell.titleId
+                title: cell.title
+                poster: cell.poster
+                ratingBadge: cell.ratingBadge
+                autofocus: cell.index === 0
+                onTvFocusedChanged: if (tvFocused) grid.positionViewAtIndex(cell.index, GridView.Contain)
+            }
+        }
+    }
+
+    EmptyStateView {
+        anchors.fill: parent
+        visible: grid.count === 0
+        message: root.gridState.emptyText
+    }
+}

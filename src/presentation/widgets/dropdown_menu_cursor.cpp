@@ -52,3 +52,5 @@ int DropdownMenuCursor::handleKeyEvent(bool pressed, int key, int modifiers, boo
         TvKeyEvent::fromQt(pressed, key, Qt::KeyboardModifiers(modifiers), autoRepeat, nativeScanCode, text);
     return event ? handleKey(*event) : Consumed;
 }
+
+#include "moc_dropdown_menu_cursor.cpp"

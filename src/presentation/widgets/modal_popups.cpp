@@ -231,3 +231,5 @@ ModalAnswer *AppModalsOpener::sheet(QQuickItem *context, const QVariantList &row
 }
 
 #include "modal_popups.moc"
+
+#include "moc_modal_popups.cpp"

@@ -73,3 +73,5 @@ void SnackBarHostState::present(const QString &text)
     m_timer = Clock::instance().singleShot(m_duration, this, [this] { dismiss(); });
     emit currentChanged();
 }
+
+#include "moc_snack_bar_host.cpp"

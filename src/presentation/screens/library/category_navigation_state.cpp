@@ -207,3 +207,5 @@ void CategoryNavigationState::restorePendingFocus()
     if (row >= 0)
         emit rowFocusRequested(row);
 }
+
+#include "moc_category_navigation_state.cpp"

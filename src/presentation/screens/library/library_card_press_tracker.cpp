@@ -125,3 +125,5 @@ void LibraryCardPressTracker::setRow(int row)
     m_row = row;
     emit trackingChanged();
 }
+
+#include "moc_library_card_press_tracker.cpp"

@@ -138,3 +138,5 @@ void LibraryGridStateOf<Traits>::followFavorites(FavoritesController *controller
 
 template class LibraryGridStateOf<MovieScreenTraits>;
 template class LibraryGridStateOf<SeriesScreenTraits>;
+
+#include "moc_library_grid_state.cpp"

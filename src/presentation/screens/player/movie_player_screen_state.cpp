@@ -244,3 +244,5 @@ void MoviePlayerScreenState::dispose()
         emit playerChanged();
     }
 }
+
+#include "moc_movie_player_screen_state.cpp"

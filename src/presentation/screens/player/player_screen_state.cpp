@@ -292,3 +292,5 @@ void PlayerScreenState::onControlsVisibleChanged()
     if (controller && !controller->controlsVisible() && !m_disposing)
         emit rootFocusRequested();
 }
+
+#include "moc_player_screen_state.cpp"

@@ -215,3 +215,5 @@ int TvActionButtonKeys::handleKey(bool pressed, int key, int modifiers, bool aut
         pressed, key, static_cast<Qt::KeyboardModifiers>(modifiers), autoRepeat, nativeScanCode, text);
     return event ? actionFor(*event, m_hasMoveLeft, m_hasMoveRight, m_hasMoveUp) : Ignore;
 }
+
+#include "moc_player_seek_bar_state.cpp"

@@ -591,7 +591,7 @@ void TestXtreamRepositoryImpl::unparsableReplyIsNotCached()
 // An empty answer is asked again next time; the filled one that follows is kept.
 void TestXtreamRepositoryImpl::emptyListIsNotCached()
 {
-    run(m_repo->authenticate(kAlice));
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
     m_remote->emptyListReplies = 4;
     QVERIFY(run(m_repo->getMovieCategories()).isEmpty());
     QVERIFY(run(m_repo->getMovies(1)).isEmpty());

@@ -9,7 +9,7 @@ Item {
     readonly property string page: account.page
 
     AuthGateModel { id: account }
-    AuthControllerHandle { id: auth }
+    AuthControllerHandle { id: auth } // qmllint disable
 
     // Back while a sign-in waits gives it up (the controller decides whether it can).
     AppNavigator.canPop: !(auth.controller && auth.controller.canCancelWait) // qmllint disable

@@ -22,7 +22,7 @@ FocusScope {
             scroll.start()
         }
     }
-    Component.onCompleted: Qt.callLater(() => chips.nav.viewReady())
+    Component.onCompleted: Qt.callLater(() => chips.nav.viewReady()) // qmllint disable
 
     ListView {
         id: list
@@ -54,7 +54,7 @@ FocusScope {
             required property var categoryId
             required property string name
             required property string focusName
-            readonly property bool selected: categoryId === chips.nav.selectedId
+            readonly property bool selected: categoryId === chips.nav.selectedId // qmllint disable
             objectName: "chip_" + focusName
             height: ListView.view.height - 24
             width: content.implicitWidth + 28

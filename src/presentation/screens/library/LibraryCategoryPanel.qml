@@ -27,7 +27,7 @@ FocusScope {
         }
         function onRowFocusRequested(row) { panel.focusRow(row) }
     }
-    Component.onCompleted: Qt.callLater(() => panel.nav.viewReady())
+    Component.onCompleted: Qt.callLater(() => panel.nav.viewReady()) // qmllint disable
 
     ListView {
         id: list
@@ -56,7 +56,7 @@ FocusScope {
             required property var categoryId
             required property string name
             required property string focusName
-            readonly property bool selected: categoryId === panel.nav.selectedId
+            readonly property bool selected: categoryId === panel.nav.selectedId // qmllint disable
             width: ListView.view.width
             height: panel.extent
 

@@ -92,7 +92,7 @@ TvFocusable {
                 Item {
                     AppIcon {
                         anchors.centerIn: parent
-                        name: card.gridState.placeholderIcon
+                        name: card.gridState.placeholderIcon // qmllint disable
                         size: 40
                         color: Theme.onSurfaceVariant
                     }

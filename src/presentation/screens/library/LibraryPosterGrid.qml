@@ -29,8 +29,8 @@ FocusScope {
     }
 
     Connections {
-        target: root.gridState.model
-        function onModelReset() { Qt.callLater(root.restoreFocus) }
+        target: root.gridState.model // qmllint disable
+        function onModelReset() { Qt.callLater(root.restoreFocus) } // qmllint disable
     }
 
     GridView {

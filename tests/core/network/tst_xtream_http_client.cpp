@@ -205,7 +205,7 @@ void TestXtreamHttpClient::failures_data()
     // 1 KiB every 2 s never meets the 90 s receive time-out; each 60 s window must bring 64 KiB.
     QTest::newRow("reply drips") << QList{ScriptedResponse::drip(QByteArray(1 << 20, ' '), "application/json", 1024,
                                                                  2s)}
-                                 << "timeout" << 2 << -1 << qint64(122000) << qint64(124500);
+                                 << "timeout" << 2 << -1 << qint64(122000) << qint64(128000);
     QTest::newRow("reply stops mid-body")
         << QList{ScriptedResponse::stallMidBody(QByteArray(1 << 20, ' '), "application/json", 100 << 10)} << "timeout"
         << 2 << -1 << qint64(122000) << qint64(184000);

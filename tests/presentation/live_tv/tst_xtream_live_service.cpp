@@ -621,19 +621,17 @@ private Q_SLOTS:
 
     // An HTML page is a failure (so that the live repository tries the playlist); valid JSON
     // that is no list is an empty catalogue.
-    void notAListIsEmpty()
+    void notAListFails()
     {
         ScriptedHttpServer server;
         server.on("GET", "/player_api.php", ScriptedResponse::bytes("<html>maintenance</html>", "text/html"));
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         QVERIFY_THROWS_EXCEPTION(ParsingException, waitOrThrow(service.loadCatalog(configFor(server))));
 
+        // An empty object is no list either: the load fails, so that a playlist can stand in.
         ScriptedHttpServer jsonServer;
         jsonServer.on("GET", "/player_api.php", ScriptedResponse::json("{}"));
-        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(jsonServer)));
-        QVERIFY(catalog.channels.isEmpty());
-        QCOMPARE(catalog.categories.size(), 1);
-        QCOMPARE(catalog.categories[0].id, QStringLiteral("all"));
+        QVERIFY_THROWS_EXCEPTION(ParsingException, waitOrThrow(service.loadCatalog(configFor(jsonServer))));
     }
 
     // A refused login or a dead account fails the load, so that a playlist can stand in.

@@ -144,6 +144,10 @@ const char *const kOnlyEnglish[] = {
     "app_ui_mode_tv_hint",
     "app_ui_mode_mobile_hint",
     "app_ui_mode_pick_title",
+    "boot_wait_provisioning",
+    "auth_wait_device_account",
+    "auth_wait_saved_account",
+    "auth_wait_sign_in",
     "app_ui_mode_pick_subtitle",
     "app_ui_mode_tv_default_hint",
     "app_ui_mode_mobile_default_hint",
@@ -317,7 +321,7 @@ private slots:
     {
         QTest::addColumn<AppLanguage>("language");
         QTest::addColumn<int>("entries");
-        QTest::newRow("en") << AppLanguage::en << 227;
+        QTest::newRow("en") << AppLanguage::en << 231;
         QTest::newRow("fr") << AppLanguage::fr << 65;
         QTest::newRow("ar") << AppLanguage::ar << 105;
         QTest::newRow("de") << AppLanguage::de << 61;
@@ -439,7 +443,7 @@ private slots:
         QFETCH(QString, fallback);
         QFETCH(QString, shown);
         const TranslationMap map = buildTranslationMap(language);
-        QCOMPARE(map->size(), 227);
+        QCOMPARE(map->size(), 231);
         QCOMPARE(lookupTranslation(map, key, fallback), shown);
 
         KeyTranslator translator;

@@ -245,6 +245,21 @@ bool isPlausibleEntry(Bytes line)
     return i > 0 && startsWithBytes(line.substr(i), "://");
 }
 
+// A last segment like ".ts" or ".m3u8": one to five letters or digits after the last dot.
+bool endsWithFileExtension(Bytes line)
+{
+    const Bytes trimmed = trimBytes(line);
+    const size_t dot = trimmed.rfind('.');
+    if (dot == Bytes::npos || dot + 1 >= trimmed.size() || trimmed.size() - dot - 1 > 5)
+        return false;
+    for (size_t i = dot + 1; i < trimmed.size(); ++i) {
+        const uchar c = uchar(trimmed[i]);
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
 // ---- slugs -----------------------------------------------------------------------------------
 
 void appendSlug(QString &out, QStringView text, QStringView fallback)
@@ -682,12 +697,18 @@ void PieceParser::addChannel(Bytes line)
     // Markup is never a stream location (an error page behind an M3U header); nor, in a list
     // from the network, are words with blanks ("Account expired. Contact your provider"),
     // which would otherwise become a relative URL on the server.
+    // A relative file name may hold blanks ("stream 1.ts"): a line ending in an extension stays.
     const bool markup = line.front() == '<';
-    if (markup || (m_remote && line.find_first_of(" \t") != Bytes::npos && !isPlausibleEntry(line))) {
+    const bool notice = !markup && m_remote && line.find_first_of(" \t") != Bytes::npos
+                        && !isPlausibleEntry(line) && !endsWithFileExtension(line);
+    if (markup || notice) {
         if (markup)
             ++m_markupLines;
         if (!m_hasHeader)
             ++m_junkLines;
+        // A skipped notice keeps its place, so the numbers of the entries after it stay.
+        if (notice)
+            ++m_urlCount;
         m_entry.reset();
         m_pendingHeaders = LiveHeaders();
         return;

@@ -3,7 +3,7 @@
 # commands of the optimised build (build/, made by scripts/build.sh first). Any finding fails.
 # Extra arguments narrow the files (regular expressions over paths, as run-clang-tidy takes them).
 # The core library is compiled in batches (cmake/OrvaneUnity.cmake): its batch files are what is
-# checked, and the sources they include are reported like headers (.clang-tidy's header filter).
+# checked, and the sources they include are reported like headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -16,7 +16,9 @@ sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-u
 if [ $# -eq 0 ]; then
     set -- "^$root/(src|tests|bench)/.*\.cpp$" "^$root/build/CMakeFiles/orvane_core\.dir/Unity/.*\.cxx$"
 fi
-run-clang-tidy -p "$db" -quiet -j "${ORVANE_JOBS:-$(nproc)}" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' > "$db/tidy.log" \
+# Sources included by the batch files are checked as headers; generated files in the build folder
+# are not the project's.
+run-clang-tidy -p "$db" -quiet -header-filter="^$root/(src|tests|bench)/.*\.(h|cpp)$" -j "${ORVANE_JOBS:-$(nproc)}" "$@" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' > "$db/tidy.log" \
     || status=$?
 grep -E '^/.*: (warning|error): ' "$db/tidy.log" | sort -u || true
 if [ "${status:-0}" -ne 0 ] || grep -qE '^/.*: (warning|error): ' "$db/tidy.log"; then

@@ -1,6 +1,7 @@
 #include "presentation/utils/tv_directional_focus.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <cmath>
 #include <limits>
@@ -232,3 +233,13 @@ bool moveFocus(QQuickItem *boundary, QQuickItem *focused, TvDirection direction,
 }
 
 } // namespace TvDirectionalFocus
+
+void TvDirectionalFocus::restoreFocusAfterPopup(QQuickWindow *window, QQuickItem *before, QQuickItem *content)
+{
+    QQuickItem *now = window->activeFocusItem();
+    bool stranded = !now || now == window->contentItem();
+    for (QQuickItem *it = now; it && !stranded; it = it->parentItem())
+        stranded = it == content;
+    if (before && stranded)
+        before->forceActiveFocus(Qt::OtherFocusReason);
+}

@@ -9,6 +9,8 @@
 #include <QList>
 #include <QRectF>
 
+class QQuickWindow;
+
 class QQuickItem;
 
 namespace TvDirectionalFocus {
@@ -37,5 +39,9 @@ namespace TvDirectionalFocus {
 // direction, `fallback` moves to the next stop (down, right) or the previous one (up, left),
 // without wrapping. True when focus moved.
 bool moveFocus(QQuickItem *boundary, QQuickItem *focused, TvDirection direction, bool fallback);
+
+// After a popup closed: focus goes back to `before`, unless the caller moved it elsewhere meanwhile
+// (it is left on nothing, on the window's content item or inside the popup's `content`).
+void restoreFocusAfterPopup(QQuickWindow *window, QQuickItem *before, QQuickItem *content);
 
 } // namespace TvDirectionalFocus

@@ -1,5 +1,7 @@
 #include "presentation/widgets/modal_popups.h"
 
+#include "presentation/utils/tv_directional_focus.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -114,14 +116,7 @@ ModalAnswer *openModalPopupOfType(QQuickItem *context, const QByteArray &typeNam
     QPointer<QQuickItem> content = popup->property("contentItem").value<QQuickItem *>();
     QObject::connect(
         answer, &ModalAnswer::finished, window,
-        [before, content, window] {
-            QQuickItem *now = window->activeFocusItem();
-            bool stranded = !now || now == window->contentItem();
-            for (QQuickItem *it = now; it && !stranded; it = it->parentItem())
-                stranded = it == content;
-            if (before && stranded)
-                before->forceActiveFocus(Qt::OtherFocusReason);
-        },
+        [before, content, window] { TvDirectionalFocus::restoreFocusAfterPopup(window, before, content); },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(popup, "open");
     return answer;

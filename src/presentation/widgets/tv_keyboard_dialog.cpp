@@ -110,14 +110,7 @@ TvKeyboardController *openTvKeyboardDialog(QQuickItem *context, const TvKeyboard
     QPointer<QQuickItem> content = dialog->property("contentItem").value<QQuickItem *>();
     QObject::connect(
         controller, &TvKeyboardController::finished, window,
-        [before, content, window] {
-            QQuickItem *now = window->activeFocusItem();
-            bool stranded = !now || now == window->contentItem();
-            for (QQuickItem *it = now; it && !stranded; it = it->parentItem())
-                stranded = it == content;
-            if (before && stranded)
-                before->forceActiveFocus(Qt::OtherFocusReason);
-        },
+        [before, content, window] { TvDirectionalFocus::restoreFocusAfterPopup(window, before, content); },
         Qt::QueuedConnection);
     QMetaObject::invokeMethod(dialog, "open");
     return controller;

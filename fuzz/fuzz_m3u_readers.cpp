@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 
+#include "platform/text/stored_utf8.h"
 #include "presentation/live_tv/services/m3u/m3u_lines.h"
 #include "presentation/live_tv/services/m3u/m3u_parallel.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
@@ -28,6 +29,10 @@ using m3u_detail::EntryAttrs;
 
 void compareLineReaders(Bytes line)
 {
+    // The parser reads a line only once it is known to be UTF-8; a file that is not is read as
+    // Latin-1 text, which never reaches these readers.
+    if (!isValidUtf8Bytes(line))
+        return;
     const Bytes trimmed = m3u_detail::trimBytes(line);
     const Bytes body = trimmed.substr(0, 8) == "#EXTINF:" ? trimmed.substr(8) : trimmed;
     EntryAttrs usual;

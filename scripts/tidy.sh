@@ -2,8 +2,8 @@
 # Runs clang-tidy (.clang-tidy at the root) over the project's C++ sources, using the compile
 # commands of the optimised build (build/, made by scripts/build.sh first). Any finding fails.
 # Extra arguments narrow the files (regular expressions over paths, as run-clang-tidy takes them).
-# The core library is compiled in batches (cmake/OrvaneUnity.cmake): its batch files are what is
-# checked, and the sources they include are reported like headers.
+# The core library and the grouped tests are compiled in batches (cmake/OrvaneUnity.cmake): their
+# batch files are what is checked, and the sources they include are reported like headers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -14,7 +14,7 @@ mkdir -p "$db"
 sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-uninitialized//g' \
     -e 's/ -Werror//g' build/compile_commands.json > "$db/compile_commands.json"
 if [ $# -eq 0 ]; then
-    set -- "^$root/(src|tests|bench)/.*\.cpp$" "^$root/build/CMakeFiles/orvane_core\.dir/Unity/.*\.cxx$"
+    set -- "^$root/(src|tests|bench)/.*\.cpp$" "^$root/build/(tests/)?CMakeFiles/[^/]*\.dir/Unity/.*\.cxx$"
 fi
 # Sources included by the batch files are checked as headers; generated files in the build folder
 # are not the project's.

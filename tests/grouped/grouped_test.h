@@ -12,9 +12,13 @@ using RunFunction = int (*)(int argc, char **argv);
 bool registerTest(const char *sourceFile, RunFunction run);
 } // namespace GroupedTests
 
-#define ORVANE_GROUPED_TEST(TestObject, ...)                                                                           \
+// The test files of a folder may be compiled as one batch: the names below are numbered apart.
+#define ORVANE_GROUPED_CONCAT_(a, b) a##b
+#define ORVANE_GROUPED_CONCAT(a, b) ORVANE_GROUPED_CONCAT_(a, b)
+#define ORVANE_GROUPED_TEST(TestObject, ...) ORVANE_GROUPED_TEST_N(__COUNTER__, TestObject, __VA_ARGS__)
+#define ORVANE_GROUPED_TEST_N(n, TestObject, ...)                                                                      \
     namespace {                                                                                                        \
-    int orvaneRunGroupedTest(int argc, char **argv)                                                                    \
+    int ORVANE_GROUPED_CONCAT(orvaneRunGroupedTest, n)(int argc, char **argv)                                          \
     {                                                                                                                  \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
         __VA_ARGS__                                                                                                    \
@@ -22,8 +26,8 @@ bool registerTest(const char *sourceFile, RunFunction run);
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
     }                                                                                                                  \
-    [[maybe_unused]] const bool orvaneGroupedTestRegistered =                                                          \
-        GroupedTests::registerTest(__FILE__, &orvaneRunGroupedTest);                                                   \
+    [[maybe_unused]] const bool ORVANE_GROUPED_CONCAT(orvaneGroupedTestRegistered, n) =                                \
+        GroupedTests::registerTest(__FILE__, &ORVANE_GROUPED_CONCAT(orvaneRunGroupedTest, n));                         \
     }
 
 #undef QTEST_MAIN

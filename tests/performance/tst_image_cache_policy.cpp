@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <optional>
 
-Q_DECLARE_METATYPE(ScriptedResponse)
-
 namespace {
 
 QByteArray encodeImage(QSize size, const char *format, QColor colour = Qt::red)

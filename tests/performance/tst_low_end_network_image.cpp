@@ -20,7 +20,7 @@
 
 namespace {
 
-QByteArray png(QSize size)
+QByteArray lowEndPng(QSize size)
 {
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::green);
@@ -68,7 +68,6 @@ QQuickItem *innerImage(QQuickItem *view)
 
 } // namespace
 
-Q_DECLARE_METATYPE(ScriptedResponse)
 using namespace std::chrono_literals;
 
 class TestLowEndNetworkImage : public QObject {
@@ -212,7 +211,7 @@ TestLowEndNetworkImage::Host TestLowEndNetworkImage::makeHost(NetworkImageCache 
 void TestLowEndNetworkImage::viewLoadsShowsFallbackAndPlaceholder()
 {
     ScriptedHttpServer server;
-    server.on("GET", "/poster.png", ScriptedResponse::bytes(png({400, 600}), "image/png"));
+    server.on("GET", "/poster.png", ScriptedResponse::bytes(lowEndPng({400, 600}), "image/png"));
     server.on("GET", "/slow.png", ScriptedResponse::hang());
     NetworkImageCache cache;
     Host host = makeHost(cache);
@@ -267,7 +266,7 @@ void TestLowEndNetworkImage::viewLoadsShowsFallbackAndPlaceholder()
 void TestLowEndNetworkImage::viewsScrollingPastTheLimitStayWithinIt()
 {
     ScriptedHttpServer server;
-    server.setHandler([](const RecordedRequest &) { return ScriptedResponse::bytes(png({8, 12}), "image/png"); });
+    server.setHandler([](const RecordedRequest &) { return ScriptedResponse::bytes(lowEndPng({8, 12}), "image/png"); });
     NetworkImageCache cache;
     cache.setMaximumSize(5);
     Host host = makeHost(cache);
@@ -289,7 +288,7 @@ void TestLowEndNetworkImage::stalledImageHostEndsInTheFallback_data()
     QTest::addColumn<ScriptedResponse>("response");
     QTest::newRow("no reply at all") << ScriptedResponse::hang();
     QTest::newRow("headers, then no body")
-        << ScriptedResponse::bytes(png({40, 60}), "image/png").withDelayBeforeBody(1h);
+        << ScriptedResponse::bytes(lowEndPng({40, 60}), "image/png").withDelayBeforeBody(1h);
 }
 
 // A host that accepts the request and then stalls: the placeholder for 20 s, then the fallback.

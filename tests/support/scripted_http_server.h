@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -156,3 +157,6 @@ private:
 using TestSupport::RecordedRequest;
 using TestSupport::ScriptedHttpServer;
 using TestSupport::ScriptedResponse;
+
+// For data-driven tests that put replies in their tables.
+Q_DECLARE_METATYPE(ScriptedResponse)

@@ -43,7 +43,6 @@ ScriptedResponse jsonReply(int status, const QByteArray &body) { return Scripted
 
 } // namespace
 
-Q_DECLARE_METATYPE(ScriptedResponse)
 Q_DECLARE_METATYPE(BootRoute)
 
 class TestBootSplashController : public QObject {

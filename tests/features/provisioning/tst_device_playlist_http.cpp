@@ -13,15 +13,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kToken = QStringLiteral("dvc-Tk-5521-q9Zr");
+const QString kPlaylistToken = QStringLiteral("dvc-Tk-5521-q9Zr");
 
-struct Outcome {
+struct PlaylistOutcome {
     bool done = false;
     DevicePlaylistResponse response;
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<DevicePlaylistResponse> task, std::shared_ptr<Outcome> out, Clock *clock)
+QCoro::Task<> capture(QCoro::Task<DevicePlaylistResponse> task, std::shared_ptr<PlaylistOutcome> out, Clock *clock)
 {
     out->response = co_await std::move(task);
     out->finishedAtMs = clock->nowMs();
@@ -46,7 +46,6 @@ using Replies = QList<ScriptedResponse>;
 } // namespace
 
 Q_DECLARE_METATYPE(Replies)
-Q_DECLARE_METATYPE(ScriptedResponse)
 
 class TestDevicePlaylistHttp : public QObject {
     Q_OBJECT
@@ -55,7 +54,7 @@ private slots:
     void cleanupTestCase()
     {
         QVERIFY(!m_log->lines().isEmpty());
-        const QStringList leaks = m_log->linesRevealing({kToken});
+        const QStringList leaks = m_log->linesRevealing({kPlaylistToken});
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
         m_log.reset();
     }
@@ -107,7 +106,7 @@ private slots:
                                  qPrintable(attemptLine(QStringLiteral("retrying after HTTP %1").arg(statuses.at(n)),
                                                         delays[n], n + 2)));
 
-        const auto out = run(service(), QStringLiteral("  ") + kToken + QStringLiteral("\n"));
+        const auto out = run(service(), QStringLiteral("  ") + kPlaylistToken + QStringLiteral("\n"));
         QVERIFY(out->done);
         QCOMPARE(m_server->requestCount(), requests);
         QCOMPARE(out->response.statusCode, std::optional<int>(finalStatus));
@@ -119,7 +118,7 @@ private slots:
         for (const RecordedRequest &request : m_server->requests()) {
             QCOMPARE(request.method, QByteArray("GET"));
             QCOMPARE(request.path, QStringLiteral("/api/v1/device/playlist"));
-            QCOMPARE(request.header("authorization"), "Bearer " + kToken.toUtf8());
+            QCOMPARE(request.header("authorization"), "Bearer " + kPlaylistToken.toUtf8());
             QCOMPARE(request.header("accept"), QByteArray("application/json"));
             QCOMPARE(request.header("connection").toLower(), QByteArray("close"));
             QVERIFY(request.body.isEmpty());
@@ -145,7 +144,7 @@ private slots:
                                                                "socket error \".+\" in 1403ms \\(attempt 3/3\\)$")));
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral(
                                              "^\\[ApiService\\.fetchDevicePlaylist\\] socket error: .+$")));
-        const auto out = run(api, kToken);
+        const auto out = run(api, kPlaylistToken);
         QVERIFY(out->done);
         QVERIFY(!out->response.ok);
         QVERIFY(!out->response.statusCode);
@@ -177,7 +176,7 @@ private slots:
         QFETCH(bool, timedOut);
         QFETCH(qint64, finishedAtMs);
         m_server->onSequence("GET", "/api/v1/device/playlist", replies);
-        const auto out = run(service(), kToken);
+        const auto out = run(service(), kPlaylistToken);
         QVERIFY(out->done);
         QCOMPARE(m_server->requestCount(), requests);
         QCOMPARE(out->finishedAtMs, finishedAtMs);
@@ -272,7 +271,7 @@ private slots:
         QFETCH(QString, epgUrl);
         QFETCH(QString, requestId);
         m_server->on("GET", "/api/v1/device/playlist", response);
-        const auto out = run(service(), kToken);
+        const auto out = run(service(), kPlaylistToken);
         QVERIFY(out->done);
         QCOMPARE(out->response.statusCode, std::optional<int>(response.status));
         QCOMPARE(out->response.ok, ok);
@@ -290,7 +289,7 @@ private slots:
     void undecodableBody()
     {
         m_server->on("GET", "/api/v1/device/playlist", reply(200, "application/json", "{\"message\":\"a\xff\"}"));
-        const auto out = run(service(), kToken);
+        const auto out = run(service(), kPlaylistToken);
         QVERIFY(out->done);
         QVERIFY(!out->response.ok);
         QVERIFY(!out->response.statusCode);
@@ -322,7 +321,7 @@ private slots:
         elsewhere.on("GET", "/api/v1/device/playlist", ScriptedResponse::json("{\"m3u_url\":\"http://evil.test/a\"}"));
         m_server->on("GET", "/api/v1/device/playlist",
                      ScriptedResponse::redirect(elsewhere.url("/api/v1/device/playlist").toEncoded()));
-        const auto away = run(service(), kToken);
+        const auto away = run(service(), kPlaylistToken);
         QVERIFY(away->done);
         QCOMPARE(elsewhere.requestCount(), 0);
         QVERIFY(!away->response.ok);
@@ -332,10 +331,10 @@ private slots:
 
         m_server->on("GET", "/api/v1/device/playlist", ScriptedResponse::redirect("/moved"));
         m_server->on("GET", "/moved", ScriptedResponse::json("{\"m3u_url\":\"http://p.test/a\"}"));
-        const auto home = run(service(), kToken);
+        const auto home = run(service(), kPlaylistToken);
         QVERIFY(home->done);
         QCOMPARE(home->response.m3uUrl, std::optional<QString>(QStringLiteral("http://p.test/a")));
-        QCOMPARE(m_server->requests().last().header("authorization"), "Bearer " + kToken.toUtf8());
+        QCOMPARE(m_server->requests().last().header("authorization"), "Bearer " + kPlaylistToken.toUtf8());
     }
 
     // Disposed while waiting to retry: no further attempt, a failure record.
@@ -344,8 +343,8 @@ private slots:
         m_server->on("GET", "/api/v1/device/playlist", ScriptedResponse::statusOnly(503));
         auto api =
             std::make_unique<ApiService>(nullptr, std::make_shared<FakeSecureRandom>(), options(), m_clock.get());
-        auto out = std::make_shared<Outcome>();
-        capture(api->fetchDevicePlaylist(kToken), out, m_clock.get());
+        auto out = std::make_shared<PlaylistOutcome>();
+        capture(api->fetchDevicePlaylist(kPlaylistToken), out, m_clock.get());
         QTRY_COMPARE(m_server->requestCount(), 1);
         QTRY_VERIFY(m_clock->pendingTimers() > 0);
         api->dispose();
@@ -372,9 +371,9 @@ private:
     }
     // Real sockets get a moment to deliver; when nothing arrives, virtual time jumps to the next
     // due timer (a retry delay or a time-out).
-    std::shared_ptr<Outcome> run(ApiService &api, const QString &token)
+    std::shared_ptr<PlaylistOutcome> run(ApiService &api, const QString &token)
     {
-        auto out = std::make_shared<Outcome>();
+        auto out = std::make_shared<PlaylistOutcome>();
         capture(api.fetchDevicePlaylist(token), out, m_clock.get());
         TestSupport::waitWithVirtualTime([out] { return out->done; }, *m_clock, m_log.get());
         return out;

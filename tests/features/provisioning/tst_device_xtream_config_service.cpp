@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kToken = QStringLiteral("mgd-Tq-8830-vYw2");
+const QString kConfigToken = QStringLiteral("mgd-Tq-8830-vYw2");
 const QString kPassword = QStringLiteral("Pz-4471-pass");
 
 const QStringList kPaths{"/api/v1/device/xtream",        "/v1/device/xtream",       "/api/v1/device/playlist",
@@ -32,14 +32,14 @@ const QStringList kPaths{"/api/v1/device/xtream",        "/v1/device/xtream",   
 const QString kNotAssigned = QStringLiteral("No managed Xtream credentials assigned for this device.");
 const QString kRetryLater = QStringLiteral("Unable to load managed Xtream config right now. Please retry.");
 
-struct Outcome {
+struct ConfigOutcome {
     bool done = false;
     std::optional<DeviceXtreamConfigResult> result;
     std::exception_ptr error;
     qint64 finishedAtMs = -1;
 };
 
-QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_ptr<Outcome> out, Clock *clock)
+QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_ptr<ConfigOutcome> out, Clock *clock)
 {
     try {
         out->result = co_await std::move(task);
@@ -50,7 +50,7 @@ QCoro::Task<> capture(QCoro::Task<DeviceXtreamConfigResult> task, std::shared_pt
     out->done = true;
 }
 
-ScriptedResponse jsonReply(int status, const QByteArray &body) { return ScriptedResponse::json(body, status); }
+ScriptedResponse configJsonReply(int status, const QByteArray &body) { return ScriptedResponse::json(body, status); }
 ScriptedResponse htmlReply(int status)
 {
     return ScriptedResponse::bytes("<html><body>Not here</body></html>", "text/html", status);
@@ -65,7 +65,6 @@ QByteArray managedBody(const QByteArray &extra = {})
 
 } // namespace
 
-Q_DECLARE_METATYPE(ScriptedResponse)
 Q_DECLARE_METATYPE(DeviceXtreamConfigStatus)
 
 class TestDeviceXtreamConfigService : public QObject {
@@ -75,7 +74,7 @@ private slots:
     void cleanupTestCase()
     {
         QVERIFY(!m_log->lines().isEmpty());
-        const QStringList leaks = m_log->linesRevealing({kToken, kPassword});
+        const QStringList leaks = m_log->linesRevealing({kConfigToken, kPassword});
         QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
         m_log.reset();
     }
@@ -88,8 +87,8 @@ private slots:
         QVERIFY(m_server->isListening());
         AppConfig::setEnvironment({});
         m_secure = std::make_shared<MemorySecureStorage>(QMap<QString, QString>{{"device_id_v2", "dev-1"}});
-        m_prefs =
-            std::make_shared<MemoryPreferencesStore>(QVariantMap{{"playback_token", QString(" " + kToken + " ")}});
+        m_prefs = std::make_shared<MemoryPreferencesStore>(
+            QVariantMap{{"playback_token", QString(" " + kConfigToken + " ")}});
     }
     void cleanup()
     {
@@ -115,17 +114,18 @@ private slots:
         const QStringList hostCreds{"http://h.example.test", "u", "p"};
         const ScriptedResponse html404 = htmlReply(404);
 
-        QTest::newRow("managed with an xtream object") << jsonReply(200, managedBody()) << html404 << S::managed
+        QTest::newRow("managed with an xtream object") << configJsonReply(200, managedBody()) << html404 << S::managed
                                                        << "Device config loaded." << 200 << managedCreds << 1;
         QTest::newRow("inside data, mode in capitals, other key spellings")
-            << jsonReply(200, "{\"data\":{\"mode\":\"MANAGED\",\"credentials\":{\"host\":\"h.example.test\",\"user\":"
-                              "\"u\",\"pass\":\"p\"}}}")
+            << configJsonReply(200,
+                               "{\"data\":{\"mode\":\"MANAGED\",\"credentials\":{\"host\":\"h.example.test\",\"user\":"
+                               "\"u\",\"pass\":\"p\"}}}")
             << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("base_url spelling, numeric password, message in data")
-            << jsonReply(200, "{\"data\":{\"message\":\"Assigned\"},\"xtream\":{\"base_url\":\"h.example.test\","
-                              "\"username\":\"u\",\"password\":12345}}")
+            << configJsonReply(200, "{\"data\":{\"message\":\"Assigned\"},\"xtream\":{\"base_url\":\"h.example.test\","
+                                    "\"username\":\"u\",\"password\":12345}}")
             << html404 << S::managed << "Assigned" << 200 << QStringList{"http://h.example.test", "u", "12345"} << 1;
-        QTest::newRow("credentials as JSON text") << jsonReply(
+        QTest::newRow("credentials as JSON text") << configJsonReply(
             200,
             "{\"credentials\":\"{\\\"host\\\":\\\"h.example.test\\\",\\\"user\\\":\\\"u\\\",\\\"pass\\\":\\\"p\\\"}\"}")
                                                   << html404 << S::managed << "Device config loaded." << 200
@@ -135,58 +135,60 @@ private slots:
                                        "text/html")
             << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("credentials and no mode")
-            << jsonReply(200, "{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}") << html404
-            << S::managed << "Device config loaded." << 200 << hostCreds << 1;
+            << configJsonReply(200, "{\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}")
+            << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("mode manual drops credentials")
-            << jsonReply(200, "{\"mode\":\"manual\",\"message\":\"Use your "
-                              "own\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"p\"}}")
+            << configJsonReply(200, "{\"mode\":\"manual\",\"message\":\"Use your "
+                                    "own\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"p\"}}")
             << html404 << S::manual << "Use your own" << 200 << QStringList() << 1;
-        QTest::newRow("ok as text no") << jsonReply(200, managedBody(",\"ok\":\"no\"")) << html404 << S::manual
+        QTest::newRow("ok as text no") << configJsonReply(200, managedBody(",\"ok\":\"no\"")) << html404 << S::manual
                                        << "Device config loaded." << 200 << QStringList() << 1;
-        QTest::newRow("ok as number 0") << jsonReply(200, managedBody(",\"ok\":0")) << html404 << S::manual
+        QTest::newRow("ok as number 0") << configJsonReply(200, managedBody(",\"ok\":0")) << html404 << S::manual
                                         << "Device config loaded." << 200 << QStringList() << 1;
-        QTest::newRow("ok as text yes") << jsonReply(200, managedBody(",\"ok\":\"yes\"")) << html404 << S::managed
+        QTest::newRow("ok as text yes") << configJsonReply(200, managedBody(",\"ok\":\"yes\"")) << html404 << S::managed
                                         << "Device config loaded." << 200 << managedCreds << 1;
         QTest::newRow("ok as number 1 in data")
-            << jsonReply(200,
-                         "{\"data\":{\"ok\":1,\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}}")
+            << configJsonReply(
+                   200, "{\"data\":{\"ok\":1,\"xtream\":{\"host\":\"h.example.test\",\"user\":\"u\",\"pass\":\"p\"}}}")
             << html404 << S::managed << "Device config loaded." << 200 << hostCreds << 1;
         QTest::newRow("managed without a password")
-            << jsonReply(200, "{\"mode\":\"managed\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"  \"}}")
+            << configJsonReply(200, "{\"mode\":\"managed\",\"xtream\":{\"host\":\"h\",\"user\":\"u\",\"pass\":\"  \"}}")
             << html404 << S::manual << "Device config loaded." << 200 << QStringList() << 1;
-        QTest::newRow("an unknown mode") << jsonReply(200, "{\"mode\":\"hybrid\"}") << html404 << S::manual
+        QTest::newRow("an unknown mode") << configJsonReply(200, "{\"mode\":\"hybrid\"}") << html404 << S::manual
                                          << "Device config loaded." << 200 << QStringList() << 1;
-        QTest::newRow("data not an object") << jsonReply(200, "{\"data\":\"managed\",\"mode\":\"managed\"}") << html404
-                                            << S::manual << "Device config loaded." << 200 << QStringList() << 1;
+        QTest::newRow("data not an object")
+            << configJsonReply(200, "{\"data\":\"managed\",\"mode\":\"managed\"}") << html404 << S::manual
+            << "Device config loaded." << 200 << QStringList() << 1;
         QTest::newRow("error object with detail")
-            << jsonReply(400, "{\"error\":{\"detail\":\"Device unknown\"}}") << html404 << S::manual << "Device unknown"
-            << 400 << QStringList() << 1;
+            << configJsonReply(400, "{\"error\":{\"detail\":\"Device unknown\"}}") << html404 << S::manual
+            << "Device unknown" << 400 << QStringList() << 1;
         QTest::newRow("503 with a JSON message decides manual at once")
-            << jsonReply(503, "{\"message\":\"Maintenance\"}") << html404 << S::manual << "Maintenance" << 503
+            << configJsonReply(503, "{\"message\":\"Maintenance\"}") << html404 << S::manual << "Maintenance" << 503
             << QStringList() << 1;
         QTest::newRow("503 page decides retryable at once")
             << htmlReply(503) << html404 << S::retryableError << kRetryLater << 503 << QStringList() << 1;
         QTest::newRow("401 page decides manual at once")
             << htmlReply(401) << html404 << S::manual << kNotAssigned << 401 << QStringList() << 1;
-        QTest::newRow("403 with a message") << jsonReply(403, "{\"message\":\"Token revoked\"}") << html404 << S::manual
-                                            << "Token revoked" << 403 << QStringList() << 1;
-        QTest::newRow("{} at every endpoint")
-            << jsonReply(200, "{}") << jsonReply(200, "{}") << S::manual << kNotAssigned << -1 << QStringList() << 8;
+        QTest::newRow("403 with a message") << configJsonReply(403, "{\"message\":\"Token revoked\"}") << html404
+                                            << S::manual << "Token revoked" << 403 << QStringList() << 1;
+        QTest::newRow("{} at every endpoint") << configJsonReply(200, "{}") << configJsonReply(200, "{}") << S::manual
+                                              << kNotAssigned << -1 << QStringList() << 8;
         QTest::newRow("HTML at every endpoint") << ScriptedResponse::bytes("<html></html>", "text/html")
                                                 << ScriptedResponse::bytes("<html></html>", "text/html") << S::manual
                                                 << kNotAssigned << -1 << QStringList() << 8;
         QTest::newRow("a JSON list at every endpoint")
-            << jsonReply(200, "[{\"mode\":\"managed\"}]") << jsonReply(200, "[]") << S::manual << kNotAssigned << -1
-            << QStringList() << 8;
+            << configJsonReply(200, "[{\"mode\":\"managed\"}]") << configJsonReply(200, "[]") << S::manual
+            << kNotAssigned << -1 << QStringList() << 8;
         QTest::newRow("HTML 404 pages at every endpoint")
             << html404 << html404 << S::manual << kNotAssigned << 404 << QStringList() << 8;
         QTest::newRow("429 page at the last endpoint after unrecognised replies")
-            << jsonReply(200, "{}") << htmlReply(429) << S::retryableError << kRetryLater << 429 << QStringList() << 8;
+            << configJsonReply(200, "{}") << htmlReply(429) << S::retryableError << kRetryLater << 429 << QStringList()
+            << 8;
         QTest::newRow("a later 400 page is the last failure")
             << html404 << htmlReply(400) << S::manual << kNotAssigned << 400 << QStringList() << 8;
         QTest::newRow("a JSON body marked JSON that does not parse: retryable, next endpoint")
-            << jsonReply(200, "{not json") << jsonReply(200, "{not json") << S::retryableError << kRetryLater << 200
-            << QStringList() << 8;
+            << configJsonReply(200, "{not json") << configJsonReply(200, "{not json") << S::retryableError
+            << kRetryLater << 200 << QStringList() << 8;
     }
     void decisionTable()
     {
@@ -217,7 +219,7 @@ private slots:
             const RecordedRequest request = m_server->requests().at(i);
             QCOMPARE(request.path, kPaths.at(i));
             QCOMPARE(request.method, QByteArray("GET"));
-            QCOMPARE(request.header("authorization"), "Bearer " + kToken.toUtf8());
+            QCOMPARE(request.header("authorization"), "Bearer " + kConfigToken.toUtf8());
             QCOMPARE(request.header("accept"), QByteArray("application/json"));
         }
     }
@@ -273,7 +275,7 @@ private slots:
         QTest::addColumn<DeviceXtreamConfigStatus>("status");
         QTest::addColumn<int>("requests");
         QTest::newRow("POST answers managed")
-            << jsonReply(200, managedBody()) << DeviceXtreamConfigStatus::managed << 2;
+            << configJsonReply(200, managedBody()) << DeviceXtreamConfigStatus::managed << 2;
         QTest::newRow("405 page to both: next endpoint") << htmlReply(405) << DeviceXtreamConfigStatus::manual << 2 + 7;
     }
     void postAfterNotAllowed()
@@ -290,7 +292,7 @@ private slots:
         const RecordedRequest second = m_server->requests().at(1);
         QCOMPARE(second.method, QByteArray("POST"));
         QCOMPARE(second.path, kPaths.first());
-        QCOMPARE(second.header("authorization"), "Bearer " + kToken.toUtf8());
+        QCOMPARE(second.header("authorization"), "Bearer " + kConfigToken.toUtf8());
         QCOMPARE(second.header("content-type"), QByteArray("application/json"));
         const QJsonObject body = QJsonDocument::fromJson(second.body).object();
         QCOMPARE(body.value("device_hash").toString(), QStringLiteral("dev-1"));
@@ -326,7 +328,7 @@ private slots:
 
         // Unreachable configured server, then the default address assigns credentials.
         AppConfig::setEnvironment({{"API_BASE_URL", refused}});
-        m_other->on("GET", kPaths.first(), jsonReply(200, managedBody()));
+        m_other->on("GET", kPaths.first(), configJsonReply(200, managedBody()));
         const auto fallback = run(service(m_other->baseUrl()));
         QVERIFY(fallback->done);
         QCOMPARE(fallback->result->status, DeviceXtreamConfigStatus::managed);
@@ -361,7 +363,8 @@ private slots:
         AppConfig::setEnvironment({{"API_BASE_URL", m_other->baseUrl()}});
         for (const QString &path : kPaths) {
             m_other->on("*", path, configuredSilent ? ScriptedResponse::hang() : htmlReply(404));
-            m_server->on("*", path, defaultKnownSilent ? ScriptedResponse::hang() : jsonReply(200, managedBody()));
+            m_server->on("*", path,
+                         defaultKnownSilent ? ScriptedResponse::hang() : configJsonReply(200, managedBody()));
         }
         auto silent = std::make_shared<UnansweredHosts>();
         if (defaultKnownSilent)
@@ -379,7 +382,7 @@ private slots:
     // The token never follows a redirect to another origin.
     void redirectAwayIsRefused()
     {
-        m_other->on("*", kPaths.first(), jsonReply(200, managedBody()));
+        m_other->on("*", kPaths.first(), configJsonReply(200, managedBody()));
         m_server->on("GET", kPaths.first(), ScriptedResponse::redirect(m_other->url(kPaths.first()).toEncoded()));
         const auto out = run(service(m_server->baseUrl()));
         QVERIFY(out->done);
@@ -444,9 +447,9 @@ private:
         m_service = std::make_unique<DeviceXtreamConfigService>(identity, apiClient, prefs, options);
         return *m_service;
     }
-    std::shared_ptr<Outcome> run(DeviceXtreamConfigService &service)
+    std::shared_ptr<ConfigOutcome> run(DeviceXtreamConfigService &service)
     {
-        auto out = std::make_shared<Outcome>();
+        auto out = std::make_shared<ConfigOutcome>();
         capture(service.fetchForCurrentDevice(), out, m_clock.get());
         TestSupport::waitWithVirtualTime([out] { return out->done; }, *m_clock, m_log.get());
         return out;

@@ -14,44 +14,44 @@ QStringList g_lines;
 
 void capture(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines << message; }
 
-enum class Outcome { Value, StdError, Disposed, Unknown };
+enum class DetachedOutcome { Value, StdError, Disposed, Unknown };
 
-QCoro::Task<int> work(std::chrono::milliseconds wait, Outcome outcome)
+QCoro::Task<int> work(std::chrono::milliseconds wait, DetachedOutcome outcome)
 {
     co_await Clock::instance().delay(wait);
     switch (outcome) {
-    case Outcome::Value: break;
-    case Outcome::StdError:
+    case DetachedOutcome::Value: break;
+    case DetachedOutcome::StdError:
         throw std::runtime_error("GET http://host/player_api.php?username=anna&password=secret failed");
-    case Outcome::Disposed: throw ProviderDisposedException();
-    case Outcome::Unknown: throw 42;
+    case DetachedOutcome::Disposed: throw ProviderDisposedException();
+    case DetachedOutcome::Unknown: throw 42;
     }
     co_return 7;
 }
 
 } // namespace
 
-Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(DetachedOutcome)
 
 class TestStartDetached : public QObject {
     Q_OBJECT
 private slots:
     void logsWhatTheTaskThrows_data()
     {
-        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<DetachedOutcome>("outcome");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("value") << Outcome::Value << QStringList();
+        QTest::newRow("value") << DetachedOutcome::Value << QStringList();
         QTest::newRow("exception, masked")
-            << Outcome::StdError
+            << DetachedOutcome::StdError
             << QStringList{"[Probe] reload failed: GET http://host/player_api.php?username=***&password=*** failed"};
-        QTest::newRow("container gone") << Outcome::Disposed << QStringList();
+        QTest::newRow("container gone") << DetachedOutcome::Disposed << QStringList();
         QTest::newRow("not an exception")
-            << Outcome::Unknown << QStringList{"[Probe] reload failed: unknown exception"};
+            << DetachedOutcome::Unknown << QStringList{"[Probe] reload failed: unknown exception"};
     }
 
     void logsWhatTheTaskThrows()
     {
-        QFETCH(Outcome, outcome);
+        QFETCH(DetachedOutcome, outcome);
         QFETCH(QStringList, expected);
         VirtualClock clock;
         ClockOverride useClock(clock);

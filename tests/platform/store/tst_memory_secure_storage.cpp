@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 namespace {
 
 template <typename T>
-QCoro::Task<QString> failureOf(QCoro::Task<T> task)
+QCoro::Task<QString> memoryFailureOf(QCoro::Task<T> task)
 {
     try {
         co_await std::move(task);
@@ -49,13 +49,13 @@ private slots:
         MemorySecureStorage store(QMap<QString, QString>{{"a", "1"}, {"b", "2"}});
         store.failOn(MemorySecureStorage::Operations(operations), key, QStringLiteral("boom"));
         QString got;
-        got += QCoro::waitFor(failureOf(store.read("a"))).isEmpty() ? '.' : 'F';
-        got += QCoro::waitFor(failureOf(store.write("a", "x"))).isEmpty() ? '.' : 'F';
-        got += QCoro::waitFor(failureOf(store.remove("a"))).isEmpty() ? '.' : 'F';
-        got += QCoro::waitFor(failureOf(store.read("b"))).isEmpty() ? '.' : 'F';
+        got += QCoro::waitFor(memoryFailureOf(store.read("a"))).isEmpty() ? '.' : 'F';
+        got += QCoro::waitFor(memoryFailureOf(store.write("a", "x"))).isEmpty() ? '.' : 'F';
+        got += QCoro::waitFor(memoryFailureOf(store.remove("a"))).isEmpty() ? '.' : 'F';
+        got += QCoro::waitFor(memoryFailureOf(store.read("b"))).isEmpty() ? '.' : 'F';
         QCOMPARE(got, expected);
         store.clearFailures();
-        QCOMPARE(QCoro::waitFor(failureOf(store.read("b"))), QString());
+        QCOMPARE(QCoro::waitFor(memoryFailureOf(store.read("b"))), QString());
     }
 
     // With latency, operations complete only when virtual time passes.

@@ -37,10 +37,10 @@ QCoro::Task<QString> failureOf(QCoro::Task<T> task)
 } // namespace
 
 // Drops the resolver's answers (they reach the asking thread as queued calls) while it exists.
-class HostAnswerHold : public QObject {
+class ServicesAnswerHold : public QObject {
 public:
-    HostAnswerHold() { QCoreApplication::instance()->installEventFilter(this); }
-    ~HostAnswerHold() override { QCoreApplication::instance()->removeEventFilter(this); }
+    ServicesAnswerHold() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ServicesAnswerHold() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
@@ -102,7 +102,7 @@ private slots:
         SystemHostLookup lookup;
         // The resolver answers "localhost" within microseconds: its answer is dropped, as if it
         // came after the time was up.
-        HostAnswerHold hold;
+        ServicesAnswerHold hold;
         auto task = failureOf(lookup.lookup(QStringLiteral("localhost"), 2s));
         QVERIFY(!task.isReady());
         clock.advance(2s);

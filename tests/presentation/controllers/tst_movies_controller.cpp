@@ -19,7 +19,7 @@ QString categoryText(const Categories &categories)
     return parts.join(u", ");
 }
 
-QString errorText(const std::exception_ptr &error) { return error ? userMessageFor(error) : QString(); }
+QString movieErrorText(const std::exception_ptr &error) { return error ? userMessageFor(error) : QString(); }
 
 const Categories kCategories{{1, "Action"}, {2, "Drama"}};
 const Movies kEvery{movie(11, "The Matrix", 1), movie(12, "Heat", 1), movie(21, "Amelie", 2),
@@ -187,7 +187,7 @@ void TestMoviesController::failedSelectionKeepsThePreviousOne()
     QVERIFY(!controller->state().value()->isSearching);
     m_repo->movies("movies cat=2").reject(TimeoutException());
     QVERIFY(controller->state().hasError());
-    QCOMPARE(errorText(controller->state().error()), TimeoutException().message());
+    QCOMPARE(movieErrorText(controller->state().error()), TimeoutException().message());
     QCOMPARE(controller->state().value()->selectedCategoryId, std::optional<qint64>(1));
     QCOMPARE(titlesOf(controller->state().value()->movies), titlesOf(kAction));
 }
@@ -309,7 +309,7 @@ void TestMoviesController::failedSearchPublishesTheError()
     m_clock->advance(180ms);
     m_repo->movies("movies search=zorro").reject(NetworkException());
     QVERIFY(controller->state().hasError());
-    QCOMPARE(errorText(controller->state().error()), NetworkException().message());
+    QCOMPARE(movieErrorText(controller->state().error()), NetworkException().message());
     const MoviesViewState *state = controller->state().value();
     QVERIFY(state->isSearching && !state->isSearchLoading && state->searchResults.isEmpty());
     QCOMPARE(titlesOf(state->movies), titlesOf(kAction));

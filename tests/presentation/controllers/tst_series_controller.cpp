@@ -9,9 +9,10 @@ namespace {
 using SeriesList = QList<SeriesItem>;
 using Categories = QList<MediaCategory>;
 
-const Categories kCategories{{7, "Kids"}, {8, "Crime"}};
-const SeriesList kEvery{seriesItem(1, "Bluey", "A dog family", 7), seriesItem(2, "The Wire", "Baltimore police", 8),
-                        seriesItem(3, "Peppa", "Muddy puddles", 7)};
+const Categories kSeriesCategories{{7, "Kids"}, {8, "Crime"}};
+const SeriesList kEverySeries{seriesItem(1, "Bluey", "A dog family", 7),
+                              seriesItem(2, "The Wire", "Baltimore police", 8),
+                              seriesItem(3, "Peppa", "Muddy puddles", 7)};
 const SeriesList kKids{seriesItem(1, "Bluey", "A dog family", 7), seriesItem(3, "Peppa", "Muddy puddles", 7)};
 
 template <typename T>
@@ -94,8 +95,8 @@ SeriesController *TestSeriesController::loadDefault()
 {
     m_container->set(testAccountProvider, QStringLiteral("alice"));
     SeriesController *controller = m_container->notifier(seriesControllerProvider);
-    m_repo->categories("series-categories").resolve(kCategories);
-    m_repo->series("series").resolve(kEvery);
+    m_repo->categories("series-categories").resolve(kSeriesCategories);
+    m_repo->series("series").resolve(kEverySeries);
     m_repo->series("series cat=7").resolve(kKids);
     return controller;
 }
@@ -135,7 +136,7 @@ void TestSeriesController::firstSearchFetchesEverySeriesOnce()
     controller->search("  POLICE ");
     QVERIFY(controller->state().value()->isSearching);
     QVERIFY(controller->state().value()->searchResults.isEmpty());
-    m_repo->series("series").resolve(kEvery);
+    m_repo->series("series").resolve(kEverySeries);
     // Found by its plot.
     QCOMPARE(titlesOf(controller->state().value()->searchResults), QStringList{"The Wire"});
     const int requests = int(m_repo->requests().size());
@@ -150,8 +151,8 @@ void TestSeriesController::firstSearchFetchesEverySeriesOnce()
     // Refresh empties the held list; the next search fetches again.
     controller->refresh();
     QVERIFY(controller->state().isLoading());
-    m_repo->categories("series-categories").resolve(kCategories);
-    m_repo->series("series").resolve(kEvery);
+    m_repo->categories("series-categories").resolve(kSeriesCategories);
+    m_repo->series("series").resolve(kEverySeries);
     m_repo->series("series cat=7").resolve(kKids);
     QVERIFY(!controller->holdsEverySeries());
     controller->search("wire");
@@ -167,7 +168,7 @@ void TestSeriesController::overlappingSearchesShareOneRequestAndOnlyTheLastPubli
     controller->search("peppa");
     QCOMPARE(m_repo->pendingCount("series"), 1);
     published = 0;
-    m_repo->series("series").resolve(kEvery);
+    m_repo->series("series").resolve(kEverySeries);
     QCOMPARE(published, 1);
     QCOMPARE(titlesOf(controller->state().value()->searchResults), QStringList{"Peppa"});
 }
@@ -183,7 +184,7 @@ void TestSeriesController::failedSearchPublishesTheErrorAndRetries()
     QVERIFY(controller->state().value()->searchResults.isEmpty());
     QVERIFY(!controller->holdsEverySeries());
     controller->search("wire");
-    m_repo->series("series").resolve(kEvery);
+    m_repo->series("series").resolve(kEverySeries);
     QVERIFY(!controller->state().hasError());
     QCOMPARE(titlesOf(controller->state().value()->searchResults), QStringList{"The Wire"});
 }
@@ -210,10 +211,10 @@ void TestSeriesController::accountChangeRebuildsAndEmptiesTheCache()
 {
     SeriesController *controller = loadDefault();
     controller->search("wire");
-    m_repo->series("series").resolve(kEvery);
+    m_repo->series("series").resolve(kEverySeries);
     QVERIFY(controller->holdsEverySeries());
     const auto all = awaitProvider(m_container.get(), allSeriesProvider);
-    m_repo->series("series").resolve(kEvery);
+    m_repo->series("series").resolve(kEverySeries);
     QVERIFY(all->done);
 
     m_container->set(testAccountProvider, QStringLiteral("bob"));

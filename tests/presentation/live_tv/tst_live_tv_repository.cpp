@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 using LiveTvTest::waitOrThrow;
 
 Q_DECLARE_METATYPE(PlaylistSource)
-Q_DECLARE_METATYPE(ScriptedResponse)
 
 namespace {
 

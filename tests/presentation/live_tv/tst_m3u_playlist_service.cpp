@@ -27,7 +27,7 @@ QString fixturePath(const QString &name)
     return TestSupport::sourceDir() + QStringLiteral("/tests/fixtures/m3u/") + name;
 }
 
-QByteArray fixture(const QString &name)
+QByteArray m3uFixture(const QString &name)
 {
     QFile file(fixturePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -292,7 +292,7 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.on(
             "GET", "/lists/tv.m3u",
-            ScriptedResponse::bytes(fixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
+            ScriptedResponse::bytes(m3uFixture(QStringLiteral("latin1.m3u")), "audio/x-mpegurl; charset=ISO-8859-1"));
         const QString location = server.url(QStringLiteral("/lists/tv.m3u")).toString();
         const LiveCatalog catalog = waitOrThrow(m_service.loadCatalog(config(location)));
         QCOMPARE(catalog.channels.size(), 1);
@@ -302,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(catalog.channels[0].streamUrl(), server.baseUrl() + QStringLiteral("/lists/streams/cafe.ts"));
         QCOMPARE(server.requestCount("GET", QStringLiteral("/lists/tv.m3u")), 1);
         QCOMPARE(waitOrThrow(m_service.loadPlaylistText(location)),
-                 QString::fromLatin1(fixture(QStringLiteral("latin1.m3u"))));
+                 QString::fromLatin1(m3uFixture(QStringLiteral("latin1.m3u"))));
     }
 
     void emptyBodyIsAnEmptyCatalog()
@@ -321,7 +321,7 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         server.on("GET", "/get.php", ScriptedResponse::redirect("/cdn/v2/list.m3u"));
         server.on("GET", "/cdn/v2/list.m3u",
-                  ScriptedResponse::bytes(fixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
+                  ScriptedResponse::bytes(m3uFixture(QStringLiteral("relative_entries.m3u")), "audio/x-mpegurl"));
         const LiveCatalog catalog =
             waitOrThrow(m_service.loadCatalog(config(server.url(QStringLiteral("/get.php?type=m3u")).toString())));
         QCOMPARE(catalog.channels.size(), 3);
@@ -437,7 +437,7 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         server.on("GET", "/live/ch1/master.m3u8",
-                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
+                  ScriptedResponse::bytes(m3uFixture(QStringLiteral("master.m3u8")), "application/vnd.apple.mpegurl"));
         const LiveHeaders headers{{QStringLiteral("User-Agent"), QStringLiteral("Agent/9")},
                                   {QStringLiteral("Referer"), QStringLiteral("http://ref.example/")}};
         const QList<LiveStreamVariant> v = waitOrThrow(m_service.inspectHlsMasterVariants(
@@ -461,11 +461,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("requests");
-        QTest::newRow("not found") << "/a.m3u8" << fixture(QStringLiteral("master.m3u8")) << 404 << 1;
-        QTest::newRow("media playlist") << "/a.m3u8" << fixture(QStringLiteral("media_playlist.m3u8")) << 200 << 1;
-        QTest::newRow("separate audio") << "/a.m3u8" << fixture(QStringLiteral("master_separate_audio.m3u8")) << 200
+        QTest::newRow("not found") << "/a.m3u8" << m3uFixture(QStringLiteral("master.m3u8")) << 404 << 1;
+        QTest::newRow("media playlist") << "/a.m3u8" << m3uFixture(QStringLiteral("media_playlist.m3u8")) << 200 << 1;
+        QTest::newRow("separate audio") << "/a.m3u8" << m3uFixture(QStringLiteral("master_separate_audio.m3u8")) << 200
                                         << 1;
-        QTest::newRow("no .m3u8 in the URL") << "/live/1.ts" << fixture(QStringLiteral("master.m3u8")) << 200 << 0;
+        QTest::newRow("no .m3u8 in the URL") << "/live/1.ts" << m3uFixture(QStringLiteral("master.m3u8")) << 200 << 0;
     }
     void masterInspectionsThatGiveNothing()
     {
@@ -496,7 +496,7 @@ private Q_SLOTS:
     {
         ScriptedHttpServer server;
         server.on("GET", "/play",
-                  ScriptedResponse::bytes(fixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
+                  ScriptedResponse::bytes(m3uFixture(QStringLiteral("master.m3u8")), "application/x-mpegurl"));
         const auto v = waitOrThrow(
             m_service.inspectHlsMasterVariants(server.url(QStringLiteral("/play?f=x.m3u8")).toString(), {}));
         QCOMPARE(v.size(), 3);

@@ -42,14 +42,14 @@ QStringList variantTexts(const QList<LiveStreamVariant> &variants)
     return out;
 }
 
-QByteArray j(const char *text)
+QByteArray liveJson(const char *text)
 {
     QByteArray out(text);
     out.replace('\'', '"');
     return out;
 }
 
-QString headerText(const LiveHeaders &headers)
+QString liveHeaderText(const LiveHeaders &headers)
 {
     QStringList parts;
     for (const auto &entry : headers)
@@ -57,7 +57,7 @@ QString headerText(const LiveHeaders &headers)
     return parts.join(QLatin1Char('|'));
 }
 
-QString orNull(const std::optional<QString> &value) { return value ? *value : QString(); }
+QString liveOrNull(const std::optional<QString> &value) { return value ? *value : QString(); }
 
 const LiveChannel *channelById(const LiveCatalog &catalog, const QString &id)
 {
@@ -85,7 +85,7 @@ QStringList channelDigest(const QList<LiveChannel> &channels)
                            c.streamUrl(),
                            c.epgChannelId() ? *c.epgChannelId() : QStringLiteral("-"),
                            QString::number(int(c.sourceType())),
-                           headerText(c.headers()),
+                           liveHeaderText(c.headers()),
                            metadata.join(QLatin1Char('|')),
                            QString::number(c.streamVariantCount())}
                    .join(QLatin1Char(' '));
@@ -168,7 +168,7 @@ QByteArray mixedStreams(int count)
         out += '}';
     }
     out += ']';
-    return j(out.constData());
+    return liveJson(out.constData());
 }
 
 // Answers the player API by its "action" parameter.
@@ -186,10 +186,10 @@ void serveActions(ScriptedHttpServer &server, QByteArray categories, QByteArray 
     });
 }
 
-const QByteArray kCategories =
-    j("[ {'category_id':'1','category_name':'News'}, {'category_id':2,'category_name':' Sports '}, "
-      "{'category_id':'1','category_name':'Duplicate'}, {'category_id':'','category_name':'Blank id'}, 'junk', "
-      "{'category_id':'5'}, {'category_id':'6','category_name':null}, {'category_id':'7','category_name':' '} ]");
+const QByteArray kCategories = liveJson(
+    "[ {'category_id':'1','category_name':'News'}, {'category_id':2,'category_name':' Sports '}, "
+    "{'category_id':'1','category_name':'Duplicate'}, {'category_id':'','category_name':'Blank id'}, 'junk', "
+    "{'category_id':'5'}, {'category_id':'6','category_name':null}, {'category_id':'7','category_name':' '} ]");
 
 } // namespace
 
@@ -212,25 +212,26 @@ private Q_SLOTS:
         ScriptedHttpServer server;
         const QString hlsPath110 = server.baseUrl() + QStringLiteral("/live/user/pw/110.m3u8");
         const QByteArray streams =
-            (j("[ {'stream_id':'101','name':'BBC One HD','category_id':'1','stream_icon':' http://img/bbc.png ', "
-               "'epg_channel_id':' bbc1.uk "
-               "','container_extension':'ts','tv_archive':1,'is_adult':'0','stream_type':'live'}, "
-               "{'stream_id':102.9,'name':'alpha','category_id':2}, {'stream_id':0,'name':'zero'}, "
-               "{'stream_id':-5,'name':'negative'}, {'stream_id':'abc','name':'text id'}, {'name':'missing id'}, "
-               "{'stream_id':103,'category_id':'99'}, {'stream_id':104,'name':' ','category_id':'','epg_channel_id':' "
-               "'}, "
-               "{'stream_id':105,'name':'Direct','category_id':'1','direct_source':'http://cdn.example/direct/"
-               "105.m3u8'}, {'stream_id':106,'name':'Json sources','category_id':'1', "
-               "'direct_source':'[{\\'url\\':\\'http://a.example/"
-               "1.m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA-1\\'},{\\'URL\\':\\'rtmp://b.example/"
-               "live\\',\\'quality\\':\\'4K\\',\\'Referer\\':\\'http://r/\\\\r\\\\nX-Evil: 1\\'}]'}, "
-               "{'stream_id':107,'name':'Nested','category_id':'1', "
-               "'stream_source':{'data':{'sources':[{'file':'https://n.example/x.mpd','codec':'hevc','bitrate':' "
-               "','audio_codec':'aac','codecs':'hvc1'}]}}}, "
-               "{'stream_id':108,'name':'Relative','direct_source':'/live/relative.ts'}, {'stream_id':109,'name':'Bad "
-               "scheme','direct_source':'file:///etc/passwd','url':'http://never.example/x.m3u8'}, "
-               "{'stream_id':110,'name':'Same as path','direct_source':' "))
-            + hlsPath110.toUtf8() + j(" '}, 'junk', 7, null ]");
+            (liveJson(
+                "[ {'stream_id':'101','name':'BBC One HD','category_id':'1','stream_icon':' http://img/bbc.png ', "
+                "'epg_channel_id':' bbc1.uk "
+                "','container_extension':'ts','tv_archive':1,'is_adult':'0','stream_type':'live'}, "
+                "{'stream_id':102.9,'name':'alpha','category_id':2}, {'stream_id':0,'name':'zero'}, "
+                "{'stream_id':-5,'name':'negative'}, {'stream_id':'abc','name':'text id'}, {'name':'missing id'}, "
+                "{'stream_id':103,'category_id':'99'}, {'stream_id':104,'name':' ','category_id':'','epg_channel_id':' "
+                "'}, "
+                "{'stream_id':105,'name':'Direct','category_id':'1','direct_source':'http://cdn.example/direct/"
+                "105.m3u8'}, {'stream_id':106,'name':'Json sources','category_id':'1', "
+                "'direct_source':'[{\\'url\\':\\'http://a.example/"
+                "1.m3u8\\',\\'label\\':\\'Main\\',\\'user-agent\\':\\'UA-1\\'},{\\'URL\\':\\'rtmp://b.example/"
+                "live\\',\\'quality\\':\\'4K\\',\\'Referer\\':\\'http://r/\\\\r\\\\nX-Evil: 1\\'}]'}, "
+                "{'stream_id':107,'name':'Nested','category_id':'1', "
+                "'stream_source':{'data':{'sources':[{'file':'https://n.example/x.mpd','codec':'hevc','bitrate':' "
+                "','audio_codec':'aac','codecs':'hvc1'}]}}}, "
+                "{'stream_id':108,'name':'Relative','direct_source':'/live/relative.ts'}, {'stream_id':109,'name':'Bad "
+                "scheme','direct_source':'file:///etc/passwd','url':'http://never.example/x.m3u8'}, "
+                "{'stream_id':110,'name':'Same as path','direct_source':' "))
+            + hlsPath110.toUtf8() + liveJson(" '}, 'junk', 7, null ]");
         serveActions(server, kCategories, streams);
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
@@ -262,10 +263,10 @@ private Q_SLOTS:
         QVERIFY(bbc);
         QCOMPARE(bbc->streamId().value_or(0), 101);
         QCOMPARE(bbc->logo(), QStringLiteral("http://img/bbc.png"));
-        QCOMPARE(orNull(bbc->epgChannelId()), QStringLiteral("bbc1.uk"));
+        QCOMPARE(liveOrNull(bbc->epgChannelId()), QStringLiteral("bbc1.uk"));
         QCOMPARE(bbc->categoryName(), QStringLiteral("News"));
         QCOMPARE(bbc->sourceType(), LiveSourceType::xtream);
-        QCOMPARE(headerText(bbc->headers()),
+        QCOMPARE(liveHeaderText(bbc->headers()),
                  QStringLiteral("User-Agent=Mozilla/5.0 (Android TV; Orvane Live)|Accept=*/*"));
         QCOMPARE(bbc->metadata().keys(),
                  (QStringList{"streamId", "containerExtension", "tvArchive", "isAdult", "streamType"}));
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(hls.url, base + QStringLiteral("101.m3u8"));
         QCOMPARE(bbc->streamUrl(), hls.url);
         QCOMPARE(hls.label, QStringLiteral("Auto"));
-        QCOMPARE(orNull(hls.qualityLabel), QStringLiteral("HD"));
+        QCOMPARE(liveOrNull(hls.qualityLabel), QStringLiteral("HD"));
         QCOMPARE(hls.formatHint, LiveStreamFormatHint::hls);
         QVERIFY(hls.isDefault && !hls.isFallback);
         QCOMPARE(hls.metadata.value(u"strategy").toString(), QStringLiteral("xtream_path"));
@@ -325,12 +326,12 @@ private Q_SLOTS:
         const LiveStreamVariant main = json->streamVariants()[0];
         QCOMPARE(main.id, QStringLiteral("direct_106_0"));
         QCOMPARE(main.label, QStringLiteral("Main"));
-        QCOMPARE(headerText(main.headers), QStringLiteral("User-Agent=UA-1|Accept=*/*"));
+        QCOMPARE(liveHeaderText(main.headers), QStringLiteral("User-Agent=UA-1|Accept=*/*"));
         const LiveStreamVariant rtmp = json->streamVariants()[1];
         QCOMPARE(rtmp.id, QStringLiteral("direct_106_1"));
         QCOMPARE(rtmp.url, QStringLiteral("rtmp://b.example/live"));
         QCOMPARE(rtmp.label, QStringLiteral("4K"));
-        QCOMPARE(orNull(rtmp.qualityLabel), QStringLiteral("4K"));
+        QCOMPARE(liveOrNull(rtmp.qualityLabel), QStringLiteral("4K"));
         // Line breaks from the server's JSON never reach a request header.
         QCOMPARE(rtmp.headers.value(u"Referer"), QStringLiteral("http://r/X-Evil: 1"));
         QVERIFY(!rtmp.isDefault);
@@ -340,7 +341,7 @@ private Q_SLOTS:
         const LiveStreamVariant dash = nested->streamVariants()[0];
         QCOMPARE(dash.url, QStringLiteral("https://n.example/x.mpd"));
         QCOMPARE(dash.formatHint, LiveStreamFormatHint::dash);
-        QCOMPARE(orNull(dash.codecLabel), QStringLiteral("hevc"));
+        QCOMPARE(liveOrNull(dash.codecLabel), QStringLiteral("hevc"));
         QCOMPARE(dash.metadata.keys(), (QStringList{"strategy", "bitrate", "audioCodec", "codecs"}));
         QVERIFY(dash.metadata.value(u"bitrate").isNull());
         QCOMPARE(dash.metadata.value(u"audioCodec").toString(), QStringLiteral("aac"));
@@ -361,49 +362,51 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QStringList>("urls");
-        QTest::newRow("plain URL") << (j("{'stream_id':1,'direct_source':' https://x/a.m3u8 '}"))
+        QTest::newRow("plain URL") << (liveJson("{'stream_id':1,'direct_source':' https://x/a.m3u8 '}"))
                                    << QStringList{"https://x/a.m3u8"};
-        QTest::newRow("relative path") << (j("{'stream_id':1,'direct_source':'live/a.ts'}")) << QStringList{};
+        QTest::newRow("relative path") << (liveJson("{'stream_id':1,'direct_source':'live/a.ts'}")) << QStringList{};
         QTest::newRow("null text is nothing, next key counts")
-            << (j("{'stream_id':1,'direct_source':'NULL','stream_url':'rtsp://c/s'}")) << QStringList{"rtsp://c/s"};
+            << (liveJson("{'stream_id':1,'direct_source':'NULL','stream_url':'rtsp://c/s'}"))
+            << QStringList{"rtsp://c/s"};
         QTest::newRow("only the first payload is searched")
-            << (j("{'stream_id':1,'direct_source':'not a url','url':'http://later/x'}")) << QStringList{};
+            << (liveJson("{'stream_id':1,'direct_source':'not a url','url':'http://later/x'}")) << QStringList{};
         QTest::newRow("JSON object text")
-            << (j("{'stream_id':1,'direct_source':'{\\'link\\':\\'http://o/1\\',\\'variants\\':[\\'http://o/"
-                  "2\\',{\\'src\\':\\'http://o/3\\'}]}'}"))
+            << (liveJson("{'stream_id':1,'direct_source':'{\\'link\\':\\'http://o/1\\',\\'variants\\':[\\'http://o/"
+                         "2\\',{\\'src\\':\\'http://o/3\\'}]}'}"))
             << QStringList{"http://o/1", "http://o/2", "http://o/3"};
         QTest::newRow("broken JSON text is a text")
-            << (j("{'stream_id':1,'direct_source':'[http://o/1'}")) << QStringList{};
+            << (liveJson("{'stream_id':1,'direct_source':'[http://o/1'}")) << QStringList{};
         QTest::newRow("nested keys in fixed order")
-            << (j("{'stream_id':1,'sources':{'payload':[{'url':'http://p/2'}],'data':[{'url':'http://p/1'}]}}"))
+            << (liveJson("{'stream_id':1,'sources':{'payload':[{'url':'http://p/2'}],'data':[{'url':'http://p/1'}]}}"))
             << QStringList{"http://p/1", "http://p/2"};
         QTest::newRow("upper-case keys inside the payload")
-            << (j("{'stream_id':1,'links':[{'URL':'http://u/1','Label':'One'}]}")) << QStringList{"http://u/1"};
+            << (liveJson("{'stream_id':1,'links':[{'URL':'http://u/1','Label':'One'}]}")) << QStringList{"http://u/1"};
         QTest::newRow("texts inside are not decoded again")
-            << (j("{'stream_id':1,'sources':['[\\'http://t/1\\']','http://t/2']}")) << QStringList{"http://t/2"};
+            << (liveJson("{'stream_id':1,'sources':['[\\'http://t/1\\']','http://t/2']}")) << QStringList{"http://t/2"};
         QTest::newRow("duplicates kept once")
-            << (j("{'stream_id':1,'sources':['http://d/1',' http://d/1']}")) << QStringList{"http://d/1"};
-        QTest::newRow("other schemes refused") << (j(
+            << (liveJson("{'stream_id':1,'sources':['http://d/1',' http://d/1']}")) << QStringList{"http://d/1"};
+        QTest::newRow("other schemes refused") << (liveJson(
             "{'stream_id':1,'sources':['javascript:alert(1)','file:///x','udp://239.0.0.1:1234','rtmp://ok/live']}"))
                                                << QStringList{"rtmp://ok/live"};
-        QTest::newRow("too deep") << (j(
+        QTest::newRow("too deep") << (liveJson(
             "{'stream_id':1,'sources':[[[[[[['http://deep/7']]]]]],[[[[['http://deep/6']]]]]]}"))
                                   << QStringList{"http://deep/6"};
-        QTest::newRow("number payload") << (j("{'stream_id':1,'direct_source':42}")) << QStringList{};
+        QTest::newRow("number payload") << (liveJson("{'stream_id':1,'direct_source':42}")) << QStringList{};
         QTest::newRow("URL of every plain part")
-            << (j("{'stream_id':1,'direct_source':'HTTP://Cdn-1.Example:8080/a%20b/c.m3u8?x=1&y=(2)#f?g'}"))
+            << (liveJson("{'stream_id':1,'direct_source':'HTTP://Cdn-1.Example:8080/a%20b/c.m3u8?x=1&y=(2)#f?g'}"))
             << QStringList{"HTTP://Cdn-1.Example:8080/a%20b/c.m3u8?x=1&y=(2)#f?g"};
-        QTest::newRow("space in the path") << (j("{'stream_id':1,'direct_source':'http://x.example/a b.ts'}"))
+        QTest::newRow("space in the path") << (liveJson("{'stream_id':1,'direct_source':'http://x.example/a b.ts'}"))
                                            << QStringList{"http://x.example/a b.ts"};
-        QTest::newRow("host outside ASCII") << (j("{'stream_id':1,'direct_source':'http://ex\u00e4mple.tv/x'}"))
+        QTest::newRow("host outside ASCII") << (liveJson("{'stream_id':1,'direct_source':'http://ex\u00e4mple.tv/x'}"))
                                             << QStringList{"http://ex\u00e4mple.tv/x"};
         QTest::newRow("port out of range")
-            << (j("{'stream_id':1,'direct_source':'http://x.example:70000/y'}")) << QStringList{};
-        QTest::newRow("user info") << (j("{'stream_id':1,'stream_source':'rtsp://u:p@cam.example/s'}"))
+            << (liveJson("{'stream_id':1,'direct_source':'http://x.example:70000/y'}")) << QStringList{};
+        QTest::newRow("user info") << (liveJson("{'stream_id':1,'stream_source':'rtsp://u:p@cam.example/s'}"))
                                    << QStringList{"rtsp://u:p@cam.example/s"};
-        QTest::newRow("no authority") << (j("{'stream_id':1,'direct_source':'http:x.example/y'}"))
+        QTest::newRow("no authority") << (liveJson("{'stream_id':1,'direct_source':'http:x.example/y'}"))
                                       << QStringList{"http:x.example/y"};
-        QTest::newRow("byte-order mark") << (j("{'stream_id':1,'direct_source':'\ufeffhttp://b.example/x.ts\u00a0'}"))
+        QTest::newRow("byte-order mark") << (liveJson(
+            "{'stream_id':1,'direct_source':'\ufeffhttp://b.example/x.ts\u00a0'}"))
                                          << QStringList{"http://b.example/x.ts"};
     }
     void directSourcePayloads()
@@ -422,7 +425,7 @@ private Q_SLOTS:
         // The stream as a channel: its direct variants, then its path variants, merged; its
         // stream URL the first variant's.
         const JsonDocument list = JsonDocument::parse("[" + stream + "]");
-        const JsonDocument pathOnly = JsonDocument::parse(j("[{'stream_id':1}]"));
+        const JsonDocument pathOnly = JsonDocument::parse(liveJson("[{'stream_id':1}]"));
         const QList<LiveChannel> channels = xtreamLiveChannelsFromJson(list.root(), XtreamLiveSourceConfig(), {});
         const QList<LiveChannel> plain = xtreamLiveChannelsFromJson(pathOnly.root(), XtreamLiveSourceConfig(), {});
         QCOMPARE(channels.size(), 1);
@@ -462,12 +465,12 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, quality);
         ScriptedHttpServer server;
-        serveActions(server, "[]", QString::fromLatin1(j("[{'stream_id':7,'name':'%1'}]")).arg(name).toUtf8());
+        serveActions(server, "[]", QString::fromLatin1(liveJson("[{'stream_id':7,'name':'%1'}]")).arg(name).toUtf8());
         XtreamLiveService service(std::make_shared<XtreamHttpClient>());
         const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server, password)));
         QCOMPARE(catalog.channels.size(), 1);
         for (const LiveStreamVariant &v : catalog.channels[0].streamVariants())
-            QCOMPARE(orNull(v.qualityLabel), quality);
+            QCOMPARE(liveOrNull(v.qualityLabel), quality);
         QCOMPARE(catalog.categories.size(), 2); // "all" and the appended "uncategorized"
     }
 
@@ -640,10 +643,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("expired");
         QTest::addColumn<bool>("onStreams");
-        QTest::newRow("auth 0 on categories") << (j("{'user_info':{'auth':0}}")) << false << false;
-        QTest::newRow("expired on categories") << (j("{'user_info':{'auth':'1','status':'Expired'}}")) << true << false;
-        QTest::newRow("banned on streams") << (j("{'user_info':{'auth':1,'status':'Banned'}}")) << true << true;
-        QTest::newRow("auth missing on streams") << (j("{'user_info':{'status':'Active'}}")) << false << true;
+        QTest::newRow("auth 0 on categories") << (liveJson("{'user_info':{'auth':0}}")) << false << false;
+        QTest::newRow("expired on categories")
+            << (liveJson("{'user_info':{'auth':'1','status':'Expired'}}")) << true << false;
+        QTest::newRow("banned on streams") << (liveJson("{'user_info':{'auth':1,'status':'Banned'}}")) << true << true;
+        QTest::newRow("auth missing on streams") << (liveJson("{'user_info':{'status':'Active'}}")) << false << true;
     }
     void rejectedAccounts()
     {

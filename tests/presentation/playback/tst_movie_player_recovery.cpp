@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUrl = QStringLiteral("http://tv.example/movie/u/p/123.mp4");
+const QString kRecoveryUrl = QStringLiteral("http://tv.example/movie/u/p/123.mp4");
 
 } // namespace
 
@@ -59,7 +59,7 @@ private slots:
     {
         f = std::make_unique<PlayerFixture>();
         f->platform.behaviour.initializedValue.duration = 120s;
-        c = std::make_unique<MoviePlayerController>(true, kUrl, f->services());
+        c = std::make_unique<MoviePlayerController>(true, kRecoveryUrl, f->services());
     }
 
     void cleanup()

@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QUrl kUrl(QStringLiteral("http://tv.example/movie/user/secret/42.mkv"));
+const QUrl kAdapterUrl(QStringLiteral("http://tv.example/movie/user/secret/42.mkv"));
 
 VideoPlayerValue initialisedValue(bool playing, bool buffering, QSizeF size = QSizeF(1280, 720))
 {
@@ -40,7 +40,7 @@ private:
     FakeVideoPlatform *m_platform = nullptr;
     std::unique_ptr<VideoPlayerPlatformOverride> m_usePlatform;
 
-    VideoPlayerControllerPtr makeHandle(std::optional<QString> label = std::nullopt, QUrl url = kUrl)
+    VideoPlayerControllerPtr makeHandle(std::optional<QString> label = std::nullopt, QUrl url = kAdapterUrl)
     {
         return VideoPlayerController::networkUrl(url, {{QStringLiteral("User-Agent"), QStringLiteral("UA")}},
                                                  VideoViewType::textureView, VideoFormat::other, label);
@@ -80,11 +80,12 @@ private slots:
 
     void createsTheEngineForTheStream()
     {
-        auto handle = VideoPlayerController::networkUrl(kUrl, {{QStringLiteral("Referer"), QStringLiteral("a,b;c")}},
-                                                        VideoViewType::platformView, VideoFormat::hls);
+        auto handle =
+            VideoPlayerController::networkUrl(kAdapterUrl, {{QStringLiteral("Referer"), QStringLiteral("a,b;c")}},
+                                              VideoViewType::platformView, VideoFormat::hls);
         FakeVideoEngine *engine = engineOf(handle);
         QVERIFY(engine);
-        QCOMPARE(engine->source().url, kUrl.toString());
+        QCOMPARE(engine->source().url, kAdapterUrl.toString());
         QCOMPARE(engine->source().formatHint, std::optional<VideoFormat>(VideoFormat::hls));
         QCOMPARE(engine->source().viewType, VideoViewType::platformView);
         QCOMPARE(engine->source().headers.size(), 1);
@@ -435,8 +436,8 @@ private slots:
         QTest::addColumn<std::optional<QString>>("label");
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no label") << std::optional<QString>() << kUrl << QString();
-        QTest::newRow("blank label") << std::optional<QString>(QStringLiteral("  ")) << kUrl << QString();
+        QTest::newRow("no label") << std::optional<QString>() << kAdapterUrl << QString();
+        QTest::newRow("blank label") << std::optional<QString>(QStringLiteral("  ")) << kAdapterUrl << QString();
         QTest::newRow("live label, credentials masked")
             << std::optional<QString>(QStringLiteral(" live:7:7_default "))
             << QUrl(QStringLiteral("http://tv.example/live/user/secret/7.ts"))

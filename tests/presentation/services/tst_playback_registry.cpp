@@ -14,17 +14,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QStringList g_lines;
-void captureMessages(QtMsgType, const QMessageLogContext &, const QString &message) { g_lines.append(message); }
+QStringList g_registryLines;
+void captureRegistryMessages(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_registryLines.append(message);
+}
 
-struct CaptureLog {
+struct RegistryCaptureLog {
     QtMessageHandler previous;
-    CaptureLog()
-        : previous(qInstallMessageHandler(captureMessages))
+    RegistryCaptureLog()
+        : previous(qInstallMessageHandler(captureRegistryMessages))
     {
-        g_lines.clear();
+        g_registryLines.clear();
     }
-    ~CaptureLog() { qInstallMessageHandler(previous); }
+    ~RegistryCaptureLog() { qInstallMessageHandler(previous); }
 };
 
 } // namespace
@@ -94,9 +97,9 @@ private slots:
     void stopWithNothingRegistered()
     {
         PlaybackRegistry registry;
-        CaptureLog log;
+        RegistryCaptureLog log;
         QVERIFY(probe(registry.pauseAndStopAllPlayback(QStringLiteral("appLifecycle:paused")))->succeeded());
-        QCOMPARE(g_lines,
+        QCOMPARE(g_registryLines,
                  QStringList{QStringLiteral("[PlaybackManager] stopAll source=appLifecycle:paused hooks=0 video=0")});
     }
 
@@ -118,9 +121,9 @@ private slots:
             registry.registerVideoPlayerController(h);
         const int pausesBefore = engineOf(paused)->pauseCalls();
 
-        CaptureLog log;
+        RegistryCaptureLog log;
         auto stop = probe(registry.pauseAndStopAllPlayback(QStringLiteral("homeScreen:exitApp")));
-        QCOMPARE(g_lines.value(0),
+        QCOMPARE(g_registryLines.value(0),
                  QStringLiteral("[PlaybackManager] stopAll source=homeScreen:exitApp hooks=3 video=4"));
         m_clock->advance(299ms);
         QCOMPARE(m_calls, QStringList{QStringLiteral("a")});
@@ -137,11 +140,12 @@ private slots:
         QVERIFY(!playing->value().isPlaying);
 
         m_calls.clear();
-        g_lines.clear();
+        g_registryLines.clear();
         auto resume = probe(registry.notifyForegroundResumed(QStringLiteral("appLifecycle:resumed")));
         m_clock->advance(50ms);
         QVERIFY(resume->succeeded());
-        QCOMPARE(g_lines.value(0), QStringLiteral("[PlaybackManager] foreground source=appLifecycle:resumed hooks=3"));
+        QCOMPARE(g_registryLines.value(0),
+                 QStringLiteral("[PlaybackManager] foreground source=appLifecycle:resumed hooks=3"));
         QCOMPARE(m_calls, (QStringList{QStringLiteral("fa"), QStringLiteral("fa done"), QStringLiteral("fc")}));
         QVERIFY(!playing->value().isPlaying); // resuming is the owners' business
     }
@@ -247,14 +251,14 @@ private slots:
                                });
         }
         DesktopWindowFullscreen::setChannel(host == QLatin1String("none") ? nullptr : &channel);
-        CaptureLog capture;
+        RegistryCaptureLog capture;
         auto done = probe(DesktopWindowFullscreen::setFullscreen(true));
         DesktopWindowFullscreen::setChannel(nullptr);
         QVERIFY(done->succeeded());
         QCOMPARE(handled, calls);
         if (calls)
             QCOMPARE(argument, QVariant(true));
-        QCOMPARE(g_lines, log);
+        QCOMPARE(g_registryLines, log);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
 #include "presentation/screens/live_tv/live_tv_remote_cursor.h"
+#include "support/tv_key_metatypes.h"
 
 #include <QTest>
 
@@ -15,7 +16,7 @@ namespace {
 using R = LiveTvFocusRegion;
 using K = TvLogicalKey;
 
-LiveChannel channel(const QString &id, const QString &category)
+LiveChannel cursorChannel(const QString &id, const QString &category)
 {
     LiveChannel c;
     c.setId(id);
@@ -31,9 +32,9 @@ LiveTvViewState catalogue(bool playing = true)
     LiveTvViewState s;
     return s.copyWith({.isVideoVisible = playing,
                        .categories = QList<LiveCategory>{{"news", "News", 2, false}, {"sports", "Sports", 2, false}},
-                       .channels = QList<LiveChannel>{channel("a", "news"), channel("b", "news"),
-                                                      channel("c", "sports"), channel("d", "sports")},
-                       .favoriteChannels = QList<LiveChannel>{channel("c", "sports")},
+                       .channels = QList<LiveChannel>{cursorChannel("a", "news"), cursorChannel("b", "news"),
+                                                      cursorChannel("c", "sports"), cursorChannel("d", "sports")},
+                       .favoriteChannels = QList<LiveChannel>{cursorChannel("c", "sports")},
                        .selectedCategoryId = QStringLiteral("news"),
                        .selectedChannelId = QStringLiteral("b")});
 }
@@ -141,8 +142,6 @@ struct Screen {
 } // namespace
 
 Q_DECLARE_METATYPE(LiveTvFocusRegion)
-Q_DECLARE_METATYPE(TvLogicalKey)
-Q_DECLARE_METATYPE(TvKeyKind)
 
 class TestLiveTvRemoteCursor : public QObject {
     Q_OBJECT
@@ -399,7 +398,7 @@ private slots:
         QCOMPARE(screen.press(key(K::Select)), QStringLiteral("handled interaction topbar"));
         QCOMPARE(describe(screen.cursor.requestPanelFocus(R::player)), QStringLiteral("handled focus=player"));
         QVERIFY(!screen.cursor.armedChannelId());
-        QCOMPARE(describe(screen.cursor.channelActivated(channel("a", "news"))),
+        QCOMPARE(describe(screen.cursor.channelActivated(cursorChannel("a", "news"))),
                  QStringLiteral("handled play=a focus=channels"));
     }
 

@@ -2,15 +2,12 @@
 // 3 seconds, in virtual time.
 
 #include "presentation/screens/player/widgets/fullscreen_player_page_state.h"
-#include "presentation/utils/tv_key_event.h"
+#include "support/tv_key_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(TvLogicalKey)
-Q_DECLARE_METATYPE(TvKeyKind)
 
 class TestFullscreenPlayerPageState : public QObject {
     Q_OBJECT

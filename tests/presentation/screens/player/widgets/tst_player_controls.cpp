@@ -4,16 +4,13 @@
 #include "platform/async/clock.h"
 #include "presentation/screens/player/widgets/player_seek_bar_state.h"
 #include "presentation/screens/player/widgets/player_time_formatter.h"
-#include "presentation/utils/tv_key_event.h"
+#include "support/tv_key_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
-
-Q_DECLARE_METATYPE(TvLogicalKey)
-Q_DECLARE_METATYPE(TvKeyKind)
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTest>
@@ -60,8 +61,13 @@ public:
     // Runs the event loop and virtual time (50 ms a step) until `done` or the budget ends.
     bool runUntil(const std::function<bool()> &done, std::chrono::milliseconds budget = std::chrono::seconds(60));
     void run(std::chrono::milliseconds duration);
+    // Lets a long stretch pass in one-second steps, for where no reply or key is on its way
+    // (each step still fires the timers due within it in order).
+    void runIdle(std::chrono::milliseconds duration);
 
     void key(int key);
+    // An arrow that only moves focus: one turn of the loop is enough for it to land.
+    void arrow(int key);
     void click(QQuickItem *item);
     // The window shows a picture (not one flat colour) without running virtual time.
     bool firstFrameDrawn();
@@ -226,10 +232,14 @@ inline bool Fixture::runUntil(const std::function<bool()> &done, std::chrono::mi
     for (std::chrono::milliseconds spent{0}; spent <= budget; spent += std::chrono::milliseconds(50)) {
         // Real sockets need real event-loop turns (10 ms for every 50 virtual ones, so a
         // local reply always beats the virtual time-outs); timers run on virtual time.
+        // Between turns the thread sleeps briefly instead of spinning, so that idle stretches
+        // of virtual time cost next to no CPU.
         QElapsedTimer turn;
         turn.start();
-        while (turn.elapsed() < 10)
+        while (turn.elapsed() < 10) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(500);
+        }
         if (done())
             return true;
         m_clock.advance(std::chrono::milliseconds(50));
@@ -242,10 +252,25 @@ inline void Fixture::run(std::chrono::milliseconds duration)
     (void)runUntil([] { return false; }, duration);
 }
 
+inline void Fixture::runIdle(std::chrono::milliseconds duration)
+{
+    for (std::chrono::milliseconds spent{0}; spent < duration; spent += std::chrono::seconds(1)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        m_clock.advance(std::chrono::seconds(1));
+    }
+    run(std::chrono::milliseconds(100));
+}
+
 inline void Fixture::key(int key)
 {
     QTest::keyClick(window(), Qt::Key(key));
     run(std::chrono::milliseconds(300));
+}
+
+inline void Fixture::arrow(int key)
+{
+    QTest::keyClick(window(), Qt::Key(key));
+    run(std::chrono::milliseconds(50));
 }
 
 inline void Fixture::click(QQuickItem *target)

@@ -112,7 +112,7 @@ bool arrowTo(AppWalk::Fixture &app, QQuickItem *target, int budget = 24)
         const bool sameRow = a.top() < b.bottom() && b.top() < a.bottom();
         const bool sameColumn = a.left() < b.right() && b.left() < a.right();
         const bool vertical = !sameRow && (sameColumn || std::abs(dy) > std::abs(dx));
-        app.key(vertical ? (dy > 0 ? Qt::Key_Down : Qt::Key_Up) : (dx > 0 ? Qt::Key_Right : Qt::Key_Left));
+        app.arrow(vertical ? (dy > 0 ? Qt::Key_Down : Qt::Key_Up) : (dx > 0 ? Qt::Key_Right : Qt::Key_Left));
     }
     return focusedNamed(app) == target;
 }
@@ -499,7 +499,7 @@ private slots:
         QVERIFY(!app.shows(QStringLiteral("loginGateMessage")));
 
         // The abandoned request changes nothing later: no account is saved or signed in.
-        app.run(200s);
+        app.runIdle(200s);
         QVERIFY(app.shows(QStringLiteral("login_server_field")));
         QVERIFY(!app.shows(QStringLiteral("savedAccountsSection")));
         QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));

@@ -267,6 +267,8 @@ private slots:
         QCOMPARE(rig.focused(), QStringLiteral("series_player"));
         QCOMPARE(rig.panel()->width(), tv ? 360.0 : 280.0);
         QVERIFY(rig.driveUntil([&] { return rig.panelIn(); }, 2000));
+        // Scrolled to the playing episode while it was out of view.
+        QVERIFY2(qAbs(rig.listOffset() - 90) < 1, qPrintable(QString::number(rig.listOffset())));
         rig.host->key(Qt::Key_Down);
         rig.pass(300);
         QCOMPARE(rig.highlighted(), 2);

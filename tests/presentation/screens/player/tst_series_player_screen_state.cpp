@@ -260,6 +260,27 @@ private slots:
         QCOMPARE(line.size(), 1);
     }
 
+    // Left alone, the list closes with the controls; each key on it starts the 3 s again.
+    void theListHidesWithTheControls()
+    {
+        SeriesScreenRig rig;
+        rig.startPlaying();
+        rig.series().hideControlsOverlay();
+        TvKeyEvent key;
+        key.logicalKey = TvLogicalKey::ArrowRight;
+        rig.state->keyAction(key, true);
+        rig.fixture.clock.advance(2500ms);
+        key.logicalKey = TvLogicalKey::ArrowDown;
+        rig.state->keyAction(key, true);
+        rig.fixture.clock.advance(2500ms);
+        QVERIFY(rig.series().episodeListOpen());
+        QCOMPARE(rig.series().highlightedEpisodeIndex(), 1);
+        rig.fixture.clock.advance(600ms);
+        QVERIFY(!rig.series().controlsVisible());
+        QVERIFY(!rig.series().episodeListOpen());
+        QCOMPARE(rig.series().highlightedEpisodeIndex(), 0);
+    }
+
     void openingTheListGivesTheRootTheKeys()
     {
         SeriesScreenRig rig;

@@ -23,7 +23,7 @@ Rectangle {
 
     // Scrolls so the row sits in the frame, after the layout of this frame settled.
     function scheduleScroll(animated) {
-        Qt.callLater(root.scrollToIndex, root.highlightedIndex, animated)
+        Qt.callLater(root.scrollToIndex, root.highlightedIndex, animated) // qmllint disable
     }
     function scrollToIndex(index, animated) {
         const count = list.count

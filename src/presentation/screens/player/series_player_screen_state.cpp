@@ -210,6 +210,9 @@ SeriesPlayerScreenState::KeyAction SeriesPlayerScreenState::keyAction(const TvKe
             controller->registerInteraction();
             controller->moveEpisodeHighlight(1);
             return Handled;
+        // Does nothing, but is kept here: passed on, it would move focus to a control behind
+        // the list, and the list would no longer hear Up and Down.
+        case TvLogicalKey::ArrowRight: return Handled;
         default: break;
         }
         if (!ok)

@@ -15,7 +15,8 @@ class ProviderContainer;
 
 // The rules of the series player screen: the movie player's, over a series controller, with the
 // episode as part of the stored progress (one entry per series), resuming only the stored
-// episode unless asked to resume whatever episode was stored, and keys for the episode panel.
+// episode unless asked to resume whatever episode was stored, and keys for the episode panel
+// (while it is open the root keeps Right too, doing nothing with it).
 // Without episodes of its own (an empty list) the controller plays its demonstration episodes;
 // nothing is then read from or written to the store. UI thread only.
 class SeriesPlayerScreenState : public PlayerScreenState {

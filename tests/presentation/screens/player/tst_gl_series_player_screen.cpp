@@ -144,6 +144,11 @@ private slots:
         QCOMPARE(rig.highlighted(), 0);
         QVERIFY(rig.driveUntil([&] { return rig.panelIn(); }, 2000));
         QCOMPARE(rig.focused(), QStringLiteral("series_player"));
+        // Right again does nothing: the list and the root keep the keys.
+        rig.host->key(Qt::Key_Right);
+        QCOMPARE(rig.focused(), QStringLiteral("series_player"));
+        QVERIFY(rig.series()->episodeListOpen());
+        QCOMPARE(rig.highlighted(), 0);
 
         // Down, Down, Up: the highlight moves and the list follows it under the frame.
         rig.host->key(Qt::Key_Down);

@@ -174,8 +174,8 @@ private slots:
             << true << true << true << K::ArrowDown << int(S::Handled) << 0 << false << true << 2 << 1 << true;
         QTest::newRow("list: left closes it")
             << true << true << true << K::ArrowLeft << int(S::Handled) << 0 << false << false << 1 << 1 << true;
-        QTest::newRow("list: right is ignored")
-            << true << true << true << K::ArrowRight << int(S::Ignored) << 0 << false << true << 1 << 1 << true;
+        QTest::newRow("list: right does nothing and stays here")
+            << true << true << true << K::ArrowRight << int(S::Handled) << 0 << false << true << 1 << 1 << true;
         QTest::newRow("list: OK plays the highlighted episode")
             << true << true << true << K::Enter << int(S::Handled) << 0 << false << false << 1 << 1 << true;
         QTest::newRow("list, a control focused: up still moves it")

@@ -6,7 +6,6 @@
 
 #include <QVariant>
 
-#include <memory>
 #include <optional>
 
 struct TvKeyEvent;
@@ -36,35 +35,13 @@ public:
     // Stored positions this close to the end (or past finishedFraction) restart the movie.
     static constexpr qint64 finishedTailMs = 30000;
     static constexpr double finishedFraction = 0.97;
-    static constexpr qint64 resumeThresholdMs = 3000;
-    static constexpr qint64 saveThresholdMs = 1000;
-
-    // What a key does that the screen's root handler sees.
-    enum KeyAction { Ignored, Handled, RequestClose, FocusPlayPause, FocusSeekBar, FocusRewind, FocusSubtitles };
-    Q_ENUM(KeyAction)
 
     explicit MoviePlayerScreenState(QObject *parent = nullptr);
     ~MoviePlayerScreenState() override;
 
-    // Services for the controller (tests); call before start().
-    void setPlayerServices(PlayerServices services) { m_services = std::move(services); }
-    // The services of screens made from now on (window tests); empty members: the application's.
-    static void setDefaultPlayerServices(PlayerServices services);
+    KeyAction keyAction(const TvKeyEvent &event, bool rootFocused) override;
 
-    [[nodiscard]] MoviePlayerController *player() const override { return m_controller.get(); }
-
-    // The page is shown: makes the controller and starts playback.
-    Q_INVOKABLE void start();
-    QCoro::Task<> initializePlayback();
-    // The page goes away, in the order the screen's disposal needs.
-    Q_INVOKABLE void dispose();
-
-    // The root node's key handler: `rootFocused` says whether the root itself has focus.
-    Q_INVOKABLE int handleKey(bool pressed, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
-                              const QString &text, bool rootFocused);
-    KeyAction keyAction(const TvKeyEvent &event, bool rootFocused);
-
-    QCoro::Task<> restoreProgress();
+    QCoro::Task<> restoreProgress() override;
     [[nodiscard]] QCoro::Task<> saveProgress() override;
     // The record saved now, or none when nothing is to be saved.
     [[nodiscard]] std::optional<RecentMovieWatch> progressRecord() const;
@@ -73,11 +50,12 @@ public:
 
 signals:
     void argumentsChanged();
-    void started();
 
 protected:
     [[nodiscard]] QString screenName() const override { return QStringLiteral("MoviePlayerScreen"); }
     [[nodiscard]] QString routeTag() const override { return QStringLiteral("Movies"); }
+    [[nodiscard]] std::unique_ptr<MoviePlayerController> makeController(bool tv, PlayerServices services) override;
+    void invalidateRecentList(ProviderContainer &container) override;
 
 private:
     QString m_title;
@@ -89,8 +67,4 @@ private:
     QVariant m_rating;
     QVariant m_year;
     QVariant m_genre;
-    PlayerServices m_services;
-    ProviderContainer *m_container = nullptr;
-    std::unique_ptr<MoviePlayerController> m_controller;
-    bool m_disposed = false;
 };

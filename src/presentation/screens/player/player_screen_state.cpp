@@ -2,14 +2,158 @@
 
 #include "platform/async/start_detached.h"
 #include "platform/log/debug_log.h"
+#include "platform/state/provider_container.h"
+#include "presentation/controllers/app_ui_mode_providers.h"
 #include "presentation/screens/player/controllers/movie_player_controller.h"
 #include "presentation/utils/tv_key_event.h"
 
 #include <QGuiApplication>
 
+namespace {
+PlayerServices &playerScreenDefaultServices()
+{
+    static PlayerServices services;
+    return services;
+}
+} // namespace
+
 PlayerScreenState::PlayerScreenState(QObject *parent)
     : QObject(parent)
+    , m_services(playerScreenDefaultServices())
 {}
+
+void PlayerScreenState::setDefaultPlayerServices(PlayerServices services)
+{
+    playerScreenDefaultServices() = std::move(services);
+}
+
+void PlayerScreenState::start()
+{
+    if (m_controller || m_disposing)
+        return;
+    observeLifecycle();
+    m_container = ProviderContainer::root();
+    bool tv = true;
+    if (m_container)
+        tv = m_container->read(appUiModeProvider).effectiveMode() == AppUiMode::Tv;
+    m_controller = makeController(tv, m_services);
+    followControlsVisibility();
+    emit playerChanged();
+    startDetached(initializePlayback(), u"PlayerScreen", u"initializePlayback");
+    emit started();
+}
+
+QCoro::Task<> PlayerScreenState::initializePlayback()
+{
+    const LifetimeToken token = m_stateGuard.token();
+    MoviePlayerController *controller = m_controller.get();
+    if (!controller)
+        co_return;
+    QCoro::Task<> entering = controller->enterFullscreenMode();
+    co_await std::move(entering);
+    if (!token || m_disposing)
+        co_return;
+    QCoro::Task<> initializing = controller->initialize();
+    co_await std::move(initializing);
+    if (!token || m_disposing)
+        co_return;
+    QCoro::Task<> restoring = restoreProgress();
+    co_await std::move(restoring);
+    if (!token || m_disposing)
+        co_return;
+    startProgressTracking();
+}
+
+void PlayerScreenState::dispose()
+{
+    if (m_disposing)
+        return;
+    m_disposing = true;
+    logDebug(routeTag(), u"dispose");
+    stopObservingLifecycle();
+    cancelProgressTimer();
+    startSave(QStringLiteral("dispose"));
+    if (m_container)
+        invalidateRecentList(*m_container);
+    stopFollowingControlsVisibility();
+    if (m_controller) {
+        startDetached(m_controller->exitFullscreenMode(), u"PlayerScreen", u"exitFullscreenMode");
+        m_controller->dispose();
+        // Deleted on the event loop: tasks it started may still be on the stack.
+        m_controller.release()->deleteLater();
+        emit playerChanged();
+    }
+}
+
+int PlayerScreenState::handleKey(bool pressed, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                                 const QString &text, bool rootFocused)
+{
+    const std::optional<TvKeyEvent> event = TvKeyEvent::fromQt(
+        pressed, key, static_cast<Qt::KeyboardModifiers>(modifiers), autoRepeat, nativeScanCode, text);
+    return event ? keyAction(*event, rootFocused) : Ignored;
+}
+
+std::optional<PlayerScreenState::KeyAction> PlayerScreenState::commonKeyAction(const TvKeyEvent &event)
+{
+    if (event.kind != TvKeyKind::Down)
+        return Ignored;
+    switch (event.logicalKey) {
+    case TvLogicalKey::GoBack: return Ignored;
+    case TvLogicalKey::Escape:
+    case TvLogicalKey::BrowserBack:
+    case TvLogicalKey::Backspace:
+    case TvLogicalKey::GameButtonB: return RequestClose;
+    default: return std::nullopt;
+    }
+}
+
+bool PlayerScreenState::isOkKey(TvLogicalKey key)
+{
+    switch (key) {
+    case TvLogicalKey::Select:
+    case TvLogicalKey::Enter:
+    case TvLogicalKey::NumpadEnter:
+    case TvLogicalKey::Space:
+    case TvLogicalKey::GameButtonA: return true;
+    default: return false;
+    }
+}
+
+PlayerScreenState::KeyAction PlayerScreenState::overlayKeyAction(TvLogicalKey key, bool rootFocused)
+{
+    MoviePlayerController *controller = m_controller.get();
+    if (!controller || !rootFocused)
+        return Ignored;
+    const bool ok = isOkKey(key);
+    KeyAction action = Ignored;
+    switch (key) {
+    case TvLogicalKey::ArrowUp: action = FocusPlayPause; break;
+    case TvLogicalKey::ArrowDown: action = FocusSeekBar; break;
+    case TvLogicalKey::ArrowLeft: action = FocusRewind; break;
+    case TvLogicalKey::ArrowRight: action = FocusSubtitles; break;
+    default: action = ok ? Handled : Ignored; break;
+    }
+    if (action == Ignored)
+        return Ignored;
+    controller->registerInteraction();
+    if (ok)
+        startDetached(controller->playPause(), u"PlayerScreen", u"playPause");
+    return action;
+}
+
+std::optional<PlayerScreenState::SavablePosition> PlayerScreenState::savablePosition() const
+{
+    if (!m_controller)
+        return std::nullopt;
+    const VideoPlayerControllerPtr &handle = m_controller->activeVideoController();
+    if (!handle || !handle->value().isInitialized)
+        return std::nullopt;
+    const qint64 positionMs = std::chrono::duration_cast<std::chrono::milliseconds>(handle->value().position).count();
+    if (positionMs <= saveThresholdMs)
+        return std::nullopt;
+    return SavablePosition{
+        positionMs, std::chrono::duration_cast<std::chrono::milliseconds>(handle->value().duration).count()};
+}
 
 PlayerScreenState::~PlayerScreenState()
 {
@@ -248,15 +392,7 @@ bool PlayerScreenState::isBackKey(int key, int modifiers, bool autoRepeat, quint
 {
     const std::optional<TvKeyEvent> event =
         TvKeyEvent::fromQt(true, key, static_cast<Qt::KeyboardModifiers>(modifiers), autoRepeat, nativeScanCode, text);
-    if (!event || event->kind != TvKeyKind::Down)
-        return false;
-    switch (event->logicalKey) {
-    case TvLogicalKey::Escape:
-    case TvLogicalKey::BrowserBack:
-    case TvLogicalKey::Backspace:
-    case TvLogicalKey::GameButtonB: return true;
-    default: return false;
-    }
+    return event && commonKeyAction(*event) == RequestClose;
 }
 
 void PlayerScreenState::followControlsVisibility()

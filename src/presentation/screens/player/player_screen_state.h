@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/system/app_lifecycle.h"
+#include "presentation/screens/player/controllers/movie_player_controller.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,17 +13,20 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
-class MoviePlayerController;
 class ProviderContainer;
+struct TvKeyEvent;
+enum class TvLogicalKey;
 
 // What the movie and series player screens share: the exit confirmation (the route closes only
 // once the user confirmed and the progress was saved), the error card's actions, the audio-track
 // sheet and subtitle toggle, the pointer handling, the 5-second progress timer, and the
 // reactions to the application lifecycle and to the route being covered or shown again. The
 // progress is also saved when the application leaves the foreground or the route is covered.
-// Subclasses own the player controller and say how progress is restored and saved. The QML page
-// forwards its events here and follows the signals. UI thread only.
+// It owns the player controller, which subclasses make; they say how progress is restored and
+// saved and which keys do what. The QML page forwards its events here and follows the signals.
+// UI thread only.
 class PlayerScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -39,14 +43,37 @@ class PlayerScreenState : public QObject {
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
 
 public:
+    // What a key does that the screen's root handler sees.
+    enum KeyAction { Ignored, Handled, RequestClose, FocusPlayPause, FocusSeekBar, FocusRewind, FocusSubtitles };
+    Q_ENUM(KeyAction)
+
     static constexpr std::chrono::milliseconds progressInterval{5000};
+    // A stored position above this is resumed; a position above saveThresholdMs is saved.
+    static constexpr qint64 resumeThresholdMs = 3000;
+    static constexpr qint64 saveThresholdMs = 1000;
     // A single tap waits this long for a second one, so a double tap does not also toggle.
     static constexpr std::chrono::milliseconds doubleTapWindow{300};
     static constexpr std::chrono::milliseconds snackDuration{4000};
 
     ~PlayerScreenState() override;
 
-    [[nodiscard]] virtual MoviePlayerController *player() const = 0;
+    [[nodiscard]] MoviePlayerController *player() const { return m_controller.get(); }
+
+    // Services for the controller (tests); call before start().
+    void setPlayerServices(PlayerServices services) { m_services = std::move(services); }
+    // The services of screens made from now on (window tests); empty members: the application's.
+    static void setDefaultPlayerServices(PlayerServices services);
+
+    // The page is shown: makes the controller and starts playback.
+    Q_INVOKABLE void start();
+    QCoro::Task<> initializePlayback();
+    // The page goes away, in the order the screen's disposal needs.
+    Q_INVOKABLE void dispose();
+
+    // The root node's key handler: `rootFocused` says whether the root itself has focus.
+    Q_INVOKABLE int handleKey(bool pressed, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
+                              const QString &text, bool rootFocused);
+    virtual KeyAction keyAction(const TvKeyEvent &event, bool rootFocused) = 0;
     [[nodiscard]] bool exitConfirmed() const { return m_exitConfirmed; }
     [[nodiscard]] bool exitDialogOpen() const { return m_exitDialogOpen; }
     [[nodiscard]] bool progressTimerActive() const { return m_progressTimer.isActive(); }
@@ -89,9 +116,11 @@ public:
 
     // Saves the progress now; started detached by the timer and the lifecycle hooks.
     [[nodiscard]] virtual QCoro::Task<> saveProgress() = 0;
+    virtual QCoro::Task<> restoreProgress() = 0;
 
 signals:
     void playerChanged();
+    void started();
     void exitConfirmedChanged();
     void exitDialogOpenChanged();
     void progressTimerActiveChanged();
@@ -117,6 +146,27 @@ protected:
     // "MoviePlayerScreen": the name of the lifecycle debug lines; "Movies": the tag of the route lines.
     [[nodiscard]] virtual QString screenName() const = 0;
     [[nodiscard]] virtual QString routeTag() const = 0;
+    // The screen's controller, for the interface mode's TV flag.
+    [[nodiscard]] virtual std::unique_ptr<MoviePlayerController> makeController(bool tv, PlayerServices services) = 0;
+    // Disposal: the library's "Recently watched" list is read again.
+    virtual void invalidateRecentList(ProviderContainer &container) = 0;
+
+    // The keys every player screen reads alike: none for a key-down that is not one of them;
+    // Ignored for repeats, key-ups and Go Back (the system's), RequestClose for the back keys.
+    [[nodiscard]] static std::optional<KeyAction> commonKeyAction(const TvKeyEvent &event);
+    // Select, Enter, Numpad Enter, Space, Game Button A.
+    [[nodiscard]] static bool isOkKey(TvLogicalKey key);
+    // A key while the overlay is up: with the root focused the arrows focus the buttons around
+    // Play/Pause and OK plays or pauses; a focused control's keys pass on.
+    KeyAction overlayKeyAction(TvLogicalKey key, bool rootFocused);
+    // The active player's position and duration in whole milliseconds, when it is initialised and
+    // past saveThresholdMs; none otherwise.
+    struct SavablePosition {
+        qint64 positionMs = 0;
+        qint64 durationMs = 0;
+    };
+    [[nodiscard]] std::optional<SavablePosition> savablePosition() const;
+    [[nodiscard]] ProviderContainer *container() const { return m_container; }
 
     void startProgressTracking();
     void cancelProgressTimer();
@@ -125,7 +175,6 @@ protected:
     void stopObservingLifecycle();
     void startSave(const QString &why);
     [[nodiscard]] bool isDisposing() const { return m_disposing; }
-    void setDisposing() { m_disposing = true; }
     // Call once the player exists: follows its overlay so the root takes focus when it hides.
     void followControlsVisibility();
     void stopFollowingControlsVisibility();
@@ -133,6 +182,10 @@ protected:
     LifetimeGuard m_stateGuard;
 
 private:
+    PlayerServices m_services;
+    ProviderContainer *m_container = nullptr;
+    std::unique_ptr<MoviePlayerController> m_controller;
+
     QCoro::Task<> finishConfirmedExit();
     void onControlsVisibleChanged();
     void onErrorMessageChanged();

@@ -7,41 +7,17 @@
 // libmpv runs in real time; the screen's and the player's timers run on a virtual clock that is
 // moved on with the real one, faster while the player only waits.
 
-#include "platform/async/clock.h"
-#include "platform/state/provider_container.h"
-#include "platform/store/encrypted_file_secure_storage.h"
-#include "platform/store/secure_key_backend.h"
-#include "platform/store/memory_preferences_store.h"
-#include "platform/system/host_lookup.h"
-#include "platform/system/screen_wake_lock.h"
-#include "presentation/controllers/preferences_store_provider.h"
-#include "presentation/controllers/providers.h"
-#include "presentation/controllers/language_providers.h"
-#include "presentation/localization/app_language.h"
-#include "presentation/services/playback_registry.h"
-#include "presentation/localization/translation_installer.h"
-#include "presentation/navigation/app_navigator.h"
-#include "presentation/playback/task_probe.h"
-#include "presentation/playback/video_player_adapter.h"
-#include "presentation/screens/player/controllers/movie_player_controller.h"
 #include "presentation/screens/player/movie_player_screen_state.h"
 #include "presentation/services/recent_watch_storage.h"
-#include "movie_player_screen_host.h"
+#include "player_screen_host.h"
+#include "player_screen_rig.h"
 #include "support/media_clips.h"
-#include "support/quick_test_host.h"
-#include "support/scripted_http_server.h"
-#include "support/temp_folder.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <QHostAddress>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <clocale>
-#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -49,83 +25,15 @@ namespace {
 
 constexpr qint64 kGlMovieId = 77;
 constexpr int kGlClipSeconds = 360;
-const QString kGlProbeHost = QStringLiteral("probe.test");
 
-QMap<QString, QByteArray> &glMovieClip()
-{
-    static QMap<QString, QByteArray> clip;
-    return clip;
-}
-
-int glMovieSegment(const QString &path)
-{
-    static const QLatin1String prefix("/movie/seg");
-    if (!path.startsWith(prefix) || !path.endsWith(QLatin1String(".ts")))
-        return -1;
-    bool ok = false;
-    const int n = path.mid(prefix.size(), path.size() - prefix.size() - 3).toInt(&ok);
-    return ok ? n : -1;
-}
-
-// One screen on a navigator in a window, over its own container, store, server and clock.
-class MovieScreenRig {
+// The movie screen in the shared rig, its clip under "/movie/".
+class MovieScreenRig : public PlayerScreenRig {
 public:
     MovieScreenRig(bool tv, bool arabic, QSize size)
-        : m_useClock(clock)
-    {
-        server.setClock(&clock);
-        lookup.setAnswer(kGlProbeHost, {QHostAddress(QStringLiteral("192.0.2.7"))});
-        MoviePlayerScreenState::setDefaultPlayerServices(PlayerServices{&registry, &wakeLock, &lookup, kGlProbeHost});
-        PlayerScreenState::setDefaultLifecycleNotifier(&lifecycle);
-        secure = std::make_shared<EncryptedFileSecureStorage>(
-            folder.path(), nullptr, std::make_shared<FileSecureKeyBackend>(folder.filePath(QStringLiteral("key"))));
-        container = std::make_unique<ProviderContainer>();
-        container->overrideWithValue(secureStorageProvider, secure);
-        container->overrideWithValue(preferencesStoreProvider, std::static_pointer_cast<PreferencesStore>(
-                                                                   std::make_shared<MemoryPreferencesStore>()));
-        ProviderContainer::setRoot(container.get());
-        server.setHandler([this](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
-            if (hangAll)
-                return ScriptedResponse::hang();
-            const QMap<QString, QByteArray> &clip = glMovieClip();
-            if (request.path == QLatin1String("/movie/index.m3u8"))
-                return ScriptedResponse::bytes(clip.value(QStringLiteral("index.m3u8")),
-                                               "application/vnd.apple.mpegurl");
-            const int segment = glMovieSegment(request.path);
-            if (segment < 0 || !clip.contains(request.path.mid(7)))
-                return std::nullopt;
-            if (down && segment >= firstHeldSegment)
-                return ScriptedResponse::hang();
-            return ScriptedResponse::bytes(clip.value(request.path.mid(7)), "video/mp2t");
-        });
-        if (arabic) {
-            translations = std::make_unique<TranslationInstaller>(*container);
-            auto chosen = probe(container->notifier(languageProvider)->setLanguage(AppLanguage::ar));
-            driveUntil([chosen] { return chosen->done; }, 5000);
-        }
-        host = std::make_unique<QuickTestHost>(moviePlayerHostQml(tv, arabic), size);
-        if (translations)
-            translations->registerEngine(host->view()->engine());
-    }
+        : PlayerScreenRig(playerScreenHostQml(tv, arabic, "/movie", "MoviePlayerScreen"), arabic, size)
+    {}
 
-    ~MovieScreenRig()
-    {
-        host.reset();
-        translations.reset();
-        clock.advance(2s);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(50);
-        ProviderContainer::setRoot(nullptr);
-        PlayerScreenState::setDefaultLifecycleNotifier(nullptr);
-        MoviePlayerScreenState::setDefaultPlayerServices({});
-    }
-
-    [[nodiscard]] QString clipUrl() const { return server.url(QStringLiteral("/movie/index.m3u8")).toString(); }
-
-    [[nodiscard]] AppNavigator *flow() const
-    {
-        return qobject_cast<AppNavigator *>(host->item(QStringLiteral("flow")));
-    }
+    [[nodiscard]] QString clipUrl() const { return PlayerScreenRig::clipUrl(QStringLiteral("movie")); }
 
     QQuickItem *open(const QString &url, qint64 movieId = kGlMovieId)
     {
@@ -134,53 +42,10 @@ public:
                                {QStringLiteral("movieId"), double(movieId)},
                                {QStringLiteral("durationLabel"), QStringLiteral("6 min")},
                                {QStringLiteral("year"), QStringLiteral("2010")}};
-        flow()->pushNamed(QStringLiteral("/movie"), properties);
-        driveUntil([&] { return screen() != nullptr; }, 3000);
-        return screen();
+        return push(QStringLiteral("/movie"), properties);
     }
 
-    [[nodiscard]] QQuickItem *screen() const { return host ? host->item(QStringLiteral("screen")) : nullptr; }
-    [[nodiscard]] MoviePlayerScreenState *state() const
-    {
-        QQuickItem *page = screen();
-        return page ? page->property("screenState").value<MoviePlayerScreenState *>() : nullptr;
-    }
-    [[nodiscard]] MoviePlayerController *player() const { return state() ? state()->player() : nullptr; }
-    [[nodiscard]] VideoPlayerController *video() const { return player() ? player()->videoController() : nullptr; }
-    [[nodiscard]] qint64 positionMs() const { return video() ? video()->positionMs() : -1; }
-    [[nodiscard]] bool playing() const { return video() && video()->isPlaying(); }
-
-    // Real time for libmpv, virtual time for the screen: 20 ms of each per turn, or 500 ms of
-    // virtual time while the player only waits (or always, when `fast`).
-    bool driveUntil(const std::function<bool()> &done, int limitMs, bool fast = false)
-    {
-        QElapsedTimer real;
-        real.start();
-        while (!done()) {
-            if (real.elapsed() > limitMs)
-                return false;
-            QTest::qWait(20);
-            MoviePlayerController *p = player();
-            VideoPlayerController *h = p ? p->videoController() : nullptr;
-            const bool waiting =
-                fast || (p && !p->isLoading() && ((h && h->isBuffering()) || (!h && p->isReconnecting())));
-            clock.advance(waiting ? 500ms : 20ms);
-        }
-        return true;
-    }
-    // Moves both clocks on by about `ms`.
-    void pass(int ms)
-    {
-        for (int t = 0; t < ms; t += 20) {
-            QTest::qWait(20);
-            clock.advance(20ms);
-        }
-    }
-
-    bool playingFrom(qint64 atLeastMs, int limitMs = 20000)
-    {
-        return driveUntil([&] { return playing() && positionMs() >= atLeastMs; }, limitMs);
-    }
+    [[nodiscard]] MoviePlayerScreenState *state() const { return qobject_cast<MoviePlayerScreenState *>(screenState()); }
 
     std::optional<RecentMovieWatch> stored()
     {
@@ -199,34 +64,6 @@ public:
         auto saved = probe(container->read(recentWatchStorageProvider)->saveMovieWatch(watch));
         driveUntil([&] { return saved->done; }, 5000);
     }
-
-    [[nodiscard]] QObject *popup(const QString &name) const { return screen()->findChild<QObject *>(name); }
-    [[nodiscard]] bool popupOpen(const QString &name) const
-    {
-        QObject *p = popup(name);
-        return p && p->property("opened").toBool();
-    }
-    [[nodiscard]] QString focused() const { return host->focusedName(); }
-
-    void shot(const QString &name) { (void)host->screenshot(name); }
-
-    VirtualClock clock{1000000};
-    TestSupport::TempFolder folder;
-    ScriptedHttpServer server;
-    PlaybackRegistry registry;
-    FakeScreenWakeLock wakeLock;
-    FakeHostLookup lookup;
-    AppLifecycleNotifier lifecycle;
-    std::shared_ptr<SecureStorage> secure;
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<TranslationInstaller> translations;
-    std::unique_ptr<QuickTestHost> host;
-    bool hangAll = false;
-    bool down = false;
-    int firstHeldSegment = 1000000;
-
-private:
-    ClockOverride m_useClock;
 };
 
 } // namespace
@@ -243,8 +80,8 @@ private slots:
         spec.seconds = kGlClipSeconds;
         spec.withSound = true;
         spec.vodPlaylist = true;
-        glMovieClip() = TestSupport::makeHls(spec);
-        QVERIFY(glMovieClip().contains(QStringLiteral("index.m3u8")));
+        playerScreenRigClips()[QStringLiteral("movie")] = TestSupport::makeHls(spec);
+        QVERIFY(playerScreenRigClips()[QStringLiteral("movie")].contains(QStringLiteral("index.m3u8")));
     }
 
     void playsFullWindowByRemoteKeys()

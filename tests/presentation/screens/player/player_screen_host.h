@@ -1,12 +1,13 @@
 #pragma once
 
-// The movie player screen for the window tests: pushed on a navigator watched by the shared route
+// A player screen for the window tests: pushed on a navigator watched by the shared route
 // observer, as the home flow's navigator is, inside the interface-mode scope and the TV key scope,
-// optionally mirrored as the root view does for Arabic.
+// optionally mirrored as the root view does for Arabic. `route` names the screen's route and
+// `screenType` its QML type; a "/cover" page can be pushed above it.
 
 #include <QByteArray>
 
-inline QByteArray moviePlayerHostQml(bool tv, bool rightToLeft)
+inline QByteArray playerScreenHostQml(bool tv, bool rightToLeft, const QByteArray &route, const QByteArray &screenType)
 {
     const QByteArray mode = tv ? "AppUiMode.Tv" : "AppUiMode.Mobile";
     const QByteArray tvFlag = tv ? "true" : "false";
@@ -24,7 +25,9 @@ inline QByteArray moviePlayerHostQml(bool tv, bool rightToLeft)
              "            objectName: \"flow\"\n"
              "            anchors.fill: parent\n"
              "            initialRoute: \"/home\"\n"
-             "            routes: ({ \"/home\": homePage, \"/movie\": moviePage, \"/cover\": coverPage })\n"
+             "            routes: ({ \"/home\": homePage, \""
+           + route
+           + "\": playerPage, \"/cover\": coverPage })\n"
              "            observer: AppRouteObserver\n"
              "        }\n"
              "        Component {\n"
@@ -32,8 +35,10 @@ inline QByteArray moviePlayerHostQml(bool tv, bool rightToLeft)
              "            Rectangle { objectName: \"homePage\"; color: \"#1c2238\" }\n"
              "        }\n"
              "        Component {\n"
-             "            id: moviePage\n"
-             "            MoviePlayerScreen { objectName: \"screen\" }\n"
+             "            id: playerPage\n"
+             "            "
+           + screenType
+           + " { objectName: \"screen\" }\n"
              "        }\n"
              "        Component {\n"
              "            id: coverPage\n"

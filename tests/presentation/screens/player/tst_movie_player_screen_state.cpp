@@ -13,14 +13,12 @@
 #include "presentation/playback/task_probe.h"
 #include "presentation/screens/player/movie_player_screen_state.h"
 #include "presentation/services/recent_watch_storage.h"
-#include "presentation/utils/tv_key_event.h"
+#include "support/tv_key_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
-
-Q_DECLARE_METATYPE(TvLogicalKey)
 
 namespace {
 

@@ -1,0 +1,200 @@
+import QtQuick
+import Orvane
+
+// The layout of a library browse screen (movies or series, by its state): the app bar and a
+// body that is the loading grid, the error with Retry, or the categories (a panel beside the
+// grid on a TV, chips above it otherwise) with the folder header and the content area. Every
+// rule is in `screenState` (LibraryScreenState).
+FocusScope {
+    id: root
+
+    required property LibraryScreenState screenState
+    readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(root, width, Window.height > 0 ? Window.height : height)
+    readonly property bool smallPhone: ScreenLayout.useMediaSmallPhoneLayout(root, width, Window.height > 0 ? Window.height : height)
+
+    Binding {
+        target: root.screenState.grid
+        property: "smallPhoneLayout"
+        value: root.smallPhone
+    }
+    Binding {
+        target: root.screenState.nav
+        property: "itemExtent"
+        value: ScreenLayout.tvStandardSidebarItemExtent(root, root.Window.height > 0 ? root.Window.height : root.height)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    Item {
+        id: appBar
+        objectName: "libraryAppBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: Theme.appBarHeight
+
+        Text {
+            objectName: "libraryTitle"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: actions.left
+            anchors.verticalCenter: parent.verticalCenter
+            horizontalAlignment: Text.AlignLeft
+            text: root.screenState.title
+            color: Theme.onSurface
+            font: Theme.titleLarge
+            elide: Text.ElideRight
+        }
+
+        // Search, filters and reload show once their actions exist.
+        Row {
+            id: actions
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Repeater {
+                model: [
+                    { name: "librarySearchButton", icon: "search", shown: root.screenState.canSearch },
+                    { name: "libraryFiltersButton", icon: "list", shown: root.screenState.canFilter },
+                    { name: "libraryReloadButton", icon: "refresh", shown: root.screenState.canReload }
+                ]
+                delegate: TvFocusable {
+                    required property var modelData
+                    objectName: modelData.name
+                    visible: modelData.shown
+                    width: visible ? 44 : 0
+                    height: 44
+                    borderRadius: 22
+                    activeFocusOnTab: visible
+                    AppIcon {
+                        anchors.centerIn: parent
+                        name: parent.modelData.icon
+                        size: 22
+                        color: Theme.onSurface
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        id: body
+        objectName: "libraryBody"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: appBar.bottom
+        anchors.bottom: parent.bottom
+
+        LoadingSkeletonGrid {
+            objectName: "libraryBodyLoading"
+            anchors.fill: parent
+            visible: root.screenState.bodyKind === LibraryScreenState.BodyLoading
+            itemCount: 8
+            columnCount: 2
+            message: root.screenState.bodyMessage
+        }
+        ErrorStateView {
+            objectName: "libraryBodyError"
+            anchors.fill: parent
+            visible: root.screenState.bodyKind === LibraryScreenState.BodyError
+            message: root.screenState.bodyMessage
+            onRetry: root.screenState.retry()
+        }
+
+        Item {
+            id: content
+            objectName: "libraryContent"
+            anchors.fill: parent
+            visible: root.screenState.bodyKind === LibraryScreenState.BodyContent
+
+            LibraryCategoryPanel {
+                id: panel
+                objectName: "libraryCategoryPanel"
+                visible: root.wide
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: root.wide ? Math.max(170, Math.min(220, root.width * 0.2)) : 0
+                nav: root.screenState.nav
+            }
+            Rectangle {
+                id: divider
+                visible: root.wide
+                anchors.left: panel.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: root.wide ? 1 : 0
+                color: Theme.divider
+            }
+            LibraryCategoryChips {
+                id: chips
+                objectName: "libraryCategoryChips"
+                visible: !root.wide
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: root.wide ? 0 : implicitHeight
+                nav: root.screenState.nav
+            }
+            LibraryFolderHeader {
+                id: header
+                objectName: "libraryFolderHeader"
+                anchors.left: divider.right
+                anchors.right: parent.right
+                anchors.top: chips.bottom
+                nav: root.screenState.nav
+                title: root.screenState.headerTitle
+                hasCategory: root.screenState.headerHasCategory
+                categoryId: root.screenState.headerCategoryId
+                showsSearchResults: root.screenState.showsSearchResults
+            }
+
+            Item {
+                id: area
+                objectName: "libraryContentArea"
+                anchors.left: divider.right
+                anchors.right: parent.right
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+
+                LoadingSkeletonGrid {
+                    objectName: "libraryContentLoading"
+                    anchors.fill: parent
+                    visible: root.screenState.contentKind === LibraryScreenState.ContentSkeleton
+                    itemCount: 8
+                    columnCount: 2
+                    message: root.screenState.contentMessage
+                }
+                ErrorStateView {
+                    objectName: "libraryContentError"
+                    anchors.fill: parent
+                    visible: root.screenState.contentKind === LibraryScreenState.ContentError
+                    message: root.screenState.contentMessage
+                    onRetry: root.screenState.retryContent()
+                }
+                AppSpinner {
+                    objectName: "librarySearchSpinner"
+                    anchors.centerIn: parent
+                    visible: root.screenState.contentKind === LibraryScreenState.ContentSpinner
+                    size: 26
+                    strokeWidth: 2.4
+                }
+                LibraryPosterGrid {
+                    objectName: "libraryPosterGrid"
+                    anchors.fill: parent
+                    visible: root.screenState.contentKind === LibraryScreenState.ContentGrid
+                    gridState: root.screenState.grid
+                }
+            }
+        }
+    }
+
+    SnackBarHost {
+        objectName: "librarySnackBar"
+        controller: root.screenState.snackBars
+    }
+}

@@ -63,6 +63,7 @@ FocusScope {
                     { name: "libraryReloadButton", icon: "refresh", shown: root.screenState.canReload }
                 ]
                 delegate: TvFocusable {
+                    id: action
                     required property var modelData
                     objectName: modelData.name
                     visible: modelData.shown
@@ -72,7 +73,7 @@ FocusScope {
                     activeFocusOnTab: visible
                     AppIcon {
                         anchors.centerIn: parent
-                        name: parent.modelData.icon
+                        name: action.modelData.icon
                         size: 22
                         color: Theme.onSurface
                     }

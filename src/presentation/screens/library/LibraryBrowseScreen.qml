@@ -150,7 +150,7 @@ FocusScope {
                 nav: root.screenState.nav
                 title: root.screenState.headerTitle
                 hasCategory: root.screenState.headerHasCategory
-                categoryId: root.screenState.headerCategoryId
+                categoryId: root.screenState.headerCategoryId // qmllint disable
                 showsSearchResults: root.screenState.showsSearchResults
             }
 

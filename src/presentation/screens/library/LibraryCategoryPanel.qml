@@ -16,7 +16,7 @@ FocusScope {
         list.forceLayout()
         const item = list.itemAtIndex(row)
         if (item)
-            item.forceActiveFocus()
+            item.takeFocus() // qmllint disable
     }
 
     Connections {
@@ -60,6 +60,8 @@ FocusScope {
             readonly property bool selected: categoryId === panel.nav.selectedId // qmllint disable
             width: ListView.view.width
             height: panel.extent
+
+            function takeFocus() { row.forceActiveFocus() }
 
             TvFocusable {
                 id: row

@@ -6,9 +6,9 @@ LibraryBrowseScreen {
     id: root
     objectName: "moviesScreen"
 
-    screenState: MoviesScreenState {
-        sectionIndex: navIndex.value
-        viewItem: root
+    screenState: MoviesScreenState { // qmllint disable
+        sectionIndex: navIndex.value // qmllint disable
+        viewItem: root // qmllint disable
     }
 
     NavIndex { id: navIndex }

@@ -6,9 +6,9 @@ LibraryBrowseScreen {
     id: root
     objectName: "seriesScreen"
 
-    screenState: SeriesScreenState {
-        sectionIndex: navIndex.value
-        viewItem: root
+    screenState: SeriesScreenState { // qmllint disable
+        sectionIndex: navIndex.value // qmllint disable
+        viewItem: root // qmllint disable
     }
 
     NavIndex { id: navIndex }

@@ -10,6 +10,8 @@ FocusScope {
 
     required property LibraryScreenState screenState
     readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(root, width, Window.height > 0 ? Window.height : height)
+    // Retry held the focus when it was pressed: an error that comes back gives it the focus again.
+    property bool retryHeldFocus: false
     readonly property bool smallPhone: ScreenLayout.useMediaSmallPhoneLayout(root, width, Window.height > 0 ? Window.height : height)
 
     Binding {
@@ -99,11 +101,16 @@ FocusScope {
             message: root.screenState.bodyMessage
         }
         ErrorStateView {
+            id: bodyError
             objectName: "libraryBodyError"
             anchors.fill: parent
             visible: root.screenState.bodyKind === LibraryScreenState.BodyError
             message: root.screenState.bodyMessage
-            onRetry: root.screenState.retry()
+            onRetry: {
+                root.retryHeldFocus = true
+                root.screenState.retry()
+            }
+            onVisibleChanged: if (visible && root.retryHeldFocus) Qt.callLater(bodyError.focusRetry) // qmllint disable
         }
 
         Item {
@@ -111,6 +118,14 @@ FocusScope {
             objectName: "libraryContent"
             anchors.fill: parent
             visible: root.screenState.bodyKind === LibraryScreenState.BodyContent
+            onVisibleChanged: {
+                if (!visible || !root.retryHeldFocus)
+                    return
+                // The categories take the focus Retry had.
+                root.retryHeldFocus = false
+                if (root.wide)
+                    Qt.callLater(() => panel.focusRow(root.screenState.nav.selectedRow)) // qmllint disable
+            }
 
             LibraryCategoryPanel {
                 id: panel
@@ -171,11 +186,16 @@ FocusScope {
                     message: root.screenState.contentMessage
                 }
                 ErrorStateView {
+                    id: contentError
                     objectName: "libraryContentError"
                     anchors.fill: parent
                     visible: root.screenState.contentKind === LibraryScreenState.ContentError
                     message: root.screenState.contentMessage
-                    onRetry: root.screenState.retryContent()
+                    onRetry: {
+                        root.retryHeldFocus = true
+                        root.screenState.retryContent()
+                    }
+                    onVisibleChanged: if (visible && root.retryHeldFocus) Qt.callLater(contentError.focusRetry) // qmllint disable
                 }
                 AppSpinner {
                     objectName: "librarySearchSpinner"

@@ -37,6 +37,18 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     const qint64 shownMs = app.switches.clock.elapsed();
 
     TestSupport::EventLoopGapMeter gaps;
+    // Each stall over 16 ms: when it ended (on the server's clock) and how long it was.
+    QList<QPair<qint64, qint64>> stalls;
+    QTimer stallTicker;
+    qint64 lastTurnMs = app.switches.clock.elapsed();
+    stallTicker.setInterval(0);
+    QObject::connect(&stallTicker, &QTimer::timeout, &stallTicker, [&] {
+        const qint64 now = app.switches.clock.elapsed();
+        if (now - lastTurnMs > 16)
+            stalls.append({now - startMs, now - lastTurnMs});
+        lastTurnMs = now;
+    });
+    stallTicker.start();
     double longestFrameMs = 0;
     qint64 lastFrameNs = -1;
     QElapsedTimer frames;
@@ -71,11 +83,17 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     QVERIFY(Fixture::waitFor([&] { return posterMs >= 0; }, 120000));
     probe.stop();
     gaps.stop();
+    stallTicker.stop();
     const qint64 catalogueMs = app.switches.allMoviesReplyMs.load();
     QVERIFY(catalogueMs >= 0);
     qInfo("section created in %lld ms; first cards %lld ms after it, first poster %lld ms after it",
           shownMs - startMs, cardsMs - startMs, posterMs - startMs);
     qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms)", cardsMs - catalogueMs);
+    QStringList stallText;
+    for (const auto &stall : std::as_const(stalls))
+        stallText << QStringLiteral("%1 ms at %2 ms").arg(stall.second).arg(stall.first);
+    qInfo("catalogue reply sent %lld ms after the section's creation began; stalls over 16 ms: %s",
+          catalogueMs - startMs, qPrintable(stallText.join(QStringLiteral(", "))));
     qInfo("longest UI-thread stall %.1f ms over %d turns (goal: <= 16 ms); longest frame %.1f ms", gaps.longestMs(),
           gaps.turns(), longestFrameMs);
 }

@@ -86,15 +86,23 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     QCOMPARE(state->selectedCategoryId(), qint64(1));
     shoot(app, tag + QStringLiteral("_filled"));
 
-    // From the grid, Left (Right when mirrored) reaches the category panel.
+    // The shell's sidebar holds the focus: Right (Left when mirrored) reaches the category
+    // panel, then the grid; back towards the panel, and Up to "All".
     const int toPanel = language == QLatin1String("ar") ? Qt::Key_Right : Qt::Key_Left;
     const int toGrid = language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right;
-    app.host->item(QStringLiteral("libraryCard_0"))->forceActiveFocus();
+    const QString sidebarStop = QStringLiteral("sections_shell_sidebar_%1").arg(section);
+    QVERIFY(Fixture::waitFor([&] { return app.host->focusedName() == sidebarStop; }, 3000));
+    app.key(toGrid);
+    QVERIFY2(app.host->focusedName().startsWith(prefix), qPrintable(app.host->focusedName()));
+    app.key(toGrid);
+    QVERIFY2(app.host->focusedName().startsWith(QLatin1String("libraryCard_")), qPrintable(app.host->focusedName()));
     app.key(toPanel);
     QVERIFY2(app.host->focusedName().startsWith(prefix), qPrintable(app.host->focusedName()));
+    for (int i = 0; i < 40 && app.host->focusedName() != categoryStop(prefix, allId); ++i)
+        app.key(Qt::Key_Up);
+    QCOMPARE(app.host->focusedName(), categoryStop(prefix, allId));
 
     // Down to the end of the 33 rows, one row per key.
-    app.host->item(categoryStop(prefix, allId))->forceActiveFocus();
     for (int row = 1; row <= 32; ++row) {
         app.key(Qt::Key_Down);
         const QString expected = row < 3 ? categoryStop(prefix, row == 1 ? favoritesId : recentId)
@@ -124,7 +132,8 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     QVERIFY2(app.host->focusedName().startsWith(prefix), qPrintable(app.host->focusedName()));
 
     // Favorites and Recently watched: empty, with their texts.
-    app.host->item(categoryStop(prefix, allId))->forceActiveFocus();
+    for (int i = 0; i < 40 && app.host->focusedName() != categoryStop(prefix, allId); ++i)
+        app.key(Qt::Key_Up);
     app.key(Qt::Key_Down);
     app.key(Qt::Key_Return);
     QCOMPARE(state->selectedCategoryId(), favoritesId);
@@ -136,6 +145,10 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     app.key(Qt::Key_Return);
     QCOMPARE(state->selectedCategoryId(), recentId);
     QCOMPARE(state->grid()->model()->rowCount(), 0);
+    // Back to the shell's sidebar (its nearest tile).
+    app.key(toPanel);
+    QVERIFY2(app.host->focusedName().startsWith(QLatin1String("sections_shell_sidebar_")),
+             qPrintable(app.host->focusedName()));
 }
 
 void TestGlLibraryScreens::chipsAndCardsByTouch_data()
@@ -224,40 +237,42 @@ void TestGlLibraryScreens::failingServerShowsRetryThatWorksLater()
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryBodyError")); }, 30000));
     shoot(app, tag + QStringLiteral("_error"));
 
-    // Retry while the server still fails: the error again.
+    // Retry while the server still fails: the error again, Retry keeps the focus; then it works.
     QQuickItem *error = app.item(QStringLiteral("libraryBodyError"));
-    QQuickItem *retry = nullptr;
-    const auto findRetry = [&](QQuickItem *under, const auto &self) -> QQuickItem * {
-        for (QQuickItem *child : under->childItems()) {
-            if (child->property("activeFocusOnTab").toBool() && child->isVisible())
-                return child;
-            if (QQuickItem *found = self(child, self))
-                return found;
+    QVERIFY(error);
+    const auto pressRetry = [&] {
+        if (tv) {
+            app.key(Qt::Key_Return);
+            return;
         }
-        return nullptr;
-    };
-    retry = findRetry(error, findRetry);
-    QVERIFY(retry);
-    if (tv) {
-        retry->forceActiveFocus();
-        app.key(Qt::Key_Return);
-    } else {
+        QQuickItem *retry = app.item(QStringLiteral("retryButton"));
+        QVERIFY(retry);
         const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
         QTest::mouseClick(app.host->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    };
+    if (tv) {
+        // From the shell's sidebar the remote reaches Retry.
+        app.key(language == QLatin1String("ar") ? Qt::Key_Left : Qt::Key_Right);
+        QCOMPARE(app.host->focusedName(), QStringLiteral("retryButton"));
     }
+    LibraryScreenState *state = stateOf(app, section);
+    QVERIFY(state);
+    bool reloaded = false;
+    QObject::connect(state, &LibraryScreenState::viewChanged, state, [&] {
+        reloaded = reloaded || state->bodyKind() == LibraryScreenState::BodyLoading;
+    });
+    pressRetry();
+    QVERIFY(Fixture::waitFor([&] { return reloaded; }, 5000));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryBodyError")); }, 30000));
+    if (tv)
+        QVERIFY(Fixture::waitFor([&] { return app.host->focusedName() == QLatin1String("retryButton"); }, 2000));
 
     app.switches.failing = false;
-    retry = findRetry(error, findRetry);
-    QVERIFY(retry);
-    if (tv) {
-        retry->forceActiveFocus();
-        app.key(Qt::Key_Return);
-    } else {
-        const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, retry->height() / 2));
-        QTest::mouseClick(app.host->view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
+    pressRetry();
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
+    if (tv)
+        QVERIFY2(Fixture::waitFor([&] { return app.host->focusedName() == QLatin1String("movies_category_1"); }, 2000),
+                 qPrintable(app.host->focusedName()));
     QVERIFY(!app.shows(QStringLiteral("libraryBodyError")));
 }
 

@@ -51,34 +51,33 @@ FocusScope {
             elide: Text.ElideRight
         }
 
-        // Search, filters and reload show once their actions exist.
         Row {
             id: actions
             anchors.right: parent.right
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            Repeater {
-                model: [
-                    { name: "librarySearchButton", icon: "search", shown: root.screenState.canSearch },
-                    { name: "libraryFiltersButton", icon: "list", shown: root.screenState.canFilter },
-                    { name: "libraryReloadButton", icon: "refresh", shown: root.screenState.canReload }
-                ]
-                delegate: TvFocusable {
-                    id: action
-                    required property var modelData
-                    objectName: modelData.name
-                    visible: modelData.shown
-                    width: visible ? 44 : 0
-                    height: 44
-                    borderRadius: 22
-                    activeFocusOnTab: visible
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: action.modelData.icon
-                        size: 22
-                        color: Theme.onSurface
-                    }
+            TvFocusable {
+                id: reloadButton
+                objectName: "libraryReloadButton"
+                width: 44
+                height: 44
+                borderRadius: 22
+                activeFocusOnTab: true
+                onTapped: root.screenState.reloadFromTopBar()
+                AppIcon {
+                    anchors.centerIn: parent
+                    visible: !root.screenState.isReloading
+                    name: "refresh"
+                    size: 22
+                    color: Theme.onSurface
+                }
+                AppSpinner {
+                    objectName: "libraryReloadSpinner"
+                    anchors.centerIn: parent
+                    visible: root.screenState.isReloading
+                    size: 18
+                    strokeWidth: 2
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "presentation/screens/library/library_screen_state.h"
 
 #include "core/errors/app_exception.h"
+#include "domain/usecases/clear_cache.h"
 #include "platform/async/start_detached.h"
 #include "presentation/controllers/language_providers.h"
 #include "presentation/screens/library/library_favorite_action.h"
@@ -71,8 +72,7 @@ LibraryScreenStateOf<Traits>::LibraryScreenStateOf(ProviderContainer *container,
     m_title = QString::fromLatin1(Sources::titleText);
     connect(&m_nav, &CategoryNavigationState::selectionRequested, this, [this](qint64 id) { selectCategory(id); });
     connect(&m_grid, &LibraryGridState::openRequested, this, [this](int row) { openRow(row); });
-    connect(&m_grid, &LibraryGridState::favoriteActionRequested, this,
-            [this](int row) { favoriteActionForRow(row); });
+    connect(&m_grid, &LibraryGridState::favoriteActionRequested, this, [this](int row) { favoriteActionForRow(row); });
     m_container = container ? container : ProviderContainer::root();
     attach();
 }
@@ -266,6 +266,61 @@ void LibraryScreenStateOf<Traits>::routeCovered()
 }
 
 template <typename Traits>
+void LibraryScreenStateOf<Traits>::reloadFromTopBar()
+{
+    if (m_isReloading || !m_container || m_containerAlive.expired())
+        return;
+    m_isReloading = true;
+    emit viewChanged();
+    startDetached(reload(QPointer<LibraryScreenStateOf>(this), m_container, m_containerAlive),
+                  QString::fromLatin1(Traits::debugTag), u"reload");
+}
+
+// `container` is used only while `containerAlive` holds.
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::reload(QPointer<LibraryScreenStateOf> self, ProviderContainer *container,
+                                                   std::weak_ptr<const bool> containerAlive)
+{
+    std::exception_ptr failure;
+    try {
+        if (self && self->m_controller)
+            Sources::beforeReload(*self->m_controller);
+        const auto clearCache = container->read(clearCacheUseCaseProvider);
+        QCoro::Task<> clearing = clearCache->call();
+        co_await std::move(clearing);
+        if (containerAlive.expired())
+            co_return;
+        container->invalidate(Sources::details());
+        container->invalidate(Sources::all());
+        container->invalidate(Sources::controller());
+        // Both are awaited to their end; the first failure is the one shown.
+        QCoro::Task<State> viewing = container->future(Sources::controller());
+        QCoro::Task<QList<Item>> listing = container->future(Sources::all());
+        try {
+            (void)co_await std::move(viewing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (containerAlive.expired())
+            co_return;
+        try {
+            (void)co_await std::move(listing);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || containerAlive.expired())
+        co_return;
+    if (failure)
+        self->snackBars()->show(userMessageFor(failure));
+    self->m_isReloading = false;
+    emit self->viewChanged();
+}
+
+template <typename Traits>
 void LibraryScreenStateOf<Traits>::openRow(int row)
 {
     const Item *item = m_grid.itemAt(row);
@@ -282,9 +337,9 @@ void LibraryScreenStateOf<Traits>::favoriteActionForRow(int row)
     if (!item || !m_favorites)
         return;
     const bool isFavorite = m_grid.favoriteIds()->contains(Traits::idOf(*item));
-    startDetached(runLibraryFavoriteAction(m_viewItem, *item, isFavorite, m_favorites,
-                                           QPointer<SnackBarHostState>(snackBars())),
-                  QString::fromLatin1(Traits::debugTag), u"favorite");
+    startDetached(
+        runLibraryFavoriteAction(m_viewItem, *item, isFavorite, m_favorites, QPointer<SnackBarHostState>(snackBars())),
+        QString::fromLatin1(Traits::debugTag), u"favorite");
 }
 
 template class LibraryScreenStateOf<MovieScreenTraits>;

@@ -14,6 +14,7 @@
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/favorites_controller.h"
 #include "presentation/controllers/movies_controller.h"
+#include "presentation/controllers/providers.h"
 #include "presentation/controllers/recent_watch_controller.h"
 #include "presentation/controllers/series_controller.h"
 #include "presentation/localization/translation_tables.h"
@@ -61,6 +62,9 @@ struct LibraryScreenSources<MovieScreenTraits> {
     static constexpr const char *noRecentText = "No recently watched movies yet.";
 
     static const AsyncNotifierProvider<MoviesController> &controller() { return moviesControllerProvider; }
+    static const FutureProviderFamily<MovieItem, qint64> &details() { return movieDetailProvider; }
+    // What the top-bar reload stops first.
+    static void beforeReload(MoviesController &controller) { controller.cancelPendingSearch(); }
     static const FutureProvider<QList<MovieItem>> &all() { return allMoviesProvider; }
     static const FutureProvider<QList<RecentMovieWatch>> &recent() { return recentMoviesProvider; }
     static const QList<MovieItem> &titles(const MoviesViewState &state) { return state.movies; }
@@ -99,10 +103,15 @@ struct LibraryScreenSources<SeriesScreenTraits> {
     static constexpr const char *noRecentText = "No recently watched series yet.";
 
     static const AsyncNotifierProvider<SeriesController> &controller() { return seriesControllerProvider; }
+    static const FutureProviderFamily<SeriesDetail, qint64> &details() { return seriesDetailProvider; }
+    static void beforeReload(SeriesController &controller) { controller.clearSearchResults(); }
     static const FutureProvider<QList<SeriesItem>> &all() { return allSeriesProvider; }
     static const FutureProvider<QList<RecentSeriesWatch>> &recent() { return recentSeriesProvider; }
     static const QList<SeriesItem> &titles(const SeriesViewState &state) { return state.series; }
-    static bool searchSpinner(const SeriesViewState &state) { return state.isSearching && state.searchResults.isEmpty(); }
+    static bool searchSpinner(const SeriesViewState &state)
+    {
+        return state.isSearching && state.searchResults.isEmpty();
+    }
     static QList<SeriesItem> favoriteItems(const FavoritesViewState &state);
     static const QList<FavoriteSeries> &favoriteRecords(const FavoritesViewState &state) { return state.series; }
     static qint64 recentId(const RecentSeriesWatch &entry) { return entry.seriesId; }
@@ -131,10 +140,8 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(qint64 headerCategoryId READ headerCategoryId NOTIFY viewChanged)
     Q_PROPERTY(bool showsSearchResults READ showsSearchResults NOTIFY viewChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY viewChanged)
-    // The app bar's actions that exist; the others are hidden.
-    Q_PROPERTY(bool canSearch READ canSearch CONSTANT)
-    Q_PROPERTY(bool canFilter READ canFilter CONSTANT)
-    Q_PROPERTY(bool canReload READ canReload CONSTANT)
+    // The top-bar reload runs (its button shows a spinner and is disabled).
+    Q_PROPERTY(bool isReloading READ isReloading NOTIFY viewChanged)
     Q_PROPERTY(CategoryNavigationState *nav READ nav CONSTANT)
     Q_PROPERTY(LibraryGridState *grid READ grid CONSTANT)
     // Queued, as the library screens add theirs behind one on screen.
@@ -165,9 +172,7 @@ public:
     [[nodiscard]] qint64 selectedCategoryId() const { return m_selectedCategoryId; }
     [[nodiscard]] bool isSectionActive() const { return m_isSectionActive; }
     [[nodiscard]] std::optional<qint64> virtualCategoryId() const { return m_virtualCategoryId; }
-    [[nodiscard]] static bool canSearch() { return false; }
-    [[nodiscard]] static bool canFilter() { return false; }
-    [[nodiscard]] static bool canReload() { return false; }
+    [[nodiscard]] bool isReloading() const { return m_isReloading; }
 
     [[nodiscard]] virtual CategoryNavigationState *nav() = 0;
     [[nodiscard]] virtual LibraryGridState *grid() = 0;
@@ -181,6 +186,9 @@ public:
     Q_INVOKABLE virtual void retry() = 0;
     // Retry of the content area's error view ("All" failed): the complete list loads again.
     Q_INVOKABLE virtual void retryContent() = 0;
+    // The top-bar reload: the repository's caches emptied, the library and its complete list
+    // fetched again; a failure shows in the snack bar. Ignored while one runs.
+    Q_INVOKABLE virtual void reloadFromTopBar() = 0;
     // Route hooks: another page covers the screen, or it shows again.
     Q_INVOKABLE virtual void routeCovered() = 0;
     Q_INVOKABLE void routeVisible() {}
@@ -203,6 +211,7 @@ protected:
     bool m_isSectionActive = false;
     QPointer<QQuickItem> m_viewItem;
     std::optional<qint64> m_virtualCategoryId;
+    bool m_isReloading = false;
     TranslationMap m_translations;
     int m_categoryBuilds = 0;
 
@@ -242,6 +251,7 @@ public:
     void retry() override;
     void retryContent() override;
     void routeCovered() override;
+    void reloadFromTopBar() override;
     // A card asked to open its title (tap, OK).
     void openRow(int row);
     // A card asked for the favourite action (long press, OK held).
@@ -257,6 +267,8 @@ protected:
 private:
     void attach();
     void update();
+    static QCoro::Task<> reload(QPointer<LibraryScreenStateOf> self, ProviderContainer *container,
+                                std::weak_ptr<const bool> containerAlive);
     void rebuildCategories();
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
 

@@ -117,8 +117,7 @@ inline CatalogueBodies catalogueBodies(const Catalogue &c, const QByteArray &bas
     return b;
 }
 
-inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogue &catalogue,
-                         ServerSwitches *switches)
+inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogue &catalogue, ServerSwitches *switches)
 {
     using TestSupport::RecordedRequest;
     using TestSupport::ScriptedResponse;
@@ -135,8 +134,9 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
             return ScriptedResponse::json("{\"user_info\":{\"auth\":0}}");
         const QString action = request.query.queryItemValue(QStringLiteral("action"));
         if (action.isEmpty())
-            return ScriptedResponse::json("{\"user_info\":{\"auth\":1,\"status\":\"Active\",\"exp_date\":\"1900000000\","
-                                          "\"max_connections\":\"2\",\"is_trial\":\"0\"},\"server_info\":{}}");
+            return ScriptedResponse::json(
+                "{\"user_info\":{\"auth\":1,\"status\":\"Active\",\"exp_date\":\"1900000000\","
+                "\"max_connections\":\"2\",\"is_trial\":\"0\"},\"server_info\":{}}");
         if (switches->failing.load())
             return ScriptedResponse::text("unavailable", 503);
         const int category = request.query.queryItemValue(QStringLiteral("category_id")).toInt();
@@ -152,10 +152,9 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
             body = bodies->allMovies;
             qint64 none = -1;
             switches->allMoviesReplyMs.compare_exchange_strong(none, switches->clock.elapsed());
-        }
-        else if (action == QLatin1String("get_series"))
+        } else if (action == QLatin1String("get_series"))
             body = category > 0 && category < bodies->seriesByCategory.size() ? bodies->seriesByCategory.at(category)
-                                                                             : bodies->allSeries;
+                                                                              : bodies->allSeries;
         switches->lastCatalogueReplyMs.store(switches->clock.elapsed() + switches->delayMs.load());
         return ScriptedResponse::json(body).withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
     });
@@ -209,8 +208,7 @@ public:
         auto finish = [](QCoro::Task<AuthSession> task, bool *flag) -> QCoro::Task<> {
             try {
                 (void)co_await std::move(task);
-            } catch (...) {
-            }
+            } catch (...) {}
             *flag = true;
         };
         QCoro::Task<> waiting = finish(seeding.read(authenticateUserUseCaseProvider)->call(credentials), &done);

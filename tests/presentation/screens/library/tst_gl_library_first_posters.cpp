@@ -86,8 +86,8 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     stallTicker.stop();
     const qint64 catalogueMs = app.switches.allMoviesReplyMs.load();
     QVERIFY(catalogueMs >= 0);
-    qInfo("section created in %lld ms; first cards %lld ms after it, first poster %lld ms after it",
-          shownMs - startMs, cardsMs - startMs, posterMs - startMs);
+    qInfo("section created in %lld ms; first cards %lld ms after it, first poster %lld ms after it", shownMs - startMs,
+          cardsMs - startMs, posterMs - startMs);
     qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms)", cardsMs - catalogueMs);
     QStringList stallText;
     for (const auto &stall : std::as_const(stalls))

@@ -105,8 +105,8 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     // Down to the end of the 33 rows, one row per key.
     for (int row = 1; row <= 32; ++row) {
         app.key(Qt::Key_Down);
-        const QString expected = row < 3 ? categoryStop(prefix, row == 1 ? favoritesId : recentId)
-                                         : categoryStop(prefix, row - 2);
+        const QString expected =
+            row < 3 ? categoryStop(prefix, row == 1 ? favoritesId : recentId) : categoryStop(prefix, row - 2);
         QCOMPARE(app.host->focusedName(), expected);
     }
     // OK on the last category, then back to the top with Up.
@@ -118,9 +118,12 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
 
     // All: the complete list.
     app.key(Qt::Key_Return);
-    QVERIFY(Fixture::waitFor([&] { return state->contentKind() == LibraryScreenState::ContentGrid
-                                          && state->grid()->model()->rowCount() == (movies ? 600 : 300); },
-                             20000));
+    QVERIFY(Fixture::waitFor(
+        [&] {
+            return state->contentKind() == LibraryScreenState::ContentGrid
+                   && state->grid()->model()->rowCount() == (movies ? 600 : 300);
+        },
+        20000));
     QCOMPARE(state->headerTitle(), state->nav()->rows()->items().first().name);
     // Into the grid and back.
     app.key(toGrid);
@@ -165,8 +168,8 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     QFETCH(QString, language);
     const bool movies = section == 1;
     const QString prefix = movies ? QStringLiteral("movies_category_") : QStringLiteral("series_category_");
-    const QString tag = (movies ? QStringLiteral("movies") : QStringLiteral("series")) + QStringLiteral("_phone_")
-                        + language;
+    const QString tag =
+        (movies ? QStringLiteral("movies") : QStringLiteral("series")) + QStringLiteral("_phone_") + language;
     const qint64 allId = movies ? -990000 : -990003;
     const qint64 favoritesId = movies ? -990004 : -990005;
 
@@ -198,9 +201,11 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     QMetaObject::invokeMethod(chipList, "positionViewAtBeginning");
     QTest::qWait(100);
     tap(QStringLiteral("chip_") + categoryStop(prefix, allId));
-    QVERIFY(Fixture::waitFor([&] { return state->contentKind() == LibraryScreenState::ContentGrid
-                                          && state->grid()->model()->rowCount() == 200; },
-                             20000));
+    QVERIFY(Fixture::waitFor(
+        [&] {
+            return state->contentKind() == LibraryScreenState::ContentGrid && state->grid()->model()->rowCount() == 200;
+        },
+        20000));
     QSignalSpy opened(state, &LibraryScreenState::openTitleRequested);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_1")); }, 5000));
     tap(QStringLiteral("libraryCard_1"));
@@ -258,9 +263,8 @@ void TestGlLibraryScreens::failingServerShowsRetryThatWorksLater()
     LibraryScreenState *state = stateOf(app, section);
     QVERIFY(state);
     bool reloaded = false;
-    QObject::connect(state, &LibraryScreenState::viewChanged, state, [&] {
-        reloaded = reloaded || state->bodyKind() == LibraryScreenState::BodyLoading;
-    });
+    QObject::connect(state, &LibraryScreenState::viewChanged, state,
+                     [&] { reloaded = reloaded || state->bodyKind() == LibraryScreenState::BodyLoading; });
     pressRetry();
     QVERIFY(Fixture::waitFor([&] { return reloaded; }, 5000));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryBodyError")); }, 30000));

@@ -18,10 +18,7 @@ namespace {
 
 const QList<MediaCategory> kScreenCategories{{1, "Action"}, {2, "Drama"}};
 
-QList<MovieItem> everyMovie()
-{
-    return {movie(11, "Heat", 1), movie(12, "Ronin", 1), movie(21, "Amelie", 2)};
-}
+QList<MovieItem> everyMovie() { return {movie(11, "Heat", 1), movie(12, "Ronin", 1), movie(21, "Amelie", 2)}; }
 QList<SeriesItem> everySeries()
 {
     return {seriesItem(11, "Lost", {}, 1), seriesItem(12, "Fargo", {}, 1), seriesItem(21, "Dark", {}, 2)};
@@ -98,6 +95,8 @@ private slots:
     void allIsTheSharedListAndVirtualCategoriesAreBuiltOnce();
     void failedCompleteListShowsItsErrorUntilRetried_data();
     void failedCompleteListShowsItsErrorUntilRetried();
+    void topBarReloadFetchesAgain_data();
+    void topBarReloadFetchesAgain();
 
 private:
     template <typename Screen>
@@ -109,6 +108,8 @@ private:
     void runShared();
     template <typename Screen>
     void runAllFailure();
+    template <typename Screen>
+    void runReload(bool serverFails);
 
     void seedHistoryAndFavourites();
 
@@ -212,23 +213,32 @@ void TestLibraryScreenState::categoriesShowTheirTitles_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("emptyText");
-    QTest::newRow("movies: All") << "movies" << "all" << QStringList{"Heat", "Ronin", "Amelie"} << "All Movies"
+    QTest::newRow("movies: All") << "movies"
+                                 << "all" << QStringList{"Heat", "Ronin", "Amelie"} << "All Movies"
                                  << "No movies found.";
-    QTest::newRow("movies: Favorites") << "movies" << "favorites" << QStringList{"Amelie"} << "Favorites"
+    QTest::newRow("movies: Favorites") << "movies"
+                                       << "favorites" << QStringList{"Amelie"} << "Favorites"
                                        << "No favorite movies yet.";
-    QTest::newRow("movies: Recently watched") << "movies" << "recent" << QStringList{"Ronin"} << "Recently watched"
+    QTest::newRow("movies: Recently watched") << "movies"
+                                              << "recent" << QStringList{"Ronin"} << "Recently watched"
                                               << "No recently watched movies yet.";
-    QTest::newRow("movies: a server category") << "movies" << "2" << QStringList{"Amelie"} << "Drama"
+    QTest::newRow("movies: a server category") << "movies"
+                                               << "2" << QStringList{"Amelie"} << "Drama"
                                                << "No movies available in this category.";
-    QTest::newRow("movies: an unknown id shows All")
-        << "movies" << "77" << QStringList{"Heat", "Ronin", "Amelie"} << "All Movies" << "No movies found.";
-    QTest::newRow("series: All") << "series" << "all" << QStringList{"Lost", "Fargo", "Dark"} << "All Series"
+    QTest::newRow("movies: an unknown id shows All") << "movies"
+                                                     << "77" << QStringList{"Heat", "Ronin", "Amelie"} << "All Movies"
+                                                     << "No movies found.";
+    QTest::newRow("series: All") << "series"
+                                 << "all" << QStringList{"Lost", "Fargo", "Dark"} << "All Series"
                                  << "No series found.";
-    QTest::newRow("series: Favorites") << "series" << "favorites" << QStringList{"Dark"} << "Favorites"
+    QTest::newRow("series: Favorites") << "series"
+                                       << "favorites" << QStringList{"Dark"} << "Favorites"
                                        << "No favorite series yet.";
-    QTest::newRow("series: Recently watched") << "series" << "recent" << QStringList{"Fargo"} << "Recently watched"
+    QTest::newRow("series: Recently watched") << "series"
+                                              << "recent" << QStringList{"Fargo"} << "Recently watched"
                                               << "No recently watched series yet.";
-    QTest::newRow("series: a server category") << "series" << "2" << QStringList{"Dark"} << "Drama"
+    QTest::newRow("series: a server category") << "series"
+                                               << "2" << QStringList{"Dark"} << "Drama"
                                                << "No series available in this category.";
 }
 
@@ -378,6 +388,61 @@ void TestLibraryScreenState::failedCompleteListShowsItsErrorUntilRetried()
         runAllFailure<MoviesScreenState>();
     else
         runAllFailure<SeriesScreenState>();
+}
+
+void TestLibraryScreenState::topBarReloadFetchesAgain_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::addColumn<bool>("serverFails");
+    for (const char *library : {"movies", "series"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1: server answers").arg(library))) << library << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1: server fails").arg(library))) << library << true;
+    }
+}
+
+template <typename Screen>
+void TestLibraryScreenState::runReload(bool serverFails)
+{
+    Screen screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{});
+    emit screen.nav()->selectionRequested(2);
+    settle(*m_repo, *m_clock, Answers{});
+    QCOMPARE(screen.selectedCategoryId(), qint64(2));
+    const qsizetype before = m_repo->requests().size();
+
+    screen.reloadFromTopBar();
+    QVERIFY(screen.isReloading());
+    // A second press while it runs does nothing.
+    screen.reloadFromTopBar();
+    m_clock->runPending();
+    // The library shows its loading states while it is fetched again.
+    QVERIFY(screen.bodyKind() == LibraryScreenState::BodyLoading
+            || screen.contentKind() == LibraryScreenState::ContentSkeleton);
+    settle(*m_repo, *m_clock, Answers{serverFails, false});
+    QVERIFY(!screen.isReloading());
+    const QStringList after = m_repo->requests().mid(before);
+    QCOMPARE(after.count(QStringLiteral("clear-cache")), 1);
+    QVERIFY(after.filter(QStringLiteral("categories")).size() >= 1);
+    QCOMPARE(screen.snackBars()->isShown(), serverFails);
+    if (serverFails) {
+        QCOMPARE(screen.snackBars()->text(), NetworkException().message());
+        // The failure keeps the view the library had.
+        QCOMPARE(screen.bodyKind(), int(LibraryScreenState::BodyContent));
+    } else {
+        // The rebuilt controller chooses its first category again.
+        QCOMPARE(screen.bodyKind(), int(LibraryScreenState::BodyContent));
+        QCOMPARE(screen.selectedCategoryId(), qint64(1));
+    }
+}
+
+void TestLibraryScreenState::topBarReloadFetchesAgain()
+{
+    QFETCH(QString, library);
+    QFETCH(bool, serverFails);
+    if (library == QLatin1String("movies"))
+        runReload<MoviesScreenState>(serverFails);
+    else
+        runReload<SeriesScreenState>(serverFails);
 }
 
 QTEST_MAIN(TestLibraryScreenState)

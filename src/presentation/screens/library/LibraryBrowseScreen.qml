@@ -208,6 +208,8 @@ FocusScope {
                     anchors.fill: parent
                     visible: root.screenState.contentKind === LibraryScreenState.ContentGrid
                     gridState: root.screenState.grid
+                    // The shell's sidebar holds the entry focus.
+                    autofocusFirstCard: false
                 }
             }
         }

@@ -72,6 +72,8 @@ void settle(FakeCatalogueRepository &repo, VirtualClock &clock, const Answers &a
     }
 }
 
+QCoro::Task<QList<RecentMovieWatch>> storedHistory(QList<RecentMovieWatch> history) { co_return history; }
+
 QStringList rowNames(CategoryNavigationState &nav)
 {
     QStringList out;
@@ -97,6 +99,7 @@ private slots:
     void failedCompleteListShowsItsErrorUntilRetried();
     void topBarReloadFetchesAgain_data();
     void topBarReloadFetchesAgain();
+    void favouritesAndHistoryFollowTheirStores();
 
 private:
     template <typename Screen>
@@ -443,6 +446,35 @@ void TestLibraryScreenState::topBarReloadFetchesAgain()
         runReload<MoviesScreenState>(serverFails);
     else
         runReload<SeriesScreenState>(serverFails);
+}
+
+void TestLibraryScreenState::favouritesAndHistoryFollowTheirStores()
+{
+    QList<RecentMovieWatch> history;
+    m_container->overrideWith(recentMoviesProvider, [&history](Ref) { return storedHistory(history); });
+    MoviesScreenState screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{});
+    FavoritesController *favorites = m_container->notifier(favoritesControllerProvider);
+    emit screen.nav()->selectionRequested(MovieScreenTraits::favoritesCategoryId);
+    QCOMPARE(screen.grid()->model()->rowCount(), 0);
+
+    // A favourite added elsewhere shows at once, with its heart.
+    QCoro::Task<bool> adding = favorites->toggleMovie(movie(12, "Ronin", 1));
+    m_clock->runPending();
+    QCOMPARE(titlesOf(screen.grid()->model()->items()), QStringList{"Ronin"});
+    QVERIFY(screen.grid()->favoriteIds()->contains(12));
+
+    // A watch record shows once the player has invalidated the history.
+    emit screen.nav()->selectionRequested(MovieScreenTraits::recentCategoryId);
+    QCOMPARE(screen.grid()->model()->rowCount(), 0);
+    RecentMovieWatch watched;
+    watched.movieId = 11;
+    watched.title = QStringLiteral("Heat");
+    history.append(watched);
+    m_container->invalidate(recentMoviesProvider);
+    m_clock->runPending();
+    QCOMPARE(titlesOf(screen.grid()->model()->items()), QStringList{"Heat"});
+    QCOMPARE(screen.categoryBuilds(), 1);
 }
 
 QTEST_MAIN(TestLibraryScreenState)

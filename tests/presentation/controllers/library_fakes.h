@@ -88,7 +88,11 @@ public:
     QCoro::Task<> logout() override { throw std::logic_error("unused"); }
     QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override { throw std::logic_error("unused"); }
     QCoro::Task<> removeAccount(AuthCredentials) override { throw std::logic_error("unused"); }
-    QCoro::Task<> clearCache() override { throw std::logic_error("unused"); }
+    QCoro::Task<> clearCache() override
+    {
+        m_requests.append(QStringLiteral("clear-cache"));
+        co_return;
+    }
 
     QCoro::Task<QList<MediaCategory>> getMovieCategories() override { return record(m_categories, "movie-categories"); }
     QCoro::Task<QList<MediaCategory>> getSeriesCategories() override

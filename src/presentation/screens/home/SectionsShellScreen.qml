@@ -57,11 +57,21 @@ Item {
                 id: sectionLoader
                 required property var modelData
                 active: (shell.visitedMask & (1 << modelData.index)) !== 0
-                sourceComponent: modelData.index === 0 ? liveTvPage : placeholderPage
+                sourceComponent: modelData.index === 0 ? liveTvPage
+                               : modelData.index === 1 ? moviesPage
+                               : modelData.index === 2 ? seriesPage : placeholderPage
 
                 Component {
                     id: liveTvPage
                     LiveTvScreen { objectName: "section_page_0" }
+                }
+                Component {
+                    id: moviesPage
+                    MoviesScreen { objectName: "section_page_1" }
+                }
+                Component {
+                    id: seriesPage
+                    SeriesScreen { objectName: "section_page_2" }
                 }
                 Component {
                     id: placeholderPage

@@ -12,10 +12,11 @@ FocusScope {
     readonly property real extent: nav.itemExtent
 
     function focusRow(row) {
+        list.positionViewAtIndex(row, ListView.Contain)
         list.forceLayout()
         const item = list.itemAtIndex(row)
         if (item)
-            item.forceActiveFocus()
+            item.takeFocus() // qmllint disable
     }
 
     Connections {
@@ -60,6 +61,8 @@ FocusScope {
             width: ListView.view.width
             height: panel.extent
 
+            function takeFocus() { row.forceActiveFocus() }
+
             TvFocusable {
                 id: row
                 objectName: slot.focusName
@@ -72,6 +75,13 @@ FocusScope {
                 showFocusBorder: false
                 activeFocusOnTab: true
                 onTapped: panel.nav.selectRow(slot.categoryId)
+                Keys.onPressed: (event) => {
+                    const target = panel.nav.rowForKey(slot.index, event.key)
+                    if (target < 0)
+                        return
+                    event.accepted = true
+                    panel.focusRow(target)
+                }
                 onTvFocusedChanged: {
                     panel.nav.rowFocusChanged(slot.categoryId, tvFocused)
                     if (tvFocused && !scroll.running)

@@ -12,6 +12,9 @@ FocusScope {
 
     required property LibraryGridState gridState
     readonly property alias view: grid
+    // The first card takes the focus when nothing holds it (off inside a screen whose entry
+    // focus is elsewhere).
+    property bool autofocusFirstCard: true
 
     onWidthChanged: root.gridState.availableWidth = width
     Component.onCompleted: root.gridState.availableWidth = width
@@ -76,7 +79,7 @@ FocusScope {
                 title: cell.title
                 poster: cell.poster
                 ratingBadge: cell.ratingBadge
-                autofocus: cell.index === 0
+                autofocus: root.autofocusFirstCard && cell.index === 0
                 onTvFocusedChanged: if (tvFocused) grid.positionViewAtIndex(cell.index, GridView.Contain)
             }
         }

@@ -163,6 +163,17 @@ void CategoryNavigationState::chooseChip(qint64 id)
         m_chosenChipId.reset();
 }
 
+int CategoryNavigationState::rowForKey(int row, int key) const
+{
+    if (row < 0 || row >= m_rows.rowCount())
+        return -1;
+    if (key == Qt::Key_Up)
+        return row > 0 ? row - 1 : -1;
+    if (key == Qt::Key_Down)
+        return row + 1 < m_rows.rowCount() ? row + 1 : -1;
+    return -1;
+}
+
 void CategoryNavigationState::rowFocusChanged(qint64 id, bool focused)
 {
     if (focused) {

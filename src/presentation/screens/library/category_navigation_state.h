@@ -118,6 +118,10 @@ public:
     Q_INVOKABLE void selectRow(qint64 id);
     // Chips: a chip of `id` chosen (also the selected one).
     Q_INVOKABLE void chooseChip(qint64 id);
+    // Panel: the row that Up or Down (`key`, a Qt::Key) moves the focus to from `row`, or -1 to
+    // leave the key to the directional focus (other keys, the first and the last row). Rows
+    // outside the built part of a long list are not found by geometry.
+    [[nodiscard]] Q_INVOKABLE int rowForKey(int row, int key) const;
     // A panel row's focus changed.
     Q_INVOKABLE void rowFocusChanged(qint64 id, bool focused);
     // The view is shown and laid out: centre (panel) or scroll to (chips) the selection.

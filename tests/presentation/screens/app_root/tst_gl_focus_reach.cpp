@@ -94,7 +94,8 @@ private slots:
         app.item(QStringLiteral("startup_section_1"))->forceActiveFocus();
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("section_page_1")); }));
-        QVERIFY(app.runUntil([&] { return app.focusedName().startsWith(QStringLiteral("sections_shell_")); }, 5s));
+        QVERIFY2(app.runUntil([&] { return app.focusedName().startsWith(QStringLiteral("sections_shell_")); }, 5s),
+                 qPrintable(app.focusedName()));
         reachable(app, QStringLiteral("shell_") + language);
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }));

@@ -67,6 +67,8 @@ private slots:
     void chipsScrollOnlyForOutsideSelections();
     void panelMetricsScaleWithTheRowHeight_data();
     void panelMetricsScaleWithTheRowHeight();
+    void panelUpAndDownMoveOneRow_data();
+    void panelUpAndDownMoveOneRow();
 };
 
 void TestLibraryCardRules::ratingBadges_data()
@@ -427,6 +429,34 @@ void TestLibraryCardRules::chipsScrollOnlyForOutsideSelections()
     QCOMPARE(scrolls.last().at(0).toDouble(), 200.0);
     nav.setSelectedId(30);
     QCOMPARE(scrolls.last().at(0).toDouble(), 2600.0);
+}
+
+void TestLibraryCardRules::panelUpAndDownMoveOneRow_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("target");
+    // 43 rows: three virtual ones and 40 server categories.
+    QTest::newRow("down from the top") << 0 << int(Qt::Key_Down) << 1;
+    QTest::newRow("down past the twenty-first row") << 21 << int(Qt::Key_Down) << 22;
+    QTest::newRow("down from the last row leaves the panel") << 42 << int(Qt::Key_Down) << -1;
+    QTest::newRow("up from deep in the list") << 30 << int(Qt::Key_Up) << 29;
+    QTest::newRow("up from the first row leaves the panel") << 0 << int(Qt::Key_Up) << -1;
+    QTest::newRow("left is the directional focus's") << 5 << int(Qt::Key_Left) << -1;
+    QTest::newRow("a row not in the list") << 43 << int(Qt::Key_Up) << -1;
+}
+
+void TestLibraryCardRules::panelUpAndDownMoveOneRow()
+{
+    QFETCH(int, row);
+    QFETCH(int, key);
+    QFETCH(int, target);
+    MovieCategoryNavigation nav;
+    QList<MediaCategory> server;
+    for (int id = 1; id <= 40; ++id)
+        server.append({id, QStringLiteral("Category %1").arg(id)});
+    nav.setCategories(CategoryNavigationOf<MovieScreenTraits>::withVirtualCategories(server));
+    QCOMPARE(nav.rowForKey(row, key), target);
 }
 
 void TestLibraryCardRules::panelMetricsScaleWithTheRowHeight_data()

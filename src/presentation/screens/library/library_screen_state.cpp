@@ -1,0 +1,348 @@
+#include "presentation/screens/library/library_screen_state.h"
+
+#include "core/errors/app_exception.h"
+#include "domain/usecases/clear_cache.h"
+#include "platform/async/start_detached.h"
+#include "presentation/controllers/language_providers.h"
+#include "presentation/screens/library/library_favorite_action.h"
+
+namespace {
+
+// The same list object (or both empty): nothing to rebuild.
+template <typename T>
+bool sameListObject(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+} // namespace
+
+QList<MovieItem> LibraryScreenSources<MovieScreenTraits>::favoriteItems(const FavoritesViewState &state)
+{
+    QList<MovieItem> items;
+    items.reserve(state.movies.size());
+    for (const FavoriteMovie &movie : state.movies)
+        items.append(movie.toEntity());
+    return items;
+}
+
+QList<SeriesItem> LibraryScreenSources<SeriesScreenTraits>::favoriteItems(const FavoritesViewState &state)
+{
+    QList<SeriesItem> items;
+    items.reserve(state.series.size());
+    for (const FavoriteSeries &series : state.series)
+        items.append(series.toEntity());
+    return items;
+}
+
+LibraryScreenState::LibraryScreenState(QObject *parent)
+    : QObject(parent)
+{}
+
+LibraryScreenState::~LibraryScreenState() = default;
+
+void LibraryScreenState::setSectionIndex(int index)
+{
+    if (m_sectionIndex == index)
+        return;
+    m_sectionIndex = index;
+    emit sectionIndexChanged();
+    const bool active = index == ownSectionIndex();
+    if (active == m_isSectionActive)
+        return;
+    m_isSectionActive = active;
+    if (!active)
+        sectionLeft();
+}
+
+void LibraryScreenState::setViewItem(QQuickItem *item)
+{
+    if (m_viewItem == item)
+        return;
+    m_viewItem = item;
+    emit viewItemChanged();
+}
+
+template <typename Traits>
+LibraryScreenStateOf<Traits>::LibraryScreenStateOf(ProviderContainer *container, QObject *parent)
+    : LibraryScreenState(parent)
+{
+    m_sectionIndex = Sources::sectionIndex;
+    m_isSectionActive = true;
+    m_title = QString::fromLatin1(Sources::titleText);
+    connect(&m_nav, &CategoryNavigationState::selectionRequested, this, [this](qint64 id) { selectCategory(id); });
+    connect(&m_grid, &LibraryGridState::openRequested, this, [this](int row) { openRow(row); });
+    connect(&m_grid, &LibraryGridState::favoriteActionRequested, this, [this](int row) { favoriteActionForRow(row); });
+    m_container = container ? container : ProviderContainer::root();
+    attach();
+}
+
+template <typename Traits>
+LibraryScreenStateOf<Traits>::~LibraryScreenStateOf()
+{
+    disconnect(m_controllerConnection);
+    disconnect(m_favoritesConnection);
+}
+
+template <typename Traits>
+int LibraryScreenStateOf<Traits>::ownSectionIndex() const
+{
+    return Sources::sectionIndex;
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::attach()
+{
+    if (!m_container)
+        return;
+    m_containerAlive = m_container->aliveToken();
+    m_translations = m_container->read(translationsProvider);
+    m_controller = m_container->notifier(Sources::controller());
+    m_favorites = m_container->notifier(favoritesControllerProvider);
+    m_grid.followFavorites(m_favorites);
+    if (m_controller)
+        m_controllerConnection = connect(m_controller, &NotifierObject::stateChanged, this, [this] { update(); });
+    if (m_favorites)
+        m_favoritesConnection = connect(m_favorites, &NotifierObject::stateChanged, this, [this] { update(); });
+    m_allSubscription = m_container->listen(Sources::all(), [this](const auto &) { update(); });
+    m_recentSubscription = m_container->listen(Sources::recent(), [this](const auto &) { update(); });
+    m_translationsSubscription = m_container->listen(translationsProvider, [this](const TranslationMap &map) {
+        m_translations = map;
+        m_serverCategories.clear();
+        m_categories.clear();
+        update();
+    });
+    update();
+}
+
+template <typename Traits>
+QString LibraryScreenStateOf<Traits>::text(const char *key, const char *fallback) const
+{
+    return lookupTranslation(m_translations, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::rebuildCategories()
+{
+    QList<MediaCategory> all{{Traits::allCategoryId, text(Sources::allKey, Sources::allText)},
+                             {Traits::favoritesCategoryId, text("favorites", "Favorites")},
+                             {Traits::recentCategoryId, text("recently_watched", "Recently watched")}};
+    all.append(m_serverCategories);
+    m_categories = std::move(all);
+    ++m_categoryBuilds;
+    m_nav.setCategories(m_categories);
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::update()
+{
+    if (!m_container || m_containerAlive.expired())
+        return;
+    m_title = text(Sources::titleKey, Sources::titleText);
+    const AsyncValue<State> controllerState = m_container->read(Sources::controller());
+    const State *view = controllerState.value();
+    if (!view) {
+        m_bodyKind = controllerState.hasError() ? BodyError : BodyLoading;
+        m_bodyMessage = controllerState.hasError() ? userMessageFor(controllerState.error())
+                                                   : text(Sources::loadingKey, Sources::loadingText);
+        emit viewChanged();
+        return;
+    }
+    m_bodyKind = BodyContent;
+    m_bodyMessage.clear();
+
+    if (m_categories.isEmpty() || !sameListObject(view->categories, m_serverCategories)) {
+        m_serverCategories = view->categories;
+        rebuildCategories();
+    }
+    const qint64 wanted = m_virtualCategoryId ? *m_virtualCategoryId : view->selectedCategoryId.value_or(0);
+    const MediaCategory *selected = &m_categories.first();
+    for (const MediaCategory &category : std::as_const(m_categories)) {
+        if (category.id == wanted) {
+            selected = &category;
+            break;
+        }
+    }
+    m_selectedCategoryId = selected->id;
+    m_nav.setSelectedId(selected->id);
+
+    // Favourites and history, as titles; a missing or failed state reads as empty.
+    const FavoritesViewState *favorites = m_favorites ? m_favorites->state().value() : nullptr;
+    const QList<typename Sources::FavoriteRecord> records =
+        favorites ? Sources::favoriteRecords(*favorites) : QList<typename Sources::FavoriteRecord>();
+    if (!sameListObject(records, m_favoriteRecords)) {
+        m_favoriteRecords = records;
+        m_favoriteItems = favorites ? Sources::favoriteItems(*favorites) : QList<Item>();
+    }
+    const AsyncValue<QList<Recent>> recent = m_container->read(Sources::recent());
+    const QList<Recent> entries = recent.hasError() || !recent.value() ? QList<Recent>() : *recent.value();
+    if (!sameListObject(entries, m_recentEntries)) {
+        m_recentEntries = entries;
+        m_recentItems.clear();
+        m_recentItems.reserve(entries.size());
+        m_recentById.clear();
+        for (const Recent &entry : entries) {
+            m_recentItems.append(Sources::recentItem(entry));
+            m_recentById.insert(Sources::recentId(entry), entry);
+        }
+    }
+
+    const bool searchDisplay = view->isSearching || !view->searchResults.isEmpty();
+    m_showsSearchResults = searchDisplay;
+    m_headerTitle = searchDisplay ? text("search_results", "Search Results") : selected->name;
+    m_headerCategoryId = searchDisplay ? std::nullopt : std::optional<qint64>(selected->id);
+    m_showsRecent = false;
+    m_contentMessage.clear();
+
+    const auto showGrid = [this](const QList<Item> &items, const QString &emptyMessage) {
+        m_contentKind = ContentGrid;
+        m_grid.setQuery(QString());
+        m_grid.setEmptyMessage(emptyMessage);
+        m_grid.setItems(items);
+    };
+    if (controllerState.isLoading()) {
+        // A reload or a category switch that keeps the previous view.
+        m_contentKind = ContentSkeleton;
+        m_contentMessage = text(Sources::loadingKey, Sources::loadingText);
+    } else if (!searchDisplay) {
+        if (selected->id == Traits::allCategoryId) {
+            const AsyncValue<QList<Item>> all = m_container->read(Sources::all());
+            if (all.hasError()) {
+                m_contentKind = ContentError;
+                m_contentMessage = userMessageFor(all.error());
+            } else if (all.isLoading() || !all.value()) {
+                m_contentKind = ContentSkeleton;
+                m_contentMessage = text(Sources::loadingAllKey, Sources::loadingAllText);
+            } else {
+                showGrid(*all.value(), text(Sources::noneKey, Sources::noneText));
+            }
+        } else if (selected->id == Traits::favoritesCategoryId) {
+            showGrid(m_favoriteItems, text(Sources::noFavoritesKey, Sources::noFavoritesText));
+        } else if (selected->id == Traits::recentCategoryId) {
+            m_showsRecent = true;
+            showGrid(m_recentItems, text(Sources::noRecentKey, Sources::noRecentText));
+        } else {
+            showGrid(Sources::titles(*view), QString());
+        }
+    } else if (Sources::searchSpinner(*view)) {
+        m_contentKind = ContentSpinner;
+    } else {
+        showGrid(view->searchResults, QString());
+    }
+    emit viewChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::selectCategory(qint64 id)
+{
+    const bool isVirtual =
+        id == Traits::allCategoryId || id == Traits::favoritesCategoryId || id == Traits::recentCategoryId;
+    // The search session and the filters end here once they exist.
+    m_virtualCategoryId = isVirtual ? std::optional<qint64>(id) : std::nullopt;
+    if (!isVirtual && m_controller)
+        startDetached(m_controller->selectCategory(id), QString::fromLatin1(Traits::debugTag), u"select category");
+    update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::retry()
+{
+    if (m_controller)
+        startDetached(m_controller->refresh(), QString::fromLatin1(Traits::debugTag), u"retry");
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::retryContent()
+{
+    if (m_container && !m_containerAlive.expired())
+        m_container->invalidate(Sources::all());
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::routeCovered()
+{
+    if (m_controller)
+        m_controller->cancelPendingSearch();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::reloadFromTopBar()
+{
+    if (m_isReloading || !m_container || m_containerAlive.expired())
+        return;
+    m_isReloading = true;
+    emit viewChanged();
+    startDetached(reload(QPointer<LibraryScreenStateOf>(this), m_container, m_containerAlive),
+                  QString::fromLatin1(Traits::debugTag), u"reload");
+}
+
+// `container` is used only while `containerAlive` holds.
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::reload(QPointer<LibraryScreenStateOf> self, ProviderContainer *container,
+                                                   std::weak_ptr<const bool> containerAlive)
+{
+    std::exception_ptr failure;
+    try {
+        if (self && self->m_controller)
+            Sources::beforeReload(*self->m_controller);
+        const auto clearCache = container->read(clearCacheUseCaseProvider);
+        QCoro::Task<> clearing = clearCache->call();
+        co_await std::move(clearing);
+        if (containerAlive.expired())
+            co_return;
+        container->invalidate(Sources::details());
+        container->invalidate(Sources::all());
+        container->invalidate(Sources::controller());
+        // Both are awaited to their end; the first failure is the one shown.
+        QCoro::Task<State> viewing = container->future(Sources::controller());
+        QCoro::Task<QList<Item>> listing = container->future(Sources::all());
+        try {
+            (void)co_await std::move(viewing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (containerAlive.expired())
+            co_return;
+        try {
+            (void)co_await std::move(listing);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || containerAlive.expired())
+        co_return;
+    if (failure)
+        self->snackBars()->show(userMessageFor(failure));
+    self->m_isReloading = false;
+    emit self->viewChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::openRow(int row)
+{
+    const Item *item = m_grid.itemAt(row);
+    if (!item)
+        return;
+    const qint64 id = Traits::idOf(*item);
+    emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id));
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::favoriteActionForRow(int row)
+{
+    const Item *item = m_grid.itemAt(row);
+    if (!item || !m_favorites)
+        return;
+    const bool isFavorite = m_grid.favoriteIds()->contains(Traits::idOf(*item));
+    startDetached(
+        runLibraryFavoriteAction(m_viewItem, *item, isFavorite, m_favorites, QPointer<SnackBarHostState>(snackBars())),
+        QString::fromLatin1(Traits::debugTag), u"favorite");
+}
+
+template class LibraryScreenStateOf<MovieScreenTraits>;
+template class LibraryScreenStateOf<SeriesScreenTraits>;
+
+#include "moc_library_screen_state.cpp"

@@ -1,0 +1,102 @@
+// The Movies section opened on a 100,000-movie Xtream account (a local server on a thread of its
+// own, real OpenGL under Xvfb): the time from the section's creation and from the complete
+// catalogue's reply to the first cards and the first poster drawn, and the longest stall of the
+// UI thread and the longest frame meanwhile. The figures are reported, not judged (the goal:
+// first grid within 300 ms of the catalogue arriving, no stall over 16 ms).
+
+#include "library_screen_fixture.h"
+
+#include "performance/low_end_network_image.h"
+#include "presentation/theme/theme_singleton.h"
+
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTest>
+#include <QTimer>
+
+#include "qml_module_import.h"
+
+using library_screen::Fixture;
+
+class TestGlLibraryFirstPosters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL); }
+    void firstPostersOfTheMoviesSection();
+};
+
+void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
+{
+    ThemeSingleton::instance().setTvMode(true);
+    Fixture app(library_screen::Catalogue{100000, 20000, 40});
+    QVERIFY(app.seedAccount());
+
+    const qint64 startMs = app.switches.clock.elapsed();
+    QVERIFY2(app.start(true, 1, {1920, 1080}), qPrintable(app.host->errors()));
+    const qint64 shownMs = app.switches.clock.elapsed();
+
+    TestSupport::EventLoopGapMeter gaps;
+    // Each stall over 16 ms: when it ended (on the server's clock) and how long it was.
+    QList<QPair<qint64, qint64>> stalls;
+    QTimer stallTicker;
+    qint64 lastTurnMs = app.switches.clock.elapsed();
+    stallTicker.setInterval(0);
+    QObject::connect(&stallTicker, &QTimer::timeout, &stallTicker, [&] {
+        const qint64 now = app.switches.clock.elapsed();
+        if (now - lastTurnMs > 16)
+            stalls.append({now - startMs, now - lastTurnMs});
+        lastTurnMs = now;
+    });
+    stallTicker.start();
+    double longestFrameMs = 0;
+    qint64 lastFrameNs = -1;
+    QElapsedTimer frames;
+    frames.start();
+    QObject::connect(
+        app.host->view(), &QQuickWindow::frameSwapped, app.host->view(),
+        [&] {
+            const qint64 now = frames.nsecsElapsed();
+            if (lastFrameNs >= 0)
+                longestFrameMs = std::max(longestFrameMs, double(now - lastFrameNs) / 1e6);
+            lastFrameNs = now;
+        },
+        Qt::DirectConnection);
+
+    qint64 cardsMs = -1;
+    qint64 posterMs = -1;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        QQuickItem *card = app.item(QStringLiteral("libraryCard_0"));
+        if (cardsMs < 0 && card && card->isVisible())
+            cardsMs = app.switches.clock.elapsed();
+        if (card && posterMs < 0) {
+            const auto images = card->findChildren<LowEndNetworkImageState *>();
+            for (LowEndNetworkImageState *image : images) {
+                if (image->showsImage())
+                    posterMs = app.switches.clock.elapsed();
+            }
+        }
+    });
+    probe.start();
+    QVERIFY(Fixture::waitFor([&] { return posterMs >= 0; }, 120000));
+    probe.stop();
+    gaps.stop();
+    stallTicker.stop();
+    const qint64 catalogueMs = app.switches.allMoviesReplyMs.load();
+    QVERIFY(catalogueMs >= 0);
+    qInfo("section created in %lld ms; first cards %lld ms after it, first poster %lld ms after it", shownMs - startMs,
+          cardsMs - startMs, posterMs - startMs);
+    qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms)", cardsMs - catalogueMs);
+    QStringList stallText;
+    for (const auto &stall : std::as_const(stalls))
+        stallText << QStringLiteral("%1 ms at %2 ms").arg(stall.second).arg(stall.first);
+    qInfo("catalogue reply sent %lld ms after the section's creation began; stalls over 16 ms: %s",
+          catalogueMs - startMs, qPrintable(stallText.join(QStringLiteral(", "))));
+    qInfo("longest UI-thread stall %.1f ms over %d turns (goal: <= 16 ms); longest frame %.1f ms", gaps.longestMs(),
+          gaps.turns(), longestFrameMs);
+}
+
+QTEST_MAIN(TestGlLibraryFirstPosters)
+#include "tst_gl_library_first_posters.moc"

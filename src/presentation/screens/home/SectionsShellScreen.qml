@@ -57,11 +57,16 @@ Item {
                 id: sectionLoader
                 required property var modelData
                 active: (shell.visitedMask & (1 << modelData.index)) !== 0
-                sourceComponent: modelData.index === 0 ? liveTvPage : placeholderPage
+                sourceComponent: modelData.index === 0 ? liveTvPage
+                                 : modelData.index === 3 ? settingsPage : placeholderPage
 
                 Component {
                     id: liveTvPage
                     LiveTvScreen { objectName: "section_page_0" }
+                }
+                Component {
+                    id: settingsPage
+                    SettingsScreen {}
                 }
                 Component {
                     id: placeholderPage

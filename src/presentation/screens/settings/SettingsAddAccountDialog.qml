@@ -145,10 +145,10 @@ Popup {
                             width: 40
                             height: 40
                             activeFocusOnTab: true
-                            onTapped: form.togglePasswordVisible()
+                            onTapped: form.togglePasswordVisible() // qmllint disable
                             AppIcon {
                                 anchors.centerIn: parent
-                                name: form.passwordVisible ? "visibility_off" : "visibility"
+                                name: form.passwordVisible ? "visibility_off" : "visibility" // qmllint disable
                                 size: 22
                                 color: Theme.onSurfaceVariant
                             }

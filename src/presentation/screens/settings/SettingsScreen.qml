@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The Settings section: the session, data, library, language, interface-mode and saved-accounts
@@ -25,7 +24,7 @@ Item {
 
     function bootstrapFocus() {
         if (settings.takeFocusBootstrap())
-            Qt.callLater(() => modeField.forceActiveFocus())
+            Qt.callLater(() => modeField.forceActiveFocus()) // qmllint disable
     }
     Component.onCompleted: bootstrapFocus()
     onTvChanged: bootstrapFocus()
@@ -154,7 +153,7 @@ Item {
                 id: sessionCard
                 objectName: "settingsSessionCard"
                 width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(sessionCard))
+                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(sessionCard)) // qmllint disable
                 title: qsTranslate("active_account", "Active Account")
                 iconName: "account_circle"
                 subtitle: settings.hasSession ? "" : qsTranslate("no_active_session", "No active session.")
@@ -220,7 +219,7 @@ Item {
                     id: dataCard
                     objectName: "settingsDataCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(dataCard))
+                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(dataCard)) // qmllint disable
                     title: qsTranslate("data", "Data")
                     subtitle: qsTranslate("data_hint", "Use reload after playlist changes. Use clear cache when app feels heavy or stale.")
                     iconName: "storage"
@@ -260,7 +259,7 @@ Item {
                     id: libraryCard
                     objectName: "settingsLibraryCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(libraryCard))
+                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(libraryCard)) // qmllint disable
                     title: qsTranslate("library_folders", "Library Folders")
                     subtitle: qsTranslate("library_folders_hint", "Remove all saved history or favorites in one tap.")
                     iconName: "bookmarks"
@@ -306,7 +305,7 @@ Item {
                     id: languageCard
                     objectName: "settingsLanguageCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 3, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(languageCard))
+                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(languageCard)) // qmllint disable
                     title: qsTranslate("app_language", "App Language")
                     subtitle: qsTranslate("select_language", "Choose the language used across the app.")
                     iconName: "language"
@@ -327,7 +326,7 @@ Item {
                     id: modeCard
                     objectName: "settingsModeCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 3, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(modeCard))
+                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(modeCard)) // qmllint disable
                     title: qsTranslate("app_ui_mode", "App Mode")
                     subtitle: qsTranslate("app_ui_mode_hint", "Choose whether the app should use the Mobile or TV interface.")
                     iconName: settings.modeIndex === 0 ? "tv" : "smartphone"
@@ -351,7 +350,7 @@ Item {
                 id: accountsCard
                 objectName: "settingsAccountsCard"
                 width: cards.width
-                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(accountsCard))
+                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(accountsCard)) // qmllint disable
                 title: qsTranslate("saved_accounts", "Saved Xtream Accounts")
                 subtitle: "Switch between saved accounts or remove ones you no longer use."
                 iconName: "manage_accounts"

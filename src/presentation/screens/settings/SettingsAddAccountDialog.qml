@@ -41,9 +41,9 @@ Popup {
     }
     function fieldItem(field) {
         switch (field) {
-        case AddAccountDialogState.Server: return serverField
-        case AddAccountDialogState.Username: return usernameField
-        case AddAccountDialogState.Password: return passwordField
+        case AddAccountDialogState.ServerField: return serverField
+        case AddAccountDialogState.UsernameField: return usernameField
+        case AddAccountDialogState.PasswordField: return passwordField
         default: return m3uField
         }
     }
@@ -103,7 +103,7 @@ Popup {
                     enterKeyType: Qt.EnterKeyNext
                     text: form.server
                     onTextChanged: form.server = text
-                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.Server, serverField)
+                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.ServerField, serverField)
                     Connections { target: serverField.field; function onAccepted() { usernameField.forceActiveFocus() } }
                 }
             }
@@ -120,7 +120,7 @@ Popup {
                     enterKeyType: Qt.EnterKeyNext
                     text: form.username
                     onTextChanged: form.username = text
-                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.Username, usernameField)
+                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.UsernameField, usernameField)
                     Connections { target: usernameField.field; function onAccepted() { passwordField.forceActiveFocus() } }
                 }
             }
@@ -137,7 +137,7 @@ Popup {
                     enterKeyType: Qt.EnterKeyDone
                     text: form.password
                     onTextChanged: form.password = text
-                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.Password, passwordField)
+                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.PasswordField, passwordField)
                     Connections { target: passwordField.field; function onAccepted() { dialog.submit() } }
                     suffixIcon: Component {
                         TvFocusable {
@@ -170,7 +170,7 @@ Popup {
                     enterKeyType: Qt.EnterKeyDone
                     text: form.m3uUrl
                     onTextChanged: form.m3uUrl = text
-                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.M3u, m3uField)
+                    onOpenKeyboard: form.openKeyboard(AddAccountDialogState.M3uField, m3uField)
                     Connections { target: m3uField.field; function onAccepted() { dialog.submit() } }
                 }
             }
@@ -206,8 +206,11 @@ Popup {
 
     SnackBarHost {
         objectName: "settingsAddAccountSnackBar"
-        parent: dialog.contentItem
-        bottomMargin: 8
+        // Below the dialog's box, clear of its buttons.
+        parent: dialog.background
+        anchors.bottom: undefined
+        anchors.top: parent ? parent.bottom : undefined
+        anchors.topMargin: 16
         controller: form.snackBars
     }
 }

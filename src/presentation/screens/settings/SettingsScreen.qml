@@ -149,64 +149,67 @@ Item {
             spacing: screen.gap
 
             // Row 1: the session card (half the width in two columns).
-            SettingsSectionCard {
-                id: sessionCard
-                objectName: "settingsSessionCard"
-                width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(sessionCard)) // qmllint disable
-                title: qsTranslate("active_account", "Active Account")
-                iconName: "account_circle"
-                subtitle: settings.hasSession ? "" : qsTranslate("no_active_session", "No active session.")
-                tagText: settings.hasSession ? settings.sessionStatus : ""
-                tagColor: settings.sessionActive ? "#66BB6A" : "#EF5350"
+            Flow {
+                width: cards.width
+                SettingsSectionCard {
+                    id: sessionCard
+                    objectName: "settingsSessionCard"
+                    width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
+                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(sessionCard)) // qmllint disable
+                    title: qsTranslate("active_account", "Active Account")
+                    iconName: "account_circle"
+                    subtitle: settings.hasSession ? "" : qsTranslate("no_active_session", "No active session.")
+                    tagText: settings.hasSession ? settings.sessionStatus : ""
+                    tagColor: settings.sessionActive ? "#66BB6A" : "#EF5350"
 
-                Text {
-                    visible: !settings.hasSession
-                    width: parent.width
-                    text: qsTranslate("no_active_session", "No active session.")
-                    horizontalAlignment: Text.AlignLeft
-                    font: Theme.bodyMedium
-                    color: Theme.onSurfaceVariant
-                }
-                Column {
-                    visible: settings.hasSession
-                    width: parent.width
-                    SettingsInfoRow {
+                    Text {
+                        visible: !settings.hasSession
                         width: parent.width
-                        label: qsTranslate("username", "Username")
-                        value: settings.sessionUsername
+                        text: qsTranslate("no_active_session", "No active session.")
+                        horizontalAlignment: Text.AlignLeft
+                        font: Theme.bodyMedium
+                        color: Theme.onSurfaceVariant
                     }
-                    SettingsInfoRow {
+                    Column {
+                        visible: settings.hasSession
                         width: parent.width
-                        label: qsTranslate("status", "Status")
-                        value: settings.sessionStatus
-                        pill: true
-                        active: settings.sessionActive
+                        SettingsInfoRow {
+                            width: parent.width
+                            label: qsTranslate("username", "Username")
+                            value: settings.sessionUsername
+                        }
+                        SettingsInfoRow {
+                            width: parent.width
+                            label: qsTranslate("status", "Status")
+                            value: settings.sessionStatus
+                            pill: true
+                            active: settings.sessionActive
+                        }
+                        SettingsInfoRow {
+                            objectName: "settingsExpiryRow"
+                            width: parent.width
+                            label: qsTranslate("expiry", "Expiry")
+                            value: settings.sessionExpiry
+                        }
+                        SettingsInfoRow {
+                            width: parent.width
+                            label: qsTranslate("connections", "Connections")
+                            value: settings.sessionConnections
+                        }
                     }
-                    SettingsInfoRow {
-                        objectName: "settingsExpiryRow"
-                        width: parent.width
-                        label: qsTranslate("expiry", "Expiry")
-                        value: settings.sessionExpiry
-                    }
-                    SettingsInfoRow {
-                        width: parent.width
-                        label: qsTranslate("connections", "Connections")
-                        value: settings.sessionConnections
-                    }
-                }
-                Item { width: 1; height: 16 }
-                SettingsFocusFrame {
-                    width: settings.actionWidth(1, parent.width)
-                    framed: screen.tv
-                    SettingsActionButton {
-                        objectName: "settingsAddAccountButton"
-                        width: parent.width
-                        text: qsTranslate("add_account", "Add Account")
-                        iconName: "add"
-                        running: settings.addingAccount
-                        enabled: !settings.busy
-                        onClicked: settings.addAccount(screen)
+                    Item { width: 1; height: 16 }
+                    SettingsFocusFrame {
+                        width: settings.actionWidth(1, parent.width)
+                        framed: screen.tv
+                        SettingsActionButton {
+                            objectName: "settingsAddAccountButton"
+                            width: parent.width
+                            text: qsTranslate("add_account", "Add Account")
+                            iconName: "add"
+                            running: settings.addingAccount
+                            enabled: !settings.busy
+                            onClicked: settings.addAccount(screen)
+                        }
                     }
                 }
             }

@@ -28,10 +28,10 @@ SettingsFocusFrame {
         width: parent.width
         height: column.implicitHeight + 2 * column.anchors.margins
         radius: card.cardRadius
-        color: card.tv ? "transparent" : Theme.surfaceContainer
+        color: card.tv ? "transparent" : Qt.rgba(1, 1, 1, 0.045)
         gradient: card.tv ? tvGradient : null
-        border.width: card.tv ? 1 : 0
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, card.tv ? 0.08 : 0.06)
 
         Gradient {
             id: tvGradient

@@ -140,21 +140,21 @@ TvKeyboardDialogRequest AddAccountDialogState::keyboardRequest(Field field) cons
 {
     TvKeyboardDialogRequest request;
     switch (field) {
-    case Field::Server:
+    case Field::ServerField:
         request.title = text("server_url", "Server URL");
         request.hintText = serverHint();
         request.initialText = m_server;
         break;
-    case Field::Username:
+    case Field::UsernameField:
         request.title = text("username", "Username");
         request.initialText = m_username;
         break;
-    case Field::Password:
+    case Field::PasswordField:
         request.title = text("password", "Password");
         request.obscureText = !m_passwordVisible;
         request.initialText = m_password;
         break;
-    case Field::M3u:
+    case Field::M3uField:
         request.title = text("m3u_url", "M3U URL");
         request.hintText = m3uHint();
         request.initialText = m_m3uUrl;
@@ -179,14 +179,14 @@ AddAccountDialogState::FollowUp AddAccountDialogState::finishKeyboard(Field fiel
 {
     setKeyboardOpen(false);
     switch (field) {
-    case Field::Server: setServer(typed); break;
-    case Field::Username: setUsername(typed); break;
-    case Field::Password: setPassword(typed); break;
-    case Field::M3u: setM3uUrl(typed); break;
+    case Field::ServerField: setServer(typed); break;
+    case Field::UsernameField: setUsername(typed); break;
+    case Field::PasswordField: setPassword(typed); break;
+    case Field::M3uField: setM3uUrl(typed); break;
     }
     if (!submitted)
         return FollowUp::FocusField;
-    if (field == Field::Server || field == Field::Username)
+    if (field == Field::ServerField || field == Field::UsernameField)
         return FollowUp::FocusNext;
     return FollowUp::Submit;
 }

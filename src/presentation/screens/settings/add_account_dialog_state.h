@@ -42,7 +42,7 @@ class AddAccountDialogState : public QObject {
 public:
     enum class InputMode { Xtream, M3u };
     Q_ENUM(InputMode)
-    enum class Field { Server, Username, Password, M3u };
+    enum class Field { ServerField, UsernameField, PasswordField, M3uField };
     Q_ENUM(Field)
     // Where focus goes after a field's on-screen keyboard closed.
     enum class FollowUp { FocusField, FocusNext, Submit };

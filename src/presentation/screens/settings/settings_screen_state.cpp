@@ -284,8 +284,11 @@ void SettingsScreenState::followAccounts()
         for (const AuthCredentials &account : *list) {
             const bool signedIn = isSignedIn(account);
             active.append(signedIn);
+            // The date in an isolate keeps its order inside right-to-left text.
             subtitles.append(label
-                             + (signedIn && m_session->expDate ? formatCompactDateTime(*m_session->expDate) : none));
+                             + (signedIn && m_session->expDate
+                                    ? QChar(0x2066) + formatCompactDateTime(*m_session->expDate) + QChar(0x2069)
+                                    : none));
         }
         m_accounts.setAccounts(*list, std::move(active), std::move(subtitles));
         m_accountsStatus = list->isEmpty() ? AccountsStatus::Empty : AccountsStatus::Accounts;

@@ -170,6 +170,9 @@ private slots:
             ->setProperty("text", QStringLiteral("http://panel.example:8080/live/playlist.m3u?token=x"));
         QVERIFY(app.screenshot(tag + QStringLiteral("_9_add_m3u")));
         app.click(app.item(QStringLiteral("settingsAddAccountSubmit")));
+        // Only the link's scheme, host and port reach the server field.
+        QCOMPARE(app.item(QStringLiteral("settingsAddAccountServer"))->property("text").toString(),
+                 QStringLiteral("http://panel.example:8080"));
         QVERIFY(app.screenshot(tag + QStringLiteral("_10_add_autofilled")));
         app.click(app.item(QStringLiteral("settingsAddAccountCancel")));
         QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("settingsAddAccountTitle")); }));

@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(state.accounts()->rowCount(), 1);
         QVERIFY(state.accounts()->isActive(0));
         QCOMPARE(state.accounts()->data(state.accounts()->index(0), SettingsAccountListModel::SubtitleRole).toString(),
-                 QStringLiteral("End At: ") + state.sessionExpiry());
+                 QStringLiteral("End At: ") + QChar(0x2066) + state.sessionExpiry() + QChar(0x2069));
     }
 
     // Each action against the real stores, with and without a failing server.
@@ -443,6 +443,12 @@ private slots:
             << "This M3U link does not include Xtream username/password. Use Xtream fields or an M3U/get.php URL "
                "with username and password. Server URL was filled automatically. Enter username and password."
             << x << "http://list.test:8080";
+        QTest::newRow("playlist path with a token")
+            << m << "" << "" << "" << "http://panel.example:8080/live/playlist.m3u?token=x"
+            << ""
+            << "This M3U link does not include Xtream username/password. Use Xtream fields or an M3U/get.php URL "
+               "with username and password. Server URL was filled automatically. Enter username and password."
+            << x << "http://panel.example:8080";
         QTest::newRow("empty link") << m << "" << "" << "" << ""
                                     << ""
                                     << "Please enter M3U URL." << m << "";
@@ -477,22 +483,22 @@ private slots:
     void dialogKeyboards()
     {
         AddAccountDialogState form(container());
-        QVERIFY(form.keyboardRequest(AddAccountDialogState::Field::Password).obscureText);
+        QVERIFY(form.keyboardRequest(AddAccountDialogState::Field::PasswordField).obscureText);
         form.togglePasswordVisible();
-        QVERIFY(!form.keyboardRequest(AddAccountDialogState::Field::Password).obscureText);
-        const TvKeyboardDialogRequest server = form.keyboardRequest(AddAccountDialogState::Field::Server);
+        QVERIFY(!form.keyboardRequest(AddAccountDialogState::Field::PasswordField).obscureText);
+        const TvKeyboardDialogRequest server = form.keyboardRequest(AddAccountDialogState::Field::ServerField);
         QCOMPARE(server.title, QStringLiteral("Server URL"));
         QCOMPARE(server.hintText, AddAccountDialogState::serverHint());
         QCOMPARE(server.language, TvKeyboardLanguage::English);
-        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::Server, "http://a.test", true),
+        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::ServerField, "http://a.test", true),
                  AddAccountDialogState::FollowUp::FocusNext);
-        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::Username, "typed so far", false),
+        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::UsernameField, "typed so far", false),
                  AddAccountDialogState::FollowUp::FocusField);
         QCOMPARE(form.username(), QStringLiteral("typed so far"));
-        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::Password, "pw", true),
+        QCOMPARE(form.finishKeyboard(AddAccountDialogState::Field::PasswordField, "pw", true),
                  AddAccountDialogState::FollowUp::Submit);
         waitOrThrow(container()->notifier(languageProvider)->setLanguage(AppLanguage::ar));
-        QCOMPARE(form.keyboardRequest(AddAccountDialogState::Field::M3u).language, TvKeyboardLanguage::Arabic);
+        QCOMPARE(form.keyboardRequest(AddAccountDialogState::Field::M3uField).language, TvKeyboardLanguage::Arabic);
     }
 };
 

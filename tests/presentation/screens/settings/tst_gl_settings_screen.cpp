@@ -114,6 +114,56 @@ private slots:
         QVERIFY(app.screenshot(QStringLiteral("settings_walk_tv_ar")));
     }
 
+    // The phone by touch: an account added by its get.php link becomes the signed-in one (the
+    // home flow is built afresh for it), then logging out shows the login screen.
+    void touchAddByLinkAndLogout()
+    {
+        AppWalk::Fixture app;
+        QVERIFY(openSettings(app, {412, 915}, QStringLiteral("mobile")));
+        app.click(app.item(QStringLiteral("settingsAddAccountButton")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsAddAccountTitle")); }));
+        app.click(app.item(QStringLiteral("settingsAddAccountModeSegment_1")));
+        app.item(QStringLiteral("settingsAddAccountM3u"))
+            ->setProperty("text", app.server().baseUrl()
+                                      + QStringLiteral("/get.php?username=second&password=pw%2B2&type=m3u_plus&output=ts"));
+        app.click(app.item(QStringLiteral("settingsAddAccountSubmit")));
+        AuthController *auth = app.container()->notifier(authControllerProvider);
+        QVERIFY(app.runUntil([&] {
+            const auto session = auth->currentSession();
+            return session && session->credentials.username == SettingsTest::kSecondUser;
+        }));
+        const auto accounts = [&] {
+            const auto value = app.container()->read(savedAccountsProvider);
+            return value.value() ? int(value.value()->size()) : -1;
+        };
+        QVERIFY(app.runUntil([&] { return accounts() == 2; }));
+
+        // The new account's flow starts at the launcher; Settings again, then log out.
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("startup_section_3")); }, 30s));
+        QQuickItem *tile = app.item(QStringLiteral("startup_section_3"));
+        QVERIFY(app.runUntil([&] { return tile->isEnabled(); }, 30s));
+        app.click(tile);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsLogoutButton")); }));
+        QVERIFY(app.runUntil([&] {
+            QQuickItem *row = app.item(QStringLiteral("settingsAccountRow_0"));
+            return row && app.item(QStringLiteral("settingsAccountRow_1"));
+        }));
+        // Scrolled down by a swipe to the bottom of the page.
+        QQuickItem *scroller = app.item(QStringLiteral("settingsScroller"));
+        for (int i = 0; i < 4; ++i) {
+            const QPoint from(206, 700);
+            QTest::mousePress(app.window(), Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(app.window(), from - QPoint(0, step * 50), 16);
+            QTest::mouseRelease(app.window(), Qt::LeftButton, Qt::NoModifier, from - QPoint(0, 500), 16);
+            app.run(1s);
+        }
+        QVERIFY(scroller->property("contentY").toDouble() > 300);
+        app.click(app.item(QStringLiteral("settingsLogoutButton")));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 20s));
+        QCOMPARE(accounts(), 2);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");

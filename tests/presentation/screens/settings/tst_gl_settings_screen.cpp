@@ -100,6 +100,23 @@ private slots:
         QVERIFY(left->isEmpty());
         QCOMPARE(app.focusedName(), QStringLiteral("settingsClearFavoritesButton"));
 
+        // The add-account dialog: OK on the server field opens the on-screen keyboard; cancelling
+        // it keeps what was typed and gives the field its focus back; back closes the dialog.
+        app.item(QStringLiteral("settingsAddAccountButton"))->forceActiveFocus();
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("settingsAddAccountServer"); }));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardKeys")); }));
+        QTest::keyClick(app.window(), Qt::Key_H, Qt::NoModifier);
+        app.run(300ms);
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("tvKeyboardKeys")); }));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("settingsAddAccountServer"); }));
+        QCOMPARE(app.item(QStringLiteral("settingsAddAccountServer"))->property("text").toString(), QStringLiteral("h"));
+        app.key(Qt::Key_Escape);
+        QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("settingsAddAccountTitle")); }));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("settingsAddAccountButton"); }));
+
         // The language menu: English, French, Arabic.
         app.item(QStringLiteral("settingsLanguageField"))->forceActiveFocus();
         app.key(Qt::Key_Return);
@@ -112,6 +129,14 @@ private slots:
             return value && value->property("text").toString() == QStringLiteral("العربية");
         }));
         QVERIFY(app.screenshot(QStringLiteral("settings_walk_tv_ar")));
+
+        // The interface mode: TV, then Mobile; the shell turns to its bottom bar.
+        app.item(QStringLiteral("settingsModeField"))->forceActiveFocus();
+        app.key(Qt::Key_Return);
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("bottomNavigationBar")); }));
+        QCOMPARE(app.preferences().values().value(QStringLiteral("app_ui_mode_v1")).toString(), QStringLiteral("mobile"));
     }
 
     // The phone by touch: an account added by its get.php link becomes the signed-in one (the

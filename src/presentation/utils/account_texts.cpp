@@ -33,9 +33,10 @@ M3uLinkFields readM3uLinkFields(const QString &link, const TranslationMap &map)
         fields.credentials = parsed.credentials;
         return fields;
     }
-    const QString reason = parsed.errorMessage && !parsed.errorMessage->isEmpty()
-                               ? *parsed.errorMessage
-                               : lookupTranslation(map, QStringLiteral("invalid_m3u_url"), QStringLiteral("Invalid M3U URL."));
+    const QString reason =
+        parsed.errorMessage && !parsed.errorMessage->isEmpty()
+            ? *parsed.errorMessage
+            : lookupTranslation(map, QStringLiteral("invalid_m3u_url"), QStringLiteral("Invalid M3U URL."));
     // The link may carry a user name, a token or a path: only its server part is kept.
     fields.detectedServer = parsed.hasDetectedBaseUrl() ? serverPartOf(*parsed.detectedBaseUrl) : QString();
     fields.message = fields.detectedServer.isEmpty()

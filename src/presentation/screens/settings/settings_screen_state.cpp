@@ -68,8 +68,7 @@ double actionWidth(bool tv, int count, double width)
     return width;
 }
 
-double revealBottomOffset(double itemY, double itemHeight, double contentY, double viewportHeight,
-                          double contentHeight)
+double revealBottomOffset(double itemY, double itemHeight, double contentY, double viewportHeight, double contentHeight)
 {
     const double bottom = itemY + itemHeight;
     if (bottom <= contentY + viewportHeight)
@@ -199,8 +198,8 @@ bool SettingsScreenState::isAuthLoading() const
 
 bool SettingsScreenState::isBusy() const
 {
-    return m_reloadingData || m_clearingCache || m_clearingRecentlyWatched || m_clearingFavorites
-           || m_switchingAccount || m_removingAccount || m_addingAccount || isAuthLoading();
+    return m_reloadingData || m_clearingCache || m_clearingRecentlyWatched || m_clearingFavorites || m_switchingAccount
+           || m_removingAccount || m_addingAccount || isAuthLoading();
 }
 
 bool &SettingsScreenState::flag(Flag which)
@@ -352,8 +351,7 @@ void SettingsScreenState::chooseLanguage(int index)
     if (!m_container || index < 0 || index >= int(settingsLanguages.size()))
         return;
     LanguageController *languages = m_container->notifier(languageProvider);
-    startDetached(languages->setLanguage(settingsLanguages.at(std::size_t(index))), u"SettingsScreen",
-                  u"setLanguage");
+    startDetached(languages->setLanguage(settingsLanguages.at(std::size_t(index))), u"SettingsScreen", u"setLanguage");
 }
 
 void SettingsScreenState::chooseMode(int index)

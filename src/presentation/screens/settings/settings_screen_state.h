@@ -227,8 +227,15 @@ signals:
     void preferencesChanged();
 
 private:
-    enum class Flag { ReloadingData, ClearingCache, ClearingRecentlyWatched, ClearingFavorites, SwitchingAccount,
-                      RemovingAccount, AddingAccount };
+    enum class Flag {
+        ReloadingData,
+        ClearingCache,
+        ClearingRecentlyWatched,
+        ClearingFavorites,
+        SwitchingAccount,
+        RemovingAccount,
+        AddingAccount
+    };
     bool &flag(Flag which);
     void setFlag(Flag which, bool on);
     void followAuth();

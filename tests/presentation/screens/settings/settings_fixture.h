@@ -77,9 +77,8 @@ public:
         : m_script(std::make_shared<ServerScript>())
     {
         const std::shared_ptr<ServerScript> script = m_script;
-        m_server.setHandler([script](const TestSupport::RecordedRequest &request) {
-            return answerPlayerApi(*script, request);
-        });
+        m_server.setHandler(
+            [script](const TestSupport::RecordedRequest &request) { return answerPlayerApi(*script, request); });
         m_secure = std::make_shared<EncryptedFileSecureStorage>(
             m_folder.path(), nullptr, std::make_shared<FileSecureKeyBackend>(m_folder.filePath("key")));
         m_config = std::make_shared<AuthFakes::FakeConfigService>();
@@ -101,9 +100,10 @@ public:
         m_container->overrideWithValue(liveReachabilityLookupProvider, std::shared_ptr<HostLookup>(m_lookup));
         m_container->overrideWithValue(liveReachabilityProbeHostProvider, QStringLiteral("probe.invalid"));
         const std::shared_ptr<MemoryPreferencesStore> preferences = m_preferences;
-        m_container->overrideWithValue(appUiModeStorageProvider,
-                                       std::make_shared<const AppUiModeStorage>(
-                                           [preferences]() -> std::shared_ptr<PreferencesStore> { return preferences; }));
+        m_container->overrideWithValue(
+            appUiModeStorageProvider,
+            std::make_shared<const AppUiModeStorage>(
+                [preferences]() -> std::shared_ptr<PreferencesStore> { return preferences; }));
     }
 
     [[nodiscard]] ProviderContainer *container() const { return m_container.get(); }

@@ -26,8 +26,9 @@ QCoro::Task<> runAndFlag(QCoro::Task<> task, bool *done)
 bool openSettings(AppWalk::Fixture &app, QSize size, const QString &mode, const QString &language = {})
 {
     const auto script = std::make_shared<SettingsTest::ServerScript>();
-    app.server().setHandler(
-        [script](const TestSupport::RecordedRequest &request) { return SettingsTest::answerPlayerApi(*script, request); });
+    app.server().setHandler([script](const TestSupport::RecordedRequest &request) {
+        return SettingsTest::answerPlayerApi(*script, request);
+    });
     app.seedAccount();
     app.seedMode(mode);
     if (!language.isEmpty())
@@ -112,7 +113,8 @@ private slots:
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("tvKeyboardKeys")); }));
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("settingsAddAccountServer"); }));
-        QCOMPARE(app.item(QStringLiteral("settingsAddAccountServer"))->property("text").toString(), QStringLiteral("h"));
+        QCOMPARE(app.item(QStringLiteral("settingsAddAccountServer"))->property("text").toString(),
+                 QStringLiteral("h"));
         app.key(Qt::Key_Escape);
         QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("settingsAddAccountTitle")); }));
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("settingsAddAccountButton"); }));
@@ -136,7 +138,8 @@ private slots:
         app.key(Qt::Key_Down);
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("bottomNavigationBar")); }));
-        QCOMPARE(app.preferences().values().value(QStringLiteral("app_ui_mode_v1")).toString(), QStringLiteral("mobile"));
+        QCOMPARE(app.preferences().values().value(QStringLiteral("app_ui_mode_v1")).toString(),
+                 QStringLiteral("mobile"));
     }
 
     // The phone by touch: an account added by its get.php link becomes the signed-in one (the
@@ -149,8 +152,9 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsAddAccountTitle")); }));
         app.click(app.item(QStringLiteral("settingsAddAccountModeSegment_1")));
         app.item(QStringLiteral("settingsAddAccountM3u"))
-            ->setProperty("text", app.server().baseUrl()
-                                      + QStringLiteral("/get.php?username=second&password=pw%2B2&type=m3u_plus&output=ts"));
+            ->setProperty("text",
+                          app.server().baseUrl()
+                              + QStringLiteral("/get.php?username=second&password=pw%2B2&type=m3u_plus&output=ts"));
         app.click(app.item(QStringLiteral("settingsAddAccountSubmit")));
         AuthController *auth = app.container()->notifier(authControllerProvider);
         QVERIFY(app.runUntil([&] {
@@ -194,11 +198,16 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("language");
-        QTest::newRow("tv_1920_en") << QSize(1920, 1080) << "tv" << "en";
-        QTest::newRow("mobile_1920_en") << QSize(1920, 1080) << "mobile" << "en";
-        QTest::newRow("mobile_412_en") << QSize(412, 915) << "mobile" << "en";
-        QTest::newRow("tv_1920_ar") << QSize(1920, 1080) << "tv" << "ar";
-        QTest::newRow("mobile_412_ar") << QSize(412, 915) << "mobile" << "ar";
+        QTest::newRow("tv_1920_en") << QSize(1920, 1080) << "tv"
+                                    << "en";
+        QTest::newRow("mobile_1920_en") << QSize(1920, 1080) << "mobile"
+                                        << "en";
+        QTest::newRow("mobile_412_en") << QSize(412, 915) << "mobile"
+                                       << "en";
+        QTest::newRow("tv_1920_ar") << QSize(1920, 1080) << "tv"
+                                    << "ar";
+        QTest::newRow("mobile_412_ar") << QSize(412, 915) << "mobile"
+                                       << "ar";
     }
     // Every card and dialog, for a person to look at.
     void screenshots()
@@ -208,7 +217,8 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(QString, mode);
         QFETCH(QString, language);
-        const QString tag = QStringLiteral("settings_%1_%2x%3_%4").arg(mode).arg(size.width()).arg(size.height()).arg(language);
+        const QString tag =
+            QStringLiteral("settings_%1_%2x%3_%4").arg(mode).arg(size.width()).arg(size.height()).arg(language);
         AppWalk::Fixture app;
         QVERIFY(openSettings(app, size, mode, language));
         app.run(1s);

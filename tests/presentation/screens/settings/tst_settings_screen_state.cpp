@@ -104,8 +104,9 @@ class TestSettingsScreenState : public QObject {
     {
         auto state = std::make_unique<SettingsScreenState>(container());
         Asked *asked = &m_asked;
-        state->setConfirm(
-            [confirm, asked](ConfirmDialogRequest request) { return answerConfirm(confirm, std::move(request), asked); });
+        state->setConfirm([confirm, asked](ConfirmDialogRequest request) {
+            return answerConfirm(confirm, std::move(request), asked);
+        });
         return state;
     }
 
@@ -224,18 +225,20 @@ private slots:
         QTest::addColumn<int>("liveFavorites");
         QTest::addColumn<int>("movieFavorites");
         QTest::addColumn<qint64>("position");
-        QTest::newRow("reload") << "reload" << true << false << true << "Xtream data reloaded." << 1 << 1 << qint64(65000);
+        QTest::newRow("reload") << "reload" << true << false << true << "Xtream data reloaded." << 1 << 1
+                                << qint64(65000);
         QTest::newRow("reload, server down")
             << "reload" << true << true << true << "Network error. Check your internet connection." << 1 << 1
             << qint64(65000);
-        QTest::newRow("reload signed out") << "reload" << false << false << true << "No active account." << 1 << 1
-                                           << qint64(65000);
+        QTest::newRow("reload signed out")
+            << "reload" << false << false << true << "No active account." << 1 << 1 << qint64(65000);
         QTest::newRow("clear cache") << "cache" << true << false << true << "Cache cleared." << 1 << 1 << qint64(65000);
         QTest::newRow("clear cache signed out")
             << "cache" << false << false << true << "Cache cleared." << 1 << 1 << qint64(65000);
         QTest::newRow("clear history") << "history" << true << false << true << "Recently watched was cleared." << 1
                                        << 1 << qint64(-1);
-        QTest::newRow("clear history cancelled") << "history" << true << false << false << "" << 1 << 1 << qint64(65000);
+        QTest::newRow("clear history cancelled")
+            << "history" << true << false << false << "" << 1 << 1 << qint64(65000);
         QTest::newRow("clear favorites") << "favorites" << true << false << true << "Favorites were cleared." << 0 << 0
                                          << qint64(65000);
         QTest::newRow("clear favorites cancelled")
@@ -255,10 +258,10 @@ private slots:
         auto state = screen(confirm);
         m_stack->script().failing = failing;
         QSignalSpy busy(state.get(), &SettingsScreenState::busyChanged);
-        QCoro::Task<> running = action == u"reload"      ? state->runReloadData()
-                                : action == u"cache"     ? state->runClearCache()
-                                : action == u"history"   ? state->runClearRecentlyWatched()
-                                                         : state->runClearFavorites();
+        QCoro::Task<> running = action == u"reload"    ? state->runReloadData()
+                                : action == u"cache"   ? state->runClearCache()
+                                : action == u"history" ? state->runClearRecentlyWatched()
+                                                       : state->runClearFavorites();
         waitOrThrow(std::move(running));
         QFETCH(QString, message);
         QCOMPARE(state->snackBars()->text(), message);
@@ -427,29 +430,48 @@ private slots:
         QTest::addColumn<QString>("serverAfter");
         const int x = int(AddAccountDialogState::InputMode::Xtream);
         const int m = int(AddAccountDialogState::InputMode::M3u);
-        QTest::newRow("fields normalised") << x << "  panel.test:8080/ " << " me " << " pw " << ""
+        QTest::newRow("fields normalised") << x << "  panel.test:8080/ "
+                                           << " me "
+                                           << " pw "
+                                           << ""
                                            << "me@http://panel.test:8080"
                                            << "" << x << "  panel.test:8080/ ";
-        QTest::newRow("blank user") << x << "http://panel.test" << "   " << "pw" << ""
+        QTest::newRow("blank user") << x << "http://panel.test"
+                                    << "   "
+                                    << "pw"
+                                    << ""
                                     << ""
                                     << "Please fill all account fields." << x << "http://panel.test";
-        QTest::newRow("get.php link") << m << "" << "" << "" << "http://panel.test:8080/get.php?username=u1&password=p%2B1&type=m3u_plus&output=ts"
-                                      << "u1@http://panel.test:8080"
-                                      << "" << m << "";
+        QTest::newRow("get.php link")
+            << m << ""
+            << ""
+            << ""
+            << "http://panel.test:8080/get.php?username=u1&password=p%2B1&type=m3u_plus&output=ts"
+            << "u1@http://panel.test:8080"
+            << "" << m << "";
         // Only the server part of the link reaches the server field.
         QTest::newRow("link without credentials")
-            << m << "" << "kept" << "" << "http://onlyuser@list.test:8080/playlists/all.m3u?token=s3cr3t"
+            << m << ""
+            << "kept"
+            << ""
+            << "http://onlyuser@list.test:8080/playlists/all.m3u?token=s3cr3t"
             << ""
             << "This M3U link does not include Xtream username/password. Use Xtream fields or an M3U/get.php URL "
                "with username and password. Server URL was filled automatically. Enter username and password."
             << x << "http://list.test:8080";
         QTest::newRow("playlist path with a token")
-            << m << "" << "" << "" << "http://panel.example:8080/live/playlist.m3u?token=x"
+            << m << ""
+            << ""
+            << ""
+            << "http://panel.example:8080/live/playlist.m3u?token=x"
             << ""
             << "This M3U link does not include Xtream username/password. Use Xtream fields or an M3U/get.php URL "
                "with username and password. Server URL was filled automatically. Enter username and password."
             << x << "http://panel.example:8080";
-        QTest::newRow("empty link") << m << "" << "" << "" << ""
+        QTest::newRow("empty link") << m << ""
+                                    << ""
+                                    << ""
+                                    << ""
                                     << ""
                                     << "Please enter M3U URL." << m << "";
     }

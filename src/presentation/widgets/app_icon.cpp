@@ -433,6 +433,24 @@ const std::unordered_map<QString, Shape> &shapes()
              p.drawLine(QPointF(8, 21), QPointF(16, 21));
              p.drawLine(QPointF(12, 17.5), QPointF(12, 21));
          }},
+        {QStringLiteral("smartphone"),
+         [](QPainter &p) {
+             roundRect(p, 6.5, 2.5, 11, 19, 2);
+             p.drawLine(QPointF(10.5, 18.5), QPointF(13.5, 18.5));
+         }},
+        {QStringLiteral("storage"),
+         [](QPainter &p) {
+             roundRect(p, 3, 4, 18, 6, 1.5);
+             roundRect(p, 3, 14, 18, 6, 1.5);
+             p.drawLine(QPointF(6.5, 7), QPointF(8, 7));
+             p.drawLine(QPointF(6.5, 17), QPointF(8, 17));
+         }},
+        {QStringLiteral("history_off"),
+         [](QPainter &p) {
+             p.drawArc(QRectF(4, 3.5, 17, 17), -150 * 16, 320 * 16);
+             p.drawLine(QPointF(12.5, 8), QPointF(12.5, 12.5));
+             p.drawLine(QPointF(3, 3), QPointF(21, 21));
+         }},
         {QStringLiteral("favorite"),
          [](QPainter &p) {
              p.setBrush(p.pen().color());

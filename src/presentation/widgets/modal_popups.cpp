@@ -152,6 +152,11 @@ private:
 
 } // namespace
 
+ModalAnswer *openModalPopup(QQuickItem *context, const QByteArray &typeName, QVariantMap properties)
+{
+    return openModalPopupOfType(context, typeName, std::move(properties));
+}
+
 ModalAnswer *openConfirmDialog(QQuickItem *context, const ConfirmDialogRequest &request)
 {
     return openModalPopupOfType(context, QByteArrayLiteral("ConfirmDialog"),

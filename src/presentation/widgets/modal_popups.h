@@ -108,6 +108,10 @@ struct ModalBottomSheetRequest {
 ModalAnswer *openConfirmDialog(QQuickItem *context, const ConfirmDialogRequest &request);
 ModalAnswer *openModalBottomSheet(QQuickItem *context, const ModalBottomSheetRequest &request);
 
+// Any popup type of the Orvane module with a `required property ModalAnswer answer` and a
+// `rightToLeft` property, opened the same way.
+ModalAnswer *openModalPopup(QQuickItem *context, const QByteArray &typeName, QVariantMap properties);
+
 // True only when the confirm action was chosen.
 QCoro::Task<bool> showConfirmDialog(QQuickItem *context, ConfirmDialogRequest request);
 // The chosen row's answer; none when dismissed or removed.

@@ -5,27 +5,10 @@
 #include "presentation/controllers/auth_providers.h"
 #include "presentation/controllers/language_providers.h"
 #include "presentation/localization/translation_tables.h"
-#include "presentation/utils/xtream_credentials_parser.h"
-
-#include <QUrl>
+#include "presentation/utils/account_texts.h"
 
 #include <algorithm>
 #include <exception>
-
-namespace {
-// Scheme, host and port of a server address: no user name, password, path or query.
-QString serverPart(const QString &address)
-{
-    QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    QUrl server;
-    server.setScheme(url.scheme());
-    server.setHost(url.host());
-    server.setPort(url.port());
-    return server.toString();
-}
-} // namespace
 
 const StateProvider<LoginDraft> loginDraftProvider(LoginDraft{}, ProviderOptions(ProviderLifetime::KeepAlive,
                                                                                  QStringLiteral("loginDraftProvider")));
@@ -289,25 +272,24 @@ void LoginScreenState::submit()
         auth->submitLogin(m_draft.server, m_draft.username, m_draft.password);
         return;
     }
-    const XtreamCredentialsParseResult parsed = parseXtreamCredentialsFromM3uUrl(m_draft.m3uUrl);
-    if (parsed.credentials) {
-        auth->submitLogin(parsed.credentials->baseUrl, parsed.credentials->username, parsed.credentials->password);
+    TranslationMap translations;
+    try {
+        translations = m_container->read(translationsProvider);
+    } catch (...) {
+        translations = nullptr;
+    }
+    const M3uLinkFields link = readM3uLinkFields(m_draft.m3uUrl, translations);
+    if (link.credentials) {
+        auth->submitLogin(link.credentials->baseUrl, link.credentials->username, link.credentials->password);
         return;
     }
-    const QString reason = parsed.errorMessage.value_or(text("invalid_m3u_url", "Invalid M3U URL."));
-    // The link may carry a user name, a token or a path: only its server part is filled in.
-    const QString detectedServer = parsed.hasDetectedBaseUrl() ? serverPart(*parsed.detectedBaseUrl) : QString();
-    if (!detectedServer.isEmpty()) {
+    if (!link.detectedServer.isEmpty()) {
         LoginDraft next = m_draft;
         next.mode = LoginInputMode::Xtream;
-        next.server = detectedServer;
+        next.server = link.detectedServer;
         setDraft(std::move(next));
-        showSnackBar(
-            reason + QLatin1Char(' ')
-            + text("server_url_autofill_hint", "Server URL was filled automatically. Enter username and password."));
-        return;
     }
-    showSnackBar(reason);
+    showSnackBar(link.message);
 }
 
 bool LoginScreenState::beginKeyboard()

@@ -59,7 +59,8 @@ Item {
                 active: (shell.visitedMask & (1 << modelData.index)) !== 0
                 sourceComponent: modelData.index === 0 ? liveTvPage
                                : modelData.index === 1 ? moviesPage
-                               : modelData.index === 2 ? seriesPage : placeholderPage
+                               : modelData.index === 2 ? seriesPage
+                               : modelData.index === 3 ? settingsPage : placeholderPage
 
                 Component {
                     id: liveTvPage
@@ -72,6 +73,10 @@ Item {
                 Component {
                     id: seriesPage
                     SeriesScreen { objectName: "section_page_2" }
+                }
+                Component {
+                    id: settingsPage
+                    SettingsScreen {}
                 }
                 Component {
                     id: placeholderPage

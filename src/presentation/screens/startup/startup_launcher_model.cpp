@@ -59,15 +59,6 @@ StartupStatusLook startupStatusLook(StartupStatus status)
             QStringLiteral("Startup sync failed.")};
 }
 
-QString formatCompactDateTime(const QDateTime &date)
-{
-    const QDate local = date.toLocalTime().date();
-    return QStringLiteral("%1-%2-%3")
-        .arg(local.year(), 4, 10, QLatin1Char('0'))
-        .arg(local.month(), 2, 10, QLatin1Char('0'))
-        .arg(local.day(), 2, 10, QLatin1Char('0'));
-}
-
 QString activeAccountLine(const std::optional<AuthSession> &session, const TranslationMap &map)
 {
     if (!session || session->credentials.username.trimmed().isEmpty())

@@ -6,6 +6,7 @@
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/startup_controller.h"
 #include "presentation/localization/translation_tables.h"
+#include "presentation/utils/account_texts.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -46,9 +47,6 @@ struct StartupStatusLook {
 };
 
 [[nodiscard]] StartupStatusLook startupStatusLook(StartupStatus status);
-
-// year-month-day in local time, zero-padded (2025-03-07).
-[[nodiscard]] QString formatCompactDateTime(const QDateTime &date);
 
 // The active-account line: "user  |  End At: 2025-03-07", or "No active account.".
 [[nodiscard]] QString activeAccountLine(const std::optional<AuthSession> &session, const TranslationMap &map);

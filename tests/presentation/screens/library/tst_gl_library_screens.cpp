@@ -199,8 +199,11 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     QQuickItem *chipList = app.item(QStringLiteral("categoryChipList"));
     QVERIFY(chipList);
     QMetaObject::invokeMethod(chipList, "positionViewAtBeginning");
+    // On a busy machine the list may still be settling: tap only once the chip stands still.
+    const QString allChip = QStringLiteral("chip_") + categoryStop(prefix, allId);
+    QVERIFY(Fixture::waitFor([&] { return app.shows(allChip) && !chipList->property("moving").toBool(); }, 5000));
     QTest::qWait(100);
-    tap(QStringLiteral("chip_") + categoryStop(prefix, allId));
+    tap(allChip);
     QVERIFY(Fixture::waitFor(
         [&] {
             return state->contentKind() == LibraryScreenState::ContentGrid && state->grid()->model()->rowCount() == 200;

@@ -175,6 +175,8 @@ public:
     std::unique_ptr<TranslationInstaller> translations;
     std::unique_ptr<QuickTestHost> host;
     bool hangAll = false;
+    // Every request answered 404 at once: an error card without waiting for a network time-out.
+    bool refuseAll = false;
     bool down = false;
     int firstHeldSegment = 1000000;
 
@@ -184,6 +186,8 @@ private:
     {
         if (hangAll)
             return ScriptedResponse::hang();
+        if (refuseAll)
+            return ScriptedResponse::bytes("gone", "text/plain", 404);
         const qsizetype slash = request.path.indexOf(QLatin1Char('/'), 1);
         if (!request.path.startsWith(QLatin1Char('/')) || slash < 0)
             return std::nullopt;

@@ -361,12 +361,12 @@ private slots:
         rig.host->key(Qt::Key_Escape);
         QVERIFY(rig.driveUntil([&] { return !rig.popupOpen(QStringLiteral("playerAudioSheet")); }, 3000));
 
-        // The error card: the page again, on a server that never answers.
+        // The error card: the page again, on a server that refuses the film.
         rig.host->key(Qt::Key_Escape);
         QVERIFY(rig.driveUntil([&] { return rig.popupOpen(QStringLiteral("playerExitDialog")); }, 3000));
         QMetaObject::invokeMethod(rig.host->item(QStringLiteral("playerExitConfirm")), "clicked");
         QVERIFY(rig.driveUntil([&] { return rig.flow()->depth() == 1 && !rig.screen(); }, 5000));
-        rig.hangAll = true;
+        rig.refuseAll = true;
         QVERIFY(rig.open(rig.clipUrl()));
         QVERIFY(rig.driveUntil([&] { return rig.player() && rig.player()->hasErrorMessage(); }, 90000, true));
         QVERIFY(rig.driveUntil([&] { return rig.focused() == QLatin1String("errorRetry"); }, 2000));

@@ -25,6 +25,18 @@ inline const Provider<TranslationMap>
     translationsProvider([](Ref ref) { return buildTranslationMap(ref.watch(languageProvider)); },
                          ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("translationsProvider")));
 
+// Whether the interface is in Arabic; false without a container or when the language cannot be read.
+inline bool interfaceIsArabic(ProviderContainer *container)
+{
+    if (!container)
+        return false;
+    try {
+        return container->read(languageProvider) == AppLanguage::ar;
+    } catch (...) {
+        return false;
+    }
+}
+
 class LanguageControllerHandle : public ProviderHandle<StateNotifierProvider<LanguageController>> {
     Q_OBJECT
     QML_ELEMENT

@@ -358,15 +358,7 @@ TvKeyboardDialogRequest LoginScreenState::keyboardRequest(Field field) const
     request.initialText = fieldText(field);
     request.doneLabel = text("done", "Done");
     request.cancelLabel = text("cancel", "Cancel");
-    bool arabic = false;
-    if (m_container) {
-        try {
-            arabic = m_container->read(languageProvider) == AppLanguage::ar;
-        } catch (...) {
-            arabic = false;
-        }
-    }
-    request.language = arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
+    request.language = interfaceIsArabic(m_container) ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
     request.startUppercase = false;
     return request;
 }

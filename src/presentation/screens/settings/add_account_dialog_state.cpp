@@ -162,15 +162,7 @@ TvKeyboardDialogRequest AddAccountDialogState::keyboardRequest(Field field) cons
     }
     request.doneLabel = text("done", "Done");
     request.cancelLabel = text("cancel", "Cancel");
-    bool arabic = false;
-    if (m_container) {
-        try {
-            arabic = m_container->read(languageProvider) == AppLanguage::ar;
-        } catch (...) {
-            arabic = false;
-        }
-    }
-    request.language = arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
+    request.language = interfaceIsArabic(m_container) ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
     request.startUppercase = false;
     return request;
 }

@@ -509,67 +509,66 @@ QCoro::Task<> SettingsScreenState::runClearCache()
     setFlag(Flag::ClearingCache, false);
 }
 
-QCoro::Task<> SettingsScreenState::runClearRecentlyWatched()
+QCoro::Task<> SettingsScreenState::runConfirmedClear(ConfirmDialogRequest request, Flag which, ClearSteps steps)
 {
     const TranslationMap map = translations();
     if (!m_container || isBusy() || !m_confirm)
         co_return;
     const LifetimeToken alive = m_guard.token();
     ProviderContainer *container = m_container;
-    ConfirmDialogRequest request{
-        settingsText(map, "clear_recently_watched", "Clear Recently Watched"),
-        settingsText(map, "clear_recently_watched_confirm", "Remove all watched history from Movies and Series?"),
-        settingsText(map, "clear", "Clear"), settingsText(map, "cancel", "Cancel")};
     QCoro::Task<bool> asking = m_confirm(std::move(request));
     const bool confirmed = co_await std::move(asking);
     if (!alive.isCurrent() || !confirmed)
         co_return;
-    setFlag(Flag::ClearingRecentlyWatched, true);
+    setFlag(which, true);
     QString message;
     try {
-        QCoro::Task<> clearing = container->read(recentWatchStorageProvider)->clearAll();
-        co_await std::move(clearing);
-        container->invalidate(recentMoviesProvider);
-        container->invalidate(recentSeriesProvider);
-        message = settingsText(map, "recently_watched_cleared", "Recently watched was cleared.");
+        QCoro::Task<QString> clearing = steps(*container, map);
+        message = co_await std::move(clearing);
     } catch (...) {
         message = userMessageFor(std::current_exception());
     }
     if (!alive.isCurrent())
         co_return;
     showMessage(message);
-    setFlag(Flag::ClearingRecentlyWatched, false);
+    setFlag(which, false);
+}
+
+QCoro::Task<> SettingsScreenState::runClearRecentlyWatched()
+{
+    const TranslationMap map = translations();
+    ConfirmDialogRequest request{
+        settingsText(map, "clear_recently_watched", "Clear Recently Watched"),
+        settingsText(map, "clear_recently_watched_confirm", "Remove all watched history from Movies and Series?"),
+        settingsText(map, "clear", "Clear"), settingsText(map, "cancel", "Cancel")};
+    QCoro::Task<> running = runConfirmedClear(
+        std::move(request), Flag::ClearingRecentlyWatched,
+        [](ProviderContainer &container, TranslationMap texts) -> QCoro::Task<QString> {
+            QCoro::Task<> clearing = container.read(recentWatchStorageProvider)->clearAll();
+            co_await std::move(clearing);
+            container.invalidate(recentMoviesProvider);
+            container.invalidate(recentSeriesProvider);
+            co_return settingsText(texts, "recently_watched_cleared", "Recently watched was cleared.");
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runClearFavorites()
 {
     const TranslationMap map = translations();
-    if (!m_container || isBusy() || !m_confirm)
-        co_return;
-    const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
     // Live channel favourites go too: the question names them.
     ConfirmDialogRequest request{
         settingsText(map, "clear_favorites", "Clear Favorites"),
         settingsText(map, "clear_favorites_confirm", "Remove all favorites from Live TV, Movies and Series?"),
         settingsText(map, "clear", "Clear"), settingsText(map, "cancel", "Cancel")};
-    QCoro::Task<bool> asking = m_confirm(std::move(request));
-    const bool confirmed = co_await std::move(asking);
-    if (!alive.isCurrent() || !confirmed)
-        co_return;
-    setFlag(Flag::ClearingFavorites, true);
-    QString message;
-    try {
-        QCoro::Task<> clearing = container->notifier(favoritesControllerProvider)->clearAll();
-        co_await std::move(clearing);
-        message = settingsText(map, "favorites_cleared", "Favorites were cleared.");
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    showMessage(message);
-    setFlag(Flag::ClearingFavorites, false);
+    QCoro::Task<> running = runConfirmedClear(
+        std::move(request), Flag::ClearingFavorites,
+        [](ProviderContainer &container, TranslationMap texts) -> QCoro::Task<QString> {
+            QCoro::Task<> clearing = container.notifier(favoritesControllerProvider)->clearAll();
+            co_await std::move(clearing);
+            co_return settingsText(texts, "favorites_cleared", "Favorites were cleared.");
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runSwitchAccount(AuthCredentials account)

@@ -238,6 +238,11 @@ private:
     };
     bool &flag(Flag which);
     void setFlag(Flag which, bool on);
+    // The steps of a confirmed clear; they return the message shown once they are done. The
+    // container is the application's, which outlives every task of the page.
+    using ClearSteps = QCoro::Task<QString> (*)(ProviderContainer &container, TranslationMap map);
+    // Asks `request`; once confirmed runs `steps` under `which` and shows their message or failure.
+    QCoro::Task<> runConfirmedClear(ConfirmDialogRequest request, Flag which, ClearSteps steps);
     void followAuth();
     void followAccounts();
     void showMessage(const QString &text);

@@ -509,6 +509,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
     m_removing = true;
     emit removingChanged();
     std::optional<QString> message;
+    bool removed = false;
     try {
         QCoro::Task<> removing = auth->removeAccount(account);
         co_await std::move(removing);
@@ -520,6 +521,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
             co_return;
         const bool stillThere = std::any_of(fresh.begin(), fresh.end(),
                                             [&account](const AuthCredentials &a) { return a.isSameAccount(account); });
+        removed = !stillThere;
         if (stillThere)
             message = text("unable_remove_account", "Unable to remove account. Please try again.");
         else if (!fresh.isEmpty())
@@ -533,6 +535,18 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
         showSnackBar(*message);
     m_removing = false;
     emit removingChanged();
+    if (removed) {
+        followSavedAccounts();
+        const int next = rowFocusedAfterRemoval(row, m_accounts.rowCount());
+        emit focusAfterRemoval(next, m_draft.mode == LoginInputMode::Xtream ? Field::Server : Field::M3u);
+    }
+}
+
+int LoginScreenState::rowFocusedAfterRemoval(int removedRow, int remaining)
+{
+    if (remaining <= 0)
+        return -1;
+    return std::clamp(removedRow, 0, remaining - 1);
 }
 
 void LoginScreenState::chooseLanguage(const QString &code)

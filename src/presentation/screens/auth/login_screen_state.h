@@ -215,6 +215,9 @@ public:
     // After the user confirmed: removes the row's account (nothing while a removal runs).
     Q_INVOKABLE void removeAccount(int row);
     QCoro::Task<> removeAccountAt(int row);
+    // The row that takes focus after row `removedRow` went, `remaining` rows left: the one that
+    // moved into its place, else the last; -1 with no row left.
+    [[nodiscard]] static int rowFocusedAfterRemoval(int removedRow, int remaining);
 
     Q_INVOKABLE void chooseLanguage(const QString &code);
 
@@ -231,6 +234,9 @@ signals:
     void snackBarChanged();
     void layoutChanged();
     void keyboardClosed(LoginScreenState::Field field, LoginScreenState::KeyboardFollowUp followUp);
+    // A removal went through and its row is gone: focus goes to the row's switch button, or to
+    // `field` when `row` is -1.
+    void focusAfterRemoval(int row, LoginScreenState::Field field);
 
 private:
     void saveDraft();

@@ -398,6 +398,9 @@ private slots:
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("savedAccountsEmpty")); }, 10s));
         QVERIFY(!app.item(QStringLiteral("saved_account_switch_0")));
+        // Focus leaves the row that went for the form's first field, in view.
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("login_server_field"); }, 5s));
+        QVERIFY(app.shows(QStringLiteral("login_server_field")));
     }
 
     // The login page in Arabic, both interfaces: it mirrors.

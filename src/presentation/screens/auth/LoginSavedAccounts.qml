@@ -109,7 +109,7 @@ Rectangle {
             delegate: Item {
                 id: row
                 required property int index
-                required property string username
+                required property string label
                 required property bool active
                 function focusSwitch() { switchButton.forceActiveFocus() }
                 width: body.width
@@ -162,9 +162,10 @@ Rectangle {
                                 anchors.right: arrow.left
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: row.username
+                                text: row.label
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
+                                // The host at the end tells shared names apart: keep it.
+                                elide: Text.ElideMiddle
                                 maximumLineCount: 1
                                 font.pixelSize: section.tv ? 16.5 : Theme.bodyLarge.pixelSize
                                 font.weight: Font.DemiBold

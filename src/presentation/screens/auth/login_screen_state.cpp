@@ -62,8 +62,23 @@ void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const s
     beginResetModel();
     m_accounts = std::move(accounts);
     m_active.clear();
-    for (const AuthCredentials &account : m_accounts)
+    m_labels.clear();
+    for (const AuthCredentials &account : m_accounts) {
         m_active.append(active && account.isSameAccount(*active));
+        const bool shared = std::count_if(m_accounts.cbegin(), m_accounts.cend(), [&account](const AuthCredentials &a) {
+                                return a.username.compare(account.username, Qt::CaseInsensitive) == 0;
+                            }) > 1;
+        QString label = account.username;
+        if (shared) {
+            const QUrl url = QUrl::fromUserInput(account.baseUrl.trimmed());
+            QString host = url.host();
+            if (url.port() != -1)
+                host += QLatin1Char(':') + QString::number(url.port());
+            if (!host.isEmpty())
+                label += QStringLiteral(" (") + host + QLatin1Char(')');
+        }
+        m_labels.append(label);
+    }
     endResetModel();
     if (before != int(m_accounts.size()))
         emit countChanged();
@@ -72,6 +87,11 @@ void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const s
 bool SavedAccountListModel::isActive(int row) const
 {
     return row >= 0 && row < int(m_active.size()) && m_active.at(row);
+}
+
+QString SavedAccountListModel::label(int row) const
+{
+    return row >= 0 && row < int(m_labels.size()) ? m_labels.at(row) : QString();
 }
 
 int SavedAccountListModel::rowCount(const QModelIndex &parent) const
@@ -88,13 +108,14 @@ QVariant SavedAccountListModel::data(const QModelIndex &index, int role) const
     case UsernameRole: return account.username;
     case ServerRole: return account.baseUrl;
     case ActiveRole: return m_active.at(index.row());
+    case LabelRole: return m_labels.at(index.row());
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SavedAccountListModel::roleNames() const
 {
-    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}};
+    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}, {LabelRole, "label"}};
 }
 
 LoginScreenState::LoginScreenState(QObject *parent)
@@ -483,14 +504,18 @@ QString LoginScreenState::removalPrompt(int row) const
 {
     if (row < 0 || row >= m_accounts.rowCount())
         return {};
+    // A name with its host is isolated, so it keeps its order inside an Arabic sentence.
+    QString label = m_accounts.label(row);
+    if (label != m_accounts.accounts().at(row).username)
+        label = QChar(0x2068) + label + QChar(0x2069);
     const AuthCredentials &account = m_accounts.accounts().at(row);
     const std::optional<AuthCredentials> active = signedInAccount();
     if (active && account.isSameAccount(*active))
         return text("remove_active_account_warning", "You are removing the active account:") + QStringLiteral("\n\n")
-               + account.username + QStringLiteral("\n\n")
+               + label + QStringLiteral("\n\n")
                + text("remove_active_account_effect",
                       "The app will switch to another saved account if available, or return to login.");
-    return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + account.username + QLatin1Char('?');
+    return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + label + QLatin1Char('?');
 }
 
 void LoginScreenState::removeAccount(int row)

@@ -69,12 +69,15 @@ class SavedAccountListModel : public QAbstractListModel {
     QML_UNCREATABLE("Owned by LoginScreenState")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
-    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole };
+    // LabelRole: the user name, with the server's host (and port) when another row has the same
+    // user name.
+    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole, LabelRole };
     using QAbstractListModel::QAbstractListModel;
 
     void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active);
     [[nodiscard]] const QList<AuthCredentials> &accounts() const { return m_accounts; }
     [[nodiscard]] bool isActive(int row) const;
+    [[nodiscard]] QString label(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -86,6 +89,7 @@ signals:
 private:
     QList<AuthCredentials> m_accounts;
     QList<bool> m_active;
+    QStringList m_labels;
 };
 
 class LoginScreenState : public QObject {

@@ -453,6 +453,29 @@ private slots:
         QVERIFY(app.screenshot(QStringLiteral("46_login_shared_names_remove_") + tag));
     }
 
+    // The saved account is found expired at start: the login page says so and still lists it.
+    void expiredAtStart_data() { sharedUserNames_data(); }
+    void expiredAtStart()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.server().setHandler([](const RecordedRequest &) -> std::optional<ScriptedResponse> {
+            return ScriptedResponse::json("{\"user_info\":{\"auth\":1,\"status\":\"Expired\"},\"server_info\":{}}");
+        });
+        app.seedMode(mode);
+        app.seedLanguage(language);
+        QVERIFY(app.start(size));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginGateMessage")); }, 20s));
+        const QString text = app.item(QStringLiteral("loginGateMessage"))->property("text").toString();
+        // The error texts are the same in every language.
+        QCOMPARE(text, QStringLiteral("Your IPTV account has expired or is disabled."));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("saved_account_switch_0")); }, 5s));
+        QVERIFY(app.screenshot(QStringLiteral("47_login_expired_") + mode + u'_' + language));
+    }
+
     // The login page in Arabic, both interfaces: it mirrors.
     void arabic_data()
     {

@@ -105,10 +105,13 @@ QCoro::Task<std::optional<AuthSession>> XtreamRepositoryImpl::restoreSession()
     const AuthCredentials normalized = saved->normalized();
 
     std::optional<AuthResponseModel> reply;
+    bool expired = false;
     try {
         reply = co_await remote->authenticate(normalized, HttpCancelToken());
     } catch (const InvalidCredentialsException &) {
-    } catch (const ExpiredAccountException &) {}
+    } catch (const ExpiredAccountException &) {
+        expired = true;
+    }
 
     if (reply && reply->auth) {
         if (alive.isAlive()) {
@@ -126,6 +129,9 @@ QCoro::Task<std::optional<AuthSession>> XtreamRepositoryImpl::restoreSession()
         clearCacheNow();
     }
     co_await local->clearActiveCredentials();
+    // The user is told why the remembered account no longer signs in.
+    if (expired)
+        throw ExpiredAccountException();
     co_return std::nullopt;
 }
 

@@ -219,6 +219,11 @@ QCoro::Task<std::optional<AuthSession>> AuthController::build(Ref ref)
         const auto restore = ref.read(restoreSessionUseCaseProvider);
         auto call = restore->call();
         restored = co_await std::move(call);
+    } catch (const ExpiredAccountException &) {
+        // The login page says why.
+        if (ref.mounted())
+            setWait(AuthWait::none);
+        throw;
     } catch (const AppException &) {
         // Time-out, network or parsing trouble: nobody is signed in; the account stays saved.
         restored.reset();
@@ -341,8 +346,19 @@ QCoro::Task<> AuthController::removeAccount(AuthCredentials credentials)
     try {
         const auto restore = scope.read(restoreSessionUseCaseProvider);
         const auto storage = scope.read(secureStorageProvider);
-        auto call = restore->call();
-        restored = co_await std::move(call);
+        // An expired account is reported after the source record is forgotten.
+        std::exception_ptr expired;
+        try {
+            auto call = restore->call();
+            restored = co_await std::move(call);
+        } catch (const ExpiredAccountException &) {
+            expired = std::current_exception();
+        }
+        if (expired) {
+            auto forget = deleteSource(storage);
+            co_await std::move(forget);
+            std::rethrow_exception(expired);
+        }
         if (restored) {
             auto record = writeSource(storage, XtreamSource::manual);
             co_await std::move(record);

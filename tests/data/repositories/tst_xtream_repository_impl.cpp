@@ -458,6 +458,13 @@ void TestXtreamRepositoryImpl::restoreSession()
     QVERIFY(out->done);
     QCOMPARE(m_local->log, storeLog);
     QCOMPARE(m_local->accounts.size(), 2);
+    if (outcome == QLatin1String("expired")) {
+        // Forgotten as a refused one, and said why.
+        QVERIFY(out->failedWith<ExpiredAccountException>());
+        QVERIFY(!m_repo->activeCredentials().has_value());
+        QVERIFY(start(m_repo->getSeries(5))->failedWith<UnauthorizedException>());
+        return;
+    }
     if (fails) {
         QVERIFY(out->failedWith<NetworkException>());
         QCOMPARE(m_repo->activeCredentials()->username, QStringLiteral("alice"));

@@ -18,12 +18,11 @@ Item {
 
     // Once a mode is stored the boot screen stays, even while the mode controller is rebuilt.
     // Picked after the change has settled: reading the handle may build the controller.
-    property bool modeKnown: false
+    ModeBootstrapLatch { id: latch }
     property Component current: waiting
     function pick() {
-        if (loaded && hasStoredMode)
-            modeKnown = true
-        current = modeKnown ? boot : (loaded ? selection : waiting)
+        const page = latch.pick(loaded, hasStoredMode)
+        current = page === ModeBootstrapLatch.Boot ? boot : (page === ModeBootstrapLatch.Selection ? selection : waiting)
     }
     onLoadedChanged: Qt.callLater(pick) // qmllint disable
     onHasStoredModeChanged: Qt.callLater(pick) // qmllint disable

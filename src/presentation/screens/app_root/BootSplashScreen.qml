@@ -20,14 +20,12 @@ SplashBackdrop {
         onRouteChosen: (serverPlaylist) => Qt.callLater(boot.replaceWith, serverPlaylist) // qmllint disable
     }
 
-    property bool replaced: false
-    // Once, and only while this view's page is the navigator's top page.
+    // Once, and only while this view's page is the navigator's top page (BootRouteChooser).
     function replaceWith(serverPlaylist) {
         const navigator = boot.AppNavigator.navigator
         const route = boot.AppNavigator.route
-        if (replaced || !navigator || (route && navigator.currentRoute !== route))
+        if (!navigator || !chooser.claimReplacement(!route || navigator.currentRoute === route))
             return
-        replaced = true
         navigator.replace(serverPlaylist ? serverPlaylistRoute : fallbackRoute, {}, serverPlaylist ? "/playlist" : "/auth")
     }
 }

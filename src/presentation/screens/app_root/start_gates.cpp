@@ -79,6 +79,23 @@ BootRouteChooser::BootRouteChooser(QObject *parent)
 
 BootRouteChooser::~BootRouteChooser() = default;
 
+ModeBootstrapLatch::Page ModeBootstrapLatch::pick(bool loaded, bool hasStoredMode)
+{
+    if (loaded && hasStoredMode)
+        m_modeKnown = true;
+    if (m_modeKnown)
+        return Boot;
+    return loaded ? Selection : Waiting;
+}
+
+bool BootRouteChooser::claimReplacement(bool pageOnTop)
+{
+    if (m_replaced || !pageOnTop)
+        return false;
+    m_replaced = true;
+    return true;
+}
+
 void BootRouteChooser::componentComplete()
 {
     ProviderContainer *container = ProviderContainer::root();

@@ -80,6 +80,25 @@ private:
 // The boot screen's decision for QML: runs once when created, through the root scope's
 // preferences, and announces the route once.
 //     BootRouteChooser { onRouteChosen: (serverPlaylist) => navigator.replace(...) }
+// The page of the interface-mode bootstrap gate: waiting while the mode loads, the mode
+// question when none is stored, then the boot screen. Once a mode was stored the boot screen
+// stays, even while the mode controller is rebuilt.
+class ModeBootstrapLatch : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    enum Page { Waiting, Selection, Boot };
+    Q_ENUM(Page)
+
+    using QObject::QObject;
+
+    Q_INVOKABLE ModeBootstrapLatch::Page pick(bool loaded, bool hasStoredMode);
+
+private:
+    bool m_modeKnown = false;
+};
+
 class BootRouteChooser
     : public QObject
     , public QQmlParserStatus {
@@ -105,10 +124,15 @@ public:
     void classBegin() override {}
     void componentComplete() override;
 
+    // The boot screen may replace its page with the chosen route: true once, the first time
+    // its page is the navigator's top page.
+    Q_INVOKABLE bool claimReplacement(bool pageOnTop);
+
 signals:
     void routeChosen(bool serverPlaylist);
 
 private:
     std::unique_ptr<BootSplashController> m_controller;
     bool m_decided = false;
+    bool m_replaced = false;
 };

@@ -94,13 +94,24 @@ Rectangle {
             color: Theme.onSurfaceVariant
         }
 
+        Connections {
+            target: section.form
+            function onFocusAfterRemoval(row) {
+                const item = row >= 0 ? rows.itemAt(row) : null
+                if (item)
+                    item.focusSwitch()
+            }
+        }
+
         Repeater {
+            id: rows
             model: section.form.savedAccountsStatus === LoginScreenState.Accounts ? section.form.savedAccounts : null
             delegate: Item {
                 id: row
                 required property int index
-                required property string username
+                required property string label
                 required property bool active
+                function focusSwitch() { switchButton.forceActiveFocus() }
                 width: body.width
                 implicitHeight: section.tv ? Math.max(switchFrame.height, removeFrame.height)
                                            : switchFrame.height + 8 + removeFrame.height
@@ -151,9 +162,10 @@ Rectangle {
                                 anchors.right: arrow.left
                                 anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: row.username
+                                text: row.label
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
+                                // The host at the end tells shared names apart: keep it.
+                                elide: Text.ElideMiddle
                                 maximumLineCount: 1
                                 font.pixelSize: section.tv ? 16.5 : Theme.bodyLarge.pixelSize
                                 font.weight: Font.DemiBold

@@ -23,6 +23,7 @@ FocusScope {
         tvMode: screen.tv
         viewportSize: Qt.size(screen.width, screen.height)
         onKeyboardClosed: (field, followUp) => screen.follow(field, followUp)
+        onFocusAfterRemoval: (row, field) => { if (row < 0) screen.fieldItem(field).forceActiveFocus() }
     }
 
     LanguageControllerHandle { id: language } // qmllint disable

@@ -45,8 +45,23 @@ void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const s
     beginResetModel();
     m_accounts = std::move(accounts);
     m_active.clear();
-    for (const AuthCredentials &account : m_accounts)
+    m_labels.clear();
+    for (const AuthCredentials &account : m_accounts) {
         m_active.append(active && account.isSameAccount(*active));
+        const bool shared = std::count_if(m_accounts.cbegin(), m_accounts.cend(), [&account](const AuthCredentials &a) {
+                                return a.username.compare(account.username, Qt::CaseInsensitive) == 0;
+                            }) > 1;
+        QString label = account.username;
+        if (shared) {
+            const QUrl url = QUrl::fromUserInput(account.baseUrl.trimmed());
+            QString host = url.host();
+            if (url.port() != -1)
+                host += QLatin1Char(':') + QString::number(url.port());
+            if (!host.isEmpty())
+                label += QStringLiteral(" (") + host + QLatin1Char(')');
+        }
+        m_labels.append(label);
+    }
     endResetModel();
     if (before != int(m_accounts.size()))
         emit countChanged();
@@ -55,6 +70,11 @@ void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const s
 bool SavedAccountListModel::isActive(int row) const
 {
     return row >= 0 && row < int(m_active.size()) && m_active.at(row);
+}
+
+QString SavedAccountListModel::label(int row) const
+{
+    return row >= 0 && row < int(m_labels.size()) ? m_labels.at(row) : QString();
 }
 
 int SavedAccountListModel::rowCount(const QModelIndex &parent) const
@@ -71,13 +91,14 @@ QVariant SavedAccountListModel::data(const QModelIndex &index, int role) const
     case UsernameRole: return account.username;
     case ServerRole: return account.baseUrl;
     case ActiveRole: return m_active.at(index.row());
+    case LabelRole: return m_labels.at(index.row());
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SavedAccountListModel::roleNames() const
 {
-    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}};
+    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}, {LabelRole, "label"}};
 }
 
 LoginScreenState::LoginScreenState(QObject *parent)
@@ -457,14 +478,18 @@ QString LoginScreenState::removalPrompt(int row) const
 {
     if (row < 0 || row >= m_accounts.rowCount())
         return {};
+    // A name with its host is isolated, so it keeps its order inside an Arabic sentence.
+    QString label = m_accounts.label(row);
+    if (label != m_accounts.accounts().at(row).username)
+        label = QChar(0x2068) + label + QChar(0x2069);
     const AuthCredentials &account = m_accounts.accounts().at(row);
     const std::optional<AuthCredentials> active = signedInAccount();
     if (active && account.isSameAccount(*active))
         return text("remove_active_account_warning", "You are removing the active account:") + QStringLiteral("\n\n")
-               + account.username + QStringLiteral("\n\n")
+               + label + QStringLiteral("\n\n")
                + text("remove_active_account_effect",
                       "The app will switch to another saved account if available, or return to login.");
-    return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + account.username + QLatin1Char('?');
+    return text("remove_account_prompt", "Remove") + QLatin1Char(' ') + label + QLatin1Char('?');
 }
 
 void LoginScreenState::removeAccount(int row)
@@ -483,6 +508,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
     m_removing = true;
     emit removingChanged();
     std::optional<QString> message;
+    bool removed = false;
     try {
         QCoro::Task<> removing = auth->removeAccount(account);
         co_await std::move(removing);
@@ -494,6 +520,7 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
             co_return;
         const bool stillThere = std::any_of(fresh.begin(), fresh.end(),
                                             [&account](const AuthCredentials &a) { return a.isSameAccount(account); });
+        removed = !stillThere;
         if (stillThere)
             message = text("unable_remove_account", "Unable to remove account. Please try again.");
         else if (!fresh.isEmpty())
@@ -507,6 +534,18 @@ QCoro::Task<> LoginScreenState::removeAccountAt(int row)
         showSnackBar(*message);
     m_removing = false;
     emit removingChanged();
+    if (removed) {
+        followSavedAccounts();
+        const int next = rowFocusedAfterRemoval(row, m_accounts.rowCount());
+        emit focusAfterRemoval(next, m_draft.mode == LoginInputMode::Xtream ? Field::Server : Field::M3u);
+    }
+}
+
+int LoginScreenState::rowFocusedAfterRemoval(int removedRow, int remaining)
+{
+    if (remaining <= 0)
+        return -1;
+    return std::clamp(removedRow, 0, remaining - 1);
 }
 
 void LoginScreenState::chooseLanguage(const QString &code)

@@ -69,12 +69,15 @@ class SavedAccountListModel : public QAbstractListModel {
     QML_UNCREATABLE("Owned by LoginScreenState")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
 public:
-    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole };
+    // LabelRole: the user name, with the server's host (and port) when another row has the same
+    // user name.
+    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole, LabelRole };
     using QAbstractListModel::QAbstractListModel;
 
     void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active);
     [[nodiscard]] const QList<AuthCredentials> &accounts() const { return m_accounts; }
     [[nodiscard]] bool isActive(int row) const;
+    [[nodiscard]] QString label(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -86,6 +89,7 @@ signals:
 private:
     QList<AuthCredentials> m_accounts;
     QList<bool> m_active;
+    QStringList m_labels;
 };
 
 class LoginScreenState : public QObject {
@@ -215,6 +219,9 @@ public:
     // After the user confirmed: removes the row's account (nothing while a removal runs).
     Q_INVOKABLE void removeAccount(int row);
     QCoro::Task<> removeAccountAt(int row);
+    // The row that takes focus after row `removedRow` went, `remaining` rows left: the one that
+    // moved into its place, else the last; -1 with no row left.
+    [[nodiscard]] static int rowFocusedAfterRemoval(int removedRow, int remaining);
 
     Q_INVOKABLE void chooseLanguage(const QString &code);
 
@@ -231,6 +238,9 @@ signals:
     void snackBarChanged();
     void layoutChanged();
     void keyboardClosed(LoginScreenState::Field field, LoginScreenState::KeyboardFollowUp followUp);
+    // A removal went through and its row is gone: focus goes to the row's switch button, or to
+    // `field` when `row` is -1.
+    void focusAfterRemoval(int row, LoginScreenState::Field field);
 
 private:
     void saveDraft();

@@ -146,9 +146,7 @@ Item {
             Qt.callLater(() => { // qmllint disable
                 if (!root.screenState.isMobileScrollCurrent(row))
                     return
-                const extent = LiveTvRules.mobileRowExtent()
-                const maxY = Math.max(list.originY + list.contentHeight - list.height, list.originY)
-                const target = Math.max(list.originY, Math.min(list.originY + row * extent, maxY))
+                const target = LiveTvRules.mobileScrollTarget(row, list.originY, list.contentHeight, list.height)
                 const motion = LiveTvRules.scrollMotion(target - list.contentY)
                 if (motion === 2)
                     list.contentY = target

@@ -529,6 +529,12 @@ ScrollMotion mobileScrollMotion(double distance)
     return d > 400 ? ScrollMotion::jump : ScrollMotion::animate;
 }
 
+double mobileScrollTarget(int row, double originY, double contentHeight, double viewHeight)
+{
+    const double maxY = std::max(originY + contentHeight - viewHeight, originY);
+    return std::clamp(originY + std::max(row, 0) * mobileChannelRowExtent, originY, maxY);
+}
+
 void MobileScrollTracker::noteTapped(const LiveTvViewState &state, const QString &channelId)
 {
     m_skipKey = joinKey({state.selectedCategoryId, channelId, QString::number(state.visibleChannels().size())});

@@ -151,6 +151,9 @@ enum class ScrollMotion { none, animate, jump };
 [[nodiscard]] ScrollMotion mobileScrollMotion(double distance);
 // Pitch of the mobile channel list: a 60-pixel tile and the 8-pixel gap below it.
 inline constexpr double mobileChannelRowExtent = 68;
+// Where the list's top goes to show `row` at the top, kept inside the content (a list whose
+// content starts at `originY`, `contentHeight` tall, in a view `viewHeight` tall).
+[[nodiscard]] double mobileScrollTarget(int row, double originY, double contentHeight, double viewHeight);
 
 // Remembers what the mobile list was last scrolled to, so a channel the user tapped is not
 // scrolled to and a selection is scrolled to once.

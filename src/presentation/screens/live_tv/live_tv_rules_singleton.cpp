@@ -84,4 +84,9 @@ int LiveTvRulesSingleton::scrollMotion(double distance) const
 
 double LiveTvRulesSingleton::mobileRowExtent() const { return LiveTvLayout::mobileChannelRowExtent; }
 
+double LiveTvRulesSingleton::mobileScrollTarget(int row, double originY, double contentHeight, double viewHeight) const
+{
+    return LiveTvLayout::mobileScrollTarget(row, originY, contentHeight, viewHeight);
+}
+
 #include "moc_live_tv_rules_singleton.cpp"

@@ -36,4 +36,5 @@ public:
     // 0 none, 1 animate, 2 jump.
     Q_INVOKABLE int scrollMotion(double distance) const;
     Q_INVOKABLE double mobileRowExtent() const;
+    Q_INVOKABLE double mobileScrollTarget(int row, double originY, double contentHeight, double viewHeight) const;
 };

@@ -43,7 +43,8 @@ public:
     ~Fixture();
 
     // Signs the account in once through a scope of its own, so the application finds it saved.
-    void seedAccount();
+    // Signs in once on `baseUrl` (the fixture's server when empty), which saves the account.
+    void seedAccount(const QString &baseUrl = {});
     void seedMode(const QString &code);
     void seedLanguage(const QString &code);
 
@@ -144,12 +145,12 @@ inline Fixture::~Fixture()
     m_useClock.reset();
 }
 
-inline void Fixture::seedAccount()
+inline void Fixture::seedAccount(const QString &baseUrl)
 {
     ProviderContainer seeding;
     seeding.overrideWithValue(secureStorageProvider, std::shared_ptr<SecureStorage>(m_secure));
     seeding.overrideWithValue(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(m_preferences));
-    const AuthCredentials credentials{m_server.baseUrl(), kUser, kPassword};
+    const AuthCredentials credentials{baseUrl.isEmpty() ? m_server.baseUrl() : baseUrl, kUser, kPassword};
     auto login = seeding.read(authenticateUserUseCaseProvider)->call(credentials);
     bool done = false;
     auto finish = [](QCoro::Task<AuthSession> task, bool *flag) -> QCoro::Task<> {

@@ -15,6 +15,25 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// The fixture's player API with two live channels whose streams are missing.
+std::optional<TestSupport::ScriptedResponse> deadChannelsPlayerApi(const TestSupport::RecordedRequest &request)
+{
+    using TestSupport::ScriptedResponse;
+    const QString action = request.query.queryItemValue(QStringLiteral("action"));
+    if (request.path == QLatin1String("/player_api.php")) {
+        if (action == QLatin1String("get_live_categories"))
+            return ScriptedResponse::json("[{\"category_id\":\"3\",\"category_name\":\"News\"}]");
+        if (action == QLatin1String("get_live_streams"))
+            return ScriptedResponse::json("[{\"stream_id\":31,\"name\":\"Dead One\",\"category_id\":\"3\"},"
+                                          "{\"stream_id\":32,\"name\":\"Dead Two\",\"category_id\":\"3\"}]");
+    }
+    return AppWalk::answerPlayerApi(request);
+}
+
+} // namespace
+
 class TestAppWalk : public QObject {
     Q_OBJECT
 
@@ -330,6 +349,54 @@ private slots:
         // The silent default address was not asked again for managed credentials.
         QCOMPARE(provisioning.requestCount(), 3);
         QCOMPARE(configured.requestCount(), secondServer ? 1 : 0);
+    }
+
+    // The fullscreen page on a dead channel: with the error box's Retry focused by the remote,
+    // Up and Down still zap.
+    void fullscreenDeadChannelRetryZaps()
+    {
+        AppWalk::Fixture app;
+        app.server().setHandler(deadChannelsPlayerApi);
+        app.seedAccount();
+        app.seedMode(QStringLiteral("tv"));
+        QVERIFY(app.start({1920, 1080}));
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 70s));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvCategoriesPanel")); }, 20s));
+        // News, below the favourites folder; its first channel, then the preview.
+        app.item(QStringLiteral("tvCategoriesPanel"))->forceActiveFocus();
+        app.key(Qt::Key_Down);
+        app.key(Qt::Key_Return);
+        app.item(QStringLiteral("tvChannelsPanel"))->forceActiveFocus();
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("playerRetryButton")); }, 40s));
+        app.item(QStringLiteral("playerSurface"))->forceActiveFocus();
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("fullscreenPlayerPage")); }, 10s));
+        QQuickItem *page = app.item(QStringLiteral("fullscreenPlayerPage"));
+        const auto retryShown = [&] {
+            QQuickItem *retry = AppWalk::findItemNamed(page, QStringLiteral("playerRetryButton"));
+            return retry && retry->isVisible();
+        };
+        QVERIFY(app.runUntil(retryShown, 40s));
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("playerRetryButton"));
+        QVERIFY(app.screenshot(QStringLiteral("31_fullscreen_dead_retry")));
+        QQuickItem *name = AppWalk::findItemNamed(page, QStringLiteral("topBarName"));
+        QVERIFY(name);
+        const auto shownName = [&] {
+            const auto labels = name->childItems();
+            return labels.isEmpty() ? QString() : labels.constFirst()->property("text").toString();
+        };
+        const QString before = shownName();
+        app.key(Qt::Key_Down);
+        QVERIFY2(app.runUntil([&] { return shownName() != before; }, 5s), qPrintable(before));
+        QVERIFY(app.shows(QStringLiteral("fullscreenPlayerPage")));
+        QVERIFY(app.runUntil(retryShown, 40s));
+        app.key(Qt::Key_Right);
+        QCOMPARE(app.focusedName(), QStringLiteral("playerRetryButton"));
+        app.key(Qt::Key_Up);
+        QVERIFY2(app.runUntil([&] { return shownName() == before; }, 5s), qPrintable(shownName()));
     }
 
 private:

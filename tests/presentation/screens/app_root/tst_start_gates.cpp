@@ -134,6 +134,30 @@ private slots:
     }
 
     // A gate destroyed before its splash ends leaves no timer behind.
+    // The boot screen replaces its page once, and only while that page is on top.
+    void bootScreenReplacesOnce()
+    {
+        BootRouteChooser chooser;
+        QVERIFY(!chooser.claimReplacement(false));
+        QVERIFY(chooser.claimReplacement(true));
+        QVERIFY(!chooser.claimReplacement(true));
+        QVERIFY(!chooser.claimReplacement(false));
+    }
+
+    // The mode gate's page over a sequence of (loaded, stored) readings: once a stored mode was
+    // seen the boot screen stays, also while the mode controller is rebuilt (not loaded).
+    void modeGateLatchesTheBootScreen()
+    {
+        using P = ModeBootstrapLatch::Page;
+        ModeBootstrapLatch latch;
+        QCOMPARE(latch.pick(false, false), P::Waiting);
+        QCOMPARE(latch.pick(true, false), P::Selection);
+        QCOMPARE(latch.pick(false, false), P::Waiting);
+        QCOMPARE(latch.pick(true, true), P::Boot);
+        QCOMPARE(latch.pick(false, false), P::Boot);
+        QCOMPARE(latch.pick(true, false), P::Boot);
+    }
+
     void disposalCancelsTheSplashTimer()
     {
         VirtualClock clock;

@@ -398,6 +398,82 @@ private slots:
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("savedAccountsEmpty")); }, 10s));
         QVERIFY(!app.item(QStringLiteral("saved_account_switch_0")));
+        // Focus leaves the row that went for the form's first field, in view.
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("login_server_field"); }, 5s));
+        QVERIFY(app.shows(QStringLiteral("login_server_field")));
+    }
+
+    // Two saved accounts with one user name on two servers: each row and the removal question
+    // name the server too.
+    void sharedUserNames_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("tv_en") << QStringLiteral("tv") << QStringLiteral("en") << QSize(1920, 1080);
+        QTest::newRow("mobile_en") << QStringLiteral("mobile") << QStringLiteral("en") << QSize(412, 915);
+        QTest::newRow("tv_ar") << QStringLiteral("tv") << QStringLiteral("ar") << QSize(1920, 1080);
+    }
+    void sharedUserNames()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        AppWalk::Fixture app;
+        TestSupport::ScriptedHttpServer other;
+        other.setHandler(AppWalk::answerPlayerApi);
+        app.seedAccount(other.baseUrl());
+        app.seedAccount();
+        // Both refused at the next start: the login page lists them.
+        const auto refuse = [](const RecordedRequest &) -> std::optional<ScriptedResponse> {
+            return ScriptedResponse::json("{\"user_info\":{\"auth\":0}}");
+        };
+        app.server().setHandler(refuse);
+        other.setHandler(refuse);
+        app.seedMode(mode);
+        app.seedLanguage(language);
+        QVERIFY(app.start(size));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("saved_account_switch_1")); }, 20s));
+        const auto hostOf = [](const QString &url) { return QUrl(url).authority(); };
+        const QString first = app.item(QStringLiteral("saved_account_name_0"))->property("text").toString();
+        const QString second = app.item(QStringLiteral("saved_account_name_1"))->property("text").toString();
+        QCOMPARE(QSet<QString>({first, second}),
+                 QSet<QString>({AppWalk::kUser + QStringLiteral(" (") + hostOf(app.server().baseUrl()) + u')',
+                                AppWalk::kUser + QStringLiteral(" (") + hostOf(other.baseUrl()) + u')'}));
+        const QString tag = mode + u'_' + language;
+        QVERIFY(app.screenshot(QStringLiteral("45_login_shared_names_") + tag));
+        if (mode == QLatin1String("tv"))
+            QVERIFY(arrowTo(app, QStringLiteral("saved_account_remove_1")));
+        else
+            app.click(app.item(QStringLiteral("saved_account_remove_1")));
+        if (mode == QLatin1String("tv"))
+            app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("removeAccountPrompt")); }, 5s));
+        QVERIFY(app.item(QStringLiteral("removeAccountPrompt"))->property("text").toString().contains(second));
+        QVERIFY(app.screenshot(QStringLiteral("46_login_shared_names_remove_") + tag));
+    }
+
+    // The saved account is found expired at start: the login page says so and still lists it.
+    void expiredAtStart_data() { sharedUserNames_data(); }
+    void expiredAtStart()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.server().setHandler([](const RecordedRequest &) -> std::optional<ScriptedResponse> {
+            return ScriptedResponse::json("{\"user_info\":{\"auth\":1,\"status\":\"Expired\"},\"server_info\":{}}");
+        });
+        app.seedMode(mode);
+        app.seedLanguage(language);
+        QVERIFY(app.start(size));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginGateMessage")); }, 20s));
+        const QString text = app.item(QStringLiteral("loginGateMessage"))->property("text").toString();
+        // The error texts are the same in every language.
+        QCOMPARE(text, QStringLiteral("Your IPTV account has expired or is disabled."));
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("saved_account_switch_0")); }, 5s));
+        QVERIFY(app.screenshot(QStringLiteral("47_login_expired_") + mode + u'_' + language));
     }
 
     // The login page in Arabic, both interfaces: it mirrors.

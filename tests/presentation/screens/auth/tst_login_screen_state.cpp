@@ -263,6 +263,28 @@ private slots:
         QCOMPARE(form.removalPrompt(1), QStringLiteral("Remove one?"));
     }
 
+    // Rows whose user names match (in any case) also show their server's host and port, in the
+    // list and in the removal question; a name of its own stands alone.
+    void sharedUserNamesShowTheirHost()
+    {
+        m_repo->saved = {account("demo", "http://one.example.test:8080/"), account("solo"),
+                         account("DEMO", "https://two.example.test"), account("demo", "http://one.example.test")};
+        LoginScreenState form(m_container.get());
+        settle();
+        SavedAccountListModel *rows = form.savedAccounts();
+        QCOMPARE(rows->rowCount(), 4);
+        const auto label = [&](int row) {
+            return rows->data(rows->index(row), SavedAccountListModel::LabelRole).toString();
+        };
+        QCOMPARE(label(0), QStringLiteral("demo (one.example.test:8080)"));
+        QCOMPARE(label(1), QStringLiteral("solo"));
+        QCOMPARE(label(2), QStringLiteral("DEMO (two.example.test)"));
+        QCOMPARE(label(3), QStringLiteral("demo (one.example.test)"));
+        QVERIFY(rows->roleNames().values().contains("label"));
+        QCOMPARE(form.removalPrompt(2), QStringLiteral("Remove \u2068DEMO (two.example.test)\u2069?"));
+        QCOMPARE(form.removalPrompt(1), QStringLiteral("Remove solo?"));
+    }
+
     void removingAnAccount_data()
     {
         QTest::addColumn<QStringList>("saved");

@@ -429,7 +429,71 @@ private slots:
         QVERIFY(waitFor([&] { return flow->depth() == 1; }, 3000));
         QVERIFY(!state->isRouteFullscreenActive());
     }
+    // Dead channels in fullscreen: the error box's Retry, once the remote focused it, keeps
+    // Up and Down zapping, and OK on it retries.
+    void fullscreenDeadChannelZaps()
+    {
+        LiveScreenFixture fixture;
+        QList<LiveM3uEntry> entries;
+        entries.append({QStringLiteral("Dead One"), QStringLiteral("News"),
+                        fixture.server.url(QStringLiteral("/dead0/index.m3u8")).toString()});
+        entries.append({QStringLiteral("Dead Two"), QStringLiteral("News"),
+                        fixture.server.url(QStringLiteral("/dead1/index.m3u8")).toString()});
+        fixture.servePlaylist(liveM3u(entries));
+
+        QuickTestHost host(liveScreenNavigatorHostQml(true, false), {1920, 1080});
+        QVERIFY2(host.root(), qPrintable(host.errors()));
+        if (host.view()->rendererInterface()->graphicsApi() != QSGRendererInterface::OpenGL)
+            QSKIP("no OpenGL");
+        LiveTvScreenState *state = stateOf(host);
+        QVERIFY(state);
+        QVERIFY(waitFor([&] { return state->bodyKind() == LiveTvScreenState::Layout; }, 15000));
+        QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead One"); }, 20000));
+        QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("playerSurface"); }, 5000));
+        // News holds the channels to zap through: the categories, News, back to the preview.
+        host.key(Qt::Key_Left);
+        host.key(Qt::Key_Left);
+        QCOMPARE(host.focusedName(), QStringLiteral("tvCategoriesPanel"));
+        host.key(Qt::Key_Down);
+        host.key(Qt::Key_Return);
+        host.key(Qt::Key_Right);
+        host.key(Qt::Key_Right);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        host.key(Qt::Key_Return);
+        auto *flow = qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")));
+        QVERIFY(flow);
+        QVERIFY(waitFor([&] { return flow->depth() == 2; }, 3000));
+        QQuickItem *page = host.item(QStringLiteral("fullscreenPlayerPage"));
+        QVERIFY(page);
+        const auto retryOnPage = [&]() -> QQuickItem * {
+            auto *retry = page->findChild<QQuickItem *>(QStringLiteral("playerRetryButton"));
+            return retry && retry->isVisible() ? retry : nullptr;
+        };
+        QVERIFY(waitFor([&] { return retryOnPage() != nullptr; }, 40000));
+
+        // Down from the page zaps to the next channel.
+        host.key(Qt::Key_Down);
+        QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead Two"); }, 3000));
+        QVERIFY(waitFor([&] { return retryOnPage() != nullptr; }, 40000));
+
+        // A sideways arrow takes the remote to Retry; Up there still zaps back.
+        host.key(Qt::Key_Right);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerRetryButton"));
+        host.screenshot(QStringLiteral("live_tv_walk_fullscreen_dead"));
+        host.key(Qt::Key_Up);
+        QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead One"); }, 3000));
+        QCOMPARE(flow->depth(), 2);
+        // The zap took the error box away: the next Down still reaches the page, and so does
+        // the one after the new channel failed.
+        host.key(Qt::Key_Down);
+        QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead Two"); }, 3000));
+        QVERIFY(waitFor([&] { return retryOnPage() != nullptr; }, 40000));
+        host.key(Qt::Key_Down);
+        QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead One"); }, 3000));
+        QCOMPARE(flow->depth(), 2);
+    }
 };
+
 
 int main(int argc, char **argv)
 {

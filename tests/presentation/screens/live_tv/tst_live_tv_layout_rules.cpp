@@ -454,6 +454,11 @@ private slots:
         QCOMPARE(mobileScrollMotion(27), ScrollMotion::none);
         QCOMPARE(mobileScrollMotion(-200), ScrollMotion::animate);
         QCOMPARE(mobileScrollMotion(401), ScrollMotion::jump);
+        // Row 3 at the top; near the end the list stops at its last screen; never above its start.
+        QCOMPARE(mobileScrollTarget(3, 0, 20 * 68, 600), 3 * 68.0);
+        QCOMPARE(mobileScrollTarget(19, 0, 20 * 68, 600), 20 * 68.0 - 600);
+        QCOMPARE(mobileScrollTarget(2, -10, 3 * 68, 600), -10.0);
+        QCOMPARE(mobileScrollTarget(-1, 5, 20 * 68, 600), 5.0);
 
         MobileScrollTracker tracker;
         LiveTvViewState s = catalogueState().copyWith({.selectedCategoryId = QStringLiteral("all")});

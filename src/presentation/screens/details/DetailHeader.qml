@@ -17,7 +17,7 @@ Item {
     DetailPosterCard {
         id: poster
         objectName: "detailPoster"
-        x: root.wide ? 0 : (root.width - width) / 2
+        x: !root.wide ? (root.width - width) / 2 : root.LayoutMirroring.enabled ? root.width - width : 0
         width: root.wide ? root.posterWidth : root.narrowPosterWidth
         height: width * 1.48
         imageUrl: root.detail.poster
@@ -25,7 +25,7 @@ Item {
     }
     Column {
         id: textColumn
-        x: root.wide ? poster.width + 30 : 0
+        x: root.wide && !root.LayoutMirroring.enabled ? poster.width + 30 : 0
         y: root.wide ? 0 : poster.height + 16
         width: root.wide ? root.width - poster.width - 30 : root.width
         spacing: root.wide ? 14 : 12

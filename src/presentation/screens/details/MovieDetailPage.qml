@@ -83,6 +83,7 @@ FocusScope {
                     }
                     DetailFocusFrame {
                         id: topPlayFrame
+                        anchors.left: parent.left
                         width: page.wide ? implicitWidth : parent.width
                         property bool skippedFirst: false
                         onActiveFocusChanged: {

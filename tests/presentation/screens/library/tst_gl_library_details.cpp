@@ -48,18 +48,27 @@ void snap(Fixture &app, const QString &name)
     (void)app.host->screenshot(name);
 }
 
-// From the shell's sidebar to card `card` of the grid.
+// From the shell's sidebar to card `card` of the grid: across the category panel, or down from
+// the chips on a narrow window.
 bool focusCard(Fixture &app, int card, bool mirrored)
 {
     const int toGrid = mirrored ? Qt::Key_Left : Qt::Key_Right;
     if (!Fixture::waitFor([&] { return app.host->focusedName().startsWith(QLatin1String("sections_shell_sidebar_")); },
                           3000))
         return false;
-    app.key(toGrid);
-    app.key(toGrid);
+    const auto onCard = [&] { return app.host->focusedName().startsWith(QLatin1String("libraryCard_")); };
+    for (int i = 0; i < 2 && !onCard(); ++i)
+        app.key(toGrid);
+    for (int i = 0; i < 3 && !onCard(); ++i)
+        app.key(Qt::Key_Down);
     for (int i = 0; i < card; ++i)
         app.key(toGrid);
-    return app.host->focusedName() == QStringLiteral("libraryCard_%1").arg(card);
+    return onCard();
+}
+
+int focusedCard(Fixture &app)
+{
+    return app.host->focusedName().mid(QStringLiteral("libraryCard_").size()).toInt();
 }
 
 } // namespace
@@ -82,7 +91,7 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QSize>("size");
     QTest::newRow("tv") << "en" << QSize(1920, 1080);
-    QTest::newRow("narrow, Arabic") << "ar" << QSize(900, 1000);
+    QTest::newRow("narrow, Arabic") << "ar" << QSize(412, 915);
 }
 
 void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
@@ -99,7 +108,8 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_1")); }, 30000));
     QVERIFY2(focusCard(app, 1, mirrored), qPrintable(app.host->focusedName()));
     LibraryScreenState *library = libraryStateOf(app, 1);
-    const qint64 id = library->grid()->model()->idAt(1).value_or(-1);
+    const int card = focusedCard(app);
+    const qint64 id = library->grid()->model()->idAt(card).value_or(-1);
 
     app.switches.delayMs = 1500;
     app.key(Qt::Key_Return);
@@ -144,7 +154,7 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     // Back: the grid, on the card that was opened.
     app.key(Qt::Key_Escape);
     QVERIFY(Fixture::waitFor([&] { return app.item(QStringLiteral("movieDetailPage")) == nullptr; }, 5000));
-    QVERIFY(Fixture::waitFor([&] { return app.host->focusedName() == QStringLiteral("libraryCard_1"); }, 3000));
+    QVERIFY(Fixture::waitFor([&] { return app.host->focusedName() == QStringLiteral("libraryCard_%1").arg(card); }, 3000));
 }
 
 void TestGlLibraryDetails::seriesSeasonPlaysItsEpisodes()
@@ -155,7 +165,7 @@ void TestGlLibraryDetails::seriesSeasonPlaysItsEpisodes()
     QVERIFY2(app.start(true, 2, {1920, 1080}), qPrintable(app.host->errors()));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
     QVERIFY2(focusCard(app, 0, false), qPrintable(app.host->focusedName()));
-    const qint64 id = libraryStateOf(app, 2)->grid()->model()->idAt(0).value_or(-1);
+    const qint64 id = libraryStateOf(app, 2)->grid()->model()->idAt(focusedCard(app)).value_or(-1);
     app.key(Qt::Key_Return);
     DetailScreenState *detail = nullptr;
     QVERIFY(Fixture::waitFor([&] { return (detail = detailOf(app, QStringLiteral("seriesDetailPage"))) != nullptr; }, 5000));

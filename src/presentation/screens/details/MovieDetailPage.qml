@@ -120,6 +120,7 @@ FocusScope {
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("details", "Details")
                     Row {
+                        anchors.left: parent.left
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
                         Text {

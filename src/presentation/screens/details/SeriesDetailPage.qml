@@ -73,6 +73,7 @@ FocusScope {
                     posterWidth: 240
                     narrowPosterWidth: 168
                     Row {
+                        anchors.left: parent.left
                         visible: detail.directorLine.length > 0
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }

@@ -177,7 +177,8 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
             return ScriptedResponse::text("unavailable", 503);
         if (action == QLatin1String("get_vod_info") || action == QLatin1String("get_series_info")) {
             if (switches->detailsFailing.load())
-                return ScriptedResponse::text("unavailable", 503);
+                return ScriptedResponse::text("unavailable", 503)
+                    .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
             const QByteArray id = request.query.queryItemValue(action == QLatin1String("get_vod_info")
                                                                    ? QStringLiteral("vod_id")
                                                                    : QStringLiteral("series_id"))

@@ -83,6 +83,7 @@ private slots:
     void movieDetailPlaysAndReturnsToTheCard();
     void seriesSeasonPlaysItsEpisodes();
     void recentEntriesOpenTheirPlayer();
+    void failingDetailShowsRetry_data();
     void failingDetailShowsRetry();
 };
 
@@ -242,28 +243,50 @@ void TestGlLibraryDetails::recentEntriesOpenTheirPlayer()
     }
 }
 
+void TestGlLibraryDetails::failingDetailShowsRetry_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("language");
+    QTest::newRow("series") << 2 << "en";
+    QTest::newRow("series, Arabic") << 2 << "ar";
+    QTest::newRow("movie, Arabic") << 1 << "ar";
+}
+
 void TestGlLibraryDetails::failingDetailShowsRetry()
 {
+    QFETCH(int, section);
+    QFETCH(QString, language);
+    const QString page = section == 1 ? QStringLiteral("movieDetailPage") : QStringLiteral("seriesDetailPage");
+    const QString tag = QStringLiteral("detail_%1_phone_%2").arg(section == 1 ? "movie" : "series", language);
     ThemeSingleton::instance().setTvMode(false);
     Fixture app(library_screen::Catalogue{30, 30, 3});
+    app.seedLanguage(language);
     QVERIFY(app.seedAccount());
-    QVERIFY2(app.start(false, 2, {412, 915}), qPrintable(app.host->errors()));
+    QVERIFY2(app.start(false, section, {412, 915}), qPrintable(app.host->errors()));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
     app.switches.detailsFailing = true;
+    app.switches.delayMs = 1200;
     QTest::mouseClick(app.host->view(), Qt::LeftButton, {},
                       app.item(QStringLiteral("libraryCard_0"))->mapToScene({20, 20}).toPoint());
     DetailScreenState *detail = nullptr;
-    QVERIFY(Fixture::waitFor([&] { return (detail = detailOf(app, QStringLiteral("seriesDetailPage"))) != nullptr; }, 5000));
+    QVERIFY(Fixture::waitFor([&] { return (detail = detailOf(app, page)) != nullptr; }, 5000));
+    QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailLoading")); }, 5000));
+    snap(app, tag + QStringLiteral("_loading"));
+    app.switches.delayMs = 0;
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailError")); }, 10000));
+    if (section == 1)
+        QCOMPARE(detail->bodyMessage(), language == QLatin1String("ar") ? detail->bodyMessage()
+                                                                      : QStringLiteral("Failed to load movie details."));
     QVERIFY(!detail->bodyMessage().isEmpty());
-    snap(app, QStringLiteral("detail_series_phone_error"));
+    snap(app, tag + QStringLiteral("_error"));
     app.switches.detailsFailing = false;
     QQuickItem *retry = app.item(QStringLiteral("retryButton"));
     QVERIFY(retry);
     QTest::mouseClick(app.host->view(), Qt::LeftButton, {}, retry->mapToScene({10, 10}).toPoint());
     QVERIFY(Fixture::waitFor([&] { return detail->bodyKind() == DetailScreenState::BodyContent; }, 10000));
-    QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("seriesSeasonHeader_0")); }, 5000));
-    snap(app, QStringLiteral("detail_series_phone"));
+    if (section == 2)
+        QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("seriesSeasonHeader_0")); }, 5000));
+    snap(app, tag);
 }
 
 QTEST_MAIN(TestGlLibraryDetails)

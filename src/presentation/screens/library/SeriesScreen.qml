@@ -18,4 +18,28 @@ LibraryBrowseScreen {
         onRouteVisible: root.screenState.routeVisible()
         onRouteCovered: root.screenState.routeCovered()
     }
+
+    SeriesTitleOpener {
+        id: opener
+        snackBars: root.screenState.snackBars
+        onPlayerRequested: (args) => {
+            const navigator = root.AppNavigator.navigator
+            opener.watchPlayerRoute(navigator ? navigator.push(seriesPlayerPage, args, "SeriesPlayer") : null)
+        }
+    }
+    Connections {
+        target: root.screenState
+        function onOpenTitleRequested(id, fromRecent, title) {
+            const navigator = root.AppNavigator.navigator
+            if (fromRecent) {
+                opener.openRecent(id)
+                return
+            }
+            if (navigator)
+                navigator.push(seriesDetailPage, { titleId: id, listTitle: title, playerComponent: seriesPlayerPage },
+                               "SeriesDetail")
+        }
+    }
+    Component { id: seriesDetailPage; SeriesDetailPage { } }
+    Component { id: seriesPlayerPage; SeriesPlayerScreen { } }
 }

@@ -327,7 +327,7 @@ void LibraryScreenStateOf<Traits>::openRow(int row)
     if (!item)
         return;
     const qint64 id = Traits::idOf(*item);
-    emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id));
+    emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id), Traits::titleOf(*item));
 }
 
 template <typename Traits>

@@ -198,7 +198,7 @@ signals:
     void viewItemChanged();
     void viewChanged();
     // A title is to be opened: its details, or from "Recently watched" the stored position.
-    void openTitleRequested(qint64 id, bool fromRecent);
+    void openTitleRequested(qint64 id, bool fromRecent, const QString &title);
 
 protected:
     explicit LibraryScreenState(QObject *parent);

@@ -11,6 +11,8 @@ FocusScope {
 
     property string seriesTitle: ""
     property var episodes: []
+    // The episodes as a list model made in C++; wins over `episodes`.
+    property PlayerEpisodeListModel episodeList: null
     property int initialEpisodeIndex: 0
     property double seriesId: 0
     property string poster: ""
@@ -37,6 +39,7 @@ FocusScope {
     SeriesPlayerScreenState {
         id: screenState
         seriesTitle: page.seriesTitle
+        episodeList: page.episodeList
         episodes: page.episodes
         initialEpisodeIndex: page.initialEpisodeIndex
         seriesId: page.seriesId // qmllint disable

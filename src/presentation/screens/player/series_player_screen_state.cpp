@@ -109,8 +109,19 @@ QVariantList SeriesPlayerScreenState::episodeMaps() const
     return maps;
 }
 
+void SeriesPlayerScreenState::setEpisodeList(PlayerEpisodeListModel *list)
+{
+    if (!list || list == m_episodeList)
+        return;
+    m_episodeList = list;
+    setEpisodes(list->items());
+}
+
 void SeriesPlayerScreenState::setEpisodeMaps(const QVariantList &maps)
 {
+    // An empty map list beside a given list model is the page's default, not an argument.
+    if (maps.isEmpty() && m_episodeList)
+        return;
     QList<PlayerEpisode> episodes;
     episodes.reserve(maps.size());
     for (const QVariant &map : maps)

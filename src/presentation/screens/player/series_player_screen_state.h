@@ -6,6 +6,7 @@
 #include "presentation/screens/player/player_screen_state.h"
 
 #include <QList>
+#include <QPointer>
 #include <QVariant>
 
 #include <optional>
@@ -26,6 +27,8 @@ class SeriesPlayerScreenState : public PlayerScreenState {
     Q_PROPERTY(QString seriesTitle MEMBER m_seriesTitle NOTIFY argumentsChanged)
     // Maps with "id", "title", "streamUrl", "seasonNumber", "episodeNumber", "plot", "image".
     Q_PROPERTY(QVariantList episodes READ episodeMaps WRITE setEpisodeMaps NOTIFY argumentsChanged)
+    // The same as a list model made in C++ (its rows are copied when set); null is ignored.
+    Q_PROPERTY(PlayerEpisodeListModel *episodeList READ episodeList WRITE setEpisodeList NOTIFY argumentsChanged)
     Q_PROPERTY(int initialEpisodeIndex MEMBER m_initialEpisodeIndex NOTIFY argumentsChanged)
     Q_PROPERTY(qint64 seriesId MEMBER m_seriesId NOTIFY argumentsChanged)
     Q_PROPERTY(QString poster MEMBER m_poster NOTIFY argumentsChanged)
@@ -59,6 +62,8 @@ public:
     [[nodiscard]] const QList<PlayerEpisode> &givenEpisodes() const { return m_episodes; }
     [[nodiscard]] QVariantList episodeMaps() const;
     void setEpisodeMaps(const QVariantList &maps);
+    [[nodiscard]] PlayerEpisodeListModel *episodeList() const { return m_episodeList; }
+    void setEpisodeList(PlayerEpisodeListModel *list);
     [[nodiscard]] static PlayerEpisode episodeFromMap(const QVariantMap &map);
 
     KeyAction keyAction(const TvKeyEvent &event, bool rootFocused) override;
@@ -94,4 +99,5 @@ private:
     QVariant m_year;
     QVariant m_genre;
     PlayerEpisodeListModel m_episodeModel;
+    QPointer<PlayerEpisodeListModel> m_episodeList;
 };

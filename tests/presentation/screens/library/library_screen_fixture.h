@@ -30,6 +30,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace library_screen {
@@ -52,6 +53,8 @@ struct ServerSwitches {
     // The same for the first reply with every movie.
     std::atomic<qint64> allMoviesReplyMs{-1};
     QElapsedTimer clock;
+    // Detail requests (get_vod_info, get_series_info) fail while set.
+    std::atomic<bool> detailsFailing{false};
 };
 
 inline QByteArray posterPng()
@@ -117,6 +120,38 @@ inline CatalogueBodies catalogueBodies(const Catalogue &c, const QByteArray &bas
     return b;
 }
 
+// A movie's details: a poster, badges, a director and a cast of three.
+inline QByteArray movieInfoBody(const QByteArray &id, const QByteArray &base)
+{
+    return "{\"info\":{\"name\":\"Movie " + id + "\",\"movie_image\":\"" + base + "/poster/m" + id + ".png\",\"plot\":\"The story of movie " + id
+           + ".\",\"rating\":\"7.5\",\"releasedate\":\"2001-05-04\",\"genre\":\"Drama, Action\","
+             "\"duration\":\"01:40:00\",\"director\":\"Ann Director\","
+             "\"cast\":\"Al Lead, Bea Second / Cy Third\"},"
+             "\"movie_data\":{\"stream_id\":"
+           + id + ",\"name\":\"Movie " + id + "\",\"container_extension\":\"mp4\"}}";
+}
+
+// A series' details: two seasons of three and two episodes.
+inline QByteArray seriesInfoBody(const QByteArray &id, const QByteArray &base)
+{
+    QByteArray episodes;
+    for (int season = 1; season <= 2; ++season) {
+        QByteArray list;
+        for (int e = 1; e <= 4 - season; ++e) {
+            const QByteArray eid = id + QByteArray::number(season) + QByteArray::number(e);
+            list += (list.isEmpty() ? "" : ",") + QByteArray("{\"id\":\"") + eid + "\",\"episode_num\":"
+                    + QByteArray::number(e) + ",\"title\":\"Episode " + QByteArray::number(e)
+                    + "\",\"season\":" + QByteArray::number(season)
+                    + ",\"container_extension\":\"mkv\",\"info\":{\"duration\":\"00:45:00\",\"plot\":\"Plot\"}}";
+        }
+        episodes += (episodes.isEmpty() ? "" : ",") + QByteArray("\"") + QByteArray::number(season) + "\":[" + list + "]";
+    }
+    return "{\"info\":{\"name\":\"Series " + id + "\",\"cover\":\"" + base + "/poster/s" + id + ".png\",\"plot\":\"About series " + id
+           + ".\",\"rating\":\"8\",\"releaseDate\":\"2019\",\"genre\":\"Mystery\","
+             "\"cast\":\"Dee One, Ed Two\",\"director\":\"Flo Three\"},\"episodes\":{"
+           + episodes + "}}";
+}
+
 inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogue &catalogue, ServerSwitches *switches)
 {
     using TestSupport::RecordedRequest;
@@ -125,7 +160,8 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
     auto bodies = std::make_shared<const CatalogueBodies>(
         catalogueBodies(catalogue, base.endsWith('/') ? base.chopped(1) : base));
     const QByteArray png = posterPng();
-    server.setHandler([bodies, png, switches](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
+    const QByteArray posterBase = base.endsWith('/') ? base.chopped(1) : base;
+    server.setHandler([bodies, png, switches, posterBase](const RecordedRequest &request) -> std::optional<ScriptedResponse> {
         if (request.path.startsWith(QLatin1String("/poster/")))
             return ScriptedResponse::bytes(png, "image/png");
         if (request.path != QLatin1String("/player_api.php"))
@@ -139,6 +175,18 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
                 "\"max_connections\":\"2\",\"is_trial\":\"0\"},\"server_info\":{}}");
         if (switches->failing.load())
             return ScriptedResponse::text("unavailable", 503);
+        if (action == QLatin1String("get_vod_info") || action == QLatin1String("get_series_info")) {
+            if (switches->detailsFailing.load())
+                return ScriptedResponse::text("unavailable", 503)
+                    .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
+            const QByteArray id = request.query.queryItemValue(action == QLatin1String("get_vod_info")
+                                                                   ? QStringLiteral("vod_id")
+                                                                   : QStringLiteral("series_id"))
+                                      .toUtf8();
+            return ScriptedResponse::json(action == QLatin1String("get_vod_info") ? movieInfoBody(id, posterBase)
+                                                                                 : seriesInfoBody(id, posterBase))
+                .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
+        }
         const int category = request.query.queryItemValue(QStringLiteral("category_id")).toInt();
         QByteArray body = "[]";
         if (action == QLatin1String("get_vod_categories"))
@@ -223,6 +271,8 @@ public:
         container = std::make_unique<ProviderContainer>();
         container->overrideWithValue(secureStorageProvider, std::shared_ptr<SecureStorage>(m_secure));
         container->overrideWithValue(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(m_preferences));
+        if (configure)
+            configure(*container);
         ProviderContainer::setRoot(container.get());
         m_installer = std::make_unique<TranslationInstaller>(*container);
         host = std::make_unique<QuickTestHost>(shellHostQml(tv, section), size, [this](QQmlEngine &engine) {
@@ -264,6 +314,8 @@ public:
     }
 
     ServerSwitches switches;
+    // Runs on the new root scope before the window is made (overrides of a test).
+    std::function<void(ProviderContainer &)> configure;
     TestSupport::ThreadedHttpServer server;
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QuickTestHost> host;

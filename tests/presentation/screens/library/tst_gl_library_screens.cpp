@@ -7,6 +7,7 @@
 
 #include "library_screen_fixture.h"
 
+#include "presentation/navigation/app_navigator.h"
 #include "presentation/screens/library/library_screen_state.h"
 #include "presentation/theme/theme_singleton.h"
 
@@ -214,6 +215,12 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     tap(QStringLiteral("libraryCard_1"));
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened.first().at(0).toLongLong(), state->grid()->model()->idAt(1).value_or(-1));
+    // The card opened its detail page over the section; back to the section.
+    auto *flow = qobject_cast<AppNavigator *>(app.item(QStringLiteral("flow")));
+    QVERIFY(flow && flow->depth() == 2);
+    QVERIFY(flow->pop());
+    QVERIFY(Fixture::waitFor([&] { return flow->depth() == 1; }, 3000));
+    QTest::qWait(400);
     tap(QStringLiteral("chip_") + categoryStop(prefix, favoritesId));
     QCOMPARE(state->selectedCategoryId(), favoritesId);
     shoot(app, tag + QStringLiteral("_empty"));

@@ -1,0 +1,368 @@
+#include "presentation/screens/details/detail_screen_state.h"
+
+#include "core/errors/app_exception.h"
+#include "presentation/controllers/language_providers.h"
+#include "presentation/screens/details/detail_widget_rules.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kDimWhite = QStringLiteral("#b3ffffff");
+const QString kStarColor = QStringLiteral("#ffffc94a");
+
+QString present(const std::optional<QString> &value)
+{
+    return value ? *value : QString();
+}
+
+} // namespace
+
+DetailSeasonListModel::DetailSeasonListModel(QObject *parent)
+    : QAbstractListModel(parent)
+{}
+
+int DetailSeasonListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_seasons.size());
+}
+
+QHash<int, QByteArray> DetailSeasonListModel::roleNames() const
+{
+    return {{NameRole, "name"},
+            {SubtitleRole, "subtitle"},
+            {ExpandedRole, "expanded"},
+            {EpisodesRole, "episodes"},
+            {EpisodeCountRole, "episodeCount"}};
+}
+
+QVariant DetailSeasonListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_seasons.size())
+        return {};
+    const Season &season = m_seasons.at(index.row());
+    switch (role) {
+    case NameRole:
+        return season.name;
+    case SubtitleRole:
+        return QString::number(season.episodes.size()) + QLatin1Char(' ') + m_episodesWord;
+    case ExpandedRole:
+        return m_expanded.at(index.row());
+    case EpisodeCountRole:
+        return static_cast<int>(season.episodes.size());
+    case EpisodesRole: {
+        QVariantList episodes;
+        if (!m_expanded.at(index.row()))
+            return episodes;
+        episodes.reserve(season.episodes.size());
+        for (const Episode &episode : season.episodes)
+            episodes.append(QVariantMap{{QStringLiteral("label"),
+                                         DetailWidgetRules::episodeLabel(episode.episodeNumber, episode.title)},
+                                        {QStringLiteral("duration"), episode.duration},
+                                        {QStringLiteral("image"), episode.image}});
+        return episodes;
+    }
+    default:
+        return {};
+    }
+}
+
+void DetailSeasonListModel::setSeasons(const QList<Season> &seasons, const QString &episodesWord)
+{
+    m_episodesWord = episodesWord;
+    // Rows keep their open state; rows beyond the old count start closed.
+    QList<bool> expanded(seasons.size(), false);
+    for (qsizetype i = 0; i < std::min(seasons.size(), m_expanded.size()); ++i)
+        expanded[i] = m_expanded.at(i);
+    if (seasons.size() == m_seasons.size()) {
+        m_seasons = seasons;
+        m_expanded = expanded;
+        if (!m_seasons.isEmpty())
+            emit dataChanged(index(0), index(static_cast<int>(m_seasons.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    m_seasons = seasons;
+    m_expanded = expanded;
+    endResetModel();
+}
+
+bool DetailSeasonListModel::isExpanded(int row) const
+{
+    return row >= 0 && row < m_expanded.size() && m_expanded.at(row);
+}
+
+bool DetailSeasonListModel::setExpanded(int row, bool expanded)
+{
+    if (row < 0 || row >= m_expanded.size() || m_expanded.at(row) == expanded)
+        return false;
+    m_expanded[row] = expanded;
+    emit dataChanged(index(row), index(row), {ExpandedRole, EpisodesRole});
+    return true;
+}
+
+DetailScreenState::DetailScreenState(ProviderContainer *container, QObject *parent)
+    : QObject(parent)
+    , m_container(container ? container : ProviderContainer::root())
+{
+    if (m_container)
+        m_containerAlive = m_container->aliveToken();
+}
+
+DetailScreenState::~DetailScreenState() = default;
+
+void DetailScreenState::setTitleId(qint64 id)
+{
+    if (m_titleId == id)
+        return;
+    m_titleId = id;
+    emit inputsChanged();
+}
+
+void DetailScreenState::setListTitle(const QString &title)
+{
+    if (m_listTitle == title)
+        return;
+    m_listTitle = title;
+    emit inputsChanged();
+}
+
+qreal DetailScreenState::scrollTarget(qreal itemTop, qreal itemHeight, qreal viewportHeight, qreal contentHeight,
+                                      qreal alignment)
+{
+    const qreal wanted = itemTop - (viewportHeight - itemHeight) * alignment;
+    return std::clamp(wanted, 0.0, std::max(0.0, contentHeight - viewportHeight));
+}
+
+QString DetailScreenState::favoriteTooltip() const
+{
+    return m_isFavorite ? text("remove_from_favorites", "Remove from favorites")
+                        : text("add_to_favorites", "Add to favorites");
+}
+
+QString DetailScreenState::text(const char *key, const char *fallback) const
+{
+    return lookupTranslation(m_translations, QString::fromLatin1(key), QString::fromUtf8(fallback));
+}
+
+QVariantMap DetailScreenState::badge(const QString &icon, const QString &text, const QString &color)
+{
+    return {{QStringLiteral("icon"), icon}, {QStringLiteral("text"), text}, {QStringLiteral("color"), color}};
+}
+
+void DetailScreenState::setCast(const std::optional<QString> &cast)
+{
+    m_castMembers.clear();
+    for (const QString &name : DetailWidgetRules::castNames(present(cast)))
+        m_castMembers.append(QVariantMap{{QStringLiteral("name"), name},
+                                         {QStringLiteral("initials"), DetailWidgetRules::initials(name)},
+                                         {QStringLiteral("colorIndex"), DetailWidgetRules::paletteIndex(name)}});
+}
+
+QString DetailScreenSources<MovieScreenTraits>::errorText(const TranslationMap &map, const std::exception_ptr &)
+{
+    return lookupTranslation(map, QStringLiteral("failed_load_movie_details"),
+                             QStringLiteral("Failed to load movie details."));
+}
+
+QString DetailScreenSources<SeriesScreenTraits>::errorText(const TranslationMap &, const std::exception_ptr &error)
+{
+    return userMessageFor(error);
+}
+
+template <typename Traits>
+DetailScreenStateOf<Traits>::DetailScreenStateOf(ProviderContainer *container, QObject *parent)
+    : DetailScreenState(container, parent)
+{
+    m_title = m_listTitle;
+    connect(this, &DetailScreenState::inputsChanged, this, [this] { follow(); });
+    if (!m_container)
+        return;
+    m_translations = m_container->read(translationsProvider);
+    m_translationsSubscription = m_container->listen(translationsProvider, [this](const TranslationMap &map) {
+        m_translations = map;
+        update();
+    });
+    m_favorites = m_container->notifier(favoritesControllerProvider);
+    if (m_favorites)
+        m_favoritesConnection = connect(m_favorites, &NotifierObject::stateChanged, this, [this] { update(); });
+}
+
+template <typename Traits>
+DetailScreenStateOf<Traits>::~DetailScreenStateOf()
+{
+    disconnect(m_favoritesConnection);
+}
+
+template <typename Traits>
+void DetailScreenStateOf<Traits>::follow()
+{
+    if (!m_container || m_containerAlive.expired())
+        return;
+    if (m_titleId == m_followedId) {
+        update();
+        return;
+    }
+    m_followedId = m_titleId;
+    m_record.reset();
+    m_lastError = nullptr;
+    m_detailSubscription = m_container->listen(Sources::details()(m_titleId), [this](const auto &) { update(); });
+    update();
+}
+
+template <typename Traits>
+void DetailScreenStateOf<Traits>::retry()
+{
+    if (!m_container || m_containerAlive.expired() || m_followedId <= 0)
+        return;
+    m_container->invalidate(Sources::details()(m_followedId));
+    update();
+}
+
+template <typename Traits>
+void DetailScreenStateOf<Traits>::update()
+{
+    if (!m_container || m_containerAlive.expired() || m_followedId <= 0)
+        return;
+    const FavoritesViewState *favorites = m_favorites ? m_favorites->state().value() : nullptr;
+    m_isFavorite = favorites && Sources::isFavorite(*favorites, m_followedId);
+    const AsyncValue<Record> value = m_container->read(Sources::details()(m_followedId));
+    if (value.hasError()) {
+        m_lastError = value.error();
+    } else if (!value.isLoading() && value.value()) {
+        m_lastError = nullptr;
+        m_record = *value.value();
+    }
+    if (value.hasError() || (value.isLoading() && m_lastError)) {
+        m_bodyKind = BodyError;
+        m_bodyMessage = Sources::errorText(m_translations, m_lastError);
+    } else if (m_record && !value.isLoading()) {
+        m_bodyKind = BodyContent;
+        m_bodyMessage.clear();
+        showRecord(*m_record);
+    } else {
+        m_bodyKind = BodyLoading;
+        m_bodyMessage = loadingText();
+    }
+    if (m_bodyKind != BodyContent)
+        m_title = m_listTitle;
+    emit viewChanged();
+}
+
+template class DetailScreenStateOf<MovieScreenTraits>;
+template class DetailScreenStateOf<SeriesScreenTraits>;
+
+QVariantMap MovieDetailScreenState::playerArguments() const
+{
+    if (!playEnabled())
+        return {};
+    const MovieItem &movie = *record();
+    const auto optional = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+    return {{QStringLiteral("title"), QString(movie.title)},
+            {QStringLiteral("streamUrl"), QString(movie.streamUrl)},
+            {QStringLiteral("movieId"), movie.id},
+            {QStringLiteral("poster"), QString(movie.poster)},
+            {QStringLiteral("description"), QString(movie.description)},
+            {QStringLiteral("durationLabel"), QString(movie.duration)},
+            {QStringLiteral("rating"), optional(movie.rating.toOptional())},
+            {QStringLiteral("year"), optional(movie.year.toOptional())},
+            {QStringLiteral("genre"), optional(movie.genre.toOptional())}};
+}
+
+void MovieDetailScreenState::showRecord(const MovieItem &movie)
+{
+    const QString title = movie.title;
+    m_title = title.isEmpty() ? m_listTitle : title;
+    m_poster = movie.poster;
+    const QString description = movie.description;
+    m_description = description.isEmpty() ? text("no_description", "No description.") : description;
+    m_badges.clear();
+    const QString rating = present(movie.rating.toOptional());
+    if (!rating.isEmpty())
+        m_badges.append(badge(QStringLiteral("star"), text("rating", "Rating") + QStringLiteral(": ") + rating, kStarColor));
+    const QString year = present(movie.year.toOptional());
+    if (!year.isEmpty())
+        m_badges.append(badge(QStringLiteral("calendar_today"), year, kDimWhite));
+    const QString duration = movie.duration;
+    if (!duration.isEmpty() && duration != text("unknown_duration", "Unknown duration")
+        && duration != QLatin1String("Unknown duration"))
+        m_badges.append(badge(QStringLiteral("schedule"), text("duration", "Duration") + QStringLiteral(": ") + duration,
+                              kDimWhite));
+    const std::optional<QString> genre = DetailWidgetRules::movieGenreText(movie.genre.toOptional());
+    if (genre)
+        m_badges.append(badge(QStringLiteral("category"), *genre, kDimWhite));
+    const QString director = present(movie.director.toOptional());
+    m_directorLine = director.isEmpty() ? QString() : text("director", "Director") + QStringLiteral(": ") + director;
+    setCast(movie.cast.toOptional());
+}
+
+QString SeriesDetailScreenState::loadingText() const
+{
+    return text("loading_series_details", "Loading series details...");
+}
+
+QString SeriesDetailScreenState::emptySeasonsText() const
+{
+    return text("no_seasons_found", "No seasons found.");
+}
+
+void SeriesDetailScreenState::showRecord(const SeriesDetail &detail)
+{
+    m_title = detail.name.isEmpty() ? m_listTitle : detail.name;
+    m_poster = detail.cover;
+    m_description = detail.plot.isEmpty() ? text("no_description", "No description.") : detail.plot;
+    m_badges.clear();
+    const QString rating = present(detail.rating);
+    if (!rating.isEmpty())
+        m_badges.append(badge(QStringLiteral("star"), text("rating", "Rating") + QStringLiteral(": ") + rating, kStarColor));
+    const QString released = present(detail.releaseDate);
+    if (!released.isEmpty())
+        m_badges.append(badge(QStringLiteral("calendar_today"), released, kDimWhite));
+    const QString genre = present(detail.genre);
+    if (!genre.isEmpty())
+        m_badges.append(badge(QStringLiteral("category"), genre, kDimWhite));
+    m_badges.append(badge(QStringLiteral("video_collection"),
+                          QString::number(detail.seasons.size()) + QLatin1Char(' ') + text("seasons", "Seasons"),
+                          kDimWhite));
+    const QString director = present(detail.director);
+    m_directorLine = director.isEmpty() ? QString() : text("director", "Director") + QStringLiteral(": ") + director;
+    setCast(detail.cast);
+    if (m_shownSeriesId != detail.seriesId)
+        m_seasons.setSeasons({}, QString());
+    m_shownSeriesId = detail.seriesId;
+    m_seasons.setSeasons(detail.seasons, text("episodes", "episodes"));
+}
+
+bool SeriesDetailScreenState::toggleSeason(int row)
+{
+    m_seasons.setExpanded(row, !m_seasons.isExpanded(row));
+    return m_seasons.isExpanded(row);
+}
+
+QVariantMap SeriesDetailScreenState::playerArgumentsFor(int seasonRow, int episodeRow)
+{
+    const std::optional<SeriesDetail> &detail = record();
+    if (!detail || seasonRow < 0 || seasonRow >= detail->seasons.size())
+        return {};
+    const QList<Episode> &episodes = detail->seasons.at(seasonRow).episodes;
+    if (episodeRow < 0 || episodeRow >= episodes.size())
+        return {};
+    // The player copies the list when it is set; only the latest one is kept here.
+    delete m_lastEpisodeList;
+    m_lastEpisodeList = new PlayerEpisodeListModel(this);
+    m_lastEpisodeList->setItems(DetailWidgetRules::playerEpisodes(episodes));
+    const auto optional = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
+    return {{QStringLiteral("seriesTitle"), detail->name},
+            {QStringLiteral("episodeList"), QVariant::fromValue(m_lastEpisodeList)},
+            {QStringLiteral("initialEpisodeIndex"),
+             DetailWidgetRules::firstIndexOfId(episodes, episodes.at(episodeRow).id)},
+            {QStringLiteral("seriesId"), detail->seriesId},
+            {QStringLiteral("poster"), detail->cover},
+            {QStringLiteral("plot"), detail->plot},
+            {QStringLiteral("resumeSavedEpisode"), false},
+            {QStringLiteral("rating"), optional(detail->rating)},
+            {QStringLiteral("year"), optional(detail->releaseDate)},
+            {QStringLiteral("genre"), optional(detail->genre)}};
+}
+
+#include "moc_detail_screen_state.cpp"

@@ -1,0 +1,253 @@
+#pragma once
+
+// The state of a title's detail page (MovieDetailPage.qml, SeriesDetailPage.qml): the body
+// (loading, error with Retry, content), the header texts and badges, the cast, the favourite
+// indicator and, for a series, its seasons with their episodes. It follows the title's detail
+// record, the favourites and the translations through the root scope (or the container a test
+// gives). The record's error is kept while a retry loads, so the error view stays until the
+// new result arrives. The movie and series pages are one template over their traits; QML only
+// lays the outputs out. UI thread only.
+
+#include "platform/state/provider_container.h"
+#include "presentation/controllers/favorites_controller.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/controllers/series_controller.h"
+#include "presentation/localization/translation_tables.h"
+#include "presentation/screens/library/library_traits.h"
+#include "presentation/screens/player/models/player_episode_list_model.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+// The seasons of a series page: "name", "subtitle", "expanded", "episodes" (maps with "label",
+// "duration", "image"; present only while the season is open). Rows keep their open state while
+// the page rebuilds with new details of the same series.
+class DetailSeasonListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The series detail state makes its seasons")
+
+public:
+    enum Role { NameRole = Qt::UserRole + 1, SubtitleRole, ExpandedRole, EpisodesRole, EpisodeCountRole };
+
+    explicit DetailSeasonListModel(QObject *parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    void setSeasons(const QList<Season> &seasons, const QString &episodesWord);
+    [[nodiscard]] const QList<Season> &seasons() const { return m_seasons; }
+    [[nodiscard]] bool isExpanded(int row) const;
+    // False when the row does not exist or already is in that state.
+    bool setExpanded(int row, bool expanded);
+
+private:
+    QList<Season> m_seasons;
+    QList<bool> m_expanded;
+    QString m_episodesWord;
+};
+
+class DetailScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Use MovieDetailScreenState or SeriesDetailScreenState")
+
+    // Inputs: the picked title's id and its title as the list showed it.
+    Q_PROPERTY(qint64 titleId READ titleId WRITE setTitleId NOTIFY inputsChanged)
+    Q_PROPERTY(QString listTitle READ listTitle WRITE setListTitle NOTIFY inputsChanged)
+
+    Q_PROPERTY(int bodyKind READ bodyKind NOTIFY viewChanged)
+    Q_PROPERTY(QString bodyMessage READ bodyMessage NOTIFY viewChanged)
+    Q_PROPERTY(QString title READ title NOTIFY viewChanged)
+    Q_PROPERTY(QString poster READ poster NOTIFY viewChanged)
+    Q_PROPERTY(QString description READ description NOTIFY viewChanged)
+    // Maps with "icon", "text", "color".
+    Q_PROPERTY(QVariantList badges READ badges NOTIFY viewChanged)
+    // "Director: name", empty without a director.
+    Q_PROPERTY(QString directorLine READ directorLine NOTIFY viewChanged)
+    // Maps with "name", "initials", "colorIndex".
+    Q_PROPERTY(QVariantList castMembers READ castMembers NOTIFY viewChanged)
+    Q_PROPERTY(bool hasCast READ hasCast NOTIFY viewChanged)
+    Q_PROPERTY(bool isFavorite READ isFavorite NOTIFY viewChanged)
+    Q_PROPERTY(QString favoriteTooltip READ favoriteTooltip NOTIFY viewChanged)
+
+public:
+    enum Body { BodyLoading, BodyError, BodyContent };
+    Q_ENUM(Body)
+
+    ~DetailScreenState() override;
+
+    [[nodiscard]] qint64 titleId() const { return m_titleId; }
+    void setTitleId(qint64 id);
+    [[nodiscard]] QString listTitle() const { return m_listTitle; }
+    void setListTitle(const QString &title);
+
+    [[nodiscard]] int bodyKind() const { return m_bodyKind; }
+    [[nodiscard]] QString bodyMessage() const { return m_bodyMessage; }
+    [[nodiscard]] QString title() const { return m_title; }
+    [[nodiscard]] QString poster() const { return m_poster; }
+    [[nodiscard]] QString description() const { return m_description; }
+    [[nodiscard]] QVariantList badges() const { return m_badges; }
+    [[nodiscard]] QString directorLine() const { return m_directorLine; }
+    [[nodiscard]] QVariantList castMembers() const { return m_castMembers; }
+    [[nodiscard]] bool hasCast() const { return !m_castMembers.isEmpty(); }
+    [[nodiscard]] bool isFavorite() const { return m_isFavorite; }
+    [[nodiscard]] QString favoriteTooltip() const;
+
+    // The scroll position that puts an item at `alignment` of the viewport (0 top, 1 bottom),
+    // within the scroll range.
+    Q_INVOKABLE static qreal scrollTarget(qreal itemTop, qreal itemHeight, qreal viewportHeight, qreal contentHeight,
+                                          qreal alignment);
+    // Retry of the error view: the record loads again; the error stays until it settles.
+    Q_INVOKABLE virtual void retry() = 0;
+
+signals:
+    void inputsChanged();
+    void viewChanged();
+
+protected:
+    explicit DetailScreenState(ProviderContainer *container, QObject *parent);
+    [[nodiscard]] QString text(const char *key, const char *fallback) const;
+    static QVariantMap badge(const QString &icon, const QString &text, const QString &color);
+    void setCast(const std::optional<QString> &cast);
+
+    ProviderContainer *m_container = nullptr;
+    std::weak_ptr<const bool> m_containerAlive;
+    TranslationMap m_translations;
+    qint64 m_titleId = 0;
+    QString m_listTitle;
+    int m_bodyKind = BodyLoading;
+    QString m_bodyMessage;
+    QString m_title;
+    QString m_poster;
+    QString m_description;
+    QVariantList m_badges;
+    QString m_directorLine;
+    QVariantList m_castMembers;
+    bool m_isFavorite = false;
+};
+
+// What a detail page reads of its library.
+template <typename Traits>
+struct DetailScreenSources;
+
+template <>
+struct DetailScreenSources<MovieScreenTraits> {
+    using Record = MovieItem;
+    static const FutureProviderFamily<MovieItem, qint64> &details() { return movieDetailProvider; }
+    static bool isFavorite(const FavoritesViewState &state, qint64 id) { return state.isMovieFavorite(id); }
+    // The movie page shows one fixed text whatever the failure.
+    static QString errorText(const TranslationMap &map, const std::exception_ptr &error);
+};
+
+template <>
+struct DetailScreenSources<SeriesScreenTraits> {
+    using Record = SeriesDetail;
+    static const FutureProviderFamily<SeriesDetail, qint64> &details() { return seriesDetailProvider; }
+    static bool isFavorite(const FavoritesViewState &state, qint64 id) { return state.isSeriesFavorite(id); }
+    static QString errorText(const TranslationMap &map, const std::exception_ptr &error);
+};
+
+template <typename Traits>
+class DetailScreenStateOf : public DetailScreenState {
+public:
+    using Sources = DetailScreenSources<Traits>;
+    using Record = typename Sources::Record;
+
+    ~DetailScreenStateOf() override;
+    void retry() override;
+    // The record shown, none while nothing loaded.
+    [[nodiscard]] const std::optional<Record> &record() const { return m_record; }
+
+protected:
+    explicit DetailScreenStateOf(ProviderContainer *container, QObject *parent);
+    // Fills the content outputs from the loaded record.
+    virtual void showRecord(const Record &record) = 0;
+    [[nodiscard]] virtual QString loadingText() const { return {}; }
+
+private:
+    void follow();
+    void update();
+
+    Subscription m_detailSubscription;
+    Subscription m_translationsSubscription;
+    QPointer<FavoritesController> m_favorites;
+    QMetaObject::Connection m_favoritesConnection;
+    std::optional<Record> m_record;
+    // The id whose record is followed; none (0) before an id is given.
+    qint64 m_followedId = 0;
+    // The last failure, shown while a retry loads.
+    std::exception_ptr m_lastError;
+};
+
+class MovieDetailScreenState : public DetailScreenStateOf<MovieScreenTraits> {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool playEnabled READ playEnabled NOTIFY viewChanged)
+
+public:
+    explicit MovieDetailScreenState(QObject *parent = nullptr)
+        : DetailScreenStateOf(nullptr, parent)
+    {}
+    explicit MovieDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
+        : DetailScreenStateOf(&container, parent)
+    {}
+
+    [[nodiscard]] bool playEnabled() const { return record() && !record()->streamUrl.isEmpty(); }
+    // The movie player's arguments from the loaded record; empty without a playable record.
+    [[nodiscard]] Q_INVOKABLE QVariantMap playerArguments() const;
+
+protected:
+    void showRecord(const MovieItem &movie) override;
+};
+
+class SeriesDetailScreenState : public DetailScreenStateOf<SeriesScreenTraits> {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(DetailSeasonListModel *seasons READ seasons CONSTANT)
+    Q_PROPERTY(QString loadingMessage READ loadingMessage NOTIFY viewChanged)
+    Q_PROPERTY(QString emptySeasonsText READ emptySeasonsText NOTIFY viewChanged)
+
+public:
+    explicit SeriesDetailScreenState(QObject *parent = nullptr)
+        : DetailScreenStateOf(nullptr, parent)
+    {}
+    explicit SeriesDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
+        : DetailScreenStateOf(&container, parent)
+    {}
+
+    [[nodiscard]] DetailSeasonListModel *seasons() { return &m_seasons; }
+    [[nodiscard]] QString loadingMessage() const { return loadingText(); }
+    [[nodiscard]] QString emptySeasonsText() const;
+
+    // OK or a tap on a season's header; returns whether the season is now open.
+    Q_INVOKABLE bool toggleSeason(int row);
+    // The series player's arguments for episode `episodeRow` of season `seasonRow`: that
+    // season's episodes as "episodeList" (a list model owned by this state), starting at the
+    // first episode with the chosen one's id. Empty when there is no such episode.
+    [[nodiscard]] Q_INVOKABLE QVariantMap playerArgumentsFor(int seasonRow, int episodeRow);
+
+protected:
+    void showRecord(const SeriesDetail &detail) override;
+    [[nodiscard]] QString loadingText() const override;
+
+private:
+    DetailSeasonListModel m_seasons;
+    qint64 m_shownSeriesId = 0;
+    PlayerEpisodeListModel *m_lastEpisodeList = nullptr;
+};
+
+extern template class DetailScreenStateOf<MovieScreenTraits>;
+extern template class DetailScreenStateOf<SeriesScreenTraits>;

@@ -306,11 +306,20 @@ public:
         return true;
     }
 
-    // A key as a remote sends it, then a moment for the views to follow.
+    // A key as a remote sends it, then until the focus has settled (a busy machine may take
+    // several turns for a deferred move).
     void key(int key)
     {
         host->key(key);
-        QTest::qWait(60);
+        QString last = host->focusedName();
+        QElapsedTimer waited;
+        waited.start();
+        for (int steady = 0; steady < 3 && waited.elapsed() < 2000;) {
+            QTest::qWait(30);
+            const QString now = host->focusedName();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
     }
 
     ServerSwitches switches;

@@ -55,6 +55,28 @@ void LibraryScreenState::setSectionIndex(int index)
         sectionLeft();
 }
 
+bool LibraryScreenState::beginSearchKeyboard()
+{
+    if (!m_search.beginKeyboard())
+        return false;
+    emit viewChanged();
+    return true;
+}
+
+void LibraryScreenState::searchKeyboardClosed(bool hasResult, const QString &text, bool submitted)
+{
+    m_search.endKeyboard(hasResult ? std::optional<QString>(text) : std::nullopt);
+    emit viewChanged();
+    if (hasResult && submitted)
+        applySearch();
+}
+
+void LibraryScreenState::removeLastSearchCharacter()
+{
+    if (m_search.removeLastCharacter())
+        emit viewChanged();
+}
+
 void LibraryScreenState::setViewItem(QQuickItem *item)
 {
     if (m_viewItem == item)
@@ -187,7 +209,8 @@ void LibraryScreenStateOf<Traits>::update()
         }
     }
 
-    const bool searchDisplay = view->isSearching || !view->searchResults.isEmpty();
+    const bool searchDisplay =
+        view->isSearching || !view->searchResults.isEmpty() || !m_search.activeQuery().isEmpty();
     m_showsSearchResults = searchDisplay;
     m_headerTitle = searchDisplay ? text("search_results", "Search Results") : selected->name;
     m_headerCategoryId = searchDisplay ? std::nullopt : std::optional<qint64>(selected->id);
@@ -233,11 +256,82 @@ void LibraryScreenStateOf<Traits>::update()
 }
 
 template <typename Traits>
+bool LibraryScreenStateOf<Traits>::isVirtualCategory(qint64 id)
+{
+    return id == Traits::allCategoryId || id == Traits::favoritesCategoryId || id == Traits::recentCategoryId;
+}
+
+template <typename Traits>
+std::optional<qint64> LibraryScreenStateOf<Traits>::currentCategory() const
+{
+    if (m_virtualCategoryId)
+        return m_virtualCategoryId;
+    if (!m_container || m_containerAlive.expired())
+        return std::nullopt;
+    const AsyncValue<State> controllerState = m_container->read(Sources::controller());
+    const State *view = controllerState.value();
+    return view ? view->selectedCategoryId : std::nullopt;
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::toggleSearch()
+{
+    if (m_search.mode() == LibraryInteractionMode::Search) {
+        endSearchSession();
+        return;
+    }
+    m_search.open(currentCategory());
+    emit viewChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::applySearch()
+{
+    const LibrarySearchSession::Applied applied =
+        m_search.apply(currentCategory(), Traits::allCategoryId, &LibraryScreenStateOf::isVirtualCategory);
+    m_virtualCategoryId = applied.virtualCategory;
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        if (applied.query.isEmpty())
+            m_controller->clearSearchResults();
+        else
+            startDetached(m_controller->search(applied.query), QString::fromLatin1(Traits::debugTag), u"search");
+    }
+    update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::endSearchSession()
+{
+    bool searching = false;
+    bool hasResults = false;
+    if (m_container && !m_containerAlive.expired()) {
+        const AsyncValue<State> controllerState = m_container->read(Sources::controller());
+        if (const State *view = controllerState.value()) {
+            searching = view->isSearching;
+            hasResults = !view->searchResults.isEmpty();
+        }
+    }
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        m_controller->clearSearchResults();
+    }
+    if (!m_search.exists(searching, hasResults))
+        return;
+    m_virtualCategoryId = m_search.clear(true, &LibraryScreenStateOf::isVirtualCategory);
+    update();
+}
+
+template <typename Traits>
 void LibraryScreenStateOf<Traits>::selectCategory(qint64 id)
 {
-    const bool isVirtual =
-        id == Traits::allCategoryId || id == Traits::favoritesCategoryId || id == Traits::recentCategoryId;
-    // The search session and the filters end here once they exist.
+    const bool isVirtual = isVirtualCategory(id);
+    // Choosing a category ends the search without restoring the category.
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        m_controller->clearSearchResults();
+    }
+    (void)m_search.clear(false, &LibraryScreenStateOf::isVirtualCategory);
     m_virtualCategoryId = isVirtual ? std::optional<qint64>(id) : std::nullopt;
     if (!isVirtual && m_controller)
         startDetached(m_controller->selectCategory(id), QString::fromLatin1(Traits::debugTag), u"select category");
@@ -271,6 +365,7 @@ void LibraryScreenStateOf<Traits>::reloadFromTopBar()
     if (m_isReloading || !m_container || m_containerAlive.expired())
         return;
     m_isReloading = true;
+    endSearchSession();
     emit viewChanged();
     startDetached(reload(QPointer<LibraryScreenStateOf>(this), m_container, m_containerAlive),
                   QString::fromLatin1(Traits::debugTag), u"reload");

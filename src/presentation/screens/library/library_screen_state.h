@@ -20,6 +20,7 @@
 #include "presentation/localization/translation_tables.h"
 #include "presentation/screens/library/category_navigation_state.h"
 #include "presentation/screens/library/library_grid_state.h"
+#include "presentation/screens/library/library_search_session.h"
 #include "presentation/screens/library/library_traits.h"
 #include "presentation/widgets/snack_bar_host.h"
 
@@ -142,6 +143,12 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY viewChanged)
     // The top-bar reload runs (its button shows a spinner and is disabled).
     Q_PROPERTY(bool isReloading READ isReloading NOTIFY viewChanged)
+    // The search session: 0 none, 1 search (the box stands in the app bar), 2 filters.
+    Q_PROPERTY(int interactionMode READ interactionMode NOTIFY viewChanged)
+    // The box text (read-only; edited on the on-screen keyboard) and the applied query.
+    Q_PROPERTY(QString searchText READ searchText NOTIFY viewChanged)
+    Q_PROPERTY(QString activeSearchQuery READ activeSearchQuery NOTIFY viewChanged)
+    Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY viewChanged)
     Q_PROPERTY(CategoryNavigationState *nav READ nav CONSTANT)
     Q_PROPERTY(LibraryGridState *grid READ grid CONSTANT)
     // Queued, as the library screens add theirs behind one on screen.
@@ -174,6 +181,12 @@ public:
     [[nodiscard]] std::optional<qint64> virtualCategoryId() const { return m_virtualCategoryId; }
     [[nodiscard]] bool isReloading() const { return m_isReloading; }
 
+    [[nodiscard]] int interactionMode() const { return int(m_search.mode()); }
+    [[nodiscard]] QString searchText() const { return m_search.input(); }
+    [[nodiscard]] QString activeSearchQuery() const { return m_search.activeQuery(); }
+    [[nodiscard]] bool isSearchKeyboardOpen() const { return m_search.isKeyboardOpen(); }
+    [[nodiscard]] const LibrarySearchSession &searchSession() const { return m_search; }
+
     [[nodiscard]] virtual CategoryNavigationState *nav() = 0;
     [[nodiscard]] virtual LibraryGridState *grid() = 0;
     [[nodiscard]] SnackBarHostState *snackBars() { return &m_snackBars; }
@@ -192,6 +205,18 @@ public:
     // Route hooks: another page covers the screen, or it shows again.
     Q_INVOKABLE virtual void routeCovered() = 0;
     Q_INVOKABLE void routeVisible() {}
+    // The app bar's search toggle: opens search mode, or ends the session.
+    Q_INVOKABLE virtual void toggleSearch() = 0;
+    // OK on the box or a tap on its text: true when the on-screen keyboard may open (marked open).
+    Q_INVOKABLE bool beginSearchKeyboard();
+    // The keyboard closed: `hasResult` false for cancel or back (the text stays unsearched).
+    Q_INVOKABLE void searchKeyboardClosed(bool hasResult, const QString &text, bool submitted);
+    // The search button inside the box.
+    Q_INVOKABLE virtual void applySearch() = 0;
+    // Backspace on the box: drops the last character; never searches.
+    Q_INVOKABLE void removeLastSearchCharacter();
+    // Stops and clears the search and shows the category shown before it.
+    Q_INVOKABLE virtual void endSearchSession() = 0;
 
 signals:
     void sectionIndexChanged();
@@ -214,6 +239,7 @@ protected:
     bool m_isReloading = false;
     TranslationMap m_translations;
     int m_categoryBuilds = 0;
+    LibrarySearchSession m_search;
 
     QString m_title;
     int m_bodyKind = BodyLoading;
@@ -252,6 +278,9 @@ public:
     void retryContent() override;
     void routeCovered() override;
     void reloadFromTopBar() override;
+    void toggleSearch() override;
+    void applySearch() override;
+    void endSearchSession() override;
     // A card asked to open its title (tap, OK).
     void openRow(int row);
     // A card asked for the favourite action (long press, OK held).
@@ -261,8 +290,8 @@ protected:
     // `container` null: the root scope.
     explicit LibraryScreenStateOf(ProviderContainer *container, QObject *parent);
     [[nodiscard]] int ownSectionIndex() const override;
-    // Ends the search session and clears the filters once they exist.
-    void sectionLeft() override {}
+    // Ends the search session.
+    void sectionLeft() override { endSearchSession(); }
 
 private:
     void attach();
@@ -270,6 +299,8 @@ private:
     static QCoro::Task<> reload(QPointer<LibraryScreenStateOf> self, ProviderContainer *container,
                                 std::weak_ptr<const bool> containerAlive);
     void rebuildCategories();
+    [[nodiscard]] std::optional<qint64> currentCategory() const;
+    static bool isVirtualCategory(qint64 id);
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
 
     typename Sources::Navigation m_nav;

@@ -6,6 +6,8 @@
 #include "presentation/controllers/language_providers.h"
 #include "presentation/screens/library/library_favorite_action.h"
 
+#include <algorithm>
+
 namespace {
 
 // The same list object (or both empty): nothing to rebuild.
@@ -219,9 +221,13 @@ void LibraryScreenStateOf<Traits>::update()
 
     const auto showGrid = [this](const QList<Item> &items, const QString &emptyMessage) {
         m_contentKind = ContentGrid;
-        m_grid.setQuery(QString());
-        m_grid.setEmptyMessage(emptyMessage);
-        m_grid.setItems(items);
+        m_gridSource = items;
+        const QList<Item> shown = filteredForGrid(items);
+        m_grid.setQuery(m_search.activeQuery());
+        m_grid.setEmptyMessage(shown.isEmpty() && !items.isEmpty()
+                                   ? text(Traits::noFilterMatchKey, Traits::noFilterMatchText)
+                                   : emptyMessage);
+        m_grid.setItems(shown);
     };
     if (controllerState.isLoading()) {
         // A reload or a category switch that keeps the previous view.
@@ -290,6 +296,7 @@ void LibraryScreenStateOf<Traits>::applySearch()
     const LibrarySearchSession::Applied applied =
         m_search.apply(currentCategory(), Traits::allCategoryId, &LibraryScreenStateOf::isVirtualCategory);
     m_virtualCategoryId = applied.virtualCategory;
+    m_appliedFilters = {};
     if (m_controller) {
         m_controller->cancelPendingSearch();
         if (applied.query.isEmpty())
@@ -323,8 +330,94 @@ void LibraryScreenStateOf<Traits>::endSearchSession()
 }
 
 template <typename Traits>
+QList<typename Traits::Item> LibraryScreenStateOf<Traits>::filteredForGrid(const QList<Item> &items)
+{
+    if (std::optional<QList<Item>> cached = m_filters->cachedResult(items, m_appliedFilters))
+        return *cached;
+    // Big lists are filtered on a worker; the grid keeps the unfiltered list until then.
+    if (!m_filterRunning) {
+        m_filterRunning = true;
+        startDetached(computeFiltered(QPointer<LibraryScreenStateOf>(this), m_filters, items, m_appliedFilters),
+                      QString::fromLatin1(Traits::debugTag), u"filter");
+        if (std::optional<QList<Item>> done = m_filters->cachedResult(items, m_appliedFilters))
+            return *done;
+    }
+    return items;
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::computeFiltered(QPointer<LibraryScreenStateOf> self,
+                                                            std::shared_ptr<LibraryFilterModel<Traits>> model,
+                                                            QList<Item> source, LibraryFilterSelection selection)
+{
+    (void)co_await model->filtered(source, selection);
+    if (!self)
+        co_return;
+    self->m_filterRunning = false;
+    // Queued: a small list finishes inside the update that asked for it.
+    QMetaObject::invokeMethod(
+        self.data(), [self] { if (self) self->update(); }, Qt::QueuedConnection);
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::computeOptions(QPointer<LibraryScreenStateOf> self,
+                                                           std::shared_ptr<LibraryFilterModel<Traits>> model,
+                                                           QList<Item> source, int generation)
+{
+    LibraryFilterOptions options = co_await model->options(source);
+    if (!self || generation != self->m_filterMenuGeneration)
+        co_return;
+    self->m_filterOptions = std::move(options);
+    emit self->filterOptionsChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::openFilters()
+{
+    endSearchSession();
+    m_search.setMode(LibraryInteractionMode::Filters);
+    m_filterOptions.reset();
+    ++m_filterMenuGeneration;
+    emit filterOptionsChanged();
+    emit viewChanged();
+    // The choices come from the titles shown (the complete list under "All").
+    startDetached(computeOptions(QPointer<LibraryScreenStateOf>(this), m_filters, m_gridSource,
+                                 m_filterMenuGeneration),
+                  QString::fromLatin1(Traits::debugTag), u"filter options");
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre, const QString &language,
+                                                const QString &year, int ratingIndex)
+{
+    ++m_filterMenuGeneration;
+    if (apply) {
+        const auto optionalText = [](const QString &value) {
+            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        };
+        m_appliedFilters = {optionalText(genre), optionalText(language), optionalText(year),
+                            std::clamp(ratingIndex, 0, 3)};
+        m_filters->clearResult();
+        if (m_appliedFilters.isActive())
+            m_virtualCategoryId = Traits::allCategoryId;
+    }
+    m_search.setMode(m_appliedFilters.isActive() ? LibraryInteractionMode::Filters : LibraryInteractionMode::None);
+    update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::clearFilters()
+{
+    m_appliedFilters = {};
+    m_filters->clearResult();
+    if (m_search.mode() == LibraryInteractionMode::Filters)
+        m_search.setMode(LibraryInteractionMode::None);
+}
+
+template <typename Traits>
 void LibraryScreenStateOf<Traits>::selectCategory(qint64 id)
 {
+    clearFilters();
     const bool isVirtual = isVirtualCategory(id);
     // Choosing a category ends the search without restoring the category.
     if (m_controller) {
@@ -366,6 +459,7 @@ void LibraryScreenStateOf<Traits>::reloadFromTopBar()
         return;
     m_isReloading = true;
     endSearchSession();
+    m_filters->clearAll();
     emit viewChanged();
     startDetached(reload(QPointer<LibraryScreenStateOf>(this), m_container, m_containerAlive),
                   QString::fromLatin1(Traits::debugTag), u"reload");
@@ -422,6 +516,10 @@ void LibraryScreenStateOf<Traits>::openRow(int row)
     if (!item)
         return;
     const qint64 id = Traits::idOf(*item);
+    if (m_appliedFilters.isActive() || m_search.mode() == LibraryInteractionMode::Filters) {
+        clearFilters();
+        update();
+    }
     emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id));
 }
 

@@ -19,6 +19,7 @@
 #include "presentation/controllers/series_controller.h"
 #include "presentation/localization/translation_tables.h"
 #include "presentation/screens/library/category_navigation_state.h"
+#include "presentation/screens/library/library_filters.h"
 #include "presentation/screens/library/library_grid_state.h"
 #include "presentation/screens/library/library_search_session.h"
 #include "presentation/screens/library/library_traits.h"
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -149,6 +151,17 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(QString searchText READ searchText NOTIFY viewChanged)
     Q_PROPERTY(QString activeSearchQuery READ activeSearchQuery NOTIFY viewChanged)
     Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY viewChanged)
+    // A filter selection is in force (the filters button shows it).
+    Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY viewChanged)
+    // The filter menu's choices for the titles it was opened over; ready once computed.
+    Q_PROPERTY(bool filterOptionsReady READ filterOptionsReady NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList genreOptions READ genreOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList languageOptions READ languageOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList yearOptions READ yearOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QString appliedGenre READ appliedGenre NOTIFY viewChanged)
+    Q_PROPERTY(QString appliedLanguage READ appliedLanguage NOTIFY viewChanged)
+    Q_PROPERTY(QString appliedYear READ appliedYear NOTIFY viewChanged)
+    Q_PROPERTY(int appliedRatingIndex READ appliedRatingIndex NOTIFY viewChanged)
     Q_PROPERTY(CategoryNavigationState *nav READ nav CONSTANT)
     Q_PROPERTY(LibraryGridState *grid READ grid CONSTANT)
     // Queued, as the library screens add theirs behind one on screen.
@@ -187,6 +200,20 @@ public:
     [[nodiscard]] bool isSearchKeyboardOpen() const { return m_search.isKeyboardOpen(); }
     [[nodiscard]] const LibrarySearchSession &searchSession() const { return m_search; }
 
+    [[nodiscard]] bool filtersActive() const { return m_appliedFilters.isActive(); }
+    [[nodiscard]] bool filterOptionsReady() const { return m_filterOptions.has_value(); }
+    [[nodiscard]] QStringList genreOptions() const { return m_filterOptions ? m_filterOptions->genres : QStringList(); }
+    [[nodiscard]] QStringList languageOptions() const
+    {
+        return m_filterOptions ? m_filterOptions->languages : QStringList();
+    }
+    [[nodiscard]] QStringList yearOptions() const { return m_filterOptions ? m_filterOptions->years : QStringList(); }
+    [[nodiscard]] QString appliedGenre() const { return m_appliedFilters.genre.value_or(QString()); }
+    [[nodiscard]] QString appliedLanguage() const { return m_appliedFilters.language.value_or(QString()); }
+    [[nodiscard]] QString appliedYear() const { return m_appliedFilters.year.value_or(QString()); }
+    [[nodiscard]] int appliedRatingIndex() const { return m_appliedFilters.ratingOptionIndex; }
+    [[nodiscard]] const LibraryFilterSelection &appliedFilters() const { return m_appliedFilters; }
+
     [[nodiscard]] virtual CategoryNavigationState *nav() = 0;
     [[nodiscard]] virtual LibraryGridState *grid() = 0;
     [[nodiscard]] SnackBarHostState *snackBars() { return &m_snackBars; }
@@ -217,6 +244,13 @@ public:
     Q_INVOKABLE void removeLastSearchCharacter();
     // Stops and clears the search and shows the category shown before it.
     Q_INVOKABLE virtual void endSearchSession() = 0;
+    // The filters button: ends a search, enters the filter mode and computes the options.
+    Q_INVOKABLE virtual void openFilters() = 0;
+    // The menu closed with Apply (empty texts: all); any other close passes `apply` false.
+    Q_INVOKABLE virtual void closeFilters(bool apply, const QString &genre, const QString &language,
+                                          const QString &year, int ratingIndex) = 0;
+    // The translated label of rating option `index` (0-3).
+    Q_INVOKABLE static QString ratingLabel(int index) { return LibraryRating::optionLabel(index); }
 
 signals:
     void sectionIndexChanged();
@@ -224,6 +258,7 @@ signals:
     void viewChanged();
     // A title is to be opened: its details, or from "Recently watched" the stored position.
     void openTitleRequested(qint64 id, bool fromRecent);
+    void filterOptionsChanged();
 
 protected:
     explicit LibraryScreenState(QObject *parent);
@@ -240,6 +275,10 @@ protected:
     TranslationMap m_translations;
     int m_categoryBuilds = 0;
     LibrarySearchSession m_search;
+    LibraryFilterSelection m_appliedFilters;
+    std::optional<LibraryFilterOptions> m_filterOptions;
+    // Bumped by every opening of the menu: a late options run of an earlier one is dropped.
+    int m_filterMenuGeneration = 0;
 
     QString m_title;
     int m_bodyKind = BodyLoading;
@@ -281,6 +320,10 @@ public:
     void toggleSearch() override;
     void applySearch() override;
     void endSearchSession() override;
+    void openFilters() override;
+    void closeFilters(bool apply, const QString &genre, const QString &language, const QString &year,
+                      int ratingIndex) override;
+    [[nodiscard]] LibraryFilterModel<Traits> &filterModel() { return *m_filters; }
     // A card asked to open its title (tap, OK).
     void openRow(int row);
     // A card asked for the favourite action (long press, OK held).
@@ -301,6 +344,16 @@ private:
     void rebuildCategories();
     [[nodiscard]] std::optional<qint64> currentCategory() const;
     static bool isVirtualCategory(qint64 id);
+    // The list the grid shows for `items` under the selection in force.
+    [[nodiscard]] QList<Item> filteredForGrid(const QList<Item> &items);
+    void clearFilters();
+    // The model is shared with the run, which may outlive the screen.
+    static QCoro::Task<> computeOptions(QPointer<LibraryScreenStateOf> self,
+                                        std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
+                                        int generation);
+    static QCoro::Task<> computeFiltered(QPointer<LibraryScreenStateOf> self,
+                                         std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
+                                         LibraryFilterSelection selection);
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
 
     typename Sources::Navigation m_nav;
@@ -326,6 +379,10 @@ private:
     QHash<qint64, Recent> m_recentById;
     // The grid shows "Recently watched" (a card then opens at the stored position).
     bool m_showsRecent = false;
+    std::shared_ptr<LibraryFilterModel<Traits>> m_filters = std::make_shared<LibraryFilterModel<Traits>>();
+    // What the grid was last asked to show before filtering.
+    QList<Item> m_gridSource;
+    bool m_filterRunning = false;
 };
 
 class MoviesScreenState : public LibraryScreenStateOf<MovieScreenTraits> {

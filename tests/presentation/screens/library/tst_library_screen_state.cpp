@@ -102,6 +102,7 @@ private slots:
     void favouritesAndHistoryFollowTheirStores();
     void searchShowsResultsAndRestoresTheCategory_data();
     void searchShowsResultsAndRestoresTheCategory();
+    void filtersNarrowTheGridFromAll();
 
 private:
     template <typename Screen>
@@ -535,6 +536,39 @@ void TestLibraryScreenState::searchShowsResultsAndRestoresTheCategory()
         runSearch<MoviesScreenState>(QStringLiteral("ronin"), QStringLiteral("Ronin"));
     else
         runSearch<SeriesScreenState>(QStringLiteral("fargo"), QStringLiteral("Fargo"));
+}
+
+void TestLibraryScreenState::filtersNarrowTheGridFromAll()
+{
+    MoviesScreenState screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{});
+    emit screen.nav()->selectionRequested(1);
+    settle(*m_repo, *m_clock, Answers{});
+    screen.openFilters();
+    m_clock->runPending();
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::Filters));
+    QVERIFY(screen.filterOptionsReady());
+    // Nothing chosen: the category stays, the mode ends.
+    screen.closeFilters(true, QString(), QString(), QString(), 0);
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::None));
+    QCOMPARE(screen.selectedCategoryId(), 1);
+    // A real choice shows All, narrowed; nothing passes here.
+    screen.openFilters();
+    screen.closeFilters(true, QString(), QString(), QStringLiteral("2099"), 0);
+    m_clock->runPending();
+    QCoreApplication::processEvents();
+    QVERIFY(screen.filtersActive());
+    QCOMPARE(screen.selectedCategoryId(), MovieScreenTraits::allCategoryId);
+    QCOMPARE(screen.grid()->model()->items().size(), 0);
+    QCOMPARE(screen.grid()->emptyMessage(), QStringLiteral("No movies match selected filters."));
+    // Cancelling keeps the selection; choosing a category clears it.
+    screen.openFilters();
+    screen.closeFilters(false, QString(), QString(), QString(), 0);
+    QVERIFY(screen.filtersActive());
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::Filters));
+    emit screen.nav()->selectionRequested(MovieScreenTraits::allCategoryId);
+    QVERIFY(!screen.filtersActive());
+    QCOMPARE(screen.grid()->model()->items().size(), everyMovie().size());
 }
 
 QTEST_MAIN(TestLibraryScreenState)

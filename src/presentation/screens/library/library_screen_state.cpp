@@ -73,6 +73,67 @@ void LibraryScreenState::searchKeyboardClosed(bool hasResult, const QString &tex
         applySearch();
 }
 
+void LibraryScreenState::openSearchKeyboard()
+{
+    if (!m_viewItem || !beginSearchKeyboard())
+        return;
+    const bool movies = ownSectionIndex() == LibraryScreenSources<MovieScreenTraits>::sectionIndex;
+    TvKeyboardDialogRequest request;
+    request.title = lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                                      movies ? QStringLiteral("Search Movies") : QStringLiteral("Search Series"));
+    request.hintText =
+        lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                          movies ? QStringLiteral("Search all movies...") : QStringLiteral("Search all series..."));
+    request.initialText = m_search.input();
+    request.doneLabel = lookupTranslation(m_translations, QStringLiteral("search"), QStringLiteral("Search"));
+    request.cancelLabel = lookupTranslation(m_translations, QStringLiteral("cancel"), QStringLiteral("Cancel"));
+    const bool arabic = m_container && m_container->read(languageProvider) == AppLanguage::ar;
+    request.language = arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
+    startDetached(runSearchKeyboard(QPointer<LibraryScreenState>(this), std::move(request)), u"LibraryScreen",
+                  u"search keyboard");
+}
+
+QCoro::Task<> LibraryScreenState::runSearchKeyboard(QPointer<LibraryScreenState> self, TvKeyboardDialogRequest request)
+{
+    std::optional<TvKeyboardEditResult> result;
+    try {
+        result = co_await showTvKeyboardDialog(self ? self->m_viewItem.data() : nullptr, std::move(request));
+    } catch (...) {
+        if (self)
+            self->searchKeyboardClosed(false, QString(), false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->searchKeyboardClosed(result.has_value(), result ? result->text : QString(), result && result->submitted);
+}
+
+QString LibraryScreenState::searchHint() const
+{
+    const bool movies = ownSectionIndex() == LibraryScreenSources<MovieScreenTraits>::sectionIndex;
+    return lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                             movies ? QStringLiteral("Search all movies...") : QStringLiteral("Search all series..."));
+}
+
+int LibraryScreenState::searchBoxKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Backspace:
+        removeLastSearchCharacter();
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+    case Qt::Key_Space:
+        openSearchKeyboard();
+        return 1;
+    case Qt::Key_Down:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
 void LibraryScreenState::removeLastSearchCharacter()
 {
     if (m_search.removeLastCharacter())

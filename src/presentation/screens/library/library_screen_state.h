@@ -24,6 +24,7 @@
 #include "presentation/screens/library/library_search_session.h"
 #include "presentation/screens/library/library_traits.h"
 #include "presentation/widgets/snack_bar_host.h"
+#include "presentation/widgets/tv_keyboard_dialog.h"
 
 #include <QHash>
 #include <QList>
@@ -149,6 +150,7 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(int interactionMode READ interactionMode NOTIFY viewChanged)
     // The box text (read-only; edited on the on-screen keyboard) and the applied query.
     Q_PROPERTY(QString searchText READ searchText NOTIFY viewChanged)
+    Q_PROPERTY(QString searchHint READ searchHint NOTIFY viewChanged)
     Q_PROPERTY(QString activeSearchQuery READ activeSearchQuery NOTIFY viewChanged)
     Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY viewChanged)
     // A filter selection is in force (the filters button shows it).
@@ -196,6 +198,7 @@ public:
 
     [[nodiscard]] int interactionMode() const { return int(m_search.mode()); }
     [[nodiscard]] QString searchText() const { return m_search.input(); }
+    [[nodiscard]] QString searchHint() const;
     [[nodiscard]] QString activeSearchQuery() const { return m_search.activeQuery(); }
     [[nodiscard]] bool isSearchKeyboardOpen() const { return m_search.isKeyboardOpen(); }
     [[nodiscard]] const LibrarySearchSession &searchSession() const { return m_search; }
@@ -238,6 +241,11 @@ public:
     Q_INVOKABLE bool beginSearchKeyboard();
     // The keyboard closed: `hasResult` false for cancel or back (the text stays unsearched).
     Q_INVOKABLE void searchKeyboardClosed(bool hasResult, const QString &text, bool submitted);
+    // OK on the box: the on-screen keyboard over `viewItem`; its result goes to searchKeyboardClosed.
+    Q_INVOKABLE void openSearchKeyboard();
+    // A key-down on the search box (Qt key code): 0 left to the default handling, 1 consumed,
+    // 2 consumed and focus moves to the next element.
+    Q_INVOKABLE int searchBoxKey(int key);
     // The search button inside the box.
     Q_INVOKABLE virtual void applySearch() = 0;
     // Backspace on the box: drops the last character; never searches.
@@ -292,6 +300,7 @@ protected:
 
 private:
     SnackBarHostState m_snackBars{SnackBarHostState::Policy::Queue};
+    static QCoro::Task<> runSearchKeyboard(QPointer<LibraryScreenState> self, TvKeyboardDialogRequest request);
 };
 
 template <typename Traits>

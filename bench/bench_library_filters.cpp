@@ -124,7 +124,7 @@ void BM_FilterOptionsFromKnownFacets(benchmark::State &state)
 
 void BM_ApplyFilter(benchmark::State &state)
 {
-    const LibraryFacetTable &table = facets();
+    static const LibraryAlignedFacets aligned = LibraryFilters<MovieScreenTraits>::align(movies(), facets());
     const std::array selections{
         LibraryFilterSelection{QStringLiteral("drama"), {}, {}, 0},
         LibraryFilterSelection{{}, QStringLiteral("FR"), {}, 0},
@@ -134,7 +134,7 @@ void BM_ApplyFilter(benchmark::State &state)
     const LibraryFilterSelection &selection = selections.at(std::size_t(state.range(0)));
     qsizetype kept = 0;
     for (auto _ : state) {
-        QList<MovieItem> result = LibraryFilters<MovieScreenTraits>::match(movies(), table, selection);
+        QList<MovieItem> result = LibraryFilters<MovieScreenTraits>::matchAligned(movies(), aligned, selection);
         kept = result.size();
         benchmark::DoNotOptimize(result);
     }

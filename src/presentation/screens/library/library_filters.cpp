@@ -232,29 +232,53 @@ LibraryFilterOptions LibraryFilters<Traits>::options(const QList<Item> &items, c
 }
 
 template <typename Traits>
+LibraryAlignedFacets LibraryFilters<Traits>::align(const QList<Item> &items, const LibraryFacetTable &table)
+{
+    LibraryAlignedFacets out;
+    out.reserve(std::size_t(items.size()));
+    for (const Item &item : items) {
+        const auto found = table.constFind(Traits::idOf(item));
+        out.push_back(found == table.cend() ? nullptr : &found.value());
+    }
+    return out;
+}
+
+template <typename Traits>
 QList<typename Traits::Item> LibraryFilters<Traits>::match(const QList<Item> &items, const LibraryFacetTable &table,
                                                            const LibraryFilterSelection &selection)
+{
+    return matchAligned(items, align(items, table), selection);
+}
+
+template <typename Traits>
+QList<typename Traits::Item> LibraryFilters<Traits>::matchAligned(const QList<Item> &items,
+                                                                  const LibraryAlignedFacets &facets,
+                                                                  const LibraryFilterSelection &selection)
 {
     const std::optional<double> minRating = selection.minRating();
     if (!selection.genre && !selection.language && !selection.year && !minRating)
         return items;
     const QString genre = selection.genre ? selection.genre->toLower() : QString();
-    QList<Item> out;
-    for (const Item &item : items) {
-        const auto found = table.constFind(Traits::idOf(item));
-        if (found == table.cend())
+    std::vector<qsizetype> kept;
+    const qsizetype count = std::min(items.size(), qsizetype(facets.size()));
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryTitleFacets *f = facets[std::size_t(i)];
+        if (!f)
             continue;
-        const LibraryTitleFacets &f = *found;
-        if (selection.genre && !f.genresLower.contains(genre))
+        if (minRating && (!f->rating || *f->rating < *minRating))
             continue;
-        if (selection.language && !f.languages.contains(*selection.language))
+        if (selection.year && !f->years.contains(*selection.year))
             continue;
-        if (selection.year && !f.years.contains(*selection.year))
+        if (selection.language && !f->languages.contains(*selection.language))
             continue;
-        if (minRating && (!f.rating || *f.rating < *minRating))
+        if (selection.genre && !f->genresLower.contains(genre))
             continue;
-        out.append(item);
+        kept.push_back(i);
     }
+    QList<Item> out;
+    out.reserve(qsizetype(kept.size()));
+    for (qsizetype i : kept)
+        out.append(items.at(i));
     return out;
 }
 
@@ -269,14 +293,19 @@ QCoro::Task<> LibraryFilterModel<Traits>::ensureFacets(const QList<Item> &source
         LibraryFacetTable table = *before;
         for (qint64 id : stale)
             table.remove(id);
-        return LibraryFilters<Traits>::withFacets(std::move(table), source, details);
+        LibraryFacetTable filled = LibraryFilters<Traits>::withFacets(std::move(table), source, details);
+        auto shared = std::make_shared<const LibraryFacetTable>(std::move(filled));
+        auto aligned = std::make_shared<const LibraryAlignedFacets>(LibraryFilters<Traits>::align(source, *shared));
+        return std::make_pair(std::move(shared), std::move(aligned));
     };
-    LibraryFacetTable built = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(derive));
+    auto built = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(derive));
     // A reset meanwhile wins; its caller derives again.
     if (m_facets == before) {
-        m_facets = std::make_shared<const LibraryFacetTable>(std::move(built));
-        if (m_stale.isEmpty())
+        m_facets = std::move(built.first);
+        if (m_stale.isEmpty()) {
             m_coveredSource = source;
+            m_aligned = std::move(built.second);
+        }
     }
 }
 
@@ -313,7 +342,12 @@ QCoro::Task<QList<typename Traits::Item>> LibraryFilterModel<Traits>::filtered(Q
         co_return *cached;
     co_await ensureFacets(source);
     std::shared_ptr<const LibraryFacetTable> table = m_facets;
-    auto narrow = [table, source, selection] { return LibraryFilters<Traits>::match(source, *table, selection); };
+    std::shared_ptr<const LibraryAlignedFacets> aligned =
+        sameFilterList(source, m_coveredSource) ? m_aligned : nullptr;
+    auto narrow = [table, aligned, source, selection] {
+        return aligned ? LibraryFilters<Traits>::matchAligned(source, *aligned, selection)
+                       : LibraryFilters<Traits>::match(source, *table, selection);
+    };
     QList<Item> result = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(narrow));
     m_resultSource = source;
     m_resultSelection = selection;
@@ -371,6 +405,7 @@ void LibraryFilterModel<Traits>::clearAll()
     m_details.clear();
     m_stale.clear();
     m_coveredSource.clear();
+    m_aligned.reset();
     m_facets = std::make_shared<const LibraryFacetTable>();
 }
 

@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct LibraryFilterSelection {
     std::optional<QString> genre;
@@ -57,6 +58,8 @@ struct LibraryFilterOptions {
 };
 
 using LibraryFacetTable = QHash<qint64, LibraryTitleFacets>;
+// The facets of a list's titles in list order (pointers into one table, null for none).
+using LibraryAlignedFacets = std::vector<const LibraryTitleFacets *>;
 // Detail genres by id; a present key without text records a fetch that failed or brought none.
 using LibraryDetailGenres = QHash<qint64, std::optional<QString>>;
 
@@ -73,6 +76,9 @@ struct LibraryFilters {
     // The titles that pass, in list order; with nothing set the source list itself.
     [[nodiscard]] static QList<Item> match(const QList<Item> &items, const LibraryFacetTable &table,
                                            const LibraryFilterSelection &selection);
+    [[nodiscard]] static LibraryAlignedFacets align(const QList<Item> &items, const LibraryFacetTable &table);
+    [[nodiscard]] static QList<Item> matchAligned(const QList<Item> &items, const LibraryAlignedFacets &facets,
+                                                  const LibraryFilterSelection &selection);
 };
 
 // Bounded least-recently-used record of the detail genres that enrichment fetched.
@@ -129,8 +135,9 @@ private:
     LibraryDetailGenreCache m_details;
     // Ids whose facets are to be derived again (a detail genre came).
     QSet<qint64> m_stale;
-    // The last list every title of which has facets.
+    // The last list every title of which has facets, with its facets in list order.
     QList<Item> m_coveredSource;
+    std::shared_ptr<const LibraryAlignedFacets> m_aligned;
     QList<Item> m_optionsSource;
     std::optional<LibraryFilterOptions> m_options;
     QList<Item> m_resultSource;

@@ -45,10 +45,66 @@ FocusScope {
             anchors.right: actions.left
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignLeft
+            visible: root.screenState.interactionMode !== 1
             text: root.screenState.title
             color: Theme.onSurface
             font: Theme.titleLarge
             elide: Text.ElideRight
+        }
+
+        // The read-only search box: the query is typed on the on-screen keyboard.
+        TvFocusable {
+            id: searchBox
+            objectName: "librarySearchBox"
+            anchors.left: parent.left
+            anchors.leftMargin: 16
+            anchors.right: actions.left
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            height: 42
+            borderRadius: 12
+            visible: root.screenState.interactionMode === 1
+            activeFocusOnTab: visible
+            onVisibleChanged: if (visible) Qt.callLater(() => searchBox.forceActiveFocus())
+            onTapped: root.screenState.openSearchKeyboard()
+            Keys.onPressed: event => {
+                if (event.isAutoRepeat)
+                    return;
+                const handled = root.screenState.searchBoxKey(event.key);
+                if (handled === 2)
+                    searchBox.nextItemInFocusChain(true).forceActiveFocus();
+                event.accepted = handled !== 0;
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: searchBox.activeFocus ? Qt.rgba(0.569, 0.929, 1, 0.12) : Qt.rgba(1, 1, 1, 0.06)
+                border.width: searchBox.activeFocus ? 1.6 : 1
+                border.color: searchBox.activeFocus ? "#91EDFF" : Qt.rgba(1, 1, 1, 0.2)
+                Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            }
+            AppIcon {
+                id: searchIcon
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "search"
+                size: 20
+                color: searchBox.activeFocus ? "#91EDFF" : Theme.onSurface
+            }
+            Text {
+                objectName: "librarySearchText"
+                anchors.left: searchIcon.right
+                anchors.leftMargin: 8
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                readonly property bool empty: root.screenState.searchText.length === 0
+                text: empty ? root.screenState.searchHint : root.screenState.searchText
+                color: empty ? (searchBox.activeFocus ? "#FFF176" : Qt.rgba(1, 1, 1, 0.5)) : Theme.onSurface
+                font: Theme.bodyLarge
+                elide: Text.ElideRight
+            }
         }
 
         Row {
@@ -57,6 +113,21 @@ FocusScope {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
+            TvFocusable {
+                id: searchToggle
+                objectName: "librarySearchToggle"
+                width: 44
+                height: 44
+                borderRadius: 22
+                activeFocusOnTab: true
+                onTapped: root.screenState.toggleSearch()
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: root.screenState.interactionMode === 1 ? "close" : "search"
+                    size: 22
+                    color: Theme.onSurface
+                }
+            }
             TvFocusable {
                 id: reloadButton
                 objectName: "libraryReloadButton"

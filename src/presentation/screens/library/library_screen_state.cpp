@@ -6,6 +6,8 @@
 #include "presentation/controllers/language_providers.h"
 #include "presentation/screens/library/library_favorite_action.h"
 
+#include <algorithm>
+
 namespace {
 
 // The same list object (or both empty): nothing to rebuild.
@@ -53,6 +55,89 @@ void LibraryScreenState::setSectionIndex(int index)
     m_isSectionActive = active;
     if (!active)
         sectionLeft();
+}
+
+bool LibraryScreenState::beginSearchKeyboard()
+{
+    if (!m_search.beginKeyboard())
+        return false;
+    emit viewChanged();
+    return true;
+}
+
+void LibraryScreenState::searchKeyboardClosed(bool hasResult, const QString &text, bool submitted)
+{
+    m_search.endKeyboard(hasResult ? std::optional<QString>(text) : std::nullopt);
+    emit viewChanged();
+    if (hasResult && submitted)
+        applySearch();
+}
+
+void LibraryScreenState::openSearchKeyboard()
+{
+    if (!m_viewItem || !beginSearchKeyboard())
+        return;
+    const bool movies = ownSectionIndex() == LibraryScreenSources<MovieScreenTraits>::sectionIndex;
+    TvKeyboardDialogRequest request;
+    request.title = lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                                      movies ? QStringLiteral("Search Movies") : QStringLiteral("Search Series"));
+    request.hintText =
+        lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                          movies ? QStringLiteral("Search all movies...") : QStringLiteral("Search all series..."));
+    request.initialText = m_search.input();
+    request.doneLabel = lookupTranslation(m_translations, QStringLiteral("search"), QStringLiteral("Search"));
+    request.cancelLabel = lookupTranslation(m_translations, QStringLiteral("cancel"), QStringLiteral("Cancel"));
+    const bool arabic = m_container && m_container->read(languageProvider) == AppLanguage::ar;
+    request.language = arabic ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
+    startDetached(runSearchKeyboard(QPointer<LibraryScreenState>(this), std::move(request)), u"LibraryScreen",
+                  u"search keyboard");
+}
+
+QCoro::Task<> LibraryScreenState::runSearchKeyboard(QPointer<LibraryScreenState> self, TvKeyboardDialogRequest request)
+{
+    std::optional<TvKeyboardEditResult> result;
+    try {
+        result = co_await showTvKeyboardDialog(self ? self->m_viewItem.data() : nullptr, std::move(request));
+    } catch (...) {
+        if (self)
+            self->searchKeyboardClosed(false, QString(), false);
+        throw;
+    }
+    if (!self)
+        co_return;
+    self->searchKeyboardClosed(result.has_value(), result ? result->text : QString(), result && result->submitted);
+}
+
+QString LibraryScreenState::searchHint() const
+{
+    const bool movies = ownSectionIndex() == LibraryScreenSources<MovieScreenTraits>::sectionIndex;
+    return lookupTranslation(m_translations, movies ? QStringLiteral("search_movies") : QStringLiteral("search_series"),
+                             movies ? QStringLiteral("Search all movies...") : QStringLiteral("Search all series..."));
+}
+
+int LibraryScreenState::searchBoxKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Backspace:
+        removeLastSearchCharacter();
+        return 1;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+    case Qt::Key_Space:
+        openSearchKeyboard();
+        return 1;
+    case Qt::Key_Down:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+void LibraryScreenState::removeLastSearchCharacter()
+{
+    if (m_search.removeLastCharacter())
+        emit viewChanged();
 }
 
 void LibraryScreenState::setViewItem(QQuickItem *item)
@@ -187,7 +272,8 @@ void LibraryScreenStateOf<Traits>::update()
         }
     }
 
-    const bool searchDisplay = view->isSearching || !view->searchResults.isEmpty();
+    const bool searchDisplay =
+        view->isSearching || !view->searchResults.isEmpty() || !m_search.activeQuery().isEmpty();
     m_showsSearchResults = searchDisplay;
     m_headerTitle = searchDisplay ? text("search_results", "Search Results") : selected->name;
     m_headerCategoryId = searchDisplay ? std::nullopt : std::optional<qint64>(selected->id);
@@ -196,9 +282,13 @@ void LibraryScreenStateOf<Traits>::update()
 
     const auto showGrid = [this](const QList<Item> &items, const QString &emptyMessage) {
         m_contentKind = ContentGrid;
-        m_grid.setQuery(QString());
-        m_grid.setEmptyMessage(emptyMessage);
-        m_grid.setItems(items);
+        m_gridSource = items;
+        const QList<Item> shown = filteredForGrid(items);
+        m_grid.setQuery(m_search.activeQuery());
+        m_grid.setEmptyMessage(shown.isEmpty() && !items.isEmpty()
+                                   ? text(Traits::noFilterMatchKey, Traits::noFilterMatchText)
+                                   : emptyMessage);
+        m_grid.setItems(shown);
     };
     if (controllerState.isLoading()) {
         // A reload or a category switch that keeps the previous view.
@@ -233,11 +323,169 @@ void LibraryScreenStateOf<Traits>::update()
 }
 
 template <typename Traits>
+bool LibraryScreenStateOf<Traits>::isVirtualCategory(qint64 id)
+{
+    return id == Traits::allCategoryId || id == Traits::favoritesCategoryId || id == Traits::recentCategoryId;
+}
+
+template <typename Traits>
+std::optional<qint64> LibraryScreenStateOf<Traits>::currentCategory() const
+{
+    if (m_virtualCategoryId)
+        return m_virtualCategoryId;
+    if (!m_container || m_containerAlive.expired())
+        return std::nullopt;
+    const AsyncValue<State> controllerState = m_container->read(Sources::controller());
+    const State *view = controllerState.value();
+    return view ? view->selectedCategoryId : std::nullopt;
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::toggleSearch()
+{
+    if (m_search.mode() == LibraryInteractionMode::Search) {
+        endSearchSession();
+        return;
+    }
+    m_search.open(currentCategory());
+    emit viewChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::applySearch()
+{
+    const LibrarySearchSession::Applied applied =
+        m_search.apply(currentCategory(), Traits::allCategoryId, &LibraryScreenStateOf::isVirtualCategory);
+    m_virtualCategoryId = applied.virtualCategory;
+    m_appliedFilters = {};
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        if (applied.query.isEmpty())
+            m_controller->clearSearchResults();
+        else
+            startDetached(m_controller->search(applied.query), QString::fromLatin1(Traits::debugTag), u"search");
+    }
+    update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::endSearchSession()
+{
+    bool searching = false;
+    bool hasResults = false;
+    if (m_container && !m_containerAlive.expired()) {
+        const AsyncValue<State> controllerState = m_container->read(Sources::controller());
+        if (const State *view = controllerState.value()) {
+            searching = view->isSearching;
+            hasResults = !view->searchResults.isEmpty();
+        }
+    }
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        m_controller->clearSearchResults();
+    }
+    if (!m_search.exists(searching, hasResults))
+        return;
+    m_virtualCategoryId = m_search.clear(true, &LibraryScreenStateOf::isVirtualCategory);
+    update();
+}
+
+template <typename Traits>
+QList<typename Traits::Item> LibraryScreenStateOf<Traits>::filteredForGrid(const QList<Item> &items)
+{
+    if (std::optional<QList<Item>> cached = m_filters->cachedResult(items, m_appliedFilters))
+        return *cached;
+    // Big lists are filtered on a worker; the grid keeps the unfiltered list until then.
+    if (!m_filterRunning) {
+        m_filterRunning = true;
+        startDetached(computeFiltered(QPointer<LibraryScreenStateOf>(this), m_filters, items, m_appliedFilters),
+                      QString::fromLatin1(Traits::debugTag), u"filter");
+        if (std::optional<QList<Item>> done = m_filters->cachedResult(items, m_appliedFilters))
+            return *done;
+    }
+    return items;
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::computeFiltered(QPointer<LibraryScreenStateOf> self,
+                                                            std::shared_ptr<LibraryFilterModel<Traits>> model,
+                                                            QList<Item> source, LibraryFilterSelection selection)
+{
+    (void)co_await model->filtered(source, selection);
+    if (!self)
+        co_return;
+    self->m_filterRunning = false;
+    // Queued: a small list finishes inside the update that asked for it.
+    QMetaObject::invokeMethod(
+        self.data(), [self] { if (self) self->update(); }, Qt::QueuedConnection);
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::computeOptions(QPointer<LibraryScreenStateOf> self,
+                                                           std::shared_ptr<LibraryFilterModel<Traits>> model,
+                                                           QList<Item> source, int generation)
+{
+    LibraryFilterOptions options = co_await model->options(source);
+    if (!self || generation != self->m_filterMenuGeneration)
+        co_return;
+    self->m_filterOptions = std::move(options);
+    emit self->filterOptionsChanged();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::openFilters()
+{
+    endSearchSession();
+    m_search.setMode(LibraryInteractionMode::Filters);
+    m_filterOptions.reset();
+    ++m_filterMenuGeneration;
+    emit filterOptionsChanged();
+    emit viewChanged();
+    // The choices come from the titles shown (the complete list under "All").
+    startDetached(computeOptions(QPointer<LibraryScreenStateOf>(this), m_filters, m_gridSource,
+                                 m_filterMenuGeneration),
+                  QString::fromLatin1(Traits::debugTag), u"filter options");
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre, const QString &language,
+                                                const QString &year, int ratingIndex)
+{
+    ++m_filterMenuGeneration;
+    if (apply) {
+        const auto optionalText = [](const QString &value) {
+            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        };
+        m_appliedFilters = {optionalText(genre), optionalText(language), optionalText(year),
+                            std::clamp(ratingIndex, 0, 3)};
+        m_filters->clearResult();
+        if (m_appliedFilters.isActive())
+            m_virtualCategoryId = Traits::allCategoryId;
+    }
+    m_search.setMode(m_appliedFilters.isActive() ? LibraryInteractionMode::Filters : LibraryInteractionMode::None);
+    update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::clearFilters()
+{
+    m_appliedFilters = {};
+    m_filters->clearResult();
+    if (m_search.mode() == LibraryInteractionMode::Filters)
+        m_search.setMode(LibraryInteractionMode::None);
+}
+
+template <typename Traits>
 void LibraryScreenStateOf<Traits>::selectCategory(qint64 id)
 {
-    const bool isVirtual =
-        id == Traits::allCategoryId || id == Traits::favoritesCategoryId || id == Traits::recentCategoryId;
-    // The search session and the filters end here once they exist.
+    clearFilters();
+    const bool isVirtual = isVirtualCategory(id);
+    // Choosing a category ends the search without restoring the category.
+    if (m_controller) {
+        m_controller->cancelPendingSearch();
+        m_controller->clearSearchResults();
+    }
+    (void)m_search.clear(false, &LibraryScreenStateOf::isVirtualCategory);
     m_virtualCategoryId = isVirtual ? std::optional<qint64>(id) : std::nullopt;
     if (!isVirtual && m_controller)
         startDetached(m_controller->selectCategory(id), QString::fromLatin1(Traits::debugTag), u"select category");
@@ -271,6 +519,8 @@ void LibraryScreenStateOf<Traits>::reloadFromTopBar()
     if (m_isReloading || !m_container || m_containerAlive.expired())
         return;
     m_isReloading = true;
+    endSearchSession();
+    m_filters->clearAll();
     emit viewChanged();
     startDetached(reload(QPointer<LibraryScreenStateOf>(this), m_container, m_containerAlive),
                   QString::fromLatin1(Traits::debugTag), u"reload");
@@ -326,8 +576,14 @@ void LibraryScreenStateOf<Traits>::openRow(int row)
     const Item *item = m_grid.itemAt(row);
     if (!item)
         return;
+    // Read before the filters go: clearing them rebuilds the grid the item lives in.
     const qint64 id = Traits::idOf(*item);
-    emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id), Traits::titleOf(*item));
+    const QString title = Traits::titleOf(*item);
+    if (m_appliedFilters.isActive() || m_search.mode() == LibraryInteractionMode::Filters) {
+        clearFilters();
+        update();
+    }
+    emit openTitleRequested(id, m_showsRecent && m_recentById.contains(id), title);
 }
 
 template <typename Traits>

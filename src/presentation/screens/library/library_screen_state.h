@@ -19,9 +19,12 @@
 #include "presentation/controllers/series_controller.h"
 #include "presentation/localization/translation_tables.h"
 #include "presentation/screens/library/category_navigation_state.h"
+#include "presentation/screens/library/library_filters.h"
 #include "presentation/screens/library/library_grid_state.h"
+#include "presentation/screens/library/library_search_session.h"
 #include "presentation/screens/library/library_traits.h"
 #include "presentation/widgets/snack_bar_host.h"
+#include "presentation/widgets/tv_keyboard_dialog.h"
 
 #include <QHash>
 #include <QList>
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -142,6 +146,24 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY viewChanged)
     // The top-bar reload runs (its button shows a spinner and is disabled).
     Q_PROPERTY(bool isReloading READ isReloading NOTIFY viewChanged)
+    // The search session: 0 none, 1 search (the box stands in the app bar), 2 filters.
+    Q_PROPERTY(int interactionMode READ interactionMode NOTIFY viewChanged)
+    // The box text (read-only; edited on the on-screen keyboard) and the applied query.
+    Q_PROPERTY(QString searchText READ searchText NOTIFY viewChanged)
+    Q_PROPERTY(QString searchHint READ searchHint NOTIFY viewChanged)
+    Q_PROPERTY(QString activeSearchQuery READ activeSearchQuery NOTIFY viewChanged)
+    Q_PROPERTY(bool isSearchKeyboardOpen READ isSearchKeyboardOpen NOTIFY viewChanged)
+    // A filter selection is in force (the filters button shows it).
+    Q_PROPERTY(bool filtersActive READ filtersActive NOTIFY viewChanged)
+    // The filter menu's choices for the titles it was opened over; ready once computed.
+    Q_PROPERTY(bool filterOptionsReady READ filterOptionsReady NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList genreOptions READ genreOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList languageOptions READ languageOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QStringList yearOptions READ yearOptions NOTIFY filterOptionsChanged)
+    Q_PROPERTY(QString appliedGenre READ appliedGenre NOTIFY viewChanged)
+    Q_PROPERTY(QString appliedLanguage READ appliedLanguage NOTIFY viewChanged)
+    Q_PROPERTY(QString appliedYear READ appliedYear NOTIFY viewChanged)
+    Q_PROPERTY(int appliedRatingIndex READ appliedRatingIndex NOTIFY viewChanged)
     Q_PROPERTY(CategoryNavigationState *nav READ nav CONSTANT)
     Q_PROPERTY(LibraryGridState *grid READ grid CONSTANT)
     // Queued, as the library screens add theirs behind one on screen.
@@ -174,6 +196,27 @@ public:
     [[nodiscard]] std::optional<qint64> virtualCategoryId() const { return m_virtualCategoryId; }
     [[nodiscard]] bool isReloading() const { return m_isReloading; }
 
+    [[nodiscard]] int interactionMode() const { return int(m_search.mode()); }
+    [[nodiscard]] QString searchText() const { return m_search.input(); }
+    [[nodiscard]] QString searchHint() const;
+    [[nodiscard]] QString activeSearchQuery() const { return m_search.activeQuery(); }
+    [[nodiscard]] bool isSearchKeyboardOpen() const { return m_search.isKeyboardOpen(); }
+    [[nodiscard]] const LibrarySearchSession &searchSession() const { return m_search; }
+
+    [[nodiscard]] bool filtersActive() const { return m_appliedFilters.isActive(); }
+    [[nodiscard]] bool filterOptionsReady() const { return m_filterOptions.has_value(); }
+    [[nodiscard]] QStringList genreOptions() const { return m_filterOptions ? m_filterOptions->genres : QStringList(); }
+    [[nodiscard]] QStringList languageOptions() const
+    {
+        return m_filterOptions ? m_filterOptions->languages : QStringList();
+    }
+    [[nodiscard]] QStringList yearOptions() const { return m_filterOptions ? m_filterOptions->years : QStringList(); }
+    [[nodiscard]] QString appliedGenre() const { return m_appliedFilters.genre.value_or(QString()); }
+    [[nodiscard]] QString appliedLanguage() const { return m_appliedFilters.language.value_or(QString()); }
+    [[nodiscard]] QString appliedYear() const { return m_appliedFilters.year.value_or(QString()); }
+    [[nodiscard]] int appliedRatingIndex() const { return m_appliedFilters.ratingOptionIndex; }
+    [[nodiscard]] const LibraryFilterSelection &appliedFilters() const { return m_appliedFilters; }
+
     [[nodiscard]] virtual CategoryNavigationState *nav() = 0;
     [[nodiscard]] virtual LibraryGridState *grid() = 0;
     [[nodiscard]] SnackBarHostState *snackBars() { return &m_snackBars; }
@@ -192,6 +235,30 @@ public:
     // Route hooks: another page covers the screen, or it shows again.
     Q_INVOKABLE virtual void routeCovered() = 0;
     Q_INVOKABLE void routeVisible() {}
+    // The app bar's search toggle: opens search mode, or ends the session.
+    Q_INVOKABLE virtual void toggleSearch() = 0;
+    // OK on the box or a tap on its text: true when the on-screen keyboard may open (marked open).
+    Q_INVOKABLE bool beginSearchKeyboard();
+    // The keyboard closed: `hasResult` false for cancel or back (the text stays unsearched).
+    Q_INVOKABLE void searchKeyboardClosed(bool hasResult, const QString &text, bool submitted);
+    // OK on the box: the on-screen keyboard over `viewItem`; its result goes to searchKeyboardClosed.
+    Q_INVOKABLE void openSearchKeyboard();
+    // A key-down on the search box (Qt key code): 0 left to the default handling, 1 consumed,
+    // 2 consumed and focus moves to the next element.
+    Q_INVOKABLE int searchBoxKey(int key);
+    // The search button inside the box.
+    Q_INVOKABLE virtual void applySearch() = 0;
+    // Backspace on the box: drops the last character; never searches.
+    Q_INVOKABLE void removeLastSearchCharacter();
+    // Stops and clears the search and shows the category shown before it.
+    Q_INVOKABLE virtual void endSearchSession() = 0;
+    // The filters button: ends a search, enters the filter mode and computes the options.
+    Q_INVOKABLE virtual void openFilters() = 0;
+    // The menu closed with Apply (empty texts: all); any other close passes `apply` false.
+    Q_INVOKABLE virtual void closeFilters(bool apply, const QString &genre, const QString &language,
+                                          const QString &year, int ratingIndex) = 0;
+    // The translated label of rating option `index` (0-3).
+    Q_INVOKABLE static QString ratingLabel(int index) { return LibraryRating::optionLabel(index); }
 
 signals:
     void sectionIndexChanged();
@@ -199,6 +266,7 @@ signals:
     void viewChanged();
     // A title is to be opened: its details, or from "Recently watched" the stored position.
     void openTitleRequested(qint64 id, bool fromRecent, const QString &title);
+    void filterOptionsChanged();
 
 protected:
     explicit LibraryScreenState(QObject *parent);
@@ -214,6 +282,11 @@ protected:
     bool m_isReloading = false;
     TranslationMap m_translations;
     int m_categoryBuilds = 0;
+    LibrarySearchSession m_search;
+    LibraryFilterSelection m_appliedFilters;
+    std::optional<LibraryFilterOptions> m_filterOptions;
+    // Bumped by every opening of the menu: a late options run of an earlier one is dropped.
+    int m_filterMenuGeneration = 0;
 
     QString m_title;
     int m_bodyKind = BodyLoading;
@@ -227,6 +300,7 @@ protected:
 
 private:
     SnackBarHostState m_snackBars{SnackBarHostState::Policy::Queue};
+    static QCoro::Task<> runSearchKeyboard(QPointer<LibraryScreenState> self, TvKeyboardDialogRequest request);
 };
 
 template <typename Traits>
@@ -252,6 +326,13 @@ public:
     void retryContent() override;
     void routeCovered() override;
     void reloadFromTopBar() override;
+    void toggleSearch() override;
+    void applySearch() override;
+    void endSearchSession() override;
+    void openFilters() override;
+    void closeFilters(bool apply, const QString &genre, const QString &language, const QString &year,
+                      int ratingIndex) override;
+    [[nodiscard]] LibraryFilterModel<Traits> &filterModel() { return *m_filters; }
     // A card asked to open its title (tap, OK).
     void openRow(int row);
     // A card asked for the favourite action (long press, OK held).
@@ -261,8 +342,8 @@ protected:
     // `container` null: the root scope.
     explicit LibraryScreenStateOf(ProviderContainer *container, QObject *parent);
     [[nodiscard]] int ownSectionIndex() const override;
-    // Ends the search session and clears the filters once they exist.
-    void sectionLeft() override {}
+    // Ends the search session.
+    void sectionLeft() override { endSearchSession(); }
 
 private:
     void attach();
@@ -270,6 +351,18 @@ private:
     static QCoro::Task<> reload(QPointer<LibraryScreenStateOf> self, ProviderContainer *container,
                                 std::weak_ptr<const bool> containerAlive);
     void rebuildCategories();
+    [[nodiscard]] std::optional<qint64> currentCategory() const;
+    static bool isVirtualCategory(qint64 id);
+    // The list the grid shows for `items` under the selection in force.
+    [[nodiscard]] QList<Item> filteredForGrid(const QList<Item> &items);
+    void clearFilters();
+    // The model is shared with the run, which may outlive the screen.
+    static QCoro::Task<> computeOptions(QPointer<LibraryScreenStateOf> self,
+                                        std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
+                                        int generation);
+    static QCoro::Task<> computeFiltered(QPointer<LibraryScreenStateOf> self,
+                                         std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
+                                         LibraryFilterSelection selection);
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
 
     typename Sources::Navigation m_nav;
@@ -295,6 +388,10 @@ private:
     QHash<qint64, Recent> m_recentById;
     // The grid shows "Recently watched" (a card then opens at the stored position).
     bool m_showsRecent = false;
+    std::shared_ptr<LibraryFilterModel<Traits>> m_filters = std::make_shared<LibraryFilterModel<Traits>>();
+    // What the grid was last asked to show before filtering.
+    QList<Item> m_gridSource;
+    bool m_filterRunning = false;
 };
 
 class MoviesScreenState : public LibraryScreenStateOf<MovieScreenTraits> {

@@ -21,6 +21,8 @@ struct MovieScreenTraits {
     static constexpr const char *placeholderIcon = "movie";
     static constexpr const char *focusLabelPrefix = "movies_category_";
     static constexpr const char *debugTag = "MoviesScreen";
+    static constexpr const char *noFilterMatchKey = "no_movies_match_filters";
+    static constexpr const char *noFilterMatchText = "No movies match selected filters.";
 
     [[nodiscard]] static QString allLabel() { return trKey("all_movies", "All Movies"); }
     [[nodiscard]] static QString emptySearchText()
@@ -49,6 +51,8 @@ struct SeriesScreenTraits {
     static constexpr const char *placeholderIcon = "tv";
     static constexpr const char *focusLabelPrefix = "series_category_";
     static constexpr const char *debugTag = "SeriesScreen";
+    static constexpr const char *noFilterMatchKey = "no_series_match_filters";
+    static constexpr const char *noFilterMatchText = "No series match selected filters.";
 
     [[nodiscard]] static QString allLabel() { return trKey("all_series", "All Series"); }
     [[nodiscard]] static QString emptySearchText()

@@ -100,8 +100,13 @@ private slots:
     void topBarReloadFetchesAgain_data();
     void topBarReloadFetchesAgain();
     void favouritesAndHistoryFollowTheirStores();
+    void searchShowsResultsAndRestoresTheCategory_data();
+    void searchShowsResultsAndRestoresTheCategory();
+    void filtersNarrowTheGridFromAll();
 
 private:
+    template <typename Screen>
+    void runSearch(const QString &query, const QString &found);
     template <typename Screen>
     void runBody(const QString &row);
     template <typename Screen>
@@ -475,6 +480,95 @@ void TestLibraryScreenState::favouritesAndHistoryFollowTheirStores()
     m_clock->runPending();
     QCOMPARE(titlesOf(screen.grid()->model()->items()), QStringList{"Heat"});
     QCOMPARE(screen.categoryBuilds(), 1);
+}
+
+void TestLibraryScreenState::searchShowsResultsAndRestoresTheCategory_data()
+{
+    QTest::addColumn<QString>("library");
+    QTest::newRow("movies") << "movies";
+    QTest::newRow("series") << "series";
+}
+
+template <typename Screen>
+void TestLibraryScreenState::runSearch(const QString &query, const QString &found)
+{
+    using Traits = typename Screen::LibraryTraits;
+    Screen screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{});
+    emit screen.nav()->selectionRequested(Traits::favoritesCategoryId);
+    // The keyboard opens only in search mode, and once.
+    QVERIFY(!screen.beginSearchKeyboard());
+    screen.toggleSearch();
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::Search));
+    QVERIFY(screen.beginSearchKeyboard());
+    QVERIFY(!screen.beginSearchKeyboard());
+    // Cancelled: the text stays in the box, nothing is searched.
+    screen.searchKeyboardClosed(false, QString(), false);
+    QVERIFY(screen.searchText().isEmpty());
+    QVERIFY(screen.beginSearchKeyboard());
+    screen.searchKeyboardClosed(true, query + QStringLiteral("x"), false);
+    screen.removeLastSearchCharacter();
+    QCOMPARE(screen.searchText(), query);
+    QVERIFY(screen.activeSearchQuery().isEmpty());
+    QVERIFY(screen.beginSearchKeyboard());
+    screen.searchKeyboardClosed(true, query + QStringLiteral(" "), true);
+    for (int i = 0; i < 10; ++i) {
+        m_clock->advance(std::chrono::milliseconds(200));
+        settle(*m_repo, *m_clock, Answers{});
+    }
+    QCOMPARE(screen.activeSearchQuery(), query);
+    QCOMPARE(screen.selectedCategoryId(), Traits::allCategoryId);
+    QVERIFY(screen.showsSearchResults());
+    QCOMPARE(titlesOf(screen.grid()->model()->items()), QStringList{found});
+    // Closing restores the category shown before.
+    screen.toggleSearch();
+    settle(*m_repo, *m_clock, Answers{});
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::None));
+    QCOMPARE(screen.selectedCategoryId(), Traits::favoritesCategoryId);
+    QVERIFY(!screen.showsSearchResults());
+    QVERIFY(screen.searchText().isEmpty());
+}
+
+void TestLibraryScreenState::searchShowsResultsAndRestoresTheCategory()
+{
+    QFETCH(QString, library);
+    if (library == QLatin1String("movies"))
+        runSearch<MoviesScreenState>(QStringLiteral("ronin"), QStringLiteral("Ronin"));
+    else
+        runSearch<SeriesScreenState>(QStringLiteral("fargo"), QStringLiteral("Fargo"));
+}
+
+void TestLibraryScreenState::filtersNarrowTheGridFromAll()
+{
+    MoviesScreenState screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{});
+    emit screen.nav()->selectionRequested(1);
+    settle(*m_repo, *m_clock, Answers{});
+    screen.openFilters();
+    m_clock->runPending();
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::Filters));
+    QVERIFY(screen.filterOptionsReady());
+    // Nothing chosen: the category stays, the mode ends.
+    screen.closeFilters(true, QString(), QString(), QString(), 0);
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::None));
+    QCOMPARE(screen.selectedCategoryId(), 1);
+    // A real choice shows All, narrowed; nothing passes here.
+    screen.openFilters();
+    screen.closeFilters(true, QString(), QString(), QStringLiteral("2099"), 0);
+    m_clock->runPending();
+    QCoreApplication::processEvents();
+    QVERIFY(screen.filtersActive());
+    QCOMPARE(screen.selectedCategoryId(), MovieScreenTraits::allCategoryId);
+    QCOMPARE(screen.grid()->model()->items().size(), 0);
+    QCOMPARE(screen.grid()->emptyMessage(), QStringLiteral("No movies match selected filters."));
+    // Cancelling keeps the selection; choosing a category clears it.
+    screen.openFilters();
+    screen.closeFilters(false, QString(), QString(), QString(), 0);
+    QVERIFY(screen.filtersActive());
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::Filters));
+    emit screen.nav()->selectionRequested(MovieScreenTraits::allCategoryId);
+    QVERIFY(!screen.filtersActive());
+    QCOMPARE(screen.grid()->model()->items().size(), everyMovie().size());
 }
 
 QTEST_MAIN(TestLibraryScreenState)

@@ -1,0 +1,415 @@
+#include "presentation/screens/library/library_filters.h"
+
+#include "platform/async/off_thread.h"
+#include "presentation/localization/key_translator.h"
+#include "presentation/utils/media_filter_utils.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+
+namespace {
+
+template <typename T>
+bool sameFilterList(const QList<T> &a, const QList<T> &b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
+}
+
+std::optional<double> finitePositive(double value)
+{
+    if (!std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+QStringList loweredGenreTokens(const QStringList &tokens)
+{
+    QStringList out;
+    out.reserve(tokens.size());
+    for (const QString &token : tokens)
+        out.append(token.toLower());
+    return out;
+}
+
+} // namespace
+
+std::optional<double> LibraryFilterSelection::minRating() const { return LibraryRating::optionMinimum(ratingOptionIndex); }
+
+std::optional<double> LibraryRating::optionMinimum(int index)
+{
+    switch (std::clamp(index, 0, 3)) {
+    case 1:
+        return 4.0;
+    case 2:
+        return 6.0;
+    case 3:
+        return 8.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString LibraryRating::optionLabel(int index)
+{
+    switch (std::clamp(index, 0, 3)) {
+    case 1:
+        return trKey("rating_4_plus", "4+ /10");
+    case 2:
+        return trKey("rating_6_plus", "6+ /10");
+    case 3:
+        return trKey("rating_8_plus", "8+ /10");
+    default:
+        return trKey("all_ratings", "All ratings");
+    }
+}
+
+std::optional<double> LibraryRating::movieTenScale(const std::optional<QString> &raw)
+{
+    if (!raw)
+        return std::nullopt;
+    QString text = raw->trimmed();
+    text.replace(u',', u'.');
+    if (text.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression ratio(QStringLiteral(R"((\d+(?:\.\d+)?)\s*/\s*(\d+(?:\.\d+)?))"));
+    static const QRegularExpression percent(QStringLiteral(R"((\d+(?:\.\d+)?)\s*%)"));
+    static const QRegularExpression number(QStringLiteral(R"((\d+(?:\.\d+)?))"));
+    if (const auto m = ratio.match(text); m.hasMatch()) {
+        bool okN = false;
+        bool okD = false;
+        const double n = m.captured(1).toDouble(&okN);
+        const double d = m.captured(2).toDouble(&okD);
+        if (okN && okD && d > 0 && d <= 100)
+            return n / d * 10;
+    }
+    if (const auto m = percent.match(text); m.hasMatch()) {
+        bool ok = false;
+        const double n = m.captured(1).toDouble(&ok);
+        if (ok && n > 0 && n <= 100)
+            return n / 10;
+    }
+    const bool isPercent = text.contains(u'%') || text.toLower().contains(QStringLiteral("percent"));
+    for (auto it = number.globalMatch(text); it.hasNext();) {
+        bool ok = false;
+        const std::optional<double> n = finitePositive(it.next().captured(1).toDouble(&ok));
+        if (!ok || !n)
+            continue;
+        if (*n <= 5)
+            return *n * 2;
+        if (*n <= 10)
+            return *n;
+        if (isPercent && *n <= 100)
+            return *n / 10;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> LibraryRating::seriesTenScale(const std::optional<QString> &raw)
+{
+    if (!raw)
+        return std::nullopt;
+    QString text = raw->trimmed();
+    text.replace(u',', u'.');
+    static const QRegularExpression whole(QStringLiteral(R"(^(\d+([.]\d+)?)$)"));
+    static const QRegularExpression ratio(QStringLiteral(R"(^(\d+([.]\d+)?)\s*/\s*(\d+)$)"));
+    if (const auto m = whole.match(text); m.hasMatch()) {
+        const double n = m.captured(1).toDouble();
+        if (n <= 0)
+            return std::nullopt;
+        return n <= 5 ? n * 2 : n;
+    }
+    if (const auto m = ratio.match(text); m.hasMatch()) {
+        const double d = m.captured(3).toDouble();
+        if (d > 0)
+            return m.captured(1).toDouble() / d * 10;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> LibraryDetailGenreCache::genre(qint64 id)
+{
+    const std::optional<QString> *found = m_cache.object(id);
+    return found ? *found : std::nullopt;
+}
+
+LibraryDetailGenres LibraryDetailGenreCache::snapshot() const
+{
+    LibraryDetailGenres out;
+    const QList<qint64> keys = m_cache.keys();
+    out.reserve(keys.size());
+    for (qint64 id : keys)
+        out.insert(id, *m_cache.object(id));
+    return out;
+}
+
+template <>
+LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &item,
+                                                               const std::optional<QString> &detailGenre)
+{
+    LibraryTitleFacets f;
+    const std::optional<QString> genre = item.genre.toOptional();
+    f.genres = extractGenreTokens(genre);
+    if (f.genres.isEmpty() && detailGenre)
+        f.genres = extractGenreTokens(detailGenre);
+    f.genresLower = loweredGenreTokens(f.genres);
+    f.languages = extractLanguageCodesFromValues({std::optional<QString>(item.title.toString()), genre,
+                                                  std::optional<QString>(item.description.toString()),
+                                                  item.cast.toOptional(), item.director.toOptional()});
+    f.years = extractYearTokens(item.year.toOptional());
+    f.rating = LibraryRating::movieTenScale(item.rating.toOptional());
+    return f;
+}
+
+template <>
+LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem &item,
+                                                                const std::optional<QString> &detailGenre)
+{
+    LibraryTitleFacets f;
+    if (detailGenre)
+        f.genres = extractGenreTokens(detailGenre);
+    if (f.genres.isEmpty())
+        f.genres = extractGenreTokens(item.genre);
+    f.genresLower = loweredGenreTokens(f.genres);
+    f.languages = extractLanguageCodesFromValues({std::optional<QString>(item.title), item.genre,
+                                                  std::optional<QString>(item.plot)});
+    f.years = extractYearTokens(item.year);
+    f.rating = LibraryRating::seriesTenScale(item.rating);
+    return f;
+}
+
+template <>
+bool LibraryFilters<MovieScreenTraits>::hasOwnGenres(const MovieItem &item)
+{
+    return !extractGenreTokens(item.genre.toOptional()).isEmpty();
+}
+
+template <>
+bool LibraryFilters<SeriesScreenTraits>::hasOwnGenres(const SeriesItem &item)
+{
+    return !extractGenreTokens(item.genre).isEmpty();
+}
+
+template <typename Traits>
+LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
+                                                     const LibraryDetailGenres &details)
+{
+    for (const Item &item : items) {
+        const qint64 id = Traits::idOf(item);
+        if (table.contains(id))
+            continue;
+        table.insert(id, facetsOf(item, details.value(id)));
+    }
+    return table;
+}
+
+template <typename Traits>
+LibraryFilterOptions LibraryFilters<Traits>::options(const QList<Item> &items, const LibraryFacetTable &table)
+{
+    QSet<QString> genres;
+    QSet<QString> languages;
+    QSet<QString> years;
+    for (const Item &item : items) {
+        const auto found = table.constFind(Traits::idOf(item));
+        if (found == table.cend())
+            continue;
+        for (const QString &g : found->genres)
+            genres.insert(g);
+        for (const QString &l : found->languages)
+            languages.insert(l);
+        for (const QString &y : found->years)
+            years.insert(y);
+    }
+    LibraryFilterOptions out{genres.values(), languages.values(), years.values()};
+    std::sort(out.genres.begin(), out.genres.end());
+    std::sort(out.languages.begin(), out.languages.end(),
+              [](const QString &a, const QString &b) { return compareLanguageCodes(a, b) < 0; });
+    std::sort(out.years.begin(), out.years.end(), std::greater<>());
+    return out;
+}
+
+template <typename Traits>
+LibraryAlignedFacets LibraryFilters<Traits>::align(const QList<Item> &items, const LibraryFacetTable &table)
+{
+    LibraryAlignedFacets out;
+    out.reserve(std::size_t(items.size()));
+    for (const Item &item : items) {
+        const auto found = table.constFind(Traits::idOf(item));
+        out.push_back(found == table.cend() ? nullptr : &found.value());
+    }
+    return out;
+}
+
+template <typename Traits>
+QList<typename Traits::Item> LibraryFilters<Traits>::match(const QList<Item> &items, const LibraryFacetTable &table,
+                                                           const LibraryFilterSelection &selection)
+{
+    return matchAligned(items, align(items, table), selection);
+}
+
+template <typename Traits>
+QList<typename Traits::Item> LibraryFilters<Traits>::matchAligned(const QList<Item> &items,
+                                                                  const LibraryAlignedFacets &facets,
+                                                                  const LibraryFilterSelection &selection)
+{
+    const std::optional<double> minRating = selection.minRating();
+    if (!selection.genre && !selection.language && !selection.year && !minRating)
+        return items;
+    const QString genre = selection.genre ? selection.genre->toLower() : QString();
+    std::vector<qsizetype> kept;
+    const qsizetype count = std::min(items.size(), qsizetype(facets.size()));
+    for (qsizetype i = 0; i < count; ++i) {
+        const LibraryTitleFacets *f = facets[std::size_t(i)];
+        if (!f)
+            continue;
+        if (minRating && (!f->rating || *f->rating < *minRating))
+            continue;
+        if (selection.year && !f->years.contains(*selection.year))
+            continue;
+        if (selection.language && !f->languages.contains(*selection.language))
+            continue;
+        if (selection.genre && !f->genresLower.contains(genre))
+            continue;
+        kept.push_back(i);
+    }
+    QList<Item> out;
+    out.reserve(qsizetype(kept.size()));
+    for (qsizetype i : kept)
+        out.append(items.at(i));
+    return out;
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryFilterModel<Traits>::ensureFacets(const QList<Item> &source)
+{
+    if (m_stale.isEmpty() && sameFilterList(source, m_coveredSource))
+        co_return;
+    std::shared_ptr<const LibraryFacetTable> before = m_facets;
+    const QSet<qint64> stale = std::exchange(m_stale, {});
+    auto derive = [before, source, stale, details = m_details.snapshot()] {
+        LibraryFacetTable table = *before;
+        for (qint64 id : stale)
+            table.remove(id);
+        LibraryFacetTable filled = LibraryFilters<Traits>::withFacets(std::move(table), source, details);
+        auto shared = std::make_shared<const LibraryFacetTable>(std::move(filled));
+        auto aligned = std::make_shared<const LibraryAlignedFacets>(LibraryFilters<Traits>::align(source, *shared));
+        return std::make_pair(std::move(shared), std::move(aligned));
+    };
+    auto built = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(derive));
+    // A reset meanwhile wins; its caller derives again.
+    if (m_facets == before) {
+        m_facets = std::move(built.first);
+        if (m_stale.isEmpty()) {
+            m_coveredSource = source;
+            m_aligned = std::move(built.second);
+        }
+    }
+}
+
+template <typename Traits>
+QCoro::Task<LibraryFilterOptions> LibraryFilterModel<Traits>::options(QList<Item> source)
+{
+    if (m_options && sameFilterList(source, m_optionsSource))
+        co_return *m_options;
+    co_await ensureFacets(source);
+    std::shared_ptr<const LibraryFacetTable> table = m_facets;
+    auto gather = [table, source] { return LibraryFilters<Traits>::options(source, *table); };
+    LibraryFilterOptions built = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(gather));
+    m_optionsSource = source;
+    m_options = built;
+    co_return built;
+}
+
+template <typename Traits>
+std::optional<QList<typename Traits::Item>>
+LibraryFilterModel<Traits>::cachedResult(const QList<Item> &source, const LibraryFilterSelection &selection) const
+{
+    if (!selection.isActive())
+        return source;
+    if (m_result && sameFilterList(source, m_resultSource) && selection == m_resultSelection)
+        return m_result;
+    return std::nullopt;
+}
+
+template <typename Traits>
+QCoro::Task<QList<typename Traits::Item>> LibraryFilterModel<Traits>::filtered(QList<Item> source,
+                                                                              LibraryFilterSelection selection)
+{
+    if (std::optional<QList<Item>> cached = cachedResult(source, selection))
+        co_return *cached;
+    co_await ensureFacets(source);
+    std::shared_ptr<const LibraryFacetTable> table = m_facets;
+    std::shared_ptr<const LibraryAlignedFacets> aligned =
+        sameFilterList(source, m_coveredSource) ? m_aligned : nullptr;
+    auto narrow = [table, aligned, source, selection] {
+        return aligned ? LibraryFilters<Traits>::matchAligned(source, *aligned, selection)
+                       : LibraryFilters<Traits>::match(source, *table, selection);
+    };
+    QList<Item> result = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(narrow));
+    m_resultSource = source;
+    m_resultSelection = selection;
+    m_result = result;
+    co_return result;
+}
+
+template <typename Traits>
+QList<qint64> LibraryFilterModel<Traits>::enrichmentCandidates(const QList<Item> &shown, int limit) const
+{
+    QList<qint64> out;
+    for (const Item &item : shown) {
+        if (out.size() >= limit)
+            break;
+        const qint64 id = Traits::idOf(item);
+        if (m_details.contains(id))
+            continue;
+        const auto found = m_facets->constFind(id);
+        const bool hasGenres =
+            found != m_facets->cend() ? !found->genres.isEmpty() : LibraryFilters<Traits>::hasOwnGenres(item);
+        if (!hasGenres)
+            out.append(id);
+    }
+    return out;
+}
+
+template <typename Traits>
+bool LibraryFilterModel<Traits>::recordDetailGenre(qint64 id, std::optional<QString> genre)
+{
+    const bool gained = !extractGenreTokens(genre).isEmpty();
+    m_details.record(id, std::move(genre));
+    m_stale.insert(id);
+    return gained;
+}
+
+template <typename Traits>
+void LibraryFilterModel<Traits>::invalidateOptions()
+{
+    m_optionsSource.clear();
+    m_options.reset();
+}
+
+template <typename Traits>
+void LibraryFilterModel<Traits>::clearResult()
+{
+    m_resultSource.clear();
+    m_result.reset();
+}
+
+template <typename Traits>
+void LibraryFilterModel<Traits>::clearAll()
+{
+    invalidateOptions();
+    clearResult();
+    m_details.clear();
+    m_stale.clear();
+    m_coveredSource.clear();
+    m_aligned.reset();
+    m_facets = std::make_shared<const LibraryFacetTable>();
+}
+
+template struct LibraryFilters<MovieScreenTraits>;
+template struct LibraryFilters<SeriesScreenTraits>;
+template class LibraryFilterModel<MovieScreenTraits>;
+template class LibraryFilterModel<SeriesScreenTraits>;

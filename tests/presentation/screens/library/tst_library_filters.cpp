@@ -1,0 +1,288 @@
+// The library filter model and the search session: the two rating scales, facet matching, the
+// option lists, the caches that hand back the same list, the enrichment limits and the Backspace
+// of the search box.
+
+#include "presentation/screens/library/library_filters.h"
+#include "presentation/screens/library/library_genre_enrichment.h"
+#include "presentation/screens/library/library_search_session.h"
+
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QtTest>
+
+#include <chrono>
+
+namespace {
+
+MovieItem filterMovie(qint64 id, const QString &genre, const QString &year, const QString &rating,
+                      const QString &title = QStringLiteral("Title"))
+{
+    MovieItem m;
+    m.id = id;
+    m.title = title;
+    if (!genre.isEmpty())
+        m.genre = genre;
+    if (!year.isEmpty())
+        m.year = year;
+    if (!rating.isEmpty())
+        m.rating = rating;
+    return m;
+}
+
+bool isVirtualMovieCategory(qint64 id)
+{
+    return id == MovieScreenTraits::allCategoryId || id == MovieScreenTraits::favoritesCategoryId ||
+           id == MovieScreenTraits::recentCategoryId;
+}
+
+} // namespace
+
+class TestLibraryFilters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void ratingScales_data();
+    void ratingScales();
+    void matchingNarrowsByEveryCriterion();
+    void optionsAreSortedUnions();
+    void resultIsTheSameListWhileNothingChanged();
+    void enrichmentCandidatesAreBounded();
+    void detailGenresReachTheFacets();
+    void detailGenreCacheIsBounded();
+    void enrichmentKeepsEightInFlightAndStopsWhenClosed();
+    void backspaceRemovesWholeCodePoints_data();
+    void backspaceRemovesWholeCodePoints();
+    void searchSessionRestoresTheCategory();
+};
+
+void TestLibraryFilters::ratingScales_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("movie");
+    QTest::addColumn<double>("series");
+    // -1: none.
+    QTest::newRow("7.5") << "7.5" << 7.5 << 7.5;
+    QTest::newRow("7,5") << "7,5" << 7.5 << 7.5;
+    QTest::newRow("4") << "4" << 8.0 << 8.0;
+    QTest::newRow("4.5") << "4.5" << 9.0 << 9.0;
+    QTest::newRow("3.5/5") << "3.5/5" << 7.0 << 7.0;
+    QTest::newRow("8/10") << "8/10" << 8.0 << 8.0;
+    QTest::newRow("85") << "85" << -1.0 << 85.0;
+    QTest::newRow("75%") << "75%" << 7.5 << -1.0;
+    QTest::newRow("85 percent") << "85 percent" << 8.5 << -1.0;
+    QTest::newRow("6.8 stars") << "6.8 stars" << 6.8 << -1.0;
+    QTest::newRow("9/200") << "9/200" << 9.0 << 0.45;
+    QTest::newRow("0") << "0" << -1.0 << -1.0;
+    QTest::newRow("0.0") << "0.0" << -1.0 << -1.0;
+    QTest::newRow("N/A") << "N/A" << -1.0 << -1.0;
+    QTest::newRow("empty") << "" << -1.0 << -1.0;
+}
+
+void TestLibraryFilters::ratingScales()
+{
+    QFETCH(QString, text);
+    QFETCH(double, movie);
+    QFETCH(double, series);
+    const std::optional<double> m = LibraryRating::movieTenScale(text);
+    const std::optional<double> s = LibraryRating::seriesTenScale(text);
+    QCOMPARE(m.has_value(), movie >= 0);
+    QCOMPARE(s.has_value(), series >= 0);
+    if (m)
+        QVERIFY2(qFuzzyCompare(*m, movie), qPrintable(QString::number(*m)));
+    if (s)
+        QVERIFY2(qFuzzyCompare(*s, series), qPrintable(QString::number(*s)));
+}
+
+void TestLibraryFilters::matchingNarrowsByEveryCriterion()
+{
+    const QList<MovieItem> movies{filterMovie(1, "Action, Drama", "2020", "8.1", "Heat [FR]"),
+                                  filterMovie(2, "action", "2019", "N/A"),
+                                  filterMovie(3, "Comedy", "2020", "6.5"),
+                                  filterMovie(4, "", "2020", "9")};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, movies, {});
+    const auto ids = [&](const LibraryFilterSelection &selection) {
+        QList<qint64> out;
+        for (const MovieItem &m : LibraryFilters<MovieScreenTraits>::match(movies, table, selection))
+            out.append(m.id);
+        return out;
+    };
+    QCOMPARE(ids({QStringLiteral("ACTION"), {}, {}, 0}), (QList<qint64>{1, 2}));
+    QCOMPARE(ids({{}, {}, QStringLiteral("2020"), 2}), (QList<qint64>{1, 3, 4}));
+    QCOMPARE(ids({{}, {}, {}, 3}), (QList<qint64>{1, 4}));
+    QCOMPARE(ids({QStringLiteral("action"), {}, {}, 1}), (QList<qint64>{1}));
+    const QStringList heatLanguages = table.value(1).languages;
+    QVERIFY2(heatLanguages.contains(QStringLiteral("FR")), qPrintable(heatLanguages.join(u',')));
+    QCOMPARE(ids({{}, QStringLiteral("FR"), {}, 0}), (QList<qint64>{1}));
+    // A rating index out of range is clamped.
+    QCOMPARE(ids({{}, {}, {}, 9}), (QList<qint64>{1, 4}));
+}
+
+void TestLibraryFilters::optionsAreSortedUnions()
+{
+    const QList<MovieItem> movies{filterMovie(1, "drama, Action", "2001", ""), filterMovie(2, "Drama", "2019", ""),
+                                  filterMovie(3, "action", "1999, 2019", "")};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, movies, {});
+    const LibraryFilterOptions options = LibraryFilters<MovieScreenTraits>::options(movies, table);
+    QCOMPARE(options.genres, (QStringList{"Action", "Drama", "action", "drama"}));
+    QCOMPARE(options.years, (QStringList{"2019", "2001", "1999"}));
+}
+
+void TestLibraryFilters::resultIsTheSameListWhileNothingChanged()
+{
+    QList<MovieItem> movies;
+    for (int i = 0; i < 6000; ++i)
+        movies.append(filterMovie(i + 1, i % 2 ? "Drama" : "Action", "2020", i % 3 ? "7" : ""));
+    LibraryFilterModel<MovieScreenTraits> model;
+    const LibraryFilterSelection drama{QStringLiteral("Drama"), {}, {}, 0};
+    const QList<MovieItem> first = QCoro::waitFor(model.filtered(movies, drama));
+    QCOMPARE(first.size(), 3000);
+    const QList<MovieItem> second = QCoro::waitFor(model.filtered(movies, drama));
+    QCOMPARE(second.constData(), first.constData());
+    // No filter: the source itself.
+    const QList<MovieItem> none = QCoro::waitFor(model.filtered(movies, {}));
+    QCOMPARE(none.constData(), movies.constData());
+    // Options once per list object; a changed selection computes anew.
+    const LibraryFilterOptions options = QCoro::waitFor(model.options(movies));
+    QCOMPARE(options.genres, (QStringList{"Action", "Drama"}));
+    QCOMPARE(model.facetCount(), 6000);
+    const QList<MovieItem> rated = QCoro::waitFor(model.filtered(movies, {{}, {}, {}, 2}));
+    QCOMPARE(rated.size(), 4000);
+}
+
+void TestLibraryFilters::enrichmentCandidatesAreBounded()
+{
+    QList<MovieItem> movies;
+    for (int i = 0; i < 1000; ++i)
+        movies.append(filterMovie(i + 1, i % 10 == 0 ? "Drama" : "", "", ""));
+    LibraryFilterModel<MovieScreenTraits> model;
+    QList<qint64> candidates = model.enrichmentCandidates(movies);
+    QCOMPARE(candidates.size(), 200);
+    QCOMPARE(candidates.first(), 2);
+    QVERIFY(!candidates.contains(11));
+    // A recorded answer (also a failure) is not asked again.
+    model.recordDetailGenre(2, std::nullopt);
+    model.recordDetailGenre(3, QStringLiteral("Horror"));
+    candidates = model.enrichmentCandidates(movies);
+    QCOMPARE(candidates.first(), 4);
+    model.clearAll();
+    QCOMPARE(model.enrichmentCandidates(movies).first(), 2);
+}
+
+void TestLibraryFilters::detailGenresReachTheFacets()
+{
+    const QList<MovieItem> movies{filterMovie(1, "", "", ""), filterMovie(2, "Drama", "", "")};
+    LibraryFilterModel<MovieScreenTraits> model;
+    QCOMPARE(QCoro::waitFor(model.options(movies)).genres, QStringList{"Drama"});
+    QVERIFY(model.recordDetailGenre(1, QStringLiteral("Horror")));
+    QVERIFY(!model.recordDetailGenre(2, QString()));
+    model.invalidateOptions();
+    QCOMPARE(QCoro::waitFor(model.options(movies)).genres, (QStringList{"Drama", "Horror"}));
+    const QList<MovieItem> horror = QCoro::waitFor(model.filtered(movies, {QStringLiteral("horror"), {}, {}, 0}));
+    QCOMPARE(horror.size(), 1);
+    QCOMPARE(horror.first().id, 1);
+}
+
+void TestLibraryFilters::detailGenreCacheIsBounded()
+{
+    LibraryDetailGenreCache cache(3);
+    cache.record(1, QStringLiteral("A"));
+    cache.record(2, QStringLiteral("B"));
+    cache.record(3, QStringLiteral("C"));
+    QCOMPARE(cache.genre(1), std::optional<QString>(QStringLiteral("A")));
+    cache.record(4, QStringLiteral("D"));
+    QCOMPARE(cache.size(), 3);
+    QVERIFY(cache.contains(1));
+    QVERIFY(!cache.contains(2));
+}
+
+void TestLibraryFilters::enrichmentKeepsEightInFlightAndStopsWhenClosed()
+{
+    QList<qint64> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.append(i + 1);
+    int inFlight = 0;
+    int most = 0;
+    int asked = 0;
+    bool open = true;
+    QList<qint64> recorded;
+    const auto fetch = [&](qint64 id) -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        most = std::max(most, ++inFlight);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        --inFlight;
+        if (id == 3)
+            throw std::runtime_error("offline");
+        if (id == 20)
+            open = false;
+        co_return id % 2 ? std::optional<QString>(QStringLiteral("Drama")) : std::nullopt;
+    };
+    const auto record = [&](qint64 id, std::optional<QString> genre) {
+        recorded.append(id);
+        return genre.has_value();
+    };
+    const bool gained = QCoro::waitFor(primeGenresFromDetails(ids, fetch, record, [&] { return open; }));
+    QVERIFY(gained);
+    QCOMPARE(most, 8);
+    // The group holding 20 finishes; none starts after it.
+    QCOMPARE(asked, 24);
+    QCOMPARE(recorded.size(), 24);
+    QVERIFY(recorded.contains(3));
+}
+
+void TestLibraryFilters::backspaceRemovesWholeCodePoints_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("ascii") << "abc" << "ab";
+    QTest::newRow("emoji") << QString::fromUtf8("ab\xF0\x9F\x98\x80") << "ab";
+    QTest::newRow("arabic") << QString::fromUtf8("\xD8\xAD\xD8\xA8") << QString::fromUtf8("\xD8\xAD");
+    QTest::newRow("lone low surrogate") << QString(QChar(0xDC00)) << QString();
+}
+
+void TestLibraryFilters::backspaceRemovesWholeCodePoints()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    LibrarySearchSession session;
+    session.open(std::nullopt);
+    session.setInput(text);
+    QCOMPARE(session.removeLastCharacter(), !text.isEmpty());
+    QCOMPARE(session.input(), expected);
+}
+
+void TestLibraryFilters::searchSessionRestoresTheCategory()
+{
+    LibrarySearchSession session;
+    session.open(MovieScreenTraits::favoritesCategoryId);
+    QVERIFY(session.beginKeyboard());
+    QVERIFY(!session.beginKeyboard());
+    session.endKeyboard(QStringLiteral(" heat "));
+    auto applied = session.apply(MovieScreenTraits::favoritesCategoryId, MovieScreenTraits::allCategoryId,
+                                 isVirtualMovieCategory);
+    QCOMPARE(applied.query, QStringLiteral("heat"));
+    QCOMPARE(applied.virtualCategory, std::optional<qint64>(MovieScreenTraits::allCategoryId));
+    // A second search keeps the first remembered category.
+    session.setInput(QStringLiteral("ronin"));
+    applied = session.apply(MovieScreenTraits::allCategoryId, MovieScreenTraits::allCategoryId, isVirtualMovieCategory);
+    QCOMPARE(session.mode(), LibraryInteractionMode::Search);
+    QCOMPARE(session.clear(true, isVirtualMovieCategory),
+             std::optional<qint64>(MovieScreenTraits::favoritesCategoryId));
+    QCOMPARE(session.mode(), LibraryInteractionMode::None);
+    QVERIFY(!session.exists(false, false));
+    // A server category shows again by itself; a blank query leaves search mode.
+    session.open(std::optional<qint64>(7));
+    session.setInput(QStringLiteral("   "));
+    applied = session.apply(7, MovieScreenTraits::allCategoryId, isVirtualMovieCategory);
+    QCOMPARE(session.mode(), LibraryInteractionMode::None);
+    QCOMPARE(applied.virtualCategory, std::nullopt);
+    // Reopening after a search shows that query in the box.
+    session.setInput(QStringLiteral("heat"));
+    session.apply(7, MovieScreenTraits::allCategoryId, isVirtualMovieCategory);
+    session.setMode(LibraryInteractionMode::None);
+    session.open(MovieScreenTraits::allCategoryId);
+    QCOMPARE(session.input(), QStringLiteral("heat"));
+}
+
+QTEST_MAIN(TestLibraryFilters)
+#include "tst_library_filters.moc"

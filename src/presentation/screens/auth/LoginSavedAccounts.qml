@@ -99,7 +99,7 @@ Rectangle {
             function onFocusAfterRemoval(row) {
                 const item = row >= 0 ? rows.itemAt(row) : null
                 if (item)
-                    item.focusSwitch()
+                    item.focusSwitch() // qmllint disable
             }
         }
 

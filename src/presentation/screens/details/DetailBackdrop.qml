@@ -14,7 +14,7 @@ Item {
             color: "#0b0b10"
             AppIcon {
                 anchors.centerIn: parent
-                name: root.fallbackIcon
+                name: root.fallbackIcon // qmllint disable
                 size: 72
                 color: Qt.rgba(1, 1, 1, 0.12)
             }

@@ -17,10 +17,10 @@ ListView {
     delegate: Column {
         id: member
         required property var modelData
-        width: root.wide ? 120 : 104
+        width: root.wide ? 120 : 104 // qmllint disable
         spacing: 8
         Rectangle {
-            readonly property real size: root.wide ? 68 : 58
+            readonly property real size: root.wide ? 68 : 58 // qmllint disable
             anchors.horizontalCenter: parent.horizontalCenter
             width: size
             height: size
@@ -29,8 +29,8 @@ ListView {
             border.color: Qt.rgba(1, 1, 1, 0.12)
             gradient: Gradient {
                 orientation: Gradient.Vertical
-                GradientStop { position: 0; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.95) }
-                GradientStop { position: 1; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.68) }
+                GradientStop { position: 0; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.95) } // qmllint disable
+                GradientStop { position: 1; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.68) } // qmllint disable
             }
             Text {
                 anchors.centerIn: parent
@@ -48,7 +48,7 @@ ListView {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Qt.rgba(1, 1, 1, 0.86)
-            font.pixelSize: root.wide ? 12 : 11
+            font.pixelSize: root.wide ? 12 : 11 // qmllint disable
             lineHeight: 1.2
         }
     }

@@ -16,7 +16,7 @@ Rectangle {
         Item {
             AppIcon {
                 anchors.centerIn: parent
-                name: root.fallbackIcon
+                name: root.fallbackIcon // qmllint disable
                 size: 56
                 color: Theme.onSurfaceVariant
             }

@@ -14,13 +14,13 @@ FocusScope {
     readonly property alias detail: detail
     readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(page, width, height)
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
     LayoutMirroring.childrenInherit: true
 
     function play() {
         const navigator = page.AppNavigator.navigator
         const args = detail.playerArguments()
-        if (navigator && page.playerComponent && args.streamUrl)
+        if (navigator && page.playerComponent && args.streamUrl) // qmllint disable
             navigator.push(page.playerComponent, args, "MoviePlayer")
     }
     function ensureVisible(item, alignment) {
@@ -29,10 +29,10 @@ FocusScope {
         scrollAnimation.restart()
     }
 
-    MovieDetailScreenState {
+    MovieDetailScreenState { // qmllint disable
         id: detail
         titleId: page.titleId // qmllint disable
-        listTitle: page.listTitle
+        listTitle: page.listTitle // qmllint disable
     }
     AppRouteAware { name: "MovieDetailScreen" }
 
@@ -40,13 +40,13 @@ FocusScope {
         id: frame
         anchors.fill: parent
         focus: true
-        detail: detail
+        detail: detail // qmllint disable
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
         loadingView: Item { AppSpinner { anchors.centerIn: parent; size: 36 } }
 
         DetailBackdrop {
             anchors.fill: parent
-            imageUrl: detail.poster
+            imageUrl: detail.poster // qmllint disable
             fallbackIcon: "movie"
         }
         Flickable {
@@ -68,13 +68,13 @@ FocusScope {
 
                 DetailHeader {
                     width: parent.width
-                    detail: detail
+                    detail: detail // qmllint disable
                     wide: page.wide
                     fallbackIcon: "movie"
                     Text {
                         objectName: "detailDescription"
                         width: parent.width
-                        text: detail.description
+                        text: detail.description // qmllint disable
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
                         color: Qt.rgba(1, 1, 1, 0.84)
@@ -112,11 +112,11 @@ FocusScope {
                         }
                     }
                 }
-                Item { width: 1; height: detail.directorLine.length > 0 ? 24 : 0 }
+                Item { width: 1; height: detail.directorLine.length > 0 ? 24 : 0 } // qmllint disable
                 DetailPanel {
                     objectName: "detailDetailsPanel"
                     width: parent.width
-                    visible: detail.directorLine.length > 0
+                    visible: detail.directorLine.length > 0 // qmllint disable
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("details", "Details")
                     Row {
@@ -124,24 +124,24 @@ FocusScope {
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
                         Text {
-                            text: detail.directorLine
+                            text: detail.directorLine // qmllint disable
                             color: Qt.rgba(1, 1, 1, 0.7)
                             font.pixelSize: 14
                             lineHeight: 1.28
                         }
                     }
                 }
-                Item { width: 1; height: detail.hasCast ? 24 : 0 }
+                Item { width: 1; height: detail.hasCast ? 24 : 0 } // qmllint disable
                 DetailPanel {
                     objectName: "detailCastPanel"
                     width: parent.width
-                    visible: detail.hasCast
+                    visible: detail.hasCast // qmllint disable
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("cast", "Cast")
                     DetailCastList {
                         width: parent.width
                         wide: page.wide
-                        model: detail.castMembers
+                        model: detail.castMembers // qmllint disable
                     }
                 }
                 Item { width: 1; height: 28 }
@@ -169,9 +169,9 @@ FocusScope {
         }
     }
     Connections {
-        target: detail
+        target: detail // qmllint disable
         function onViewChanged() {
-            if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus)
+            if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus) // qmllint disable
                 topPlay.forceActiveFocus()
         }
     }

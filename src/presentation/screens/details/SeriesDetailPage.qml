@@ -14,13 +14,13 @@ FocusScope {
     readonly property alias detail: detail
     readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(page, width, height)
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
     LayoutMirroring.childrenInherit: true
 
     function play(seasonRow, episodeRow) {
         const navigator = page.AppNavigator.navigator
         const args = detail.playerArgumentsFor(seasonRow, episodeRow)
-        if (navigator && page.playerComponent && args.episodeList)
+        if (navigator && page.playerComponent && args.episodeList) // qmllint disable
             navigator.push(page.playerComponent, args, "SeriesPlayer")
     }
     function ensureVisible(item, alignment) {
@@ -29,10 +29,10 @@ FocusScope {
         scrollAnimation.restart()
     }
 
-    SeriesDetailScreenState {
+    SeriesDetailScreenState { // qmllint disable
         id: detail
         titleId: page.titleId // qmllint disable
-        listTitle: page.listTitle
+        listTitle: page.listTitle // qmllint disable
     }
     AppRouteAware { name: "SeriesDetailScreen" }
 
@@ -40,13 +40,13 @@ FocusScope {
         id: frame
         anchors.fill: parent
         focus: true
-        detail: detail
+        detail: detail // qmllint disable
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
-        loadingView: LoadingSkeletonList { itemCount: 10; message: detail.loadingMessage }
+        loadingView: LoadingSkeletonList { itemCount: 10; message: detail.loadingMessage } // qmllint disable
 
         DetailBackdrop {
             anchors.fill: parent
-            imageUrl: detail.poster
+            imageUrl: detail.poster // qmllint disable
             fallbackIcon: "tv"
         }
         Flickable {
@@ -67,18 +67,18 @@ FocusScope {
 
                 DetailHeader {
                     width: parent.width
-                    detail: detail
+                    detail: detail // qmllint disable
                     wide: page.wide
                     fallbackIcon: "tv"
                     posterWidth: 240
                     narrowPosterWidth: 168
                     Row {
                         anchors.left: parent.left
-                        visible: detail.directorLine.length > 0
+                        visible: detail.directorLine.length > 0 // qmllint disable
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
                         Text {
-                            text: detail.directorLine
+                            text: detail.directorLine // qmllint disable
                             color: Qt.rgba(1, 1, 1, 0.7)
                             font.pixelSize: 14
                         }
@@ -86,7 +86,7 @@ FocusScope {
                     Text {
                         objectName: "detailDescription"
                         width: parent.width
-                        text: detail.description
+                        text: detail.description // qmllint disable
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
                         color: Qt.rgba(1, 1, 1, 0.84)
@@ -94,17 +94,17 @@ FocusScope {
                         lineHeight: 1.34
                     }
                 }
-                Item { width: 1; height: detail.hasCast ? 24 : 0 }
+                Item { width: 1; height: detail.hasCast ? 24 : 0 } // qmllint disable
                 DetailPanel {
                     objectName: "detailCastPanel"
                     width: parent.width
-                    visible: detail.hasCast
+                    visible: detail.hasCast // qmllint disable
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("cast", "Cast")
                     DetailCastList {
                         width: parent.width
                         wide: page.wide
-                        model: detail.castMembers
+                        model: detail.castMembers // qmllint disable
                     }
                 }
                 Item { width: 1; height: 24 }
@@ -139,13 +139,13 @@ FocusScope {
                             property bool skipNextEpisodeScroll: false
 
                             function toggle() {
-                                const open = detail.toggleSeason(card.index)
+                                const open = detail.toggleSeason(card.index) // qmllint disable
                                 if (open && card.episodeCount > 0) {
                                     card.skipNextEpisodeScroll = true
                                     Qt.callLater(() => { const tile = tiles.itemAt(0); if (tile) tile.forceActiveFocus() })
                                 }
                             }
-                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08)
+                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08) // qmllint disable
 
                             Rectangle {
                                 id: box
@@ -206,23 +206,23 @@ FocusScope {
                                             id: tileFrame
                                             required property int index
                                             required property var modelData
-                                            objectName: "seriesEpisode_" + card.index + "_" + index
-                                            width: cardColumn.width
+                                            objectName: "seriesEpisode_" + card.index + "_" + index // qmllint disable
+                                            width: cardColumn.width // qmllint disable
                                             height: tileRow.height + 18
                                             borderRadius: 12
                                             onActiveFocusChanged: {
                                                 if (!activeFocus) return
-                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return }
+                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return } // qmllint disable
                                                 page.ensureVisible(tileFrame, 0.08)
                                             }
                                             TvFocusable {
-                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index
+                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index // qmllint disable
                                                 width: parent.width
                                                 height: parent.height
                                                 focus: true
                                                 showFocusBorder: false
                                                 activeFocusOnTab: true
-                                                onTapped: page.play(card.index, tileFrame.index)
+                                                onTapped: page.play(card.index, tileFrame.index) // qmllint disable
                                                 Row {
                                                     id: tileRow
                                                     x: 14

@@ -199,12 +199,28 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     };
     QQuickItem *chipList = app.item(QStringLiteral("categoryChipList"));
     QVERIFY(chipList);
-    QMetaObject::invokeMethod(chipList, "positionViewAtBeginning");
-    // On a busy machine the list may still be settling: tap only once the chip stands still.
+    // The row may still be scrolling to the selected chip (on a busy machine that animation can
+    // outlast the positioning below): tap once the chip stands inside the row, and again if the
+    // row moved it away before the tap landed.
     const QString allChip = QStringLiteral("chip_") + categoryStop(prefix, allId);
-    QVERIFY(Fixture::waitFor([&] { return app.shows(allChip) && !chipList->property("moving").toBool(); }, 5000));
-    QTest::qWait(100);
-    tap(allChip);
+    const auto chipInRow = [&] {
+        QQuickItem *chip = app.item(allChip);
+        if (!chip || !app.shows(allChip))
+            return false;
+        const QRectF row = chipList->mapRectToScene(QRectF(0, 0, chipList->width(), chipList->height()));
+        const QRectF at = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        return row.contains(at.center());
+    };
+    for (int attempt = 0; attempt < 3 && state->selectedCategoryId() != allId; ++attempt) {
+        QMetaObject::invokeMethod(chipList, "positionViewAtBeginning");
+        QVERIFY(Fixture::waitFor(chipInRow, 5000));
+        QTest::qWait(300);
+        if (!chipInRow())
+            continue;
+        tap(allChip);
+        (void)Fixture::waitFor([&] { return state->selectedCategoryId() == allId; }, 3000);
+    }
+    QCOMPARE(state->selectedCategoryId(), allId);
     QVERIFY(Fixture::waitFor(
         [&] {
             return state->contentKind() == LibraryScreenState::ContentGrid && state->grid()->model()->rowCount() == 200;

@@ -132,7 +132,10 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     app.key(Qt::Key_Down);
     QVERIFY(app.host->focusedName().startsWith(QLatin1String("libraryCard_")));
     app.key(Qt::Key_Up);
-    app.key(toPanel);
+    // The grid gives the focus to the remembered title, which need not be in the first column:
+    // back towards the panel until it is reached, at most a row's width of keys.
+    for (int i = 0; i < 8 && !app.host->focusedName().startsWith(prefix); ++i)
+        app.key(toPanel);
     QVERIFY2(app.host->focusedName().startsWith(prefix), qPrintable(app.host->focusedName()));
 
     // Favorites and Recently watched: empty, with their texts.

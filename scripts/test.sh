@@ -6,19 +6,37 @@
 # The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
 # Last, the fuzz targets replay their seed corpora and fuzz for ORVANE_FUZZ_SECONDS (30) each, side
 # by side (scripts/fuzz.sh); ORVANE_FUZZ=0 skips that, and so do runs given CTest arguments.
-# At the end (also after a failure) it prints how long each stage took.
+# At the end (also after a failure) it prints how long each stage took, in wall and CPU seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stage_names=()
 stage_seconds=()
+stage_cpu=()
 stage_name=""
 stage_start=0
+stage_cpu_start=0
 run_start=$(date +%s)
+# CPU seconds (user + system) of every finished child so far, into cpu_now: what the stages so far
+# would cost one core.
+cpu_file=$(mktemp)
+cpu_now=0
+read_children_cpu() {
+    # `times` in this shell, not in a subshell, or it reports the subshell's children.
+    times > "$cpu_file"
+    cpu_now=$(awk 'NR == 2 {
+        n = split($0, t, " ")
+        s = 0
+        for (i = 1; i <= n; i++) { split(t[i], p, "m"); s += p[1] * 60 + p[2] }
+        printf "%d", s
+    }' "$cpu_file")
+}
 end_stage() {
     if [ -n "$stage_name" ]; then
+        read_children_cpu
         stage_names+=("$stage_name")
         stage_seconds+=($(($(date +%s) - stage_start)))
+        stage_cpu+=($((cpu_now - stage_cpu_start)))
         stage_name=""
     fi
 }
@@ -26,16 +44,20 @@ stage() {
     end_stage
     stage_name="$1"
     stage_start=$(date +%s)
+    read_children_cpu
+    stage_cpu_start=$cpu_now
     echo "== $1"
 }
 print_stages() {
     local status=$?
     end_stage
-    echo "== stage times (seconds)"
+    read_children_cpu
+    rm -f "$cpu_file"
+    echo "== stage times (seconds: wall, and CPU summed over all cores)"
     for i in "${!stage_names[@]}"; do
-        printf '%8d  %s\n' "${stage_seconds[$i]}" "${stage_names[$i]}"
+        printf '%8d %8d  %s\n' "${stage_seconds[$i]}" "${stage_cpu[$i]}" "${stage_names[$i]}"
     done
-    printf '%8d  total\n' $(($(date +%s) - run_start))
+    printf '%8d %8d  total\n' $(($(date +%s) - run_start)) "$cpu_now"
     exit $status
 }
 trap print_stages EXIT

@@ -39,68 +39,6 @@ LoginLayout LoginLayout::forViewport(bool tv, double width, double height, bool 
     return layout;
 }
 
-void SavedAccountListModel::setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active)
-{
-    const int before = int(m_accounts.size());
-    beginResetModel();
-    m_accounts = std::move(accounts);
-    m_active.clear();
-    m_labels.clear();
-    for (const AuthCredentials &account : m_accounts) {
-        m_active.append(active && account.isSameAccount(*active));
-        const bool shared = std::count_if(m_accounts.cbegin(), m_accounts.cend(), [&account](const AuthCredentials &a) {
-                                return a.username.compare(account.username, Qt::CaseInsensitive) == 0;
-                            }) > 1;
-        QString label = account.username;
-        if (shared) {
-            const QUrl url = QUrl::fromUserInput(account.baseUrl.trimmed());
-            QString host = url.host();
-            if (url.port() != -1)
-                host += QLatin1Char(':') + QString::number(url.port());
-            if (!host.isEmpty())
-                label += QStringLiteral(" (") + host + QLatin1Char(')');
-        }
-        m_labels.append(label);
-    }
-    endResetModel();
-    if (before != int(m_accounts.size()))
-        emit countChanged();
-}
-
-bool SavedAccountListModel::isActive(int row) const
-{
-    return row >= 0 && row < int(m_active.size()) && m_active.at(row);
-}
-
-QString SavedAccountListModel::label(int row) const
-{
-    return row >= 0 && row < int(m_labels.size()) ? m_labels.at(row) : QString();
-}
-
-int SavedAccountListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_accounts.size());
-}
-
-QVariant SavedAccountListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= int(m_accounts.size()))
-        return {};
-    const AuthCredentials &account = m_accounts.at(index.row());
-    switch (role) {
-    case UsernameRole: return account.username;
-    case ServerRole: return account.baseUrl;
-    case ActiveRole: return m_active.at(index.row());
-    case LabelRole: return m_labels.at(index.row());
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> SavedAccountListModel::roleNames() const
-{
-    return {{UsernameRole, "username"}, {ServerRole, "server"}, {ActiveRole, "active"}, {LabelRole, "label"}};
-}
-
 LoginScreenState::LoginScreenState(QObject *parent)
     : LoginScreenState(ProviderContainer::root(), parent)
 {}
@@ -444,7 +382,12 @@ void LoginScreenState::followSavedAccounts()
         m_accountsStatus = SavedAccountsStatus::Failed;
         m_accountsError = userMessageFor(value.error());
     } else if (const QList<AuthCredentials> *list = value.value()) {
-        m_accounts.setAccounts(*list, signedInAccount());
+        const std::optional<AuthCredentials> signedIn = signedInAccount();
+        QList<bool> active;
+        active.reserve(list->size());
+        for (const AuthCredentials &account : *list)
+            active.append(signedIn && account.isSameAccount(*signedIn));
+        m_accounts.setAccounts(*list, std::move(active));
         m_accountsStatus = list->isEmpty() ? SavedAccountsStatus::Empty : SavedAccountsStatus::Accounts;
         m_accountsError.clear();
     } else {
@@ -478,10 +421,7 @@ QString LoginScreenState::removalPrompt(int row) const
 {
     if (row < 0 || row >= m_accounts.rowCount())
         return {};
-    // A name with its host is isolated, so it keeps its order inside an Arabic sentence.
-    QString label = m_accounts.label(row);
-    if (label != m_accounts.accounts().at(row).username)
-        label = QChar(0x2068) + label + QChar(0x2069);
+    const QString label = m_accounts.sentenceLabel(row);
     const AuthCredentials &account = m_accounts.accounts().at(row);
     const std::optional<AuthCredentials> active = signedInAccount();
     if (active && account.isSameAccount(*active))

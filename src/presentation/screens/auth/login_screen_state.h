@@ -14,10 +14,10 @@
 #include "platform/async/clock.h"
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
+#include "presentation/models/saved_account_list_model.h"
 #include "presentation/widgets/snack_bar_host.h"
 #include "presentation/widgets/tv_keyboard_dialog.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -60,36 +60,6 @@ struct LoginLayout {
 
     // `keyboardFocusHighlight`: the focus highlight follows the keyboard (desktop).
     [[nodiscard]] static LoginLayout forViewport(bool tv, double width, double height, bool keyboardFocusHighlight);
-};
-
-// The saved accounts, newest first, with the signed-in one marked.
-class SavedAccountListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by LoginScreenState")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
-public:
-    // LabelRole: the user name, with the server's host (and port) when another row has the same
-    // user name.
-    enum Role { UsernameRole = Qt::UserRole + 1, ServerRole, ActiveRole, LabelRole };
-    using QAbstractListModel::QAbstractListModel;
-
-    void setAccounts(QList<AuthCredentials> accounts, const std::optional<AuthCredentials> &active);
-    [[nodiscard]] const QList<AuthCredentials> &accounts() const { return m_accounts; }
-    [[nodiscard]] bool isActive(int row) const;
-    [[nodiscard]] QString label(int row) const;
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    QList<AuthCredentials> m_accounts;
-    QList<bool> m_active;
-    QStringList m_labels;
 };
 
 class LoginScreenState : public QObject {

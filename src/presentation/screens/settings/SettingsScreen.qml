@@ -404,7 +404,7 @@ Item {
                         delegate: Item {
                             id: accountRow
                             required property int index
-                            required property string username
+                            required property string label
                             required property string subtitle
                             required property bool active
                             width: parent ? parent.width : 0
@@ -453,7 +453,7 @@ Item {
                                             width: parent.width - 60
                                             Text {
                                                 width: parent.width
-                                                text: accountRow.username
+                                                text: accountRow.label
                                                 textFormat: Text.PlainText
                                                 horizontalAlignment: Text.AlignLeft
                                                 elide: Text.ElideRight

@@ -89,45 +89,6 @@ bool isActiveAccountStatus(const QString &status)
     return text.contains(QLatin1String("active")) || text.contains(QLatin1String("actif"));
 }
 
-void SettingsAccountListModel::setAccounts(QList<AuthCredentials> accounts, QList<bool> active, QStringList subtitles)
-{
-    const int before = int(m_accounts.size());
-    beginResetModel();
-    m_accounts = std::move(accounts);
-    m_active = std::move(active);
-    m_subtitles = std::move(subtitles);
-    endResetModel();
-    if (before != int(m_accounts.size()))
-        emit countChanged();
-}
-
-bool SettingsAccountListModel::isActive(int row) const
-{
-    return row >= 0 && row < int(m_active.size()) && m_active.at(row);
-}
-
-int SettingsAccountListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_accounts.size());
-}
-
-QVariant SettingsAccountListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= int(m_accounts.size()))
-        return {};
-    switch (role) {
-    case UsernameRole: return m_accounts.at(index.row()).username;
-    case SubtitleRole: return m_subtitles.value(index.row());
-    case ActiveRole: return m_active.value(index.row());
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> SettingsAccountListModel::roleNames() const
-{
-    return {{UsernameRole, "username"}, {SubtitleRole, "subtitle"}, {ActiveRole, "active"}};
-}
-
 SettingsScreenState::SettingsScreenState(QObject *parent)
     : SettingsScreenState(ProviderContainer::root(), parent)
 {}
@@ -606,13 +567,14 @@ QCoro::Task<> SettingsScreenState::runSwitchAccount(AuthCredentials account)
 QString SettingsScreenState::removalPrompt(const AuthCredentials &account) const
 {
     const TranslationMap map = translations();
+    const int row = m_accounts.rowOf(account);
+    const QString label = row >= 0 ? m_accounts.sentenceLabel(row) : account.username;
     if (isSignedIn(account))
         return settingsText(map, "remove_active_account_warning", "You are removing the active account:")
-               + QStringLiteral("\n\n") + account.username + QStringLiteral("\n\n")
+               + QStringLiteral("\n\n") + label + QStringLiteral("\n\n")
                + settingsText(map, "remove_active_account_effect",
                               "The app will switch to another saved account if available, or return to login.");
-    return settingsText(map, "remove_account_prompt", "Remove") + QLatin1Char(' ') + account.username
-           + QLatin1Char('?');
+    return settingsText(map, "remove_account_prompt", "Remove") + QLatin1Char(' ') + label + QLatin1Char('?');
 }
 
 QCoro::Task<> SettingsScreenState::runRemoveAccount(AuthCredentials account)

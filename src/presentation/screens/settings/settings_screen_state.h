@@ -15,10 +15,10 @@
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
 #include "presentation/localization/translation_tables.h"
+#include "presentation/models/saved_account_list_model.h"
 #include "presentation/widgets/modal_popups.h"
 #include "presentation/widgets/snack_bar_host.h"
 
-#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -56,33 +56,6 @@ namespace SettingsLayout {
 // "denied" win over "active" and "actif"; anything else is not active.
 [[nodiscard]] bool isActiveAccountStatus(const QString &status);
 
-// The saved accounts in the store's order with the signed-in one marked.
-class SettingsAccountListModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by SettingsScreenState")
-    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
-public:
-    enum Role { UsernameRole = Qt::UserRole + 1, SubtitleRole, ActiveRole };
-    using QAbstractListModel::QAbstractListModel;
-
-    void setAccounts(QList<AuthCredentials> accounts, QList<bool> active, QStringList subtitles);
-    [[nodiscard]] const QList<AuthCredentials> &accounts() const { return m_accounts; }
-    [[nodiscard]] bool isActive(int row) const;
-
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
-    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-
-private:
-    QList<AuthCredentials> m_accounts;
-    QList<bool> m_active;
-    QStringList m_subtitles;
-};
-
 class SettingsScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -109,7 +82,7 @@ class SettingsScreenState : public QObject {
     Q_PROPERTY(QString sessionExpiry READ sessionExpiry NOTIFY sessionChanged)
     Q_PROPERTY(QString sessionConnections READ sessionConnections NOTIFY sessionChanged)
 
-    Q_PROPERTY(SettingsAccountListModel *accounts READ accounts CONSTANT)
+    Q_PROPERTY(SavedAccountListModel *accounts READ accounts CONSTANT)
     Q_PROPERTY(AccountsStatus accountsStatus READ accountsStatus NOTIFY accountsChanged)
     Q_PROPERTY(QString accountsError READ accountsError NOTIFY accountsChanged)
 
@@ -181,7 +154,7 @@ public:
     [[nodiscard]] QString sessionExpiry() const;
     [[nodiscard]] QString sessionConnections() const;
 
-    [[nodiscard]] SettingsAccountListModel *accounts() { return &m_accounts; }
+    [[nodiscard]] SavedAccountListModel *accounts() { return &m_accounts; }
     [[nodiscard]] AccountsStatus accountsStatus() const { return m_accountsStatus; }
     [[nodiscard]] QString accountsError() const { return m_accountsError; }
 
@@ -263,7 +236,7 @@ private:
     bool m_removingAccount = false;
     bool m_addingAccount = false;
     std::optional<AuthSession> m_session;
-    SettingsAccountListModel m_accounts;
+    SavedAccountListModel m_accounts;
     AccountsStatus m_accountsStatus = AccountsStatus::Loading;
     QString m_accountsError;
     SnackBarHostState m_snackBars{SnackBarHostState::Policy::Replace, snackBarDuration};

@@ -210,8 +210,29 @@ private slots:
         QVERIFY(state.canReload());
         QCOMPARE(state.accounts()->rowCount(), 1);
         QVERIFY(state.accounts()->isActive(0));
-        QCOMPARE(state.accounts()->data(state.accounts()->index(0), SettingsAccountListModel::SubtitleRole).toString(),
+        QCOMPARE(state.accounts()->data(state.accounts()->index(0), SavedAccountListModel::SubtitleRole).toString(),
                  QStringLiteral("End At: ") + QChar(0x2066) + state.sessionExpiry() + QChar(0x2069));
+    }
+
+    // Rows of one user name on two servers carry the host, in the row and in a sentence.
+    void accountRowsTellSharedNamesApart()
+    {
+        SavedAccountListModel rows;
+        rows.setAccounts({AuthCredentials{QStringLiteral("http://one.example.test"), QStringLiteral("demo"), QStringLiteral("a")},
+                          AuthCredentials{QStringLiteral("http://two.example.test:8080"), QStringLiteral("DEMO"), QStringLiteral("b")},
+                          AuthCredentials{QStringLiteral("http://one.example.test"), QStringLiteral("solo"), QStringLiteral("c")}},
+                         {false, true}, {QStringLiteral("first")});
+        QCOMPARE(rows.label(0), QStringLiteral("demo (one.example.test)"));
+        QCOMPARE(rows.label(1), QStringLiteral("DEMO (two.example.test:8080)"));
+        QCOMPARE(rows.label(2), QStringLiteral("solo"));
+        QCOMPARE(rows.sentenceLabel(1), QChar(0x2068) + rows.label(1) + QChar(0x2069));
+        QCOMPARE(rows.sentenceLabel(2), QStringLiteral("solo"));
+        // Flags and subtitles short of the rows read as not active and empty.
+        QVERIFY(rows.isActive(1));
+        QVERIFY(!rows.isActive(2));
+        QCOMPARE(rows.data(rows.index(2), SavedAccountListModel::SubtitleRole).toString(), QString());
+        QCOMPARE(rows.rowOf(AuthCredentials{QStringLiteral("http://two.example.test:8080/"), QStringLiteral("demo"), {}}), 1);
+        QCOMPARE(rows.rowOf(AuthCredentials{QStringLiteral("http://three.example.test"), QStringLiteral("demo"), {}}), -1);
     }
 
     // Each action against the real stores, with and without a failing server.

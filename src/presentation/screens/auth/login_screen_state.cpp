@@ -6,6 +6,7 @@
 #include "presentation/controllers/language_providers.h"
 #include "presentation/localization/translation_tables.h"
 #include "presentation/utils/account_texts.h"
+#include "presentation/widgets/credential_field_keyboard.h"
 
 #include <algorithm>
 #include <exception>
@@ -196,12 +197,9 @@ int LoginScreenState::arrowFocusStep(int key) const
     return 0;
 }
 
-QString LoginScreenState::serverHint() { return QStringLiteral("http://example.com:8080"); }
+QString LoginScreenState::serverHint() { return credentialServerHint(); }
 
-QString LoginScreenState::m3uHint()
-{
-    return QStringLiteral("http://example.com:8080/get.php?username=USER&password=PASS&type=m3u_plus&output=ts");
-}
+QString LoginScreenState::m3uHint() { return credentialM3uHint(); }
 
 QString LoginScreenState::text(const char *key, const char *fallback) const
 {
@@ -298,28 +296,10 @@ QString LoginScreenState::fieldText(Field field) const
 
 TvKeyboardDialogRequest LoginScreenState::keyboardRequest(Field field) const
 {
-    TvKeyboardDialogRequest request;
-    switch (field) {
-    case Field::Server:
-        request.title = text("server_url", "Server URL");
-        request.hintText = serverHint();
-        break;
-    case Field::Username: request.title = text("username", "Username"); break;
-    case Field::Password:
-        request.title = text("password", "Password");
-        request.obscureText = !m_showPassword;
-        break;
-    case Field::M3u:
-        request.title = text("m3u_url", "M3U URL");
-        request.hintText = m3uHint();
-        break;
-    }
-    request.initialText = fieldText(field);
-    request.doneLabel = text("done", "Done");
-    request.cancelLabel = text("cancel", "Cancel");
-    request.language = interfaceIsArabic(m_container) ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
-    request.startUppercase = false;
-    return request;
+    static_assert(int(Field::Server) == int(CredentialField::Server) && int(Field::M3u) == int(CredentialField::M3u));
+    return credentialKeyboardRequest(CredentialField(int(field)), fieldText(field), !m_showPassword,
+                                     interfaceIsArabic(m_container),
+                                     [this](const char *key, const char *fallback) { return text(key, fallback); });
 }
 
 void LoginScreenState::openKeyboard(Field field, QQuickItem *context)
@@ -331,26 +311,19 @@ QCoro::Task<> LoginScreenState::runKeyboard(Field field, QPointer<QQuickItem> co
 {
     if (!context || !beginKeyboard())
         co_return;
-    const LifetimeToken alive = m_guard.token();
-    QCoro::Task<std::optional<TvKeyboardEditResult>> showing =
-        showTvKeyboardDialog(context.data(), keyboardRequest(field));
-    std::optional<TvKeyboardEditResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await std::move(showing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.isCurrent())
+    QCoro::Task<TvKeyboardRun> showing = runTvKeyboard(context.data(), m_guard.token(), keyboardRequest(field));
+    const TvKeyboardRun run = co_await std::move(showing);
+    if (run.ownerGone)
         co_return;
-    if (failure || !result) {
+    if (!run.result) {
         abandonKeyboard();
-        if (failure)
-            std::rethrow_exception(failure);
+        if (run.failure)
+            std::rethrow_exception(run.failure);
         emit keyboardClosed(field, KeyboardFollowUp::FocusField);
         co_return;
     }
-    const KeyboardFollowUp next = finishKeyboard(field, result->text, result->submitted);
+    const LifetimeToken alive = m_guard.token();
+    const KeyboardFollowUp next = finishKeyboard(field, run.result->text, run.result->submitted);
     // A submit may have taken the screen away.
     if (alive.isCurrent())
         emit keyboardClosed(field, next);

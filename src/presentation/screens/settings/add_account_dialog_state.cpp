@@ -3,6 +3,7 @@
 #include "platform/async/start_detached.h"
 #include "presentation/controllers/language_providers.h"
 #include "presentation/utils/account_texts.h"
+#include "presentation/widgets/credential_field_keyboard.h"
 #include "presentation/widgets/modal_popups.h"
 
 #include <QQuickItem>
@@ -66,12 +67,9 @@ void AddAccountDialogState::togglePasswordVisible()
     emit formChanged();
 }
 
-QString AddAccountDialogState::serverHint() { return QStringLiteral("http://example.com:8080"); }
+QString AddAccountDialogState::serverHint() { return credentialServerHint(); }
 
-QString AddAccountDialogState::m3uHint()
-{
-    return QStringLiteral("http://example.com:8080/get.php?username=USER&password=PASS&type=m3u_plus&output=ts");
-}
+QString AddAccountDialogState::m3uHint() { return credentialM3uHint(); }
 
 TranslationMap AddAccountDialogState::translations() const
 {
@@ -138,33 +136,18 @@ void AddAccountDialogState::setKeyboardOpen(bool open)
 
 TvKeyboardDialogRequest AddAccountDialogState::keyboardRequest(Field field) const
 {
-    TvKeyboardDialogRequest request;
+    static_assert(int(Field::ServerField) == int(CredentialField::Server)
+                  && int(Field::M3uField) == int(CredentialField::M3u));
+    QString initial;
     switch (field) {
-    case Field::ServerField:
-        request.title = text("server_url", "Server URL");
-        request.hintText = serverHint();
-        request.initialText = m_server;
-        break;
-    case Field::UsernameField:
-        request.title = text("username", "Username");
-        request.initialText = m_username;
-        break;
-    case Field::PasswordField:
-        request.title = text("password", "Password");
-        request.obscureText = !m_passwordVisible;
-        request.initialText = m_password;
-        break;
-    case Field::M3uField:
-        request.title = text("m3u_url", "M3U URL");
-        request.hintText = m3uHint();
-        request.initialText = m_m3uUrl;
-        break;
+    case Field::ServerField: initial = m_server; break;
+    case Field::UsernameField: initial = m_username; break;
+    case Field::PasswordField: initial = m_password; break;
+    case Field::M3uField: initial = m_m3uUrl; break;
     }
-    request.doneLabel = text("done", "Done");
-    request.cancelLabel = text("cancel", "Cancel");
-    request.language = interfaceIsArabic(m_container) ? TvKeyboardLanguage::Arabic : TvKeyboardLanguage::English;
-    request.startUppercase = false;
-    return request;
+    return credentialKeyboardRequest(CredentialField(int(field)), std::move(initial), !m_passwordVisible,
+                                     interfaceIsArabic(m_container),
+                                     [this](const char *key, const char *fallback) { return text(key, fallback); });
 }
 
 AddAccountDialogState::FollowUp AddAccountDialogState::finishKeyboard(Field field, const QString &typed, bool submitted)
@@ -192,27 +175,19 @@ QCoro::Task<> AddAccountDialogState::runKeyboard(Field field, QPointer<QQuickIte
 {
     if (!context || m_keyboardOpen)
         co_return;
-    const LifetimeToken alive = m_guard.token();
     setKeyboardOpen(true);
-    QCoro::Task<std::optional<TvKeyboardEditResult>> showing =
-        showTvKeyboardDialog(context.data(), keyboardRequest(field));
-    std::optional<TvKeyboardEditResult> result;
-    std::exception_ptr failure;
-    try {
-        result = co_await std::move(showing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive.isCurrent())
+    QCoro::Task<TvKeyboardRun> showing = runTvKeyboard(context.data(), m_guard.token(), keyboardRequest(field));
+    const TvKeyboardRun run = co_await std::move(showing);
+    if (run.ownerGone)
         co_return;
-    if (failure || !result) {
+    if (!run.result) {
         setKeyboardOpen(false);
-        if (failure)
-            std::rethrow_exception(failure);
+        if (run.failure)
+            std::rethrow_exception(run.failure);
         emit keyboardClosed(field, FollowUp::FocusField);
         co_return;
     }
-    const FollowUp next = finishKeyboard(field, result->text, result->submitted);
+    const FollowUp next = finishKeyboard(field, run.result->text, run.result->submitted);
     if (next == FollowUp::Submit && submit()) {
         emit accepted();
         co_return;

@@ -8,7 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${ORVANE_FUZZ_SECONDS:-60}"
-cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+# Line tables are all a report needs, and cost far less to compile than full debug info.
+cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" > /dev/null
 cmake --build build-fuzz --parallel "${ORVANE_JOBS:-$(nproc)}"
 # The toolkit keeps allocations for the life of the process; leaks are not what these look for.
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=1"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: in the optimised build users run
-# (build/, RelWithDebInfo) and in a Debug build with the address and undefined-behaviour
+# (build/, RelWithDebInfo with line tables only) and in a Debug build with the address and undefined-behaviour
 # sanitizers (build-asan/). Exits non-zero on any failure or sanitizer report.
 # ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
 # The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.

@@ -2,12 +2,20 @@
 
 #include "catalogue_inputs.h"
 
+#include "platform/state/provider_container.h"
+#include "platform/store/memory_preferences_store.h"
+#include "platform/store/memory_secure_storage.h"
 #include "presentation/controllers/live_channel_index.h"
+#include "presentation/controllers/live_tv_providers.h"
 #include "presentation/controllers/live_tv_view_state.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
+#include "presentation/screens/live_tv/live_tv_screen_state.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <algorithm>
@@ -135,6 +143,83 @@ static void BM_LiveSearchPerKeystroke_50k(benchmark::State &state)
     state.counters["channels"] = double(channels().size());
 }
 BENCHMARK(BM_LiveSearchPerKeystroke_50k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+namespace {
+
+class CatalogueRepository final : public LiveTvRepository {
+public:
+    CatalogueRepository()
+        : LiveTvRepository(nullptr, nullptr)
+    {}
+    QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession>, PlaylistSelection,
+                                                   HttpCancelToken) override
+    {
+        LiveCatalog catalog;
+        catalog.channels = channels();
+        co_return LiveCatalogLoadResult{catalog, std::nullopt};
+    }
+    QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel) override { co_return channel; }
+};
+
+void runEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+// One keystroke as the application runs it: the controller's search, its list model and the Live
+// TV screen's state taking the new view state, with the event loop running between keystrokes
+// as it does while the user types; one-letter queries included. Reports the median and the
+// worst keystroke (the UI thread's turn for it).
+static void BM_LiveSearchKeystrokeInTheApp_50k(benchmark::State &state)
+{
+    if (channels().isEmpty()) {
+        state.SkipWithError("test data not found");
+        return;
+    }
+    ProviderContainer container;
+    container.overrideWithValue(secureStorageProvider,
+                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
+    container.overrideWithValue(preferencesStoreProvider,
+                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
+    container.overrideWithValue(liveTvRepositoryProvider,
+                                std::static_pointer_cast<LiveTvRepository>(std::make_shared<CatalogueRepository>()));
+    LiveTvController *live = container.notifier(liveTvControllerProvider);
+    LiveTvScreenState screen;
+    screen.setTvMode(true);
+    screen.setViewportWidth(1920);
+    screen.setViewportHeight(1080);
+    screen.setController(live);
+    auto load = live->loadCatalog(false);
+    for (int i = 0; i < 2000 && !live->state().channelIndex().hasSearchTexts(); ++i)
+        runEvents(5);
+    if (!live->state().channelIndex().hasSearchTexts()) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
+    QStringList typed = keystrokes();
+    for (const QString &letter : {QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("")})
+        typed.append(letter);
+    std::vector<double> times;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const QString query = typed.at(i++ % typed.size());
+        const auto start = std::chrono::steady_clock::now();
+        live->searchChannels(query);
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        runEvents(2);
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+    state.counters["worst_ms"] = times.back() * 1000.0;
+}
+BENCHMARK(BM_LiveSearchKeystrokeInTheApp_50k)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The baseline alone: every channel's folded text scanned with QString::contains.
 static void BM_PlainScanPerKeystroke_50k(benchmark::State &state)

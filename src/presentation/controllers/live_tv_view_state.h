@@ -109,6 +109,11 @@ public:
     [[nodiscard]] const QList<LiveChannel> &visibleChannels() const;
     // Position of the selected channel in visibleChannels(), or -1.
     [[nodiscard]] int selectedVisibleChannelIndex() const;
+    // The visible list when it has been computed, else nullptr.
+    [[nodiscard]] const QList<LiveChannel> *computedVisibleChannels() const
+    {
+        return m_memo->visible ? &*m_memo->visible : nullptr;
+    }
     // Set when this state came from withChannelReplaced(), the visible list is the earlier one
     // with one row replaced, and that earlier list is still held by a state.
     [[nodiscard]] std::optional<VisiblePatch> visiblePatch() const;

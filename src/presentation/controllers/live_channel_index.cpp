@@ -39,6 +39,9 @@ const char *findBytes(const char *from, const char *to, const QByteArray &needle
 {
     if (to - from < needle.size())
         return nullptr;
+    // memchr starts much faster than memmem: a one-letter query calls it once per channel.
+    if (needle.size() == 1)
+        return static_cast<const char *>(memchr(from, needle.front(), size_t(to - from)));
     return static_cast<const char *>(memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())));
 }
 

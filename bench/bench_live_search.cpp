@@ -2,16 +2,10 @@
 
 #include "catalogue_inputs.h"
 
-#include "platform/state/provider_container.h"
-#include "platform/store/memory_preferences_store.h"
-#include "platform/store/memory_secure_storage.h"
+#include "live_bench_app.h"
 #include "presentation/controllers/live_channel_index.h"
-#include "presentation/controllers/live_tv_providers.h"
 #include "presentation/controllers/live_tv_view_state.h"
-#include "presentation/controllers/providers.h"
-#include "presentation/live_tv/repositories/live_tv_repository.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
-#include "presentation/screens/live_tv/live_tv_screen_state.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -182,18 +176,10 @@ static void BM_LiveSearchKeystrokeInTheApp_50k(benchmark::State &state)
         return;
     }
     ProviderContainer container;
-    container.overrideWithValue(secureStorageProvider,
-                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
-    container.overrideWithValue(preferencesStoreProvider,
-                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
-    container.overrideWithValue(liveTvRepositoryProvider,
-                                std::static_pointer_cast<LiveTvRepository>(std::make_shared<CatalogueRepository>()));
+    overrideLiveBenchProviders(container, std::make_shared<CatalogueRepository>());
     LiveTvController *live = container.notifier(liveTvControllerProvider);
     LiveTvScreenState screen;
-    screen.setTvMode(true);
-    screen.setViewportWidth(1920);
-    screen.setViewportHeight(1080);
-    screen.setController(live);
+    attachLiveBenchScreen(screen, live);
     auto load = live->loadCatalog(false);
     for (int i = 0; i < 2000 && !live->state().channelIndex().hasSearchTexts(); ++i)
         runEvents(5);

@@ -1,12 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "platform/state/provider_container.h"
-#include "presentation/controllers/live_tv_providers.h"
-#include "presentation/controllers/providers.h"
-#include "presentation/live_tv/repositories/live_tv_repository.h"
-#include "platform/store/memory_preferences_store.h"
-#include "platform/store/memory_secure_storage.h"
-#include "presentation/screens/live_tv/live_tv_screen_state.h"
+#include "live_bench_app.h"
 #include "ui_turn_watch.h"
 
 #include <QCoreApplication>
@@ -180,11 +174,7 @@ static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
         repo->catalog.channels.append(c);
     }
     ProviderContainer container;
-    container.overrideWithValue(secureStorageProvider,
-                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
-    container.overrideWithValue(preferencesStoreProvider,
-                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
-    container.overrideWithValue(liveTvRepositoryProvider, std::static_pointer_cast<LiveTvRepository>(repo));
+    overrideLiveBenchProviders(container, repo);
     LiveTvController *live = container.notifier(liveTvControllerProvider);
     auto load = live->loadCatalog(false);
     waitFor([&] { return !live->state().channels().isEmpty(); }, 5000);
@@ -268,17 +258,10 @@ static void BM_LiveSwitchUiTurns(benchmark::State &state)
         repo->catalog.channels.append(c);
     }
     ProviderContainer container;
-    container.overrideWithValue(secureStorageProvider,
-                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
-    container.overrideWithValue(preferencesStoreProvider,
-                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
-    container.overrideWithValue(liveTvRepositoryProvider, std::static_pointer_cast<LiveTvRepository>(repo));
+    overrideLiveBenchProviders(container, repo);
     LiveTvController *live = container.notifier(liveTvControllerProvider);
     LiveTvScreenState screen;
-    screen.setTvMode(true);
-    screen.setViewportWidth(1920);
-    screen.setViewportHeight(1080);
-    screen.setController(live);
+    attachLiveBenchScreen(screen, live);
 
     UiTurnWatch watch;
     auto load = live->loadCatalog(true);

@@ -181,18 +181,7 @@ void LiveTvController::publishState(LiveTvViewState next)
     // has moved on to the new one, so that its copy is the last reference to the old lists.
     LiveTvViewState previous = state();
     setState(std::move(next));
-    const bool replaced =
-        &previous.channelIndex() != &state().channelIndex() || &previous.favoriteIndex() != &state().favoriteIndex();
-    if (replaced && previous.channels().size() + previous.favoriteChannels().size() >= kReleaseOffThreadFrom) {
-        releaseOffThread(std::move(previous));
-        return;
-    }
-    // So is a big search result or category list that the new state no longer shows.
-    const QList<LiveChannel> *shown = previous.computedVisibleChannels();
-    const QList<LiveChannel> *now = state().computedVisibleChannels();
-    if (shown && shown->size() >= kReleaseOffThreadFrom && shown->constData() != previous.channels().constData()
-        && shown->constData() != previous.favoriteChannels().constData()
-        && (!now || now->constData() != shown->constData()))
+    if (previous.holdsBigListsApartFrom(state(), kReleaseOffThreadFrom))
         releaseOffThread(std::move(previous));
 }
 

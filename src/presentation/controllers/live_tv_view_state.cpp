@@ -174,6 +174,19 @@ std::optional<LiveTvViewState::VisiblePatch> LiveTvViewState::visiblePatch() con
     return m_memo->patch;
 }
 
+bool LiveTvViewState::holdsBigListsApartFrom(const LiveTvViewState &next, qsizetype from) const
+{
+    const bool indexReplaced = m_channels != next.m_channels || m_favorites != next.m_favorites;
+    if (indexReplaced && channels().size() + favoriteChannels().size() >= from)
+        return true;
+    const QList<LiveChannel> *shown = computedVisibleChannels();
+    if (!shown || shown->size() < from || shown->constData() == channels().constData()
+        || shown->constData() == favoriteChannels().constData())
+        return false;
+    const QList<LiveChannel> *now = next.computedVisibleChannels();
+    return !now || now->constData() != shown->constData();
+}
+
 bool LiveTvViewState::isSearching() const { return !trimText(searchQuery).isEmpty(); }
 
 const LiveChannel *LiveTvViewState::selectedChannel() const

@@ -109,6 +109,10 @@ public:
     [[nodiscard]] const QList<LiveChannel> &visibleChannels() const;
     // Position of the selected channel in visibleChannels(), or -1.
     [[nodiscard]] int selectedVisibleChannelIndex() const;
+    // This state holds a list of at least `from` channels that `next` does not share (a
+    // replaced catalogue, a search result or category no longer shown): whoever drops this
+    // state last frees it, so drop it on a worker.
+    [[nodiscard]] bool holdsBigListsApartFrom(const LiveTvViewState &next, qsizetype from) const;
     // The visible list when it has been computed, else nullptr.
     [[nodiscard]] const QList<LiveChannel> *computedVisibleChannels() const
     {

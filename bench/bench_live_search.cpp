@@ -3,6 +3,7 @@
 #include "catalogue_inputs.h"
 
 #include "live_bench_app.h"
+#include "ui_turn_watch.h"
 #include "presentation/controllers/live_channel_index.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
@@ -168,7 +169,7 @@ void runEvents(int ms)
 // One keystroke as the application runs it: the controller's search, its list model and the Live
 // TV screen's state taking the new view state, with the event loop running between keystrokes
 // as it does while the user types; one-letter queries included. Reports the median and the
-// worst keystroke (the UI thread's turn for it).
+// worst keystroke in the UI thread's CPU time for it (the machine's load does not count).
 static void BM_LiveSearchKeystrokeInTheApp_50k(benchmark::State &state)
 {
     if (channels().isEmpty()) {
@@ -194,9 +195,9 @@ static void BM_LiveSearchKeystrokeInTheApp_50k(benchmark::State &state)
     qsizetype i = 0;
     for (auto _ : state) {
         const QString query = typed.at(i++ % typed.size());
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
         live->searchChannels(query);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        times.push_back((threadCpuMs() - start) / 1000.0);
         state.PauseTiming();
         runEvents(2);
         state.ResumeTiming();

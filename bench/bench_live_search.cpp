@@ -2,12 +2,15 @@
 
 #include "catalogue_inputs.h"
 
+#include "live_bench_app.h"
+#include "ui_turn_watch.h"
 #include "presentation/controllers/live_channel_index.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <algorithm>
@@ -135,6 +138,75 @@ static void BM_LiveSearchPerKeystroke_50k(benchmark::State &state)
     state.counters["channels"] = double(channels().size());
 }
 BENCHMARK(BM_LiveSearchPerKeystroke_50k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+namespace {
+
+class CatalogueRepository final : public LiveTvRepository {
+public:
+    CatalogueRepository()
+        : LiveTvRepository(nullptr, nullptr)
+    {}
+    QCoro::Task<LiveCatalogLoadResult> loadCatalog(std::optional<AuthSession>, PlaylistSelection,
+                                                   HttpCancelToken) override
+    {
+        LiveCatalog catalog;
+        catalog.channels = channels();
+        co_return LiveCatalogLoadResult{catalog, std::nullopt};
+    }
+    QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel) override { co_return channel; }
+};
+
+void runEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+// One keystroke as the application runs it: the controller's search, its list model and the Live
+// TV screen's state taking the new view state, with the event loop running between keystrokes
+// as it does while the user types; one-letter queries included. Reports the median and the
+// worst keystroke in the UI thread's CPU time for it (the machine's load does not count).
+static void BM_LiveSearchKeystrokeInTheApp_50k(benchmark::State &state)
+{
+    if (channels().isEmpty()) {
+        state.SkipWithError("test data not found");
+        return;
+    }
+    ProviderContainer container;
+    overrideLiveBenchProviders(container, std::make_shared<CatalogueRepository>());
+    LiveTvController *live = container.notifier(liveTvControllerProvider);
+    LiveTvScreenState screen;
+    attachLiveBenchScreen(screen, live);
+    auto load = live->loadCatalog(false);
+    for (int i = 0; i < 2000 && !live->state().channelIndex().hasSearchTexts(); ++i)
+        runEvents(5);
+    if (!live->state().channelIndex().hasSearchTexts()) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
+    QStringList typed = keystrokes();
+    for (const QString &letter : {QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("")})
+        typed.append(letter);
+    std::vector<double> times;
+    qsizetype i = 0;
+    for (auto _ : state) {
+        const QString query = typed.at(i++ % typed.size());
+        const double start = threadCpuMs();
+        live->searchChannels(query);
+        times.push_back((threadCpuMs() - start) / 1000.0);
+        state.PauseTiming();
+        runEvents(2);
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2] * 1000.0;
+    state.counters["worst_ms"] = times.back() * 1000.0;
+}
+BENCHMARK(BM_LiveSearchKeystrokeInTheApp_50k)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The baseline alone: every channel's folded text scanned with QString::contains.
 static void BM_PlainScanPerKeystroke_50k(benchmark::State &state)

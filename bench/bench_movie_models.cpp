@@ -368,11 +368,8 @@ BENCHMARK(BM_MemoryPerMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char **argv)
 {
-    // Freed blocks stay in the heap instead of going back to the system: otherwise every
-    // iteration of both sides pays first-touch page faults for hundreds of megabytes (simdjson
-    // sizes its tape by the input), which on virtual machines costs more than the work measured.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    // The allocator as the application runs it (no tuning): both sides pay the first-touch page
+    // faults the application pays.
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

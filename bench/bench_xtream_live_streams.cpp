@@ -159,12 +159,8 @@ BENCHMARK(BM_StageChannelsFromDocument)->Unit(benchmark::kMillisecond)->MinTime(
 
 int main(int argc, char **argv)
 {
-    // As in the movie benchmark: freed memory stays in the heap, so both sides pay the same
-    // (no) first-touch page faults. One arena for every thread: the service parses on a pool
-    // thread, whose own arena would otherwise hand its heaps back between iterations.
-    mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+    // The allocator as the application runs it (no tuning): the service parses on a pool
+    // thread with that thread's own arena, and a load pays the page faults it pays there.
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -39,6 +39,9 @@ const char *findBytes(const char *from, const char *to, const QByteArray &needle
 {
     if (to - from < needle.size())
         return nullptr;
+    // memchr starts much faster than memmem: a one-letter query calls it once per channel.
+    if (needle.size() == 1)
+        return static_cast<const char *>(memchr(from, needle.front(), size_t(to - from)));
     return static_cast<const char *>(memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())));
 }
 
@@ -120,7 +123,49 @@ QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const Li
 
 LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels)
     : m_channels(std::move(channels))
+    , m_origin(std::make_shared<const char>('\0'))
+    , m_lineage(std::make_shared<const char>('\0'))
 {}
+
+void LiveChannelIndex::prepareIds() const { (void)ids(); }
+
+std::shared_ptr<const LiveChannelIndex::SearchTexts>
+LiveChannelIndex::buildSearchTexts(const QList<LiveChannel> &channels)
+{
+    auto pool = std::make_shared<SearchTexts>();
+    pool->starts.reserve(size_t(channels.size()) + 1);
+    pool->text.reserve(channels.size() * 48);
+    for (const LiveChannel &channel : channels) {
+        pool->starts.push_back(pool->text.size());
+        pool->text += liveChannelSearchText(channel).toUtf8();
+        pool->text += '\n';
+    }
+    pool->starts.push_back(pool->text.size());
+    return pool;
+}
+
+void LiveChannelIndex::adoptSearchTexts(std::shared_ptr<const SearchTexts> texts,
+                                        const std::shared_ptr<const char> &origin) const
+{
+    if (!m_pool && texts && origin == m_origin && qsizetype(texts->starts.size()) == m_channels.size() + 1)
+        m_pool = std::move(texts);
+}
+
+std::shared_ptr<const LiveChannelIndex> LiveChannelIndex::withReplaced(qsizetype position,
+                                                                      const LiveChannel &channel) const
+{
+    QList<LiveChannel> list = m_channels;
+    const bool sameSearch = sameSearchFields(list.at(position), channel);
+    list[position] = channel;
+    auto out = std::make_shared<LiveChannelIndex>(std::move(list));
+    out->m_ids = m_ids;
+    out->m_lineage = m_lineage;
+    if (sameSearch) {
+        out->m_pool = m_pool;
+        out->m_origin = m_origin;
+    }
+    return out;
+}
 
 const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
 {
@@ -142,18 +187,8 @@ const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
 
 const LiveChannelIndex::Pool &LiveChannelIndex::pool() const
 {
-    if (!m_pool) {
-        auto pool = std::make_shared<Pool>();
-        pool->starts.reserve(size_t(m_channels.size()) + 1);
-        pool->text.reserve(m_channels.size() * 48);
-        for (const LiveChannel &channel : m_channels) {
-            pool->starts.push_back(pool->text.size());
-            pool->text += liveChannelSearchText(channel).toUtf8();
-            pool->text += '\n';
-        }
-        pool->starts.push_back(pool->text.size());
-        m_pool = std::move(pool);
-    }
+    if (!m_pool)
+        m_pool = buildSearchTexts(m_channels);
     return *m_pool;
 }
 
@@ -229,5 +264,6 @@ std::shared_ptr<LiveChannelIndex> LiveChannelIndex::reusedFor(QList<LiveChannel>
     auto out = std::make_shared<LiveChannelIndex>(std::move(other));
     out->m_ids = m_ids;
     out->m_pool = m_pool;
+    out->m_origin = m_origin;
     return out;
 }

@@ -14,9 +14,12 @@
 
 // Lookups over one channel list, built once per list and shared by every view state that holds
 // the same list: the position of each id and the folded search texts. Each part is built on
-// first use. UI thread only (the lazy parts are not guarded for other threads).
+// first use unless it was built before (prepareIds(), adoptSearchTexts()). Once shared, UI
+// thread only (the lazy parts are not guarded for other threads).
 class LiveChannelIndex {
 public:
+    struct SearchTexts;
+
     explicit LiveChannelIndex(QList<LiveChannel> channels);
 
     [[nodiscard]] const QList<LiveChannel> &channels() const { return m_channels; }
@@ -36,21 +39,46 @@ public:
 
     [[nodiscard]] std::shared_ptr<LiveChannelIndex> reusedFor(QList<LiveChannel> other) const;
 
+    // The same list with the channel at `position` replaced by `channel` of the same id: the
+    // list is copied, the id table kept, and the search texts too when the channel's searchable
+    // fields did not change.
+    [[nodiscard]] std::shared_ptr<const LiveChannelIndex> withReplaced(qsizetype position,
+                                                                       const LiveChannel &channel) const;
+
+    // Builds the id table now: call on the thread that made the index, before sharing it.
+    void prepareIds() const;
+
+    // The search texts of `channels`, for adoptSearchTexts() (any thread).
+    [[nodiscard]] static std::shared_ptr<const SearchTexts> buildSearchTexts(const QList<LiveChannel> &channels);
+    [[nodiscard]] bool hasSearchTexts() const { return m_pool != nullptr; }
+    // Takes search texts built for this list (or a list it was derived from with the same
+    // searchable fields): `origin` is searchOrigin() of the index they were built for.
+    void adoptSearchTexts(std::shared_ptr<const SearchTexts> texts, const std::shared_ptr<const char> &origin) const;
+    // Same for every index that shares this one's searchable fields.
+    [[nodiscard]] const std::shared_ptr<const char> &searchOrigin() const { return m_origin; }
+    // Same for this index and every one derived from it with withReplaced(): the same catalogue
+    // with channels replaced after switches or enrichment.
+    [[nodiscard]] const std::shared_ptr<const char> &lineage() const { return m_lineage; }
+
 private:
     struct Ids {
         QHash<QString, qsizetype> firstPosition;
         std::vector<bool> firstOfId;
     };
-    struct Pool {
-        QByteArray text; // folded texts, each followed by '\n'
-        std::vector<qsizetype> starts;
-    };
+    using Pool = SearchTexts;
     const Ids &ids() const;
     const Pool &pool() const;
 
     QList<LiveChannel> m_channels;
     mutable std::shared_ptr<const Ids> m_ids;
     mutable std::shared_ptr<const Pool> m_pool;
+    std::shared_ptr<const char> m_origin;
+    std::shared_ptr<const char> m_lineage;
+};
+
+struct LiveChannelIndex::SearchTexts {
+    QByteArray text; // folded texts, each followed by '\n'
+    std::vector<qsizetype> starts;
 };
 
 // The lower-cased text a channel is searched in: id, name, category name, EPG id and stream id

@@ -6,6 +6,8 @@ namespace {
 
 bool sameRows(const LiveChannel &a, const LiveChannel &b)
 {
+    if (a.sharesDataWith(b))
+        return true;
     return a.name() == b.name() && a.logo() == b.logo() && a.categoryId() == b.categoryId()
            && a.categoryName() == b.categoryName() && a.streamId() == b.streamId() && a.streamUrl() == b.streamUrl()
            && a.streamVariantCount() == b.streamVariantCount();
@@ -60,7 +62,7 @@ bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
     if (channels.size() == m_items.size()) {
         bool sameIds = true;
         for (qsizetype i = 0; i < channels.size() && sameIds; ++i)
-            sameIds = channels.at(i).id() == m_items.at(i).id();
+            sameIds = channels.at(i).sharesDataWith(m_items.at(i)) || channels.at(i).id() == m_items.at(i).id();
         if (sameIds) {
             QList<LiveChannel> previous = std::exchange(m_items, channels);
             for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -82,6 +84,20 @@ bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
     if (previous.size() >= kReleaseOffThreadFrom)
         releaseOffThread(std::move(previous));
     return true;
+}
+
+bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels, const void *patchedFrom,
+                                       qsizetype patchedRow)
+{
+    if (!patchedFrom || patchedFrom != m_items.constData() || channels.size() != m_items.size() || patchedRow < 0
+        || patchedRow >= channels.size() || m_items.isEmpty())
+        return setChannels(channels);
+    QList<LiveChannel> previous = std::exchange(m_items, channels);
+    if (!sameRows(previous.at(patchedRow), m_items.at(patchedRow)))
+        emit dataChanged(index(int(patchedRow)), index(int(patchedRow)));
+    if (previous.size() >= kReleaseOffThreadFrom)
+        releaseOffThread(std::move(previous));
+    return false;
 }
 
 QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const

@@ -41,6 +41,9 @@ public:
 
     // True when the model was reset.
     bool setChannels(const QList<LiveChannel> &channels);
+    // The same when `channels` is the list whose constData() was `patchedFrom` with row
+    // `patchedRow` replaced: the model holding that list only updates the row.
+    bool setChannels(const QList<LiveChannel> &channels, const void *patchedFrom, qsizetype patchedRow);
     [[nodiscard]] const QList<LiveChannel> &channels() const { return m_items; }
 
 signals:

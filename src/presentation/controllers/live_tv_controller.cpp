@@ -133,18 +133,6 @@ bool sameChannelList(const QList<LiveChannel> &a, const QList<LiveChannel> &b)
     return true;
 }
 
-std::optional<QList<LiveChannel>> replacedInList(const QList<LiveChannel> &list, const LiveChannel &channel)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.at(i).id() == channel.id()) {
-            QList<LiveChannel> out = list;
-            out[i] = channel;
-            return out;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 QString livePlaybackTransitionReasonName(LivePlaybackTransitionReason reason)
@@ -193,15 +181,15 @@ void LiveTvController::publishState(LiveTvViewState next)
     // has moved on to the new one, so that its copy is the last reference to the old lists.
     LiveTvViewState previous = state();
     setState(std::move(next));
-    const bool replaced =
-        &previous.channelIndex() != &state().channelIndex() || &previous.favoriteIndex() != &state().favoriteIndex();
-    if (replaced && previous.channels().size() + previous.favoriteChannels().size() >= kReleaseOffThreadFrom)
+    if (previous.holdsBigListsApartFrom(state(), kReleaseOffThreadFrom))
         releaseOffThread(std::move(previous));
 }
 
 void LiveTvController::syncModels()
 {
-    m_visibleChannelsModel.setChannels(state().visibleChannels());
+    const auto patch = state().visiblePatch();
+    m_visibleChannelsModel.setChannels(state().visibleChannels(), patch ? patch->from : nullptr,
+                                       patch ? patch->row : -1);
     m_categoriesModel.setItems(state().categories);
 }
 
@@ -338,16 +326,29 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
             const LiveChannel startup = pickStartupChannelForCategory(base, startupCategory, channels);
             startupChannelId = startup.id();
         }
+        // The id table of a big catalogue is made on a worker, before the UI thread needs it.
+        auto indexing = computeOffThreadIf(channels.size() >= kReleaseOffThreadFrom, [channels] {
+            auto index = std::make_shared<LiveChannelIndex>(channels);
+            index->prepareIds();
+            return std::shared_ptr<const LiveChannelIndex>(std::move(index));
+        });
+        std::shared_ptr<const LiveChannelIndex> index = co_await std::move(indexing);
+        if (!alive.isCurrent())
+            co_return;
+        if (m_isDisposed) {
+            m_isLoadingCatalog = false;
+            co_return;
+        }
         ++m_catalogGeneration;
         LiveTvViewState::Changes loaded{.isCatalogLoading = false,
                                         .isTopBarVisible = true,
                                         .categories = categories,
-                                        .channels = channels,
                                         .selectedCategoryId = startupCategory,
                                         .sourceType = result.catalog.sourceType,
                                         .sourceName = result.catalog.sourceName,
                                         .catalogInfoMessage = result.infoMessage,
-                                        .clearSelectedVariantId = true};
+                                        .clearSelectedVariantId = true,
+                                        .channelIndex = std::move(index)};
         if (startupChannelId.isEmpty())
             loaded.clearSelectedChannelId = true;
         else
@@ -355,6 +356,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         if (!result.infoMessage)
             loaded.clearCatalogInfoMessage = true;
         publish(std::move(loaded));
+        prepareSearchTexts();
         showTopBar();
 
         if (autoPlay && !startupChannelId.isEmpty()) {
@@ -394,6 +396,27 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
     }
     m_isLoadingCatalog = false;
     runPendingReload();
+}
+
+void LiveTvController::prepareSearchTexts()
+{
+    const LiveChannelIndex &index = state().channelIndex();
+    if (index.hasSearchTexts() || index.channels().size() < kReleaseOffThreadFrom)
+        return;
+    startDetached(adoptSearchTexts(index.channels(), index.searchOrigin()), u"LiveTvController",
+                  u"prepareSearchTexts");
+}
+
+QCoro::Task<> LiveTvController::adoptSearchTexts(QList<LiveChannel> channels, std::shared_ptr<const char> origin)
+{
+    const LifetimeToken alive = operationToken();
+    auto building = computeOffThreadIf(true, [channels = std::move(channels)] {
+        return LiveChannelIndex::buildSearchTexts(channels);
+    });
+    std::shared_ptr<const LiveChannelIndex::SearchTexts> texts = co_await std::move(building);
+    if (!alive.isCurrent() || m_isDisposed)
+        co_return;
+    state().channelIndex().adoptSearchTexts(std::move(texts), origin);
 }
 
 void LiveTvController::runPendingReload()
@@ -497,18 +520,15 @@ QList<LiveChannel> LiveTvController::channelsForCategory(const QString &id) cons
 
 void LiveTvController::replaceChannelInState(const LiveChannel &channel)
 {
-    const auto channels = replacedInList(state().channels(), channel);
-    const auto favorites = replacedInList(state().favoriteChannels(), channel);
-    if (!channels && !favorites)
+    LiveTvViewState next = state().withChannelReplaced(channel);
+    if (&next.channelIndex() == &state().channelIndex() && &next.favoriteIndex() == &state().favoriteIndex())
         return;
-    publish({.channels = channels, .favoriteChannels = favorites});
+    publishState(std::move(next));
 }
 
 LiveTvViewState LiveTvController::syncSelectedChannelInState(const LiveChannel &channel) const
 {
-    return state().copyWith({.channels = replacedInList(state().channels(), channel),
-                             .favoriteChannels = replacedInList(state().favoriteChannels(), channel),
-                             .selectedChannelId = channel.id().toString()});
+    return state().withChannelReplaced(channel, {.selectedChannelId = channel.id().toString()});
 }
 
 void LiveTvController::persistLastCategoryPreference(const QString &categoryId)
@@ -949,7 +969,9 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
             attachActiveVideoListener(handle, session);
             PlaybackRegistry::instance().registerVideoPlayerController(handle);
             setActiveVideoController(handle);
-            LiveTvViewState next = syncSelectedChannelInState(channel.copyWith(variant.url))
+            // The channel as stored when it already plays from that URL: nothing to replace.
+            const bool sameUrl = channel.streamUrl() == variant.url;
+            LiveTvViewState next = syncSelectedChannelInState(sameUrl ? channel : channel.copyWith(variant.url))
                                        .copyWith({.isPlayerLoading = false,
                                                   .isReconnectPending = false,
                                                   .isVideoVisible = true,

@@ -262,6 +262,9 @@ private:
     QCoro::Task<> pauseActiveVideo();
     // Starts the reload queued while the last load was finishing, if any.
     void runPendingReload();
+    // Builds the search texts of a big catalogue on a worker, for the first search.
+    void prepareSearchTexts();
+    QCoro::Task<> adoptSearchTexts(QList<LiveChannel> channels, std::shared_ptr<const char> origin);
 
     VideoPlayerControllerPtr m_activeVideoController;
     std::optional<QString> m_playerErrorNotifier;

@@ -63,7 +63,9 @@ LiveTvViewState LiveTvViewState::copyWith(Changes c) const
     take(out.isInitialized, c.isInitialized);
     take(out.isEnrichingSelectedChannelVariants, c.isEnrichingSelectedChannelVariants);
     take(out.categories, c.categories);
-    if (c.channels)
+    if (c.channelIndex)
+        out.m_channels = std::move(c.channelIndex);
+    else if (c.channels)
         out.m_channels = indexFor(m_channels, std::move(*c.channels));
     if (c.favoriteChannels)
         out.m_favorites = indexFor(m_favorites, std::move(*c.favoriteChannels));
@@ -105,6 +107,84 @@ LiveTvViewState LiveTvViewState::copyWith(Changes c) const
         out.m_memo = std::move(memo);
     }
     return out;
+}
+
+LiveTvViewState LiveTvViewState::withChannelReplaced(const LiveChannel &channel, Changes changes) const
+{
+    LiveTvViewState out = copyWith(std::move(changes));
+    const QString id = channel.id().toString();
+    std::optional<VisiblePatch> listPatch;
+    std::weak_ptr<const void> listOwner;
+    const auto replaceIn = [&](std::shared_ptr<const LiveChannelIndex> &index, bool shown) {
+        const qsizetype at = index->positionOf(id);
+        if (at < 0 || index->channels().at(at).sharesDataWith(channel))
+            return false;
+        if (shown) {
+            listPatch = VisiblePatch{index->channels().constData(), at};
+            listOwner = index;
+        }
+        index = index->withReplaced(at, channel);
+        return true;
+    };
+    const bool searching = out.isSearching();
+    const bool showsAll = !searching && out.selectedCategoryId == LiveTvIds::all;
+    const bool showsFavorites = !searching && out.selectedCategoryId == LiveTvIds::favorites;
+    const bool inChannels = replaceIn(out.m_channels, showsAll);
+    const bool inFavorites = replaceIn(out.m_favorites, showsFavorites);
+    if (!inChannels && !inFavorites)
+        return out;
+
+    // Positions do not move: the selected row stays where it was.
+    // A copy keeps the memo or shares its visible list: this state's memo holds that list.
+    const Memo &before = *out.m_memo;
+    auto memo = std::make_shared<Memo>();
+    memo->selectedIndexKnown = before.selectedIndexKnown;
+    memo->selectedIndex = before.selectedIndex;
+    if (showsAll || showsFavorites) {
+        // The visible list is the stored list itself.
+        memo->patch = listPatch;
+        memo->patchOwner = listOwner;
+    } else if (before.visible) {
+        memo->patchOwner = std::shared_ptr<const void>(m_memo);
+        QList<LiveChannel> visible = *before.visible;
+        for (qsizetype i = 0; i < visible.size(); ++i) {
+            if (visible.at(i).id() == id) {
+                memo->patch = VisiblePatch{before.visible->constData(), i};
+                visible[i] = channel;
+                break;
+            }
+        }
+        if (!memo->patch)
+            memo->patch = VisiblePatch{before.visible->constData(), -1};
+        memo->visible = memo->patch->row >= 0 ? std::move(visible) : *before.visible;
+    }
+    out.m_memo = std::move(memo);
+    return out;
+}
+
+LiveTvViewState LiveTvViewState::withChannelReplaced(const LiveChannel &channel) const
+{
+    return withChannelReplaced(channel, Changes{});
+}
+
+std::optional<LiveTvViewState::VisiblePatch> LiveTvViewState::visiblePatch() const
+{
+    if (!m_memo->patch || m_memo->patchOwner.expired())
+        return std::nullopt;
+    return m_memo->patch;
+}
+
+bool LiveTvViewState::holdsBigListsApartFrom(const LiveTvViewState &next, qsizetype from) const
+{
+    const bool indexReplaced = m_channels != next.m_channels || m_favorites != next.m_favorites;
+    if (indexReplaced && channels().size() + favoriteChannels().size() >= from)
+        return true;
+    const QList<LiveChannel> *shown = computedVisibleChannels();
+    if (!shown || shown->size() < from || shown->constData() == channels().constData()
+        || shown->constData() == favoriteChannels().constData())
+        return false;
+    const QList<LiveChannel> *now = next.computedVisibleChannels();
+    return !now || now->constData() != shown->constData();
 }
 
 bool LiveTvViewState::isSearching() const { return !trimText(searchQuery).isEmpty(); }

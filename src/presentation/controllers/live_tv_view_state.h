@@ -77,11 +77,24 @@ public:
         bool clearSelectedVariantId = false;
         bool clearSearchQuery = false;
         bool clearPlayerErrorMessage = false;
+        // A prebuilt index of the channels, in place of `channels`.
+        std::shared_ptr<const LiveChannelIndex> channelIndex{};
+    };
+
+    // How the visible list came from the one before: the same rows with one replaced.
+    struct VisiblePatch {
+        const void *from = nullptr; // constData() of the earlier visible list
+        qsizetype row = -1;
     };
 
     LiveTvViewState();
 
     [[nodiscard]] LiveTvViewState copyWith(Changes changes) const;
+    // copyWith(changes), then `channel` in place of the first channel with its id in both lists.
+    // Nothing else moves, so the visible list is patched, not made again; a channel that is
+    // already there as it is (a copy of the stored one) leaves the lists as they are.
+    [[nodiscard]] LiveTvViewState withChannelReplaced(const LiveChannel &channel, Changes changes) const;
+    [[nodiscard]] LiveTvViewState withChannelReplaced(const LiveChannel &channel) const;
 
     [[nodiscard]] const QList<LiveChannel> &channels() const { return m_channels->channels(); }
     [[nodiscard]] const QList<LiveChannel> &favoriteChannels() const { return m_favorites->channels(); }
@@ -96,12 +109,27 @@ public:
     [[nodiscard]] const QList<LiveChannel> &visibleChannels() const;
     // Position of the selected channel in visibleChannels(), or -1.
     [[nodiscard]] int selectedVisibleChannelIndex() const;
+    // This state holds a list of at least `from` channels that `next` does not share (a
+    // replaced catalogue, a search result or category no longer shown): whoever drops this
+    // state last frees it, so drop it on a worker.
+    [[nodiscard]] bool holdsBigListsApartFrom(const LiveTvViewState &next, qsizetype from) const;
+    // The visible list when it has been computed, else nullptr.
+    [[nodiscard]] const QList<LiveChannel> *computedVisibleChannels() const
+    {
+        return m_memo->visible ? &*m_memo->visible : nullptr;
+    }
+    // Set when this state came from withChannelReplaced(), the visible list is the earlier one
+    // with one row replaced, and that earlier list is still held by a state.
+    [[nodiscard]] std::optional<VisiblePatch> visiblePatch() const;
 
 private:
     struct Memo {
         std::optional<QList<LiveChannel>> visible;
         bool selectedIndexKnown = false;
         int selectedIndex = -1;
+        std::optional<VisiblePatch> patch;
+        // Holds the earlier list while it lives.
+        std::weak_ptr<const void> patchOwner;
     };
 
     std::shared_ptr<const LiveChannelIndex> m_channels;

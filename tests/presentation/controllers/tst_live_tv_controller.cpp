@@ -209,6 +209,11 @@ private:
         auto load = probe(live()->loadCatalog(autoPlay));
         for (int i = 0; i < 300 && !load->done; ++i)
             run(100ms);
+        // A big catalogue is indexed on a worker, whose result comes through the event loop.
+        for (int i = 0; i < 2000 && !load->done; ++i) {
+            QTest::qWait(5);
+            run(100ms);
+        }
         QVERIFY(load->done);
     }
     FakeVideoEngine *engineOf(const VideoPlayerControllerPtr &handle) const
@@ -801,8 +806,36 @@ private slots:
         QVERIFY(activeEngine()->source().url.contains(played == "ts" ? "ts.ts" : "hls.m3u8"));
         QCOMPARE(activeEngine()->volume(), std::optional<double>(1.0));
         QCOMPARE(liveEngines(), 1);
-        // The played URL becomes the channel's stream URL.
+        // The played URL becomes the channel's stream URL, in the list model too.
         QCOMPARE(state().selectedChannel()->streamUrl(), activeEngine()->source().url);
+        LiveChannelListModel *model = live()->visibleChannelsModel();
+        QCOMPARE(model->data(model->index(0), LiveChannelListModel::StreamUrlRole).toString(),
+                 activeEngine()->source().url);
+    }
+
+    // A channel that plays from its own stream URL stays as it is stored: a switch copies no
+    // list and the list model keeps its rows.
+    void switchingKeepsTheStoredLists()
+    {
+        loadAndPlay();
+        QVERIFY(state().isVideoVisible);
+        const LiveChannelIndex *index = &state().channelIndex();
+        const LiveChannel *stored = state().channels().constData();
+        LiveChannelListModel *model = live()->visibleChannelsModel();
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        for (const QString &id : {QStringLiteral("c3"), QStringLiteral("c2"), QStringLiteral("c3")}) {
+            auto sw = probe(live()->switchToChannelById(id));
+            run(1s);
+            QVERIFY(sw->done);
+            QCOMPARE(state().selectedChannelId, std::optional<QString>(id));
+            QVERIFY(state().isVideoVisible);
+        }
+        QCOMPARE(&state().channelIndex(), index);
+        QCOMPARE(state().channels().constData(), stored);
+        QCOMPARE(model->channels().constData(), stored);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(changes.size(), 0);
     }
 
     void noGeometryFailsTheVariant()

@@ -219,6 +219,113 @@ private slots:
         QCOMPARE(resets.size(), 2);
         QCOMPARE(model.count(), 4);
     }
+
+    // A channel replaced after a switch: the lists change in that one place, the visible list
+    // is patched (equal to one made anew), the list model updates that one row, and the state it
+    // came from keeps its own channel.
+    void replacedChannelPatchesTheVisibleList_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("replacedId");
+        QTest::addColumn<int>("row");
+        QTest::newRow("all") << "all" << "" << "c3" << 2;
+        QTest::newRow("category") << "sports" << "" << "c3" << 0;
+        QTest::newRow("search") << "all" << "sport" << "c4" << 1;
+        QTest::newRow("favourites") << "__favorites__" << "" << "c2" << 1;
+        QTest::newRow("not shown") << "news" << "" << "c3" << -1;
+        QTest::newRow("duplicate id, first one") << "news" << "" << "c1" << 0;
+    }
+    void replacedChannelPatchesTheVisibleList()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, query);
+        QFETCH(QString, replacedId);
+        QFETCH(int, row);
+        const LiveTvViewState base = stateWith(category, query).copyWith({.selectedChannelId = replacedId});
+        const QList<LiveChannel> before = base.visibleChannels();
+        const int selectedBefore = base.selectedVisibleChannelIndex();
+        LiveChannelListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setChannels(before);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        // The stored channel itself: nothing moves.
+        const LiveTvViewState same = base.withChannelReplaced(*base.selectedChannel(), {.isVideoVisible = true});
+        QVERIFY(same.isVideoVisible);
+        QCOMPARE(&same.channelIndex(), &base.channelIndex());
+        QCOMPARE(&same.favoriteIndex(), &base.favoriteIndex());
+        QCOMPARE(same.visibleChannels().constData(), before.constData());
+
+        const QString url = QStringLiteral("http://tv.example/variant/") + replacedId;
+        const LiveChannel replacement = base.selectedChannel()->copyWith(url);
+        const LiveTvViewState next = base.withChannelReplaced(replacement, {.selectedVariantId = QStringLiteral("v")});
+        QCOMPARE(next.selectedVariantId, QStringLiteral("v"));
+        QCOMPARE(next.selectedChannel()->streamUrl().toString(), url);
+        QCOMPARE(base.selectedChannel()->streamUrl().toString(), QStringLiteral("http://tv.example/%1.m3u8").arg(replacedId));
+        const LiveTvViewState fresh = LiveTvViewState().copyWith({.channels = next.channels(),
+                                                                  .favoriteChannels = next.favoriteChannels(),
+                                                                  .selectedCategoryId = category,
+                                                                  .selectedChannelId = replacedId,
+                                                                  .searchQuery = query});
+        QCOMPARE(ids(next.visibleChannels()), ids(fresh.visibleChannels()));
+        for (qsizetype i = 0; i < fresh.visibleChannels().size(); ++i)
+            QCOMPARE(next.visibleChannels().at(i).streamUrl().toString(), fresh.visibleChannels().at(i).streamUrl().toString());
+        QCOMPARE(next.selectedVisibleChannelIndex(), selectedBefore);
+        QCOMPARE(next.selectedVisibleChannelIndex(), fresh.selectedVisibleChannelIndex());
+        // Only the first channel with the id is replaced.
+        QCOMPARE(next.channels().at(4).streamUrl().toString(), catalogue().at(4).streamUrl().toString());
+
+        const auto patch = next.visiblePatch();
+        model.setChannels(next.visibleChannels(), patch ? patch->from : nullptr, patch ? patch->row : -1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(model.channels().constData(), next.visibleChannels().constData());
+        if (row >= 0) {
+            QCOMPARE(changes.size(), 1);
+            QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), row);
+            QCOMPARE(model.data(model.index(row), LiveChannelListModel::StreamUrlRole).toString(), url);
+        } else {
+            QCOMPARE(changes.size(), 0);
+        }
+        // The search texts still serve the replaced list.
+        const LiveTvViewState searched = next.copyWith({.searchQuery = QStringLiteral("sky")});
+        QCOMPARE(ids(searched.visibleChannels()), QStringList{"c3"});
+        QCOMPARE(searched.visibleChannels().first().streamUrl().toString(), next.channels().at(2).streamUrl().toString());
+    }
+
+    // A patch from a list the model no longer holds is a plain update.
+    void listModelIgnoresAPatchOfAnotherList()
+    {
+        LiveChannelListModel model;
+        model.setChannels(catalogue().mid(0, 3));
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        const QList<LiveChannel> other = catalogue().mid(1, 3);
+        const QList<LiveChannel> unrelated = catalogue().mid(2, 3);
+        QVERIFY(model.setChannels(unrelated, other.constData(), 1));
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(ids(model.channels()), ids(unrelated));
+    }
+
+    // Search texts made on another thread are taken by the index they were made for, or by one
+    // derived from it with the same searchable fields, never by another list.
+    void searchTextsBuiltElsewhere()
+    {
+        const LiveChannelIndex index(catalogue());
+        const auto texts = LiveChannelIndex::buildSearchTexts(catalogue());
+        const LiveChannelIndex other(catalogue());
+        other.adoptSearchTexts(texts, index.searchOrigin());
+        QVERIFY(!other.hasSearchTexts());
+        const auto replaced = index.withReplaced(1, catalogue().at(1).copyWith(QStringLiteral("http://x/y.ts")));
+        QCOMPARE(replaced->searchOrigin(), index.searchOrigin());
+        QCOMPARE(replaced->lineage(), index.lineage());
+        replaced->adoptSearchTexts(texts, index.searchOrigin());
+        QVERIFY(replaced->hasSearchTexts());
+        QCOMPARE(replaced->matchingPositions({QByteArrayLiteral("sport")}), (QList<qsizetype>{2, 3}));
+        LiveChannel renamed = catalogue().at(1);
+        renamed.setName(QStringLiteral("Renamed"));
+        QVERIFY(index.withReplaced(1, renamed)->searchOrigin() != index.searchOrigin());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLiveTvViewState)

@@ -538,6 +538,18 @@ LiveChannel &LiveChannel::operator=(const LiveChannel &other) noexcept = default
 LiveChannel &LiveChannel::operator=(LiveChannel &&other) noexcept = default;
 LiveChannel::~LiveChannel() = default;
 
+bool LiveChannel::sharesDataWith(const LiveChannel &other) const
+{
+    return m_texts.operator->() == other.m_texts.operator->() && m_load == other.m_load && m_extras == other.m_extras
+           && m_categoryId.isSharedWith(other.m_categoryId) && m_categoryName.isSharedWith(other.m_categoryName)
+           && m_streamId == other.m_streamId && m_m3uNumber == other.m_m3uNumber && m_streamType == other.m_streamType
+           && m_containerExtension == other.m_containerExtension && m_sourceType == other.m_sourceType
+           && m_derived == other.m_derived && m_hasStreamId == other.m_hasStreamId && m_hasEpg == other.m_hasEpg
+           && m_tvArchive == other.m_tvArchive && m_isAdult == other.m_isAdult && m_m3uHasTvgId == other.m_m3uHasTvgId
+           && m_m3uHasRawName == other.m_m3uHasRawName && m_m3uOwnTvgName == other.m_m3uOwnTvgName
+           && m_xtreamDirectUrl == other.m_xtreamDirectUrl;
+}
+
 LiveText LiveChannel::text(Field field) const
 {
     if (!m_texts)

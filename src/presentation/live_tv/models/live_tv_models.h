@@ -489,6 +489,10 @@ public:
     // Heap bytes of the channel's own text block (for budgets and tests).
     [[nodiscard]] size_t ownTextBytes() const;
 
+    // A copy of the same channel: the same text block, load parts and extras, and the same
+    // facts. Cheap; false does not mean the channels differ.
+    [[nodiscard]] bool sharesDataWith(const LiveChannel &other) const;
+
 private:
     enum class Derived : quint8 { none, xtream, m3u };
     enum Field : quint8 { fId, fName, fLogo, fStreamUrl, fEpg, fTvgName, fieldCount };

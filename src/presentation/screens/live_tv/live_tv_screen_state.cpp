@@ -271,7 +271,8 @@ void LiveTvScreenState::onFavoritesState()
 void LiveTvScreenState::syncFavoriteFolder()
 {
     const void *favoritesSource = m_favoriteChannels.constData();
-    const void *catalogSource = m_state.channels().constData();
+    // A channel replaced after a switch keeps the folder: the controller replaces it there too.
+    const std::shared_ptr<const char> &catalogSource = m_state.channelIndex().lineage();
     if (favoritesSource == m_folderFavoritesSource && catalogSource == m_folderCatalogSource
         && m_folderFavoritesSize == m_favoriteChannels.size())
         return;
@@ -366,14 +367,15 @@ void LiveTvScreenState::updateChannelRows()
         tv ? tvActiveCategoryId(m_state, m_tvCategoryList, m_categoryCursor) : m_state.selectedCategoryId;
     if (!tv || m_state.isSearching() || m_activeCategoryId == m_state.selectedCategoryId) {
         m_shownChannels = m_state.visibleChannels();
-        m_shownSource = nullptr;
+        m_shownSource.reset();
         m_shownCategoryId.clear();
-    } else if (m_shownSource != m_state.channels().constData() || m_shownCategoryId != m_activeCategoryId) {
+    } else if (m_shownSource != m_state.channelIndex().lineage() || m_shownCategoryId != m_activeCategoryId) {
         m_shownChannels = tvShownChannels(m_state, m_activeCategoryId);
-        m_shownSource = m_state.channels().constData();
+        m_shownSource = m_state.channelIndex().lineage();
         m_shownCategoryId = m_activeCategoryId;
     }
-    m_channels.setChannels(m_shownChannels);
+    const auto patch = m_shownSource ? std::nullopt : m_state.visiblePatch();
+    m_channels.setChannels(m_shownChannels, patch ? patch->from : nullptr, patch ? patch->row : -1);
 
     std::optional<QString> activeName;
     for (const LiveCategory &category : m_tvCategoryList) {

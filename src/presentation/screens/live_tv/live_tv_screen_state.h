@@ -306,7 +306,8 @@ private:
     LiveCategoryListModel m_mobileCategories;
     LiveTvChannelRowsModel m_channels;
     QList<LiveChannel> m_shownChannels;
-    const void *m_shownSource = nullptr;
+    // The catalogue the browsed category's rows were taken from (kept across replaced channels).
+    std::shared_ptr<const char> m_shownSource;
     QString m_shownCategoryId;
     QString m_activeCategoryId;
     LiveTvLayout::KeyedText m_channelTitle;
@@ -324,7 +325,7 @@ private:
     QList<FavoriteLiveChannel> m_favoriteChannels;
     QList<LiveChannel> m_favoriteFolder;
     const void *m_folderFavoritesSource = nullptr;
-    const void *m_folderCatalogSource = nullptr;
+    std::shared_ptr<const char> m_folderCatalogSource;
     int m_folderFavoritesSize = -1;
     QString m_lastSelectedChannelId;
     QString m_lastSelectedCategoryId;

@@ -3,7 +3,6 @@
 #include "platform/async/clock.h"
 #include "platform/async/with_timeout.h"
 #include "presentation/playback/state_error.h"
-#include "presentation/services/playback_registry.h"
 
 using namespace std::chrono_literals;
 
@@ -42,11 +41,7 @@ VideoSwitchResult VideoSwitchResult::failed(std::exception_ptr error)
     return result;
 }
 
-VideoControllerManager::VideoControllerManager(QObject *parent)
-    : VideoControllerManager(PlaybackRegistry::instance(), parent)
-{}
-
-VideoControllerManager::VideoControllerManager(PlaybackRegistry &registry, QObject *parent)
+VideoControllerManager::VideoControllerManager(ActivePlayerSet &registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
     , m_preloadChain(completedTask())

@@ -133,8 +133,11 @@ QCoro::Task<VideoSwitchResult> VideoControllerManager::runSwitch(bool autoplay, 
         if (stale()) {
             superseded = true;
         } else {
-            if (!handle->value().isInitialized)
-                co_await withTimeout(handle->initialize(), switchInitializeTimeout);
+            if (!handle->value().isInitialized) {
+                QCoro::Task<> initializing = handle->initialize();
+                QCoro::Task<> bounded = withTimeout(std::move(initializing), switchInitializeTimeout);
+                co_await std::move(bounded);
+            }
             if (stale()) {
                 superseded = true;
             } else {
@@ -207,8 +210,11 @@ QCoro::Task<> VideoControllerManager::runPreloadStep(SharedTask<> previous, Fact
     bool keep = false;
     try {
         handle = co_await factory();
-        if (handle && !handle->value().isInitialized)
-            co_await withTimeout(handle->initialize(), preloadInitializeTimeout);
+        if (handle && !handle->value().isInitialized) {
+            QCoro::Task<> initializing = handle->initialize();
+            QCoro::Task<> bounded = withTimeout(std::move(initializing), preloadInitializeTimeout);
+            co_await std::move(bounded);
+        }
         if (handle && !dropped()) {
             co_await handle->setLooping(false);
             keep = !dropped();

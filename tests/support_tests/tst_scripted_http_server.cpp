@@ -149,8 +149,11 @@ void TestScriptedHttpServer::hangNeverAnswersUntilOurTimeout()
     bool timedOut = false;
     auto waitForReply = [&]() -> QCoro::Task<> {
         try {
-            co_await withTimeout([](QNetworkReply *r) -> QCoro::Task<> { co_await r; }(reply.get()), 15s,
-                                 [&] { reply->abort(); }, clock);
+            auto finished = [](QNetworkReply *r) -> QCoro::Task<> { co_await r; };
+            auto abort = [&] { reply->abort(); };
+            QCoro::Task<> waiting = finished(reply.get());
+            QCoro::Task<> bounded = withTimeout(std::move(waiting), 15s, abort, clock);
+            co_await std::move(bounded);
         } catch (const OperationTimeoutError &) {
             timedOut = true;
         }

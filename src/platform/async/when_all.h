@@ -2,7 +2,10 @@
 
 // Waiting for several coroutines at once.
 //
-//     auto [categories, streams] = co_await whenAll(loadCategories(), loadStreams());
+//     QCoro::Task<QList<Category>> categoriesLoad = loadCategories();
+//     QCoro::Task<QList<Stream>> streamsLoad = loadStreams();
+//     auto both = whenAll(std::move(categoriesLoad), std::move(streamsLoad));
+//     auto [categories, streams] = co_await std::move(both);
 //     QList<Movie> pages = co_await whenAll(std::move(pageTasks));   // results in task order
 //
 // whenAll always waits until every task has finished, also when one fails early, so nothing the

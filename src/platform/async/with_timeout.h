@@ -2,7 +2,10 @@
 
 // Our own time-outs for coroutines.
 //
-//     auto reply = co_await withTimeout(fetch(url), 15s, [&] { networkReply->abort(); });
+//     auto abort = [&] { networkReply->abort(); };
+//     QCoro::Task<Reply> fetching = fetch(url);
+//     QCoro::Task<Reply> bounded = withTimeout(std::move(fetching), 15s, abort);
+//     Reply reply = co_await std::move(bounded);
 //
 // When the time runs out first, the awaiting coroutine resumes with OperationTimeoutError and
 // `onTimeout` runs (abort the underlying work there). The operation itself keeps running until

@@ -2,13 +2,25 @@
 
 #include "platform/async/lifetime_guard.h"
 #include "platform/state/provider_container.h"
-#include "presentation/controllers/app_ui_mode.h"
+#include "presentation/models/app_ui_mode.h"
 
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 class AppUiModeStorage;
+
+// The controller's state: the stored mode (none until one is chosen) and whether the store has
+// answered.
+struct AppUiModeState {
+    std::optional<AppUiMode> mode;
+    bool isLoaded = false;
+
+    // The mode the interface runs in: the stored one, or TV while none is stored.
+    [[nodiscard]] AppUiMode effectiveMode() const { return mode.value_or(AppUiMode::Tv); }
+    friend bool operator==(const AppUiModeState &, const AppUiModeState &) = default;
+};
 
 // Loads the stored interface mode once when created and stores the user's choice. A store that
 // cannot be read counts as no mode stored (the first-start choice is shown), so the root view

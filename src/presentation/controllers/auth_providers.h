@@ -10,10 +10,10 @@
 // Watching authControllerProvider rebuilds a dependent on every published value (loading
 // included); its data is an std::optional<AuthSession>, none when nobody is signed in.
 
-#include "features/provisioning/provisioning_providers.h"
 #include "domain/usecases/get_saved_accounts.h"
 #include "presentation/controllers/auth_controller.h"
 #include "presentation/controllers/providers.h"
+#include "presentation/controllers/provisioning_providers.h"
 
 #include <QList>
 

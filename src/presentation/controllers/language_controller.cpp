@@ -3,8 +3,16 @@
 #include "platform/async/start_detached.h"
 #include "platform/log/debug_log.h"
 #include "platform/store/secure_storage.h"
+#include "presentation/controllers/language_providers.h"
+#include "presentation/localization/translation_installer.h"
 
 #include <QVariantMap>
+
+const Provider<AppTranslations> appTranslationsProvider(
+    [](Ref ref) {
+        return AppTranslations{ref.watch(languageProvider), ref.watch(translationsProvider)};
+    },
+    ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appTranslationsProvider")));
 
 LanguageController::LanguageController(std::shared_ptr<SecureStorage> storage, QStringList preferredLocales)
     : m_storage(std::move(storage))

@@ -1,7 +1,5 @@
 #include "presentation/localization/translation_installer.h"
 
-#include "presentation/controllers/language_providers.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -10,9 +8,8 @@ TranslationInstaller::TranslationInstaller(ProviderContainer &container, QObject
     : QObject(parent)
     , m_container(container)
 {
-    // The map is rebuilt after the language changes, so following the map sees both at once.
     m_subscription = m_container.listen(
-        translationsProvider, [this](const TranslationMap &map) { apply(m_container.read(languageProvider), map); },
+        appTranslationsProvider, [this](const AppTranslations &current) { apply(current.language, current.map); },
         /*fireImmediately=*/true);
 }
 

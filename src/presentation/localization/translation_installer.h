@@ -3,12 +3,21 @@
 #include "platform/state/provider_container.h"
 #include "presentation/localization/app_language.h"
 #include "presentation/localization/key_translator.h"
+#include "presentation/localization/translation_tables.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 
 class QQmlEngine;
+
+// The current language with its table laid over English, rebuilt whenever the language changes.
+// Defined beside the language controller (language_controller.cpp).
+struct AppTranslations {
+    AppLanguage language = AppLanguage::en;
+    TranslationMap map;
+};
+extern const Provider<AppTranslations> appTranslationsProvider;
 
 // Keeps the application in the current language: installs the key translator on the
 // application, and on every language change swaps its map, retranslates the registered QML

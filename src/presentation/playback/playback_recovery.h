@@ -1,8 +1,9 @@
 #pragma once
 
 // Building blocks of a player's recovery loop: health tracking and stall detection, the
-// reconnect schedule with its back-off, and the reachability probe. The movie and series
-// players and live TV each own one of every part and add their own logging and guards:
+// reconnect schedule with its back-off, and the reachability probe. PlaybackRecoveryLoop
+// (playback_recovery_loop.h) puts them together once for the movie and series players and live
+// TV; this is how it uses them:
 //
 //     PlaybackHealthTracker m_health;
 //     ReconnectSchedule m_reconnect;

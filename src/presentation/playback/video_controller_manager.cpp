@@ -3,7 +3,6 @@
 #include "platform/async/clock.h"
 #include "platform/async/with_timeout.h"
 #include "presentation/playback/state_error.h"
-#include "presentation/services/playback_registry.h"
 
 using namespace std::chrono_literals;
 
@@ -42,11 +41,7 @@ VideoSwitchResult VideoSwitchResult::failed(std::exception_ptr error)
     return result;
 }
 
-VideoControllerManager::VideoControllerManager(QObject *parent)
-    : VideoControllerManager(PlaybackRegistry::instance(), parent)
-{}
-
-VideoControllerManager::VideoControllerManager(PlaybackRegistry &registry, QObject *parent)
+VideoControllerManager::VideoControllerManager(ActivePlayerSet &registry, QObject *parent)
     : QObject(parent)
     , m_registry(registry)
     , m_preloadChain(completedTask())
@@ -138,8 +133,11 @@ QCoro::Task<VideoSwitchResult> VideoControllerManager::runSwitch(bool autoplay, 
         if (stale()) {
             superseded = true;
         } else {
-            if (!handle->value().isInitialized)
-                co_await withTimeout(handle->initialize(), switchInitializeTimeout);
+            if (!handle->value().isInitialized) {
+                QCoro::Task<> initializing = handle->initialize();
+                QCoro::Task<> bounded = withTimeout(std::move(initializing), switchInitializeTimeout);
+                co_await std::move(bounded);
+            }
             if (stale()) {
                 superseded = true;
             } else {
@@ -212,8 +210,11 @@ QCoro::Task<> VideoControllerManager::runPreloadStep(SharedTask<> previous, Fact
     bool keep = false;
     try {
         handle = co_await factory();
-        if (handle && !handle->value().isInitialized)
-            co_await withTimeout(handle->initialize(), preloadInitializeTimeout);
+        if (handle && !handle->value().isInitialized) {
+            QCoro::Task<> initializing = handle->initialize();
+            QCoro::Task<> bounded = withTimeout(std::move(initializing), preloadInitializeTimeout);
+            co_await std::move(bounded);
+        }
         if (handle && !dropped()) {
             co_await handle->setLooping(false);
             keep = !dropped();

@@ -2,6 +2,7 @@
 
 #include "platform/async/lifetime_guard.h"
 #include "platform/async/shared_task.h"
+#include "presentation/playback/active_player_set.h"
 #include "presentation/playback/video_player_adapter.h"
 
 #include <QHash>
@@ -15,8 +16,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-
-class PlaybackRegistry;
 
 // The outcome of VideoControllerManager::switchTo.
 struct VideoSwitchResult {
@@ -51,8 +50,8 @@ public:
     static constexpr std::chrono::milliseconds switchInitializeTimeout{20000};
     static constexpr std::chrono::milliseconds preloadInitializeTimeout{12000};
 
-    explicit VideoControllerManager(QObject *parent = nullptr);
-    explicit VideoControllerManager(PlaybackRegistry &registry, QObject *parent = nullptr);
+    // `registry` (the process-wide PlaybackRegistry) outlives the manager.
+    explicit VideoControllerManager(ActivePlayerSet &registry, QObject *parent = nullptr);
     ~VideoControllerManager() override;
 
     // The active handle, or null.
@@ -91,7 +90,7 @@ private:
     // Starts a disposal that nobody waits for.
     static void disposeDetached(VideoPlayerControllerPtr handle);
 
-    PlaybackRegistry &m_registry;
+    ActivePlayerSet &m_registry;
     VideoPlayerControllerPtr m_active;
     QHash<QString, VideoPlayerControllerPtr> m_preloaded;
     QStringList m_preloadOrder;

@@ -60,5 +60,9 @@ QCoro::Task<> FavoritesStorage::saveFavoriteLiveChannels(QList<FavoriteLiveChann
 QCoro::Task<> FavoritesStorage::clearAll()
 {
     auto storage = m_storage;
-    co_await whenAll(storage->remove(kLiveKey), storage->remove(kMoviesKey), storage->remove(kSeriesKey));
+    QCoro::Task<> live = storage->remove(kLiveKey);
+    QCoro::Task<> movies = storage->remove(kMoviesKey);
+    QCoro::Task<> series = storage->remove(kSeriesKey);
+    auto all = whenAll(std::move(live), std::move(movies), std::move(series));
+    co_await std::move(all);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/playback/active_player_set.h"
 #include "presentation/playback/video_player_adapter.h"
 
 #include <QList>
@@ -16,7 +17,9 @@
 // the application goes to the background and comes back. It refers to handles and owners without
 // owning them: a handle leaves the set when it is disposed or destroyed, an owner's hooks when the
 // owner is destroyed. UI thread only.
-class PlaybackRegistry : public QObject {
+class PlaybackRegistry
+    : public QObject
+    , public ActivePlayerSet {
     Q_OBJECT
 
 public:
@@ -29,10 +32,10 @@ public:
     [[nodiscard]] static PlaybackRegistry &instance();
 
     void registerVideoPlayerController(const VideoPlayerControllerPtr &handle);
-    void unregisterVideoPlayerController(const VideoPlayerController *handle);
+    void unregisterVideoPlayerController(const VideoPlayerController *handle) override;
     // Removes `previous` (when given), then adds `next` (when given).
     void replaceActiveVideoPlayerController(const VideoPlayerControllerPtr &next,
-                                            const VideoPlayerController *previous);
+                                            const VideoPlayerController *previous) override;
     // One pair per owner; registering again replaces the pair and keeps the owner's place.
     void registerLifecycleHooks(QObject *owner, LifecycleHook onBackground, LifecycleHook onForeground);
     void unregisterLifecycleHooks(const QObject *owner);

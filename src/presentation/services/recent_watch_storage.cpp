@@ -40,8 +40,9 @@ QCoro::Task<> RecentWatchStorage::saveMovieWatch(RecentMovieWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kRecentMoviesKey, std::move(watch),
-                       [](const RecentMovieWatch &w) { return w.movieId; });
+    auto idOf = [](const RecentMovieWatch &w) { return w.movieId; };
+    QCoro::Task<> saving = saveEntry(storage, kRecentMoviesKey, std::move(watch), idOf);
+    co_await std::move(saving);
 }
 
 QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
@@ -50,8 +51,9 @@ QCoro::Task<> RecentWatchStorage::saveSeriesWatch(RecentSeriesWatch watch)
         co_return;
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await saveEntry(storage, kRecentSeriesKey, std::move(watch),
-                       [](const RecentSeriesWatch &w) { return w.seriesId; });
+    auto idOf = [](const RecentSeriesWatch &w) { return w.seriesId; };
+    QCoro::Task<> saving = saveEntry(storage, kRecentSeriesKey, std::move(watch), idOf);
+    co_await std::move(saving);
 }
 
 QCoro::Task<QList<RecentMovieWatch>> RecentWatchStorage::getRecentMovies()
@@ -104,5 +106,8 @@ QCoro::Task<> RecentWatchStorage::clearAll()
 {
     auto storage = m_storage;
     const auto lock = co_await m_queue.lock();
-    co_await whenAll(storage->remove(kRecentMoviesKey), storage->remove(kRecentSeriesKey));
+    QCoro::Task<> movies = storage->remove(kRecentMoviesKey);
+    QCoro::Task<> series = storage->remove(kRecentSeriesKey);
+    auto both = whenAll(std::move(movies), std::move(series));
+    co_await std::move(both);
 }

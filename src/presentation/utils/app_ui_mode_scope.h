@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presentation/controllers/app_ui_mode.h"
+#include "presentation/models/app_ui_mode.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1020,6 +1020,14 @@ private slots:
         setProbeAnswers(true);
         run(2s); // the next probe tick resolves after the outage
         QCOMPARE(m_platform->createdCount(), engines + 1);
+        // The outage was reported once: while the host keeps resolving, the back-off holds.
+        QVERIFY(live()->reconnectDueAt());
+        const qint64 nextIn = *live()->reconnectDueAt() - m_clock->nowMs();
+        QVERIFY2(nextIn > 6000, qPrintable(QString::number(nextIn)));
+        run(std::chrono::milliseconds(nextIn - 100));
+        QCOMPARE(m_platform->createdCount(), engines + 1);
+        run(100ms);
+        QCOMPARE(m_platform->createdCount(), engines + 2);
     }
 
     // ---- lifecycle ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // with its back-off, the reachability probe (fake lookup), resuming, and pauses while a switch runs.
 
 #include "player_fixture.h"
+#include "presentation/screens/player/controllers/series_player_controller.h"
 #include "task_probe.h"
 
 #include <QTest>
@@ -253,17 +254,33 @@ private slots:
     }
 
     // One failed lookup brings one attempt forward; after it the back-off holds again while the
-    // host keeps resolving, for a title that played and for one that never started.
+    // host keeps resolving, for a title that played and for one that never started, in the movie
+    // and in the series player.
     void oneFailedLookupBringsOneAttemptForward_data()
     {
+        QTest::addColumn<bool>("series");
         QTest::addColumn<bool>("played");
-        QTest::newRow("title that played") << true;
-        QTest::newRow("title that never started") << false;
+        QTest::newRow("movie that played") << false << true;
+        QTest::newRow("movie that never started") << false << false;
+        QTest::newRow("episode that played") << true << true;
+        QTest::newRow("episode that never started") << true << false;
     }
 
     void oneFailedLookupBringsOneAttemptForward()
     {
+        QFETCH(bool, series);
         QFETCH(bool, played);
+        if (series) {
+            PlayerEpisode episode;
+            episode.id = QStringLiteral("77");
+            episode.title = QStringLiteral("Pilot");
+            episode.streamUrl = kRecoveryUrl;
+            episode.seasonNumber = 1;
+            episode.episodeNumber = 1;
+            c.reset();
+            c = std::make_unique<SeriesPlayerController>(QList<PlayerEpisode>{episode}, 0, true, QStringLiteral("Show"),
+                                                         f->services());
+        }
         f->setProbeHostResolves(false);
         if (played) {
             startPlaying();

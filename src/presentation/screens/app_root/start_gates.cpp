@@ -3,8 +3,8 @@
 #include "config/app_settings.h"
 #include "features/provisioning/boot_splash_controller.h"
 #include "features/provisioning/device_playlist_http.h"
-#include "features/provisioning/provisioning_providers.h"
 #include "presentation/controllers/auth_providers.h"
+#include "presentation/controllers/provisioning_providers.h"
 
 QString authSessionKey(const AuthSession &session)
 {

@@ -5,7 +5,7 @@
 // badges, the programme lines of the preview and what the preview's taps and keys do. Pure
 // functions; the views bind to them through LiveTvScreenState.
 
-#include "presentation/controllers/app_ui_mode.h"
+#include "presentation/models/app_ui_mode.h"
 #include "presentation/controllers/live_tv_view_state.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 #include "presentation/models/favorite_models.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/async/lifetime_guard.h"
-#include "presentation/controllers/app_ui_mode.h"
+#include "presentation/models/app_ui_mode.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "presentation/controllers/app_ui_mode.h"
+#include "presentation/models/app_ui_mode.h"
 
 QString appUiModeCode(AppUiMode mode)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The provisioning services of the root scope. Each is made on its first read and kept.
+// The provisioning services of the root scope. Each is made on its first read and kept. They are
+// wired here, not in features/provisioning/, which never includes presentation/.
 
 #include "config/app_config.h"
 #include "config/app_settings.h"

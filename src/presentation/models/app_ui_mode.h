@@ -22,14 +22,3 @@ using AppUiMode = AppUiModes::AppUiMode;
 [[nodiscard]] QString appUiModeCode(AppUiMode mode);
 // Exactly "tv" or "mobile" (no trimming, no case folding); anything else is none.
 [[nodiscard]] std::optional<AppUiMode> appUiModeFromCode(const std::optional<QString> &code);
-
-// The controller's state: the stored mode (none until one is chosen) and whether the store has
-// answered.
-struct AppUiModeState {
-    std::optional<AppUiMode> mode;
-    bool isLoaded = false;
-
-    // The mode the interface runs in: the stored one, or TV while none is stored.
-    [[nodiscard]] AppUiMode effectiveMode() const { return mode.value_or(AppUiMode::Tv); }
-    friend bool operator==(const AppUiModeState &, const AppUiModeState &) = default;
-};

@@ -1,20 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include "live_bench_app.h"
+#include "local_hls.h"
 #include "ui_turn_watch.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDir>
-#include <QEventLoop>
-#include <QFile>
-#include <QHttpServer>
-#include <QHttpServerResponse>
-#include <QSemaphore>
-#include <QThread>
-#include <QTimer>
-
-#include <mpv/client.h>
 
 #include <chrono>
 #include <clocale>
@@ -27,55 +18,6 @@
 // time and "vs_bare_less_waits" the same without the 180 ms settling.
 
 namespace {
-
-// The HLS fixture over HTTP on 127.0.0.1, served from a thread of its own so that neither side
-// of the comparison waits for the other's event loop.
-class LocalHls : public QThread {
-public:
-    LocalHls()
-    {
-        start();
-        m_ready.acquire();
-    }
-    ~LocalHls() override
-    {
-        quit();
-        wait();
-    }
-    [[nodiscard]] QString url(const QString &channel) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2/index.m3u8").arg(m_port).arg(channel);
-    }
-    [[nodiscard]] bool ok() const { return m_port > 0; }
-
-protected:
-    void run() override
-    {
-        QHttpServer server;
-        const QString dir = QStringLiteral(ORVANE_SOURCE_DIR "/tests/fixtures/media/hls/");
-        server.route("/<arg>/<arg>", [dir](const QString &, const QString &file) {
-            QFile f(dir + QFileInfo(file).fileName());
-            if (!f.open(QIODevice::ReadOnly))
-                return QHttpServerResponse(QHttpServerResponse::StatusCode::NotFound);
-            const QByteArray type =
-                file.endsWith(QLatin1String(".m3u8")) ? "application/vnd.apple.mpegurl" : "video/mp2t";
-            return QHttpServerResponse(type, f.readAll());
-        });
-        m_port = server.listen(QHostAddress::LocalHost, 0);
-        m_ready.release();
-        exec();
-    }
-
-private:
-    QSemaphore m_ready;
-    int m_port = 0;
-};
-
-LocalHls &hls()
-{
-    static LocalHls server;
-    return server;
-}
 
 class BenchRepository final : public LiveTvRepository {
 public:
@@ -91,71 +33,9 @@ public:
     QCoro::Task<LiveChannel> enrichChannelVariants(LiveChannel channel) override { co_return channel; }
 };
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-double bareSecondsToFirstFrame(const QString &url)
-{
-    const auto start = std::chrono::steady_clock::now();
-    mpv_handle *mpv = mpv_create();
-    mpv_set_option_string(mpv, "vo", "null");
-    mpv_set_option_string(mpv, "ao", "null");
-    mpv_set_option_string(mpv, "config", "no");
-    mpv_set_option_string(mpv, "ytdl", "no");
-    mpv_set_option_string(mpv, "hwdec", "auto");
-    mpv_initialize(mpv);
-    mpv_observe_property(mpv, 1, "dwidth", MPV_FORMAT_INT64);
-    const QByteArray target = url.toUtf8();
-    const char *cmd[] = {"loadfile", target.constData(), nullptr};
-    mpv_command(mpv, cmd);
-    double seconds = -1;
-    for (;;) {
-        mpv_event *event = mpv_wait_event(mpv, 5.0);
-        if (event->event_id == MPV_EVENT_NONE || event->event_id == MPV_EVENT_END_FILE)
-            break;
-        if (event->event_id == MPV_EVENT_PROPERTY_CHANGE) {
-            auto *p = static_cast<mpv_event_property *>(event->data);
-            if (p->format == MPV_FORMAT_INT64 && *static_cast<int64_t *>(p->data) > 0) {
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                break;
-            }
-        }
-    }
-    mpv_terminate_destroy(mpv);
-    return seconds;
-}
-
 } // namespace
 
-static void BM_BareMpvOpenToFirstFrame(benchmark::State &state)
-{
-    if (!hls().ok()) {
-        state.SkipWithError("no local server");
-        return;
-    }
-    int n = 0;
-    for (auto _ : state) {
-        const double s = bareSecondsToFirstFrame(hls().url(QStringLiteral("bare%1").arg(n++)));
-        if (s < 0) {
-            state.SkipWithError("bare libmpv showed no frame");
-            return;
-        }
-        state.SetIterationTime(s);
-    }
-}
+static void BM_BareMpvOpenToFirstFrame(benchmark::State &state) { measureBareOpens(state, QStringLiteral("bare")); }
 BENCHMARK(BM_BareMpvOpenToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
@@ -198,10 +78,7 @@ static void BM_LiveSwitchToFirstFrame(benchmark::State &state)
     auto exit = live->pauseForExit();
     waitFor([] { return false; }, 300);
 
-    double bare = 0;
-    for (int i = 0; i < 5; ++i)
-        bare += bareSecondsToFirstFrame(hls().url(QStringLiteral("cmp%1").arg(i)));
-    bare /= 5;
+    const double bare = meanBareSeconds(QStringLiteral("cmp"));
     const double mean = total / double(state.iterations());
     state.counters["bare_ms"] = bare * 1000;
     state.counters["vs_bare"] = bare > 0 ? mean / bare : 0;

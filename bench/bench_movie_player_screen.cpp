@@ -1,0 +1,137 @@
+#include <benchmark/benchmark.h>
+
+#include "local_hls.h"
+#include "platform/media/mpv_video_item.h"
+#include "platform/state/provider_container.h"
+#include "platform/system/app_lifecycle.h"
+#include "platform/store/memory_preferences_store.h"
+#include "platform/store/memory_secure_storage.h"
+#include "platform/system/host_lookup.h"
+#include "platform/system/screen_wake_lock.h"
+#include "presentation/controllers/preferences_store_provider.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/navigation/app_navigator.h"
+#include "presentation/screens/player/player_screen_state.h"
+#include "presentation/screens/player/player_screen_host.h"
+#include "presentation/services/playback_registry.h"
+#include "support/quick_test_host.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <memory>
+
+// OK on a movie to its first frame on the screen: the movie player screen is pushed on a
+// navigator in a window (real OpenGL: run it on a display, e.g. tests/support/with_xvfb.sh) and
+// the time runs until its video item has drawn the first frame of the local HLS clip; against a
+// bare libmpv handle (no project code) opening the same clip to its first decoded frame, both in
+// this run. The screen adds no fixed waits before the first frame (the overlay's auto-hide runs
+// after it), so "vs_bare" is the figure to hold within 1.25.
+
+namespace {
+
+// The window, stores and services one opening of the screen needs.
+struct ScreenHost {
+    ScreenHost()
+    {
+        PlayerScreenState::setDefaultPlayerServices(PlayerServices{&registry, &wakeLock, nullptr, {}});
+        PlayerScreenState::setDefaultLifecycleNotifier(&lifecycle);
+        container.overrideWithValue(secureStorageProvider,
+                                    std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
+        container.overrideWithValue(preferencesStoreProvider, std::static_pointer_cast<PreferencesStore>(
+                                                                  std::make_shared<MemoryPreferencesStore>()));
+        ProviderContainer::setRoot(&container);
+        window = std::make_unique<QuickTestHost>(playerScreenHostQml(true, false, "/movie", "MoviePlayerScreen"),
+                                                 QSize(1280, 720));
+    }
+    ~ScreenHost()
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        waitFor([] { return false; }, 200);
+        ProviderContainer::setRoot(nullptr);
+        PlayerScreenState::setDefaultLifecycleNotifier(nullptr);
+        PlayerScreenState::setDefaultPlayerServices({});
+    }
+    ScreenHost(const ScreenHost &) = delete;
+    ScreenHost &operator=(const ScreenHost &) = delete;
+
+    [[nodiscard]] bool hasFrame() const
+    {
+        QQuickItem *screen = window->item(QStringLiteral("screen"));
+        if (!screen)
+            return false;
+        const auto items = screen->findChildren<MpvVideoItem *>();
+        return std::any_of(items.begin(), items.end(), [](const MpvVideoItem *item) { return item->hasFrame(); });
+    }
+
+    PlaybackRegistry registry;
+    FakeScreenWakeLock wakeLock;
+    AppLifecycleNotifier lifecycle;
+    ProviderContainer container;
+    std::unique_ptr<QuickTestHost> window;
+};
+
+} // namespace
+
+static void BM_BareMpvMovieToFirstFrame(benchmark::State &state) { measureBareOpens(state, QStringLiteral("bare")); }
+BENCHMARK(BM_BareMpvMovieToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
+{
+    if (!hls().ok()) {
+        state.SkipWithError("no local server");
+        return;
+    }
+    int n = 0;
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto host = std::make_unique<ScreenHost>();
+        auto *flow = qobject_cast<AppNavigator *>(host->window->item(QStringLiteral("flow")));
+        if (!flow) {
+            state.SkipWithError("the window did not load");
+            return;
+        }
+        waitFor([] { return false; }, 100);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        flow->pushNamed(QStringLiteral("/movie"),
+                        QVariantMap{{QStringLiteral("title"), QStringLiteral("Bench")},
+                                    {QStringLiteral("streamUrl"), hls().url(QStringLiteral("movie%1").arg(n++))},
+                                    {QStringLiteral("movieId"), 0.0}});
+        const bool shown = waitFor([&] { return host->hasFrame(); }, 15000);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!shown) {
+            state.SkipWithError("the screen showed no frame");
+            return;
+        }
+        state.SetIterationTime(s);
+        total += s;
+        state.PauseTiming();
+        host.reset();
+        state.ResumeTiming();
+    }
+
+    const double bare = meanBareSeconds(QStringLiteral("cmp"));
+    const double mean = total / double(state.iterations());
+    state.counters["bare_ms"] = bare * 1000;
+    state.counters["vs_bare"] = bare > 0 ? mean / bare : 0;
+}
+BENCHMARK(BM_MovieScreenOkToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

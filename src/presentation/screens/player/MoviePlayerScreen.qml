@@ -35,7 +35,7 @@ FocusScope {
         id: screenState
         title: page.title
         streamUrl: page.streamUrl
-        movieId: page.movieId // qmllint disable
+        movieId: page.movieId
         poster: page.poster
         description: page.description
         durationLabel: page.durationLabel

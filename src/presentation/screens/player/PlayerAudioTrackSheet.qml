@@ -46,7 +46,8 @@ Popup {
         }
     }
 
-    contentItem: Column { // qmllint disable
+    Column {
+        width: sheet.availableWidth
         id: contentColumn
         spacing: 4
         LayoutMirroring.enabled: sheet.parent ? sheet.parent.LayoutMirroring.enabled : false

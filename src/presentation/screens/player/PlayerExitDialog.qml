@@ -40,7 +40,8 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Column { // qmllint disable
+    Column {
+        width: dialog.availableWidth
         spacing: 16
         LayoutMirroring.enabled: dialog.parent ? dialog.parent.LayoutMirroring.enabled : false
         LayoutMirroring.childrenInherit: true

@@ -42,7 +42,7 @@ FocusScope {
         episodeList: page.episodeList
         episodes: page.episodes
         initialEpisodeIndex: page.initialEpisodeIndex
-        seriesId: page.seriesId // qmllint disable
+        seriesId: page.seriesId
         poster: page.poster
         plot: page.plot
         resumeSavedEpisode: page.resumeSavedEpisode

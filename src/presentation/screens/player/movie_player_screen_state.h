@@ -22,7 +22,8 @@ class MoviePlayerScreenState : public PlayerScreenState {
 
     Q_PROPERTY(QString title MEMBER m_title NOTIFY argumentsChanged)
     Q_PROPERTY(QString streamUrl MEMBER m_streamUrl NOTIFY argumentsChanged)
-    Q_PROPERTY(qint64 movieId MEMBER m_movieId NOTIFY argumentsChanged)
+    // A number in QML (its catalogue ids fit a double exactly).
+    Q_PROPERTY(double movieId READ movieIdNumber WRITE setMovieId NOTIFY argumentsChanged)
     Q_PROPERTY(QString poster MEMBER m_poster NOTIFY argumentsChanged)
     Q_PROPERTY(QString description MEMBER m_description NOTIFY argumentsChanged)
     Q_PROPERTY(QString durationLabel MEMBER m_durationLabel NOTIFY argumentsChanged)
@@ -38,6 +39,15 @@ public:
 
     explicit MoviePlayerScreenState(QObject *parent = nullptr);
     ~MoviePlayerScreenState() override;
+
+    [[nodiscard]] double movieIdNumber() const { return double(m_movieId); }
+    void setMovieId(double id)
+    {
+        if (qint64(id) == m_movieId)
+            return;
+        m_movieId = qint64(id);
+        emit argumentsChanged();
+    }
 
     KeyAction keyAction(const TvKeyEvent &event, bool rootFocused) override;
 

@@ -30,7 +30,8 @@ class SeriesPlayerScreenState : public PlayerScreenState {
     // The same as a list model made in C++ (its rows are copied when set); null is ignored.
     Q_PROPERTY(PlayerEpisodeListModel *episodeList READ episodeList WRITE setEpisodeList NOTIFY argumentsChanged)
     Q_PROPERTY(int initialEpisodeIndex MEMBER m_initialEpisodeIndex NOTIFY argumentsChanged)
-    Q_PROPERTY(qint64 seriesId MEMBER m_seriesId NOTIFY argumentsChanged)
+    // A number in QML (its catalogue ids fit a double exactly).
+    Q_PROPERTY(double seriesId READ seriesIdNumber WRITE setSeriesId NOTIFY argumentsChanged)
     Q_PROPERTY(QString poster MEMBER m_poster NOTIFY argumentsChanged)
     Q_PROPERTY(QString plot MEMBER m_plot NOTIFY argumentsChanged)
     Q_PROPERTY(bool resumeSavedEpisode MEMBER m_resumeSavedEpisode NOTIFY argumentsChanged)
@@ -50,6 +51,15 @@ class SeriesPlayerScreenState : public PlayerScreenState {
 public:
     explicit SeriesPlayerScreenState(QObject *parent = nullptr);
     ~SeriesPlayerScreenState() override;
+
+    [[nodiscard]] double seriesIdNumber() const { return double(m_seriesId); }
+    void setSeriesId(double id)
+    {
+        if (qint64(id) == m_seriesId)
+            return;
+        m_seriesId = qint64(id);
+        emit argumentsChanged();
+    }
 
     [[nodiscard]] SeriesPlayerController *series() const { return static_cast<SeriesPlayerController *>(player()); }
     [[nodiscard]] PlayerEpisodeListModel *episodeModel() { return &m_episodeModel; }

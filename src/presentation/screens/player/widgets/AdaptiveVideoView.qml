@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -55,7 +56,7 @@ Item {
                     anchors.topMargin: 16
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, parent.width - 24)
-                    text: surface.surface.errorText // qmllint disable unqualified
+                    text: surface.surface.errorText
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -70,9 +71,9 @@ Item {
                     anchors.top: errorLabel.bottom
                     anchors.topMargin: 10
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.retryLabel // qmllint disable unqualified
+                    text: root.retryLabel
                     font.weight: Font.Bold
-                    onClicked: root.retryRequested() // qmllint disable unqualified
+                    onClicked: root.retryRequested()
                     contentItem: Text {
                         text: retryButton.text
                         font: retryButton.font

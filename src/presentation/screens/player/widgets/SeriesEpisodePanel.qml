@@ -21,9 +21,18 @@ Rectangle {
 
     color: Qt.rgba(0x04 / 255, 0x05 / 255, 0x12 / 255, 0.88)
 
+    // One scroll on the next turn of the event loop, however often it was asked for.
+    Timer {
+        id: scrollLater
+        property bool animated: false
+        interval: 0
+        onTriggered: root.scrollToIndex(root.highlightedIndex, animated)
+    }
+
     // Scrolls so the row sits in the frame, after the layout of this frame settled.
     function scheduleScroll(animated) {
-        Qt.callLater(root.scrollToIndex, root.highlightedIndex, animated) // qmllint disable
+        scrollLater.animated = scrollLater.running ? scrollLater.animated && animated : animated
+        scrollLater.restart()
     }
     function scrollToIndex(index, animated) {
         const count = list.count

@@ -11,6 +11,8 @@
 #include "presentation/controllers/preferences_store_provider.h"
 #include "presentation/controllers/providers.h"
 #include "presentation/navigation/app_navigator.h"
+#include "presentation/playback/video_player_adapter.h"
+#include "presentation/screens/player/controllers/movie_player_controller.h"
 #include "presentation/screens/player/player_screen_state.h"
 #include "presentation/screens/player/player_screen_host.h"
 #include "presentation/services/playback_registry.h"
@@ -30,7 +32,9 @@
 // the time runs until its video item has drawn the first frame of the local HLS clip; against a
 // bare libmpv handle (no project code) opening the same clip to its first decoded frame, both in
 // this run. The screen adds no fixed waits before the first frame (the overlay's auto-hide runs
-// after it), so "vs_bare" is the figure to hold within 1.25.
+// after it), so "vs_bare" is the figure to hold within 1.25. "handle_ms" is the part until the
+// player's handle is initialised and active; the rest is the view starting libmpv's video output
+// on its render context and drawing.
 
 namespace {
 
@@ -63,10 +67,24 @@ struct ScreenHost {
     [[nodiscard]] bool hasFrame() const
     {
         QQuickItem *screen = window->item(QStringLiteral("screen"));
-        if (!screen)
-            return false;
-        const auto items = screen->findChildren<MpvVideoItem *>();
-        return std::any_of(items.begin(), items.end(), [](const MpvVideoItem *item) { return item->hasFrame(); });
+        return screen && anyFrame(screen);
+    }
+    // The screen's player has an initialised handle.
+    [[nodiscard]] bool handleReady() const
+    {
+        QQuickItem *screen = window->item(QStringLiteral("screen"));
+        auto *screenState = screen ? screen->property("screenState").value<PlayerScreenState *>() : nullptr;
+        VideoPlayerController *video =
+            screenState && screenState->player() ? screenState->player()->videoController() : nullptr;
+        return video && video->isInitialized();
+    }
+    // Any video item below `item` in the visual tree has drawn a frame.
+    static bool anyFrame(QQuickItem *item)
+    {
+        if (auto *video = qobject_cast<MpvVideoItem *>(item); video && video->hasFrame())
+            return true;
+        const auto children = item->childItems();
+        return std::any_of(children.begin(), children.end(), [](QQuickItem *child) { return anyFrame(child); });
     }
 
     PlaybackRegistry registry;
@@ -89,6 +107,7 @@ static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
     }
     int n = 0;
     double total = 0;
+    double handles = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto host = std::make_unique<ScreenHost>();
@@ -104,7 +123,14 @@ static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
                         QVariantMap{{QStringLiteral("title"), QStringLiteral("Bench")},
                                     {QStringLiteral("streamUrl"), hls().url(QStringLiteral("movie%1").arg(n++))},
                                     {QStringLiteral("movieId"), 0.0}});
-        const bool shown = waitFor([&] { return host->hasFrame(); }, 15000);
+        double handleAt = -1;
+        const bool shown = waitFor(
+            [&] {
+                if (handleAt < 0 && host->handleReady())
+                    handleAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                return host->hasFrame();
+            },
+            15000);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!shown) {
             state.SkipWithError("the screen showed no frame");
@@ -112,6 +138,7 @@ static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
         }
         state.SetIterationTime(s);
         total += s;
+        handles += handleAt;
         state.PauseTiming();
         host.reset();
         state.ResumeTiming();
@@ -121,6 +148,9 @@ static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
     const double mean = total / double(state.iterations());
     state.counters["bare_ms"] = bare * 1000;
     state.counters["vs_bare"] = bare > 0 ? mean / bare : 0;
+    // The player's handle initialised and active, before the view's first frame.
+    state.counters["handle_ms"] = handles / double(state.iterations()) * 1000;
+    state.counters["handle_vs_bare"] = bare > 0 ? handles / double(state.iterations()) / bare : 0;
 }
 BENCHMARK(BM_MovieScreenOkToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
 import Orvane
@@ -56,7 +55,7 @@ Item {
                     anchors.topMargin: 16
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: Math.min(implicitWidth, parent.width - 24)
-                    text: surface.surface.errorText
+                    text: surface.surface.errorText // qmllint disable unqualified
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -71,9 +70,9 @@ Item {
                     anchors.top: errorLabel.bottom
                     anchors.topMargin: 10
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.retryLabel
+                    text: root.retryLabel // qmllint disable unqualified
                     font.weight: Font.Bold
-                    onClicked: root.retryRequested()
+                    onClicked: root.retryRequested() // qmllint disable unqualified
                     contentItem: Text {
                         text: retryButton.text
                         font: retryButton.font

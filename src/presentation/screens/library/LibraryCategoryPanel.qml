@@ -63,17 +63,18 @@ FocusScope {
 
             function takeFocus() { row.forceActiveFocus() }
 
-            TvFocusable {
+            LibraryCategoryRow {
                 id: row
+                nav: panel.nav
+                categoryId: slot.categoryId
+                name: slot.name
+                selected: slot.selected
                 objectName: slot.focusName
                 anchors.fill: parent
                 anchors.leftMargin: panel.nav.panelOuterH()
                 anchors.rightMargin: panel.nav.panelOuterH()
                 anchors.topMargin: panel.nav.panelOuterV()
                 anchors.bottomMargin: panel.nav.panelOuterV()
-                borderRadius: panel.nav.panelRadius()
-                showFocusBorder: false
-                activeFocusOnTab: true
                 onTapped: panel.nav.selectRow(slot.categoryId)
                 Keys.onPressed: (event) => {
                     const target = panel.nav.rowForKey(slot.index, event.key)
@@ -86,42 +87,6 @@ FocusScope {
                     panel.nav.rowFocusChanged(slot.categoryId, tvFocused)
                     if (tvFocused && !scroll.running)
                         list.positionViewAtIndex(slot.index, ListView.Contain)
-                }
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: panel.nav.panelRadius()
-                    color: slot.selected && row.tvFocused ? Theme.primary
-                         : slot.selected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.56)
-                         : Qt.rgba(Theme.surfaceContainerHigh.r, Theme.surfaceContainerHigh.g, Theme.surfaceContainerHigh.b,
-                                   row.tvFocused ? 0.5 : 0.28)
-                    border.width: row.tvFocused ? 2 : 1
-                    border.color: row.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.08)
-                    Behavior on color { ColorAnimation { duration: 100 } }
-
-                    readonly property color textColor: slot.selected && row.tvFocused ? Theme.onPrimary
-                                                      : slot.selected ? Theme.onPrimaryContainer : Theme.onSurface
-                    AppIcon {
-                        id: icon
-                        anchors.left: parent.left
-                        anchors.leftMargin: panel.nav.panelPaddingH()
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: panel.nav.iconFor(slot.categoryId, slot.selected)
-                        size: panel.nav.panelIconSize()
-                        color: slot.selected ? parent.textColor : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.95)
-                    }
-                    LoopingMarqueeText {
-                        anchors.left: icon.right
-                        anchors.leftMargin: panel.nav.panelPaddingH()
-                        anchors.right: parent.right
-                        anchors.rightMargin: panel.nav.panelPaddingH()
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: slot.name
-                        color: parent.textColor
-                        active: row.tvFocused || slot.selected
-                        font.pixelSize: panel.nav.panelFontSize()
-                        font.weight: slot.selected ? Font.Bold : Font.DemiBold
-                    }
                 }
             }
         }

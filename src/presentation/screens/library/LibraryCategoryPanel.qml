@@ -16,7 +16,7 @@ FocusScope {
         list.forceLayout()
         const item = list.itemAtIndex(row)
         if (item)
-            item.takeFocus() // qmllint disable
+            item.forceActiveFocus()
     }
 
     Connections {
@@ -28,7 +28,12 @@ FocusScope {
         }
         function onRowFocusRequested(row) { panel.focusRow(row) }
     }
-    Component.onCompleted: Qt.callLater(() => panel.nav.viewReady()) // qmllint disable
+    // The turn after the panel is complete: the list has its size by then.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: panel.nav.viewReady()
+    }
 
     ListView {
         id: list
@@ -51,43 +56,23 @@ FocusScope {
             easing.type: Easing.OutCubic
         }
 
-        delegate: Item {
-            id: slot
-            required property int index
-            required property var categoryId
-            required property string name
-            required property string focusName
-            readonly property bool selected: categoryId === panel.nav.selectedId // qmllint disable
+        delegate: LibraryCategoryRow {
+            id: row
+            nav: panel.nav
             width: ListView.view.width
             height: panel.extent
-
-            function takeFocus() { row.forceActiveFocus() }
-
-            LibraryCategoryRow {
-                id: row
-                nav: panel.nav
-                categoryId: slot.categoryId
-                name: slot.name
-                selected: slot.selected
-                objectName: slot.focusName
-                anchors.fill: parent
-                anchors.leftMargin: panel.nav.panelOuterH()
-                anchors.rightMargin: panel.nav.panelOuterH()
-                anchors.topMargin: panel.nav.panelOuterV()
-                anchors.bottomMargin: panel.nav.panelOuterV()
-                onTapped: panel.nav.selectRow(slot.categoryId)
-                Keys.onPressed: (event) => {
-                    const target = panel.nav.rowForKey(slot.index, event.key)
-                    if (target < 0)
-                        return
-                    event.accepted = true
-                    panel.focusRow(target)
-                }
-                onTvFocusedChanged: {
-                    panel.nav.rowFocusChanged(slot.categoryId, tvFocused)
-                    if (tvFocused && !scroll.running)
-                        list.positionViewAtIndex(slot.index, ListView.Contain)
-                }
+            onTapped: panel.nav.selectRow(row.categoryId)
+            Keys.onPressed: (event) => {
+                const target = panel.nav.rowForKey(row.index, event.key)
+                if (target < 0)
+                    return
+                event.accepted = true
+                panel.focusRow(target)
+            }
+            onTvFocusedChanged: {
+                panel.nav.rowFocusChanged(row.categoryId, tvFocused)
+                if (tvFocused && !scroll.running)
+                    list.positionViewAtIndex(row.index, ListView.Contain)
             }
         }
     }

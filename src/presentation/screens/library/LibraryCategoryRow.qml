@@ -1,17 +1,21 @@
 import QtQuick
 import Orvane
 
-// One row of a library's category panel (LibraryCategoryPanel.qml): a focus stop whose look
-// (LibraryCategoryRowFace.qml) is loaded off the turn that makes the row (between frames), so
-// a new list never stalls a frame; the row takes focus at once.
+// One row of a library's category panel (LibraryCategoryPanel.qml), filled from the panel's
+// rows: a focus stop the row's full height whose look (LibraryCategoryRowFace.qml, inset by the
+// outer padding) is loaded off the turn that makes the row, between frames, so a new list never
+// stalls a frame; the row takes focus at once.
 TvFocusable {
     id: row
 
     required property CategoryNavigationState nav
-    property var categoryId
-    property string name
-    property bool selected: false
+    required property int index
+    required property var categoryId
+    required property string name
+    required property string focusName
+    readonly property bool selected: row.index === row.nav.selectedRow
 
+    objectName: row.focusName
     borderRadius: row.nav.panelRadius()
     showFocusBorder: false
     activeFocusOnTab: true
@@ -20,6 +24,10 @@ TvFocusable {
         id: face
         objectName: "categoryRowFace"
         anchors.fill: parent
+        anchors.leftMargin: row.nav.panelOuterH()
+        anchors.rightMargin: row.nav.panelOuterH()
+        anchors.topMargin: row.nav.panelOuterV()
+        anchors.bottomMargin: row.nav.panelOuterV()
         asynchronous: true
         Component.onCompleted: face.setSource("LibraryCategoryRowFace.qml", { row: row })
     }

@@ -40,7 +40,18 @@ FocusScope {
 
     Connections {
         target: root.gridState
-        function onItemsReplaced() { Qt.callLater(root.restoreFocus) }
+        function onItemsReplaced() { restoreLater.restart() }
+    }
+    // The next turn: the view has laid the new list out by then.
+    Timer {
+        id: restoreLater
+        interval: 0
+        onTriggered: root.restoreFocus()
+    }
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: root.refocusIfLost()
     }
 
     GridView {
@@ -74,7 +85,7 @@ FocusScope {
 
             GridView.onPooled: {
                 card.gridState.pressTracker.cardFocusChanged(card.index, false)
-                Qt.callLater(root.refocusIfLost)
+                refocusLater.restart()
             }
             GridView.onReused: card.shownPoster = root.gridState.postersEnabled ? card.poster : ""
             onTvFocusedChanged: if (tvFocused) grid.positionViewAtIndex(card.index, GridView.Contain)

@@ -182,6 +182,19 @@ void TestGlLibraryGridKeys::walk(const QString &kind, const QString &panelPrefix
         const QRectF box = card->mapRectToItem(view, QRectF(0, 0, card->width(), card->height()));
         return box.top() >= -0.5 && box.bottom() <= view->height() + 0.5;
     };
+    // Pictures once the faces in view are built (they load between frames).
+    const auto shoot = [&](const QString &name) {
+        (void)waitFor([&] {
+            for (int i = 40; i < 50; ++i) {
+                QQuickItem *face = descendant(host.item(QStringLiteral("libraryCard_%1").arg(i)),
+                                              QStringLiteral("libraryCardFace"));
+                if (!face || !face->property("item").value<QObject *>())
+                    return false;
+            }
+            return true;
+        }, 5000);
+        (void)host.screenshot(QStringLiteral("library_grid_keys_%1_%2").arg(kind.toLower(), name));
+    };
     const auto step = [&](int key, int expected) {
         host.key(key);
         QVERIFY(waitFor([&] { return cardIndex(host.focusedName()) == expected && focusedInView(); }, 5000));
@@ -200,15 +213,16 @@ void TestGlLibraryGridKeys::walk(const QString &kind, const QString &panelPrefix
     // Left from the first column reaches the panel; Right goes back to the card.
     host.key(Qt::Key_Left);
     QVERIFY2(waitFor([&] { return host.focusedName().startsWith(panelPrefix); }, 5000), qPrintable(host.focusedName()));
+    shoot(QStringLiteral("panel_focused"));
     host.key(Qt::Key_Right);
     QVERIFY2(waitFor([&] { return cardIndex(host.focusedName()) == 40 && focusedInView(); }, 5000),
              qPrintable(host.focusedName()));
 
-    // OK released at once opens the title; nothing else is pending.
+    // OK released at once opens the title; nothing stays tracked.
     host.key(Qt::Key_Return);
     QVERIFY(waitFor([&] { return opened.count() == 1; }));
     QCOMPARE(opened.first().first().toInt(), 40);
-    QCOMPARE(clock.pendingTimers(), 0);
+    QCOMPARE(grid->pressTracker()->trackedRow(), -1);
 
     // OK held 2 s with repeats: the favourite sheet, not the title.
     QQuickItem *heart = nullptr;
@@ -217,13 +231,14 @@ void TestGlLibraryGridKeys::walk(const QString &kind, const QString &panelPrefix
         const QList<QQuickItem *> icons = heart->childItems();
         return icons.isEmpty() ? QString() : icons.first()->property("name").toString();
     };
-    QCOMPARE(heartIcon(), QStringLiteral("favorite_border"));
+    QVERIFY2(waitFor([&] { return heartIcon() == QLatin1String("favorite_border"); }, 5000), qPrintable(heartIcon()));
     host.press(Qt::Key_Return);
     for (int held = 0; held < 2000; held += 250) {
         clock.advance(250ms);
         host.press(Qt::Key_Return, Qt::NoModifier, true);
     }
     QVERIFY(waitFor([&] { return host.focusedName() == QLatin1String("modalSheetRow_1"); }));
+    shoot(QStringLiteral("sheet"));
     host.release(Qt::Key_Return);
     QCOMPARE(opened.count(), 1);
     QCOMPARE(host.item(QStringLiteral("modalSheetRowTitle_0"))->property("text").toString(),
@@ -233,6 +248,7 @@ void TestGlLibraryGridKeys::walk(const QString &kind, const QString &panelPrefix
     host.key(Qt::Key_Return);
     QVERIFY(waitFor([&] { return heartIcon() == QLatin1String("favorite"); }));
     QVERIFY(grid->favoriteIds()->contains(41));
+    shoot(QStringLiteral("card_favourite"));
     QVERIFY(waitFor([&] { return cardIndex(host.focusedName()) == 40; }));
     QCOMPARE(opened.count(), 1);
 

@@ -21,9 +21,8 @@
 #include "support/scripted_http_server.h"
 
 #include "library_grid_qml.h"
+#include "library_screen_fixture.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSignalSpy>
@@ -37,17 +36,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray gridKeysPng()
-{
-    QImage image(120, 180, QImage::Format_RGB32);
-    image.fill(QColor(0x6a, 0x3e, 0x95));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The item named `name` among the visual descendants of `item`.
 QQuickItem *descendant(QQuickItem *item, const QString &name)
@@ -134,7 +122,7 @@ void TestGlLibraryGridKeys::walk(const QString &kind, const QString &panelPrefix
     };
 
     TestSupport::ScriptedHttpServer images;
-    const QByteArray png = gridKeysPng();
+    const QByteArray png = library_screen::posterPng();
     auto posterRequests = std::make_shared<std::atomic<int>>(0);
     images.setHandler([png, posterRequests](const TestSupport::RecordedRequest &request) {
         if (request.path.startsWith(QLatin1String("/poster/")))

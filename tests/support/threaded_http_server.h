@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 namespace TestSupport {
@@ -65,13 +66,26 @@ public:
     void turn()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         m_longestNs = std::max(m_longestNs, now - m_lastNs);
+        m_longestCpuNs = std::max(m_longestCpuNs, cpu - m_lastCpuNs);
         m_lastNs = now;
+        m_lastCpuNs = cpu;
         ++m_turns;
+    }
+    // The CPU time this thread has used, in nanoseconds.
+    static qint64 threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
     void stop() { m_ticker.stop(); }
 
     [[nodiscard]] double longestMs() const { return double(m_longestNs) / 1e6; }
+    // The most CPU time the thread spent in one turn: a long turn without it was the machine's
+    // (another process ran), not this thread's work.
+    [[nodiscard]] double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
     [[nodiscard]] int turns() const { return m_turns; }
     [[nodiscard]] qint64 elapsedMs() const { return m_clock.elapsed(); }
 
@@ -80,6 +94,8 @@ private:
     QTimer m_ticker;
     qint64 m_lastNs = 0;
     qint64 m_longestNs = 0;
+    qint64 m_lastCpuNs = threadCpuNs();
+    qint64 m_longestCpuNs = 0;
     int m_turns = 0;
 };
 

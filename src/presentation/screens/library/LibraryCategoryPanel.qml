@@ -16,7 +16,7 @@ FocusScope {
         list.forceLayout()
         const item = list.itemAtIndex(row)
         if (item)
-            item.takeFocus() // qmllint disable
+            item.forceActiveFocus()
     }
 
     Connections {
@@ -28,7 +28,12 @@ FocusScope {
         }
         function onRowFocusRequested(row) { panel.focusRow(row) }
     }
-    Component.onCompleted: Qt.callLater(() => panel.nav.viewReady()) // qmllint disable
+    // The turn after the panel is complete: the list has its size by then.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: panel.nav.viewReady()
+    }
 
     ListView {
         id: list
@@ -51,78 +56,23 @@ FocusScope {
             easing.type: Easing.OutCubic
         }
 
-        delegate: Item {
-            id: slot
-            required property int index
-            required property var categoryId
-            required property string name
-            required property string focusName
-            readonly property bool selected: categoryId === panel.nav.selectedId // qmllint disable
+        delegate: LibraryCategoryRow {
+            id: row
+            nav: panel.nav
             width: ListView.view.width
             height: panel.extent
-
-            function takeFocus() { row.forceActiveFocus() }
-
-            TvFocusable {
-                id: row
-                objectName: slot.focusName
-                anchors.fill: parent
-                anchors.leftMargin: panel.nav.panelOuterH()
-                anchors.rightMargin: panel.nav.panelOuterH()
-                anchors.topMargin: panel.nav.panelOuterV()
-                anchors.bottomMargin: panel.nav.panelOuterV()
-                borderRadius: panel.nav.panelRadius()
-                showFocusBorder: false
-                activeFocusOnTab: true
-                onTapped: panel.nav.selectRow(slot.categoryId)
-                Keys.onPressed: (event) => {
-                    const target = panel.nav.rowForKey(slot.index, event.key)
-                    if (target < 0)
-                        return
-                    event.accepted = true
-                    panel.focusRow(target)
-                }
-                onTvFocusedChanged: {
-                    panel.nav.rowFocusChanged(slot.categoryId, tvFocused)
-                    if (tvFocused && !scroll.running)
-                        list.positionViewAtIndex(slot.index, ListView.Contain)
-                }
-
-                Rectangle {
-                    anchors.fill: parent
-                    radius: panel.nav.panelRadius()
-                    color: slot.selected && row.tvFocused ? Theme.primary
-                         : slot.selected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.56)
-                         : Qt.rgba(Theme.surfaceContainerHigh.r, Theme.surfaceContainerHigh.g, Theme.surfaceContainerHigh.b,
-                                   row.tvFocused ? 0.5 : 0.28)
-                    border.width: row.tvFocused ? 2 : 1
-                    border.color: row.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.08)
-                    Behavior on color { ColorAnimation { duration: 100 } }
-
-                    readonly property color textColor: slot.selected && row.tvFocused ? Theme.onPrimary
-                                                      : slot.selected ? Theme.onPrimaryContainer : Theme.onSurface
-                    AppIcon {
-                        id: icon
-                        anchors.left: parent.left
-                        anchors.leftMargin: panel.nav.panelPaddingH()
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: panel.nav.iconFor(slot.categoryId, slot.selected)
-                        size: panel.nav.panelIconSize()
-                        color: slot.selected ? parent.textColor : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.95)
-                    }
-                    LoopingMarqueeText {
-                        anchors.left: icon.right
-                        anchors.leftMargin: panel.nav.panelPaddingH()
-                        anchors.right: parent.right
-                        anchors.rightMargin: panel.nav.panelPaddingH()
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: slot.name
-                        color: parent.textColor
-                        active: row.tvFocused || slot.selected
-                        font.pixelSize: panel.nav.panelFontSize()
-                        font.weight: slot.selected ? Font.Bold : Font.DemiBold
-                    }
-                }
+            onTapped: panel.nav.selectRow(row.categoryId)
+            Keys.onPressed: (event) => {
+                const target = panel.nav.rowForKey(row.index, event.key)
+                if (target < 0)
+                    return
+                event.accepted = true
+                panel.focusRow(target)
+            }
+            onTvFocusedChanged: {
+                panel.nav.rowFocusChanged(row.categoryId, tvFocused)
+                if (tvFocused && !scroll.running)
+                    list.positionViewAtIndex(row.index, ListView.Contain)
             }
         }
     }

@@ -3,8 +3,8 @@ import Orvane
 
 // One title of a library grid: the poster (decoded at 360 x 540 through the bounded cache, the
 // library's icon while loading and as fallback), the favourite heart (an indicator only), the
-// title and the rating badge. Keys go to the grid's one press tracker first; the focus frame is
-// drawn here. Sources are not assigned while the grid flicks fast.
+// title and the rating badge, drawn by its face (LibraryPosterCardFace.qml). Keys go to the
+// grid's one press tracker first. Sources are not assigned while the grid flicks fast.
 TvFocusable {
     id: card
 
@@ -14,10 +14,9 @@ TvFocusable {
     required property string title
     required property string poster
     required property string ratingBadge
-    readonly property bool favorite: {
-        card.gridState.favoriteIds.revision // qmllint disable
-        return card.gridState.favoriteIds.contains(card.titleId)
-    }
+    // Read again whenever the favourite ids change (their revision moves).
+    readonly property bool favorite: card.gridState.favoriteIds.revision >= 0
+                                     && card.gridState.favoriteIds.contains(card.titleId)
     // The poster address shown: follows `poster` while posters load, blank otherwise.
     property string shownPoster: ""
 
@@ -51,107 +50,13 @@ TvFocusable {
         restoreMode: Binding.RestoreNone
     }
 
-    // The focus frame: a 2-pixel ring and a soft outer ring while focused.
-    Rectangle {
+    // The look is loaded off the turn that makes the cell (the window incubates it between
+    // frames), so a screenful of new cards never stalls a frame; the card takes focus at once.
+    Loader {
+        id: face
+        objectName: "libraryCardFace"
         anchors.fill: parent
-        anchors.margins: -3
-        radius: 17
-        color: "transparent"
-        border.width: 3
-        border.color: Qt.rgba(Theme.focus.r, Theme.focus.g, Theme.focus.b, 0.22)
-        visible: card.tvFocused
-    }
-    Rectangle {
-        id: frame
-        anchors.fill: parent
-        radius: 14
-        color: Theme.surfaceContainerHigh
-        border.width: card.tvFocused ? 2 : 1
-        border.color: card.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.06)
-        Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
-
-        Item {
-            id: body
-            anchors.fill: parent
-            anchors.margins: 2
-
-            LowEndNetworkImage {
-                id: posterImage
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.bottom: caption.top
-                imageUrl: card.shownPoster
-                decodeWidth: 360
-                decodeHeight: 540
-                placeholder: posterIcon
-                fallback: posterIcon
-            }
-            Component {
-                id: posterIcon
-                Item {
-                    AppIcon {
-                        anchors.centerIn: parent
-                        name: card.gridState.placeholderIcon // qmllint disable
-                        size: 40
-                        color: Theme.onSurfaceVariant
-                    }
-                }
-            }
-
-            Rectangle {
-                objectName: "libraryCardHeart"
-                anchors.top: parent.top
-                anchors.topMargin: 8
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                width: 28
-                height: 28
-                radius: 14
-                color: Qt.rgba(0, 0, 0, 0.45)
-                AppIcon {
-                    anchors.centerIn: parent
-                    name: card.favorite ? "favorite" : "favorite_border"
-                    size: 16
-                    color: card.favorite ? "#FF4FA3" : "white"
-                }
-            }
-
-            Item {
-                id: caption
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: titleText.height + 20
-                Text {
-                    id: titleText
-                    anchors.left: parent.left
-                    anchors.leftMargin: 10
-                    anchors.right: rating.visible ? rating.left : parent.right
-                    anchors.rightMargin: rating.visible ? 8 : 10
-                    anchors.top: parent.top
-                    anchors.topMargin: 10
-                    text: card.title
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignLeft
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    lineHeight: 1.2
-                    color: Theme.onSurface
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                }
-                LibraryRatingBadge {
-                    id: rating
-                    anchors.right: parent.right
-                    anchors.rightMargin: 10
-                    anchors.top: parent.top
-                    anchors.topMargin: 10
-                    visible: card.ratingBadge.length > 0
-                    text: card.ratingBadge
-                }
-            }
-        }
+        asynchronous: true
+        Component.onCompleted: face.setSource("LibraryPosterCardFace.qml", { card: card })
     }
 }

@@ -31,9 +31,27 @@ FocusScope {
             item.forceActiveFocus()
     }
 
+    // A focused card that went back to the pool (a relayout) leaves the focus on the view itself:
+    // the remembered card takes it back.
+    function refocusIfLost() {
+        if (root.Window.activeFocusItem === grid)
+            root.restoreFocus()
+    }
+
     Connections {
-        target: root.gridState.model // qmllint disable
-        function onModelReset() { Qt.callLater(root.restoreFocus) } // qmllint disable
+        target: root.gridState
+        function onItemsReplaced() { restoreLater.restart() }
+    }
+    // The next turn: the view has laid the new list out by then.
+    Timer {
+        id: restoreLater
+        interval: 0
+        onTriggered: root.restoreFocus()
+    }
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: root.refocusIfLost()
     }
 
     GridView {
@@ -56,32 +74,21 @@ FocusScope {
         model: root.gridState.model
         onVerticalVelocityChanged: root.gridState.flickVelocity = verticalVelocity
 
-        delegate: Item {
-            id: cell
-            required property int index
-            required property var titleId
-            required property string title
-            required property string poster
-            required property string ratingBadge
-            width: root.gridState.cellWidth + root.gridState.spacing
-            height: root.gridState.cellHeight + root.gridState.spacing
+        // The cell is the card itself: the view places it at its cell's corner, the spacing
+        // stays free after it.
+        delegate: LibraryPosterCard {
+            id: card
+            gridState: root.gridState
+            width: root.gridState.cellWidth
+            height: root.gridState.cellHeight
+            autofocus: root.autofocusFirstCard && card.index === 0
 
-            GridView.onPooled: card.gridState.pressTracker.cardFocusChanged(cell.index, false)
-            GridView.onReused: card.shownPoster = root.gridState.postersEnabled ? cell.poster : ""
-
-            LibraryPosterCard {
-                id: card
-                gridState: root.gridState
-                width: root.gridState.cellWidth
-                height: root.gridState.cellHeight
-                index: cell.index
-                titleId: cell.titleId
-                title: cell.title
-                poster: cell.poster
-                ratingBadge: cell.ratingBadge
-                autofocus: root.autofocusFirstCard && cell.index === 0
-                onTvFocusedChanged: if (tvFocused) grid.positionViewAtIndex(cell.index, GridView.Contain)
+            GridView.onPooled: {
+                card.gridState.pressTracker.cardFocusChanged(card.index, false)
+                refocusLater.restart()
             }
+            GridView.onReused: card.shownPoster = root.gridState.postersEnabled ? card.poster : ""
+            onTvFocusedChanged: if (tvFocused) grid.positionViewAtIndex(card.index, GridView.Contain)
         }
     }
 

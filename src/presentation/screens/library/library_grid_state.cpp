@@ -104,6 +104,7 @@ void LibraryGridState::modelReset()
 {
     m_tracker.cancel();
     emit rowToFocusChanged();
+    emit itemsReplaced();
 }
 
 QSet<qint64> favoriteIdsOf(const FavoritesViewState &state, const MovieScreenTraits *)

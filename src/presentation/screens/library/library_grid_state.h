@@ -200,6 +200,8 @@ signals:
     void emptyTextChanged();
     void postersEnabledChanged();
     void rowToFocusChanged();
+    // The grid was handed another list (the view gives the focus back to the remembered title).
+    void itemsReplaced();
     // A card asks to open its title (tap, OK).
     void openRequested(int row);
     // A card asks for the favourite action (long press, OK held 2 s).

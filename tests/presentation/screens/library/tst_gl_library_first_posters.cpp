@@ -2,7 +2,8 @@
 // own, real OpenGL under Xvfb): the time from the section's creation and from the complete
 // catalogue's reply to the first cards and the first poster drawn, and the longest stall of the
 // UI thread and the longest frame meanwhile. The figures are reported, not judged (the goal:
-// first grid within 300 ms of the catalogue arriving, no stall over 16 ms).
+// first grid within 300 ms of the catalogue arriving, no stall over 16 ms). Each stall comes with
+// the thread's own CPU time in it, so a stall of a busy machine tells apart from one of ours.
 
 #include "library_screen_fixture.h"
 
@@ -37,16 +38,25 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     const qint64 shownMs = app.switches.clock.elapsed();
 
     TestSupport::EventLoopGapMeter gaps;
-    // Each stall over 16 ms: when it ended (on the server's clock) and how long it was.
-    QList<QPair<qint64, qint64>> stalls;
+    // Each stall over 16 ms: when it ended (on the server's clock), how long it was and how much
+    // of it was this thread's CPU time (the rest: the machine ran something else).
+    struct Stall {
+        qint64 endMs;
+        qint64 lengthMs;
+        double cpuMs;
+    };
+    QList<Stall> stalls;
     QTimer stallTicker;
     qint64 lastTurnMs = app.switches.clock.elapsed();
+    qint64 lastTurnCpuNs = TestSupport::EventLoopGapMeter::threadCpuNs();
     stallTicker.setInterval(0);
     QObject::connect(&stallTicker, &QTimer::timeout, &stallTicker, [&] {
         const qint64 now = app.switches.clock.elapsed();
+        const qint64 cpu = TestSupport::EventLoopGapMeter::threadCpuNs();
         if (now - lastTurnMs > 16)
-            stalls.append({now - startMs, now - lastTurnMs});
+            stalls.append({now - startMs, now - lastTurnMs, double(cpu - lastTurnCpuNs) / 1e6});
         lastTurnMs = now;
+        lastTurnCpuNs = cpu;
     });
     stallTicker.start();
     double longestFrameMs = 0;
@@ -69,7 +79,10 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     probe.setInterval(2);
     QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
         QQuickItem *card = app.item(QStringLiteral("libraryCard_0"));
-        if (cardsMs < 0 && card && card->isVisible())
+        // A card counts once its face is built (it is loaded between frames).
+        auto *face = card ? card->findChild<QQuickItem *>(QStringLiteral("libraryCardFace")) : nullptr;
+        const bool faceShown = !face || face->property("item").value<QObject *>() != nullptr;
+        if (cardsMs < 0 && card && card->isVisible() && faceShown)
             cardsMs = app.switches.clock.elapsed();
         if (card && posterMs < 0) {
             const auto images = card->findChildren<LowEndNetworkImageState *>();
@@ -91,11 +104,12 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms)", cardsMs - catalogueMs);
     QStringList stallText;
     for (const auto &stall : std::as_const(stalls))
-        stallText << QStringLiteral("%1 ms at %2 ms").arg(stall.second).arg(stall.first);
+        stallText << QStringLiteral("%1 ms (CPU %2) at %3 ms").arg(stall.lengthMs).arg(stall.cpuMs, 0, 'f', 1).arg(stall.endMs);
     qInfo("catalogue reply sent %lld ms after the section's creation began; stalls over 16 ms: %s",
           catalogueMs - startMs, qPrintable(stallText.join(QStringLiteral(", "))));
-    qInfo("longest UI-thread stall %.1f ms over %d turns (goal: <= 16 ms); longest frame %.1f ms", gaps.longestMs(),
-          gaps.turns(), longestFrameMs);
+    qInfo("longest UI-thread stall %.1f ms over %d turns (goal: <= 16 ms); the most CPU time in one turn %.1f ms; "
+          "longest frame %.1f ms",
+          gaps.longestMs(), gaps.turns(), gaps.longestCpuMs(), longestFrameMs);
 }
 
 QTEST_MAIN(TestGlLibraryFirstPosters)

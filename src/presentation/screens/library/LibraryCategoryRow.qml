@@ -1,0 +1,34 @@
+import QtQuick
+import Orvane
+
+// One row of a library's category panel (LibraryCategoryPanel.qml), filled from the panel's
+// rows: a focus stop the row's full height whose look (LibraryCategoryRowFace.qml, inset by the
+// outer padding) is loaded off the turn that makes the row, between frames, so a new list never
+// stalls a frame; the row takes focus at once.
+TvFocusable {
+    id: row
+
+    required property CategoryNavigationState nav
+    required property int index
+    required property var categoryId
+    required property string name
+    required property string focusName
+    readonly property bool selected: row.index === row.nav.selectedRow
+
+    objectName: row.focusName
+    borderRadius: row.nav.panelRadius()
+    showFocusBorder: false
+    activeFocusOnTab: true
+
+    Loader {
+        id: face
+        objectName: "categoryRowFace"
+        anchors.fill: parent
+        anchors.leftMargin: row.nav.panelOuterH()
+        anchors.rightMargin: row.nav.panelOuterH()
+        anchors.topMargin: row.nav.panelOuterV()
+        anchors.bottomMargin: row.nav.panelOuterV()
+        asynchronous: true
+        Component.onCompleted: face.setSource("LibraryCategoryRowFace.qml", { row: row })
+    }
+}

@@ -17,6 +17,8 @@ Item {
     property string fullscreenLabel: "Fullscreen"
     property string exitFullscreenLabel: "Exit fullscreen"
     property string retryLabel: "Retry"
+    // Retry takes the focus when the error box appears (the fullscreen page: no other stop).
+    property bool retryTakesFocus: false
     readonly property int mode: surface.mode
 
     signal playbackError(string text)
@@ -31,13 +33,14 @@ Item {
         backgroundColor: root.backgroundColor
         unavailableText: root.unavailableText
         errorView: errorOverlay
+        errorViewTakesFocus: root.retryTakesFocus
         onPlaybackError: (text) => root.playbackError(text)
     }
 
     Component {
         id: errorOverlay
 
-        Item {
+        FocusScope {
             Rectangle {
                 objectName: "playerErrorBox"
                 anchors.centerIn: parent
@@ -67,6 +70,7 @@ Item {
                 Button {
                     id: retryButton
                     objectName: "playerRetryButton"
+                    focus: true
                     anchors.top: errorLabel.bottom
                     anchors.topMargin: 10
                     anchors.horizontalCenter: parent.horizontalCenter

@@ -77,6 +77,7 @@ FocusScope {
         fullscreenLabel: qsTranslate("fullscreen", "Fullscreen")
         exitFullscreenLabel: qsTranslate("exit_fullscreen", "Exit fullscreen")
         retryLabel: qsTranslate("retry", "Retry")
+        retryTakesFocus: true
         onPlaybackError: (text) => page.playbackError(text)
         onRetryRequested: page.retryRequested()
         onFullscreenToggled: page.closePage()

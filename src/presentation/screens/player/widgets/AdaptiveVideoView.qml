@@ -21,6 +21,9 @@ Item {
     property bool retryTakesFocus: false
     readonly property int mode: surface.mode
 
+    // Retry takes the focus if the error box shows now.
+    function focusRetry() { surface.focusErrorView() }
+
     signal playbackError(string text)
     signal retryRequested()
     signal fullscreenToggled()
@@ -41,6 +44,8 @@ Item {
         id: errorOverlay
 
         FocusScope {
+            // The Loader's focus reaches Retry.
+            focus: true
             Rectangle {
                 objectName: "playerErrorBox"
                 anchors.centerIn: parent
@@ -89,6 +94,9 @@ Item {
                         implicitHeight: 36
                         radius: 18
                         color: retryButton.down ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+                        // The remote's focus ring.
+                        border.width: retryButton.activeFocus && Theme.tvMode ? Theme.focusBorderWidth : 0
+                        border.color: Theme.focus
                     }
                 }
             }

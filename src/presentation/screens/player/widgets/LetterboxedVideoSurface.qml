@@ -73,10 +73,17 @@ Item {
     }
 
     Loader {
+        id: errorLoader
         anchors.fill: parent
         readonly property string errorText: surfaceState.errorText
         active: surfaceState.mode === VideoSurfaceState.Error && root.errorView !== null
         sourceComponent: root.errorView
         onLoaded: if (root.errorViewTakesFocus) forceActiveFocus()
+    }
+    // Gives the error view the focus when it shows (for a page that sets its own focus after
+    // the view was built).
+    function focusErrorView() {
+        if (errorLoader.item)
+            errorLoader.forceActiveFocus()
     }
 }

@@ -106,6 +106,9 @@ Rectangle {
                             lineHeight: 1.05
                             text: qsTranslate(destination.modelData.key, destination.modelData.label)
                             font.pixelSize: 10 * Theme.textScale
+                            // A word longer than the tile (Arabic "Series") shrinks to fit.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 7
                             font.weight: destination.isSelected ? Font.Bold : Font.DemiBold
                             color: destination.isSelected ? Theme.onPrimaryContainer : Theme.onSurface
                         }

@@ -3,6 +3,7 @@
 #include "presentation/utils/tv_directional_focus.h"
 
 #include <QQuickItem>
+#include <QPointer>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -109,10 +110,13 @@ FocusWalk walkArrows(QQuickWindow *window, const std::function<void()> &settle)
             QStringLiteral("no focus stop holds the focus (%1)").arg(describeStop(window->activeFocusItem())));
         return walk;
     }
+    // A key may delete a stop (a zap replaces an error box with its Retry): guarded.
+    QList<QPointer<QQuickItem>> alive;
     for (qsizetype i = 0; i < reached.size(); ++i) {
-        QQuickItem *from = reached[i];
+        QPointer<QQuickItem> from = reached[i];
+        alive.append(from);
         for (const int key : keys) {
-            if (!from->isVisible())
+            if (!from || !from->isVisible())
                 break;
             from->forceActiveFocus(Qt::TabFocusReason);
             settle();
@@ -126,14 +130,15 @@ FocusWalk walkArrows(QQuickWindow *window, const std::function<void()> &settle)
                 reached.append(to);
         }
     }
-    for (QQuickItem *stop : stops) {
-        if (reached.contains(stop))
-            walk.reached.append(describeStop(stop));
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        const QString name = walk.stops.at(i);
+        if (reached.contains(stops.at(i)))
+            walk.reached.append(name);
         else
-            walk.unreached.append(describeStop(stop));
+            walk.unreached.append(name);
     }
-    if (start && start->isVisible()) {
-        start->forceActiveFocus(Qt::TabFocusReason);
+    if (QPointer<QQuickItem> first = alive.value(0); first && first->isVisible()) {
+        first->forceActiveFocus(Qt::TabFocusReason);
         settle();
     }
     return walk;

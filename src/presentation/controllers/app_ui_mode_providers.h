@@ -14,12 +14,13 @@ inline const StateNotifierProvider<AppUiModeController> appUiModeProvider(
     [](Ref ref) { return std::make_unique<AppUiModeController>(ref.watch(appUiModeStorageProvider)); },
     ProviderOptions(ProviderLifetime::KeepAlive, QStringLiteral("appUiModeProvider")));
 
-class AppUiModeControllerHandle : public ProviderHandle<StateNotifierProvider<AppUiModeController>> {
+class AppUiModeControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AppUiModeController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] AppUiModeController *controller() const { return controllerAs<AppUiModeController>(); }
     explicit AppUiModeControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(appUiModeProvider, parent)
+        : ControllerHandle(appUiModeProvider, parent)
     {}
 };

@@ -61,7 +61,7 @@ AuthController::AuthController() = default;
 AuthController::~AuthController() = default;
 
 AuthControllerHandle::AuthControllerHandle(QObject *parent)
-    : ProviderHandle(authControllerProvider, parent)
+    : ControllerHandle(authControllerProvider, parent)
 {}
 
 QString AuthController::serverUrl() const

@@ -126,10 +126,11 @@ private:
 };
 
 // The screens' reach to the one AuthController of the root scope.
-class AuthControllerHandle : public ProviderHandle<AsyncNotifierProvider<AuthController>> {
+class AuthControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AuthController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] AuthController *controller() const { return controllerAs<AuthController>(); }
     explicit AuthControllerHandle(QObject *parent = nullptr);
 };

@@ -7,13 +7,14 @@
 // changes:
 //
 //     // C++, beside the controller:
-//     class LiveTvControllerHandle : public ProviderHandle<StateNotifierProvider<LiveTvController>> {
+//     class LiveTvControllerHandle : public ControllerHandle {
 //         Q_OBJECT
 //         QML_ELEMENT
 //         Q_PROPERTY(LiveTvController *controller READ controller NOTIFY controllerChanged)
 //     public:
 //         explicit LiveTvControllerHandle(QObject *parent = nullptr)
-//             : ProviderHandle(liveTvControllerProvider, parent) {}
+//             : ControllerHandle(liveTvControllerProvider, parent) {}
+//         LiveTvController *controller() const { return controllerAs<LiveTvController>(); }
 //     };
 //
 //     // QML, in the screen:
@@ -41,6 +42,11 @@ class ControllerHandle : public QObject {
     // True while `controller` is set.
     Q_PROPERTY(bool ready READ isReady NOTIFY controllerChanged)
 public:
+    // `obtain` builds (if needed) and returns the provider's current controller; `subscribe`
+    // listens to the provider and calls its argument on every change.
+    using Obtain = std::function<NotifierObject *(ProviderContainer &)>;
+    using Subscribe = std::function<Subscription(ProviderContainer &, std::function<void()>)>;
+
     ~ControllerHandle() override;
 
     [[nodiscard]] NotifierObject *object() const { return m_object.data(); }
@@ -50,11 +56,16 @@ signals:
     void controllerChanged();
 
 protected:
-    // `obtain` builds (if needed) and returns the provider's current controller; `subscribe`
-    // listens to the provider and calls its argument on every change.
-    using Obtain = std::function<NotifierObject *(ProviderContainer &)>;
-    using Subscribe = std::function<Subscription(ProviderContainer &, std::function<void()>)>;
     ControllerHandle(ProviderContainer *container, Obtain obtain, const Subscribe &subscribe, QObject *parent);
+    // Follows `provider` in the root container.
+    template <typename P>
+    explicit ControllerHandle(const P &provider, QObject *parent);
+    // The provider's current controller as its type; null while none is built.
+    template <typename C>
+    [[nodiscard]] C *controllerAs() const
+    {
+        return static_cast<C *>(object());
+    }
 
 private:
     // Points the handle at the provider's current controller.
@@ -72,23 +83,25 @@ private:
     bool m_followQueued = false;
 };
 
-// The typed part of a controller's handle; see the example above. `P` is the provider's type.
-template <typename P>
-class ProviderHandle : public ControllerHandle {
-public:
-    using Controller = typename P::NotifierType;
-
-    // The provider's current controller; null while none is built.
-    [[nodiscard]] Controller *controller() const { return static_cast<Controller *>(object()); }
-
-protected:
-    explicit ProviderHandle(const P &provider, QObject *parent = nullptr,
-                            ProviderContainer *container = ProviderContainer::root())
-        : ControllerHandle(
-            container, [provider](ProviderContainer &c) -> NotifierObject * { return c.notifier(provider); },
-            [provider](ProviderContainer &c, std::function<void()> changed) {
-                return c.listen(provider, [changed = std::move(changed)](const typename P::Value &) { changed(); });
-            },
-            parent)
-    {}
+// A controller's handle derives from ControllerHandle directly (QML's tools then see it as a
+// QObject) and takes its provider through ProviderHandleOps; see the example above.
+struct ProviderHandleOps {
+    template <typename P>
+    static ControllerHandle::Obtain obtain(const P &provider)
+    {
+        return [provider](ProviderContainer &c) -> NotifierObject * { return c.notifier(provider); };
+    }
+    template <typename P>
+    static ControllerHandle::Subscribe subscribe(const P &provider)
+    {
+        return [provider](ProviderContainer &c, std::function<void()> changed) {
+            return c.listen(provider, [changed = std::move(changed)](const typename P::Value &) { changed(); });
+        };
+    }
 };
+
+template <typename P>
+ControllerHandle::ControllerHandle(const P &provider, QObject *parent)
+    : ControllerHandle(ProviderContainer::root(), ProviderHandleOps::obtain(provider),
+                       ProviderHandleOps::subscribe(provider), parent)
+{}

@@ -55,12 +55,13 @@ private:
 
 extern const AsyncNotifierProvider<FavoritesController> favoritesControllerProvider;
 
-class FavoritesControllerHandle : public ProviderHandle<AsyncNotifierProvider<FavoritesController>> {
+class FavoritesControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(FavoritesController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] FavoritesController *controller() const { return controllerAs<FavoritesController>(); }
     explicit FavoritesControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(favoritesControllerProvider, parent)
+        : ControllerHandle(favoritesControllerProvider, parent)
     {}
 };

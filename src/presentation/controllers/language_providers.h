@@ -37,12 +37,13 @@ inline bool interfaceIsArabic(ProviderContainer *container)
     }
 }
 
-class LanguageControllerHandle : public ProviderHandle<StateNotifierProvider<LanguageController>> {
+class LanguageControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LanguageController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] LanguageController *controller() const { return controllerAs<LanguageController>(); }
     explicit LanguageControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(languageProvider, parent)
+        : ControllerHandle(languageProvider, parent)
     {}
 };

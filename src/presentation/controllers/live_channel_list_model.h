@@ -58,6 +58,8 @@ class LiveCategoryListModel : public SharedListModel<LiveCategory> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the live TV controller")
+    // Again here: QML's tools do not see the base's through the template.
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, ChannelCountRole, IsSyntheticRole };

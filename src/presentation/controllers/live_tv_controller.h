@@ -300,12 +300,13 @@ private:
 extern const StateNotifierProvider<LiveTvController> liveTvControllerProvider;
 
 // How the Live TV screen reaches the current controller.
-class LiveTvControllerHandle : public ProviderHandle<StateNotifierProvider<LiveTvController>> {
+class LiveTvControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(LiveTvController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] LiveTvController *controller() const { return controllerAs<LiveTvController>(); }
     explicit LiveTvControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(liveTvControllerProvider, parent)
+        : ControllerHandle(liveTvControllerProvider, parent)
     {}
 };

@@ -93,13 +93,14 @@ extern const AsyncNotifierProvider<MoviesController> moviesControllerProvider;
 // The complete movie catalogue, one entry per id; rebuilt when the signed-in account changes.
 extern const FutureProvider<QList<MovieItem>> allMoviesProvider;
 
-class MoviesControllerHandle : public ProviderHandle<AsyncNotifierProvider<MoviesController>> {
+class MoviesControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(MoviesController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] MoviesController *controller() const { return controllerAs<MoviesController>(); }
     explicit MoviesControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(moviesControllerProvider, parent)
+        : ControllerHandle(moviesControllerProvider, parent)
     {}
 };
 

@@ -76,13 +76,14 @@ extern const FutureProvider<QList<SeriesItem>> allSeriesProvider;
 // One series' details per id; rebuilt when the signed-in account changes.
 extern const FutureProviderFamily<SeriesDetail, qint64> seriesDetailProvider;
 
-class SeriesControllerHandle : public ProviderHandle<AsyncNotifierProvider<SeriesController>> {
+class SeriesControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SeriesController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] SeriesController *controller() const { return controllerAs<SeriesController>(); }
     explicit SeriesControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(seriesControllerProvider, parent)
+        : ControllerHandle(seriesControllerProvider, parent)
     {}
 };
 

@@ -152,12 +152,13 @@ extern const Provider<StartupLibraryAccess> startupLibraryAccessProvider;
 // Auto-disposing: the controller lives while a launcher shows it.
 extern const NotifierProvider<StartupController> startupControllerProvider;
 
-class StartupControllerHandle : public ProviderHandle<NotifierProvider<StartupController>> {
+class StartupControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(StartupController *controller READ controller NOTIFY controllerChanged)
 public:
+    [[nodiscard]] StartupController *controller() const { return controllerAs<StartupController>(); }
     explicit StartupControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(startupControllerProvider, parent)
+        : ControllerHandle(startupControllerProvider, parent)
     {}
 };

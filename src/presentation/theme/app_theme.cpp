@@ -37,11 +37,12 @@ ThemeTextTheme scaleTextTheme(const ThemeTextTheme &theme, double factor)
     return scaled;
 }
 
-AppThemeData buildRudidivadozTheme(bool tvMode)
+AppThemeData buildRudidivadozTheme(bool tvMode, double screenTextScale)
 {
     AppThemeData t;
     t.tvMode = tvMode;
-    const double textScale = tvMode ? kTvTextScale : 1.0;
+    t.screenTextScale = screenTextScale;
+    const double textScale = (tvMode ? kTvTextScale : 1.0) * screenTextScale;
     t.textTheme = scaleTextTheme(defaultMaterial3TextTheme(), textScale);
     t.primaryTextTheme = scaleTextTheme(defaultMaterial3TextTheme(), textScale);
     t.appBarHeight = tvMode ? 72 : 56;

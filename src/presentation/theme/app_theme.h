@@ -84,6 +84,26 @@ struct ThemeColors {
     QColor selectionHandle{0xFF, 0x4F, 0xA3};
     QColor snackBarBackground{0x1B, 0x24, 0x45};
     QColor snackBarText{0xF6, 0xF7, 0xFF};
+    // The views' own colours beyond the Material roles.
+    QColor window{0x0B, 0x0F, 0x1A};
+    // The search box's hint while focused.
+    QColor searchHighlight{0xFF, 0xF1, 0x76};
+    // States: a running session, an active account (and their strong forms on light tags).
+    QColor positive{0x66, 0xBB, 0x6A};
+    QColor negative{0xEF, 0x53, 0x50};
+    QColor positiveStrong{0x2E, 0x7D, 0x32};
+    QColor negativeStrong{0xC6, 0x28, 0x28};
+    // The launcher's quiet card accent.
+    QColor mutedAccent{0x8E, 0xCA, 0xE6};
+    QColor splashText{0xE6, 0xF2, 0xF5};
+    QColor detailBackdrop{0x0B, 0x0B, 0x10};
+    QColor backdropOrbViolet{0x9C, 0x5C, 0xFF};
+    // Diagonal gradients, from the top start: the decorative backdrop and the TV settings page.
+    std::array<QColor, 3> backdropGradient{QColor(0x17, 0x07, 0x27), QColor(0x0B, 0x10, 0x25), QColor(0x02, 0x04, 0x0D)};
+    std::array<QColor, 3> settingsGradient{QColor(0x0B, 0x12, 0x20), QColor(0x10, 0x1B, 0x2E), QColor(0x07, 0x0B, 0x14)};
+    // The cast avatars' backgrounds, by palette index.
+    std::array<QColor, 6> castPalette{QColor(0x54, 0x6E, 0x7A), QColor(0x00, 0x89, 0x7B), QColor(0x8E, 0x6C, 0x88),
+                                      QColor(0x79, 0x55, 0x48), QColor(0x00, 0x69, 0x5C), QColor(0x5C, 0x6B, 0x7A)};
 
     [[nodiscard]] QColor divider() const { return withAlpha(outlineVariant, 0.70); }
     [[nodiscard]] QColor textSelection() const { return withAlpha(secondary, 0.28); }
@@ -117,6 +137,7 @@ struct ThemeButtonMetrics {
 
 struct AppThemeData {
     bool tvMode = false;
+    double screenTextScale = 1.0;
     ThemeColors colors;
     ThemeTextTheme textTheme;
     ThemeTextTheme primaryTextTheme;
@@ -141,7 +162,8 @@ struct AppThemeData {
     double focusBorderWidth = 2;
 };
 
-// The complete theme for the interface mode, built afresh on every call.
-[[nodiscard]] AppThemeData buildRudidivadozTheme(bool tvMode);
+// The complete theme for the interface mode, built afresh on every call. `screenTextScale`
+// multiplies every text size on top of the mode's own (the TV interface's screen-height scale).
+[[nodiscard]] AppThemeData buildRudidivadozTheme(bool tvMode, double screenTextScale = 1.0);
 
 inline constexpr double kTvTextScale = 1.16;

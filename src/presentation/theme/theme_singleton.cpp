@@ -1,5 +1,7 @@
 #include "presentation/theme/theme_singleton.h"
 
+#include "presentation/utils/screen_layout.h"
+
 #include <QJSEngine>
 #include <QQmlEngine>
 
@@ -26,7 +28,23 @@ void ThemeSingleton::setTvMode(bool tvMode)
 {
     if (m_data.tvMode == tvMode)
         return;
-    m_data = buildRudidivadozTheme(tvMode);
+    rebuild(tvMode);
+}
+
+void ThemeSingleton::setScreenHeight(qreal height)
+{
+    if (m_screenHeight == height)
+        return;
+    m_screenHeight = height;
+    rebuild(m_data.tvMode);
+}
+
+void ThemeSingleton::rebuild(bool tvMode)
+{
+    const double scale = tvMode && m_screenHeight > 0 ? standardizedTvTextScale(m_screenHeight) : 1.0;
+    if (tvMode == m_data.tvMode && scale == m_data.screenTextScale)
+        return;
+    m_data = buildRudidivadozTheme(tvMode, scale);
     emit themeChanged();
 }
 

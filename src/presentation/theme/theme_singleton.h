@@ -1,15 +1,19 @@
 #pragma once
 
 // The theme as QML sees it: `Theme.primary`, `Theme.titleLarge` (a font), `Theme.buttonHeight`.
-// `tvMode` is the input: the root view binds it to the effective interface mode; every other
-// value follows it (one `themeChanged` signal).
+// `tvMode` and `screenHeight` are the inputs: the root view binds them to the effective interface
+// mode and its window's height; every other value follows them (one `themeChanged` signal). In
+// the TV interface every text size is scaled by the screen height (`textScale`, 0.92..1.08).
 
 #include "presentation/theme/app_theme.h"
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
+
+#include <array>
 
 class QJSEngine;
 class QQmlEngine;
@@ -20,6 +24,10 @@ class ThemeSingleton : public QObject {
     QML_SINGLETON
 
     Q_PROPERTY(bool tvMode READ tvMode WRITE setTvMode NOTIFY themeChanged)
+    Q_PROPERTY(qreal screenHeight READ screenHeight WRITE setScreenHeight NOTIFY themeChanged)
+    // The factor on every text size beyond the mode's own; sizes not taken from the theme's fonts
+    // multiply by it.
+    Q_PROPERTY(qreal textScale READ textScale NOTIFY themeChanged)
     Q_PROPERTY(QColor primary READ primary NOTIFY themeChanged)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY themeChanged)
     Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY themeChanged)
@@ -65,6 +73,19 @@ class ThemeSingleton : public QObject {
     Q_PROPERTY(QColor navigationIndicator READ navigationIndicator NOTIFY themeChanged)
     Q_PROPERTY(QColor outlinedButtonFill READ outlinedButtonFill NOTIFY themeChanged)
     Q_PROPERTY(QColor textFieldEnabledBorder READ textFieldEnabledBorder NOTIFY themeChanged)
+    Q_PROPERTY(QColor window READ window NOTIFY themeChanged)
+    Q_PROPERTY(QColor searchHighlight READ searchHighlight NOTIFY themeChanged)
+    Q_PROPERTY(QColor positive READ positive NOTIFY themeChanged)
+    Q_PROPERTY(QColor negative READ negative NOTIFY themeChanged)
+    Q_PROPERTY(QColor positiveStrong READ positiveStrong NOTIFY themeChanged)
+    Q_PROPERTY(QColor negativeStrong READ negativeStrong NOTIFY themeChanged)
+    Q_PROPERTY(QColor mutedAccent READ mutedAccent NOTIFY themeChanged)
+    Q_PROPERTY(QColor splashText READ splashText NOTIFY themeChanged)
+    Q_PROPERTY(QColor detailBackdrop READ detailBackdrop NOTIFY themeChanged)
+    Q_PROPERTY(QColor backdropOrbViolet READ backdropOrbViolet NOTIFY themeChanged)
+    Q_PROPERTY(QList<QColor> backdropGradient READ backdropGradient NOTIFY themeChanged)
+    Q_PROPERTY(QList<QColor> settingsGradient READ settingsGradient NOTIFY themeChanged)
+    Q_PROPERTY(QList<QColor> castPalette READ castPalette NOTIFY themeChanged)
     Q_PROPERTY(QFont displayLarge READ displayLarge NOTIFY themeChanged)
     Q_PROPERTY(QFont displayMedium READ displayMedium NOTIFY themeChanged)
     Q_PROPERTY(QFont displaySmall READ displaySmall NOTIFY themeChanged)
@@ -116,6 +137,10 @@ public:
 
     [[nodiscard]] bool tvMode() const { return m_data.tvMode; }
     void setTvMode(bool tvMode);
+    [[nodiscard]] qreal screenHeight() const { return m_screenHeight; }
+    // 0: unknown (no scale).
+    void setScreenHeight(qreal height);
+    [[nodiscard]] qreal textScale() const { return m_data.screenTextScale; }
     [[nodiscard]] const AppThemeData &data() const { return m_data; }
     [[nodiscard]] QFont font(TextStyleRole role) const;
 
@@ -164,6 +189,19 @@ public:
     [[nodiscard]] QColor navigationIndicator() const { return m_data.colors.navigationIndicator(); }
     [[nodiscard]] QColor outlinedButtonFill() const { return m_data.colors.outlinedButtonFill(); }
     [[nodiscard]] QColor textFieldEnabledBorder() const { return m_data.colors.textFieldEnabledBorder(); }
+    [[nodiscard]] QColor window() const { return m_data.colors.window; }
+    [[nodiscard]] QColor searchHighlight() const { return m_data.colors.searchHighlight; }
+    [[nodiscard]] QColor positive() const { return m_data.colors.positive; }
+    [[nodiscard]] QColor negative() const { return m_data.colors.negative; }
+    [[nodiscard]] QColor positiveStrong() const { return m_data.colors.positiveStrong; }
+    [[nodiscard]] QColor negativeStrong() const { return m_data.colors.negativeStrong; }
+    [[nodiscard]] QColor mutedAccent() const { return m_data.colors.mutedAccent; }
+    [[nodiscard]] QColor splashText() const { return m_data.colors.splashText; }
+    [[nodiscard]] QColor detailBackdrop() const { return m_data.colors.detailBackdrop; }
+    [[nodiscard]] QColor backdropOrbViolet() const { return m_data.colors.backdropOrbViolet; }
+    [[nodiscard]] QList<QColor> backdropGradient() const { return listOf(m_data.colors.backdropGradient); }
+    [[nodiscard]] QList<QColor> settingsGradient() const { return listOf(m_data.colors.settingsGradient); }
+    [[nodiscard]] QList<QColor> castPalette() const { return listOf(m_data.colors.castPalette); }
     [[nodiscard]] QFont displayLarge() const { return font(TextStyleRole::DisplayLarge); }
     [[nodiscard]] QFont displayMedium() const { return font(TextStyleRole::DisplayMedium); }
     [[nodiscard]] QFont displaySmall() const { return font(TextStyleRole::DisplaySmall); }
@@ -209,5 +247,13 @@ signals:
     void themeChanged();
 
 private:
+    void rebuild(bool tvMode);
+    template <std::size_t N>
+    static QList<QColor> listOf(const std::array<QColor, N> &colors)
+    {
+        return {colors.begin(), colors.end()};
+    }
+
+    qreal m_screenHeight = 0;
     AppThemeData m_data = buildRudidivadozTheme(true);
 };

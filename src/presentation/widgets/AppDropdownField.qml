@@ -101,7 +101,8 @@ TvFocusable {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.08)
         }
-        contentItem: ListView { // qmllint disable
+        ListView {
+            anchors.fill: parent
             id: list
             LayoutMirroring.enabled: field.LayoutMirroring.enabled
             LayoutMirroring.childrenInherit: true

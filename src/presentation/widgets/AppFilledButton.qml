@@ -10,6 +10,7 @@ Button {
     property string iconName
     property color fillColor: Theme.primary
     property color contentColor: Theme.onPrimary
+    readonly property color labelColor: enabled ? contentColor : Theme.onSurfaceVariant
 
     implicitHeight: Math.max(Theme.buttonHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: Theme.buttonPaddingH
@@ -18,7 +19,7 @@ Button {
     bottomPadding: Theme.buttonPaddingV
     font: Theme.titleMedium
 
-    contentItem: Row { // qmllint disable
+    contentItem: Row {
         spacing: 8
         AppIcon {
             visible: control.iconName.length > 0
@@ -26,16 +27,15 @@ Button {
             name: control.iconName
             mirrored: control.LayoutMirroring.enabled
             size: Math.round(control.font.pixelSize * 1.25)
-            color: label.color
+            color: control.labelColor
         }
         Text {
-            id: label
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font.family: control.font.family
             font.pixelSize: control.font.pixelSize
             font.weight: Font.Bold
-            color: control.enabled ? control.contentColor : Theme.onSurfaceVariant
+            color: control.labelColor
             elide: Text.ElideRight
         }
     }

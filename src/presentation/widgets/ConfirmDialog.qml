@@ -36,7 +36,8 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Column { // qmllint disable
+    Column {
+        width: dialog.availableWidth
         spacing: 16
         LayoutMirroring.enabled: dialog.rightToLeft
         LayoutMirroring.childrenInherit: true

@@ -10,7 +10,7 @@ Item {
 
     DiagonalGradient {
         anchors.fill: parent
-        colors: ["#170727", "#0B1025", "#02040D"]
+        colors: Theme.backdropGradient
         stops: [0, 0.5, 1]
     }
 
@@ -23,19 +23,19 @@ Item {
             id: topLeft
             width: 340; height: 340
             x: -90; y: -70
-            GlowOrb { anchors.centerIn: parent; diameter: 340; color: "#FF4FA3" }
+            GlowOrb { anchors.centerIn: parent; diameter: 340; color: Theme.primary }
         }
         Item {
             width: 300; height: 300
             x: root.width - width + 120
             y: (root.height - height) / 2 - 30
-            GlowOrb { anchors.centerIn: parent; diameter: 300; color: "#2C7DFF" }
+            GlowOrb { anchors.centerIn: parent; diameter: 300; color: Theme.secondary }
         }
         Item {
             width: 280; height: 280
             x: -40
             y: root.height - height + 120
-            GlowOrb { anchors.centerIn: parent; diameter: 280; color: "#9C5CFF" }
+            GlowOrb { anchors.centerIn: parent; diameter: 280; color: Theme.backdropOrbViolet }
         }
     }
 

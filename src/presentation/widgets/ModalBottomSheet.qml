@@ -47,7 +47,8 @@ Popup {
         }
     }
 
-    contentItem: ListView { // qmllint disable
+    ListView {
+        anchors.fill: parent
         id: list
         LayoutMirroring.enabled: sheet.rightToLeft
         LayoutMirroring.childrenInherit: true

@@ -18,7 +18,7 @@ Popup {
     property bool obscureText: false
     property string doneLabel
     property string cancelLabel
-    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+    readonly property bool rightToLeft: UiSupport.rightToLeft
 
     TvKeyboardDialogMetrics {
         id: metrics
@@ -43,7 +43,8 @@ Popup {
     }
 
 
-    contentItem: Flickable { // qmllint disable
+    Flickable {
+        anchors.fill: parent
         implicitHeight: area.implicitHeight
         contentHeight: area.implicitHeight
         contentWidth: width
@@ -154,8 +155,8 @@ Popup {
     Connections {
         target: dialog.controller
         function onFinished() { dialog.close() }
-        function onFocusFirstKeyRequested() { Qt.callLater(dialog.focusFirstKey) } // qmllint disable
+        function onFocusFirstKeyRequested() { UiSupport.callLater(dialog.focusFirstKey) }
     }
     Binding { target: dialog.controller; property: "interfaceRightToLeft"; value: dialog.rightToLeft }
-    onOpened: Qt.callLater(focusFirstKey) // qmllint disable
+    onOpened: UiSupport.callLater(focusFirstKey)
 }

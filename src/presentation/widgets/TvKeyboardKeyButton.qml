@@ -22,7 +22,7 @@ TvFocusable {
     onTapped: keyPressed()
     onActivated: keyPressed()
 
-    readonly property color contentColor: tvFocused ? "#F6F7FF" : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.92)
+    readonly property color contentColor: tvFocused ? Theme.onPrimary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.92)
 
     // The glow: rings of the tertiary colour fading outwards, pre-drawn without shader effects.
     Item {
@@ -36,7 +36,7 @@ TvFocusable {
             radius: root.radius + (index + 1) * 3
             color: "transparent"
             border.width: 3
-            border.color: "#27D6F7"
+            border.color: Theme.tertiary
             opacity: root.tvFocused ? 0.26 * (1 - index / 3) * 0.6 : 0
             Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
         }

@@ -105,11 +105,11 @@ Rectangle {
         scroll.to = end
         scroll.start()
     }
-    onLineRightToLeftChanged: Qt.callLater(scrollToEnd) // qmllint disable
+    onLineRightToLeftChanged: UiSupport.callLater(scrollToEnd)
     onTextChanged: {
         caret.shown = true
         blink.restart()
-        Qt.callLater(scrollToEnd) // qmllint disable
+        UiSupport.callLater(scrollToEnd)
     }
-    Component.onCompleted: Qt.callLater(scrollToEnd) // qmllint disable
+    Component.onCompleted: UiSupport.callLater(scrollToEnd)
 }

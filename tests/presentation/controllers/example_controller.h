@@ -76,14 +76,15 @@ extern const StateProvider<QString> exampleNameProvider;
 extern const Provider<std::shared_ptr<ExampleGreeter>> exampleGreeterProvider;
 extern const StateNotifierProvider<ExampleController> exampleControllerProvider;
 
-class ExampleControllerHandle : public ProviderHandle<StateNotifierProvider<ExampleController>> {
+class ExampleControllerHandle : public ControllerHandle {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(ExampleController *controller READ controller NOTIFY controllerChanged)
 public:
     explicit ExampleControllerHandle(QObject *parent = nullptr)
-        : ProviderHandle(exampleControllerProvider, parent)
+        : ControllerHandle(exampleControllerProvider, parent)
     {}
+    [[nodiscard]] ExampleController *controller() const { return controllerAs<ExampleController>(); }
 };
 
 // ---- what the controller's .cpp holds ----

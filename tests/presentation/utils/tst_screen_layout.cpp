@@ -1,5 +1,6 @@
 // The screen-layout rules with the numbers they are specified by.
 
+#include "presentation/theme/theme_singleton.h"
 #include "presentation/utils/screen_layout.h"
 
 #include <QTest>
@@ -104,6 +105,34 @@ private slots:
         QFETCH(double, scale);
         QFETCH(double, result);
         QVERIFY(qFuzzyCompare(scaleFromReference(value, maximum, minimum, scale), result));
+    }
+
+    // The theme's fonts follow the screen height in the TV interface only: M3 size x 1.16 x the
+    // standardized scale; mobile keeps the platform's sizes; an unknown height scales nothing.
+    void themeTextScale_data()
+    {
+        QTest::addColumn<bool>("tv");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("titleLarge");
+        QTest::addColumn<int>("bodyMedium");
+        QTest::newRow("tv 1080") << true << 1080.0 << 1.08 << 28 << 18;
+        QTest::newRow("tv 600") << true << 600.0 << 1.0 << 26 << 16;
+        QTest::newRow("tv 480") << true << 480.0 << 0.92 << 23 << 15;
+        QTest::newRow("tv unknown height") << true << 0.0 << 1.0 << 26 << 16;
+        QTest::newRow("mobile 1080") << false << 1080.0 << 1.0 << 22 << 14;
+    }
+    void themeTextScale()
+    {
+        QFETCH(bool, tv);
+        QFETCH(double, height);
+        ThemeSingleton theme(nullptr);
+        theme.setTvMode(tv);
+        theme.setScreenHeight(height);
+        QFETCH(double, scale);
+        QVERIFY(qFuzzyCompare(theme.textScale(), scale));
+        QTEST(theme.titleLarge().pixelSize(), "titleLarge");
+        QTEST(theme.bodyMedium().pixelSize(), "bodyMedium");
     }
 };
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // Waits for the stored interface mode, asks for one when none is stored, then shows the boot
@@ -12,7 +11,7 @@ Item {
     property Component serverPlaylistRoute: null
     property Component fallbackRoute: null
 
-    AppUiModeControllerHandle { id: uiMode } // qmllint disable
+    AppUiModeControllerHandle { id: uiMode }
     readonly property bool loaded: uiMode.controller ? uiMode.controller.loaded : false
     readonly property bool hasStoredMode: uiMode.controller ? uiMode.controller.hasStoredMode : false
 
@@ -24,9 +23,9 @@ Item {
         const page = latch.pick(loaded, hasStoredMode)
         current = page === ModeBootstrapLatch.Boot ? boot : (page === ModeBootstrapLatch.Selection ? selection : waiting)
     }
-    onLoadedChanged: Qt.callLater(pick) // qmllint disable
-    onHasStoredModeChanged: Qt.callLater(pick) // qmllint disable
-    Component.onCompleted: Qt.callLater(pick) // qmllint disable
+    onLoadedChanged: UiSupport.callLater(pick)
+    onHasStoredModeChanged: UiSupport.callLater(pick)
+    Component.onCompleted: UiSupport.callLater(pick)
 
     Loader {
         anchors.fill: parent
@@ -36,5 +35,5 @@ Item {
 
     Component { id: waiting; SplashBackdrop { objectName: "modeLoadingPage"; busy: true } }
     Component { id: selection; AppUiModeSelectionScreen { } }
-    Component { id: boot; BootSplashScreen { serverPlaylistRoute: gate.serverPlaylistRoute; fallbackRoute: gate.fallbackRoute } } // qmllint disable
+    Component { id: boot; BootSplashScreen { serverPlaylistRoute: gate.serverPlaylistRoute; fallbackRoute: gate.fallbackRoute } } // qmllint disable unqualified
 }

@@ -50,8 +50,8 @@ Item {
 
                 Repeater {
                     model: [
-                        { mode: AppUiMode.Tv, key: "app_ui_mode_tv", label: "TV", icon: "qrc:/Orvane/assets/images/icons/tv.png", accent: "#27D6F7", name: "app_mode_tv"},
-                        { mode: AppUiMode.Mobile, key: "app_ui_mode_mobile", label: "Mobile", icon: "qrc:/Orvane/assets/images/icons/phone.png", accent: "#FF4FA3", name: "app_mode_mobile"}
+                        { mode: AppUiMode.Tv, key: "app_ui_mode_tv", label: "TV", icon: "qrc:/Orvane/assets/images/icons/tv.png", accent: Theme.tertiary, name: "app_mode_tv"},
+                        { mode: AppUiMode.Mobile, key: "app_ui_mode_mobile", label: "Mobile", icon: "qrc:/Orvane/assets/images/icons/phone.png", accent: Theme.primary, name: "app_mode_mobile"}
                     ]
                     delegate: TvFocusable {
                         id: card

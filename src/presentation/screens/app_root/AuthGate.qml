@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The fallback route: the splash for 8 seconds, then the state of the signed-in account.
@@ -9,11 +8,11 @@ Item {
     readonly property string page: account.page
 
     AuthGateModel { id: account }
-    AuthControllerHandle { id: auth } // qmllint disable
+    AuthControllerHandle { id: auth }
 
     // Back while a sign-in waits gives it up (the controller decides whether it can).
-    AppNavigator.canPop: !(auth.controller && auth.controller.canCancelWait) // qmllint disable
-    AppNavigator.onPopInvoked: (didPop) => { if (!didPop && auth.controller) auth.controller.cancelSignIn() } // qmllint disable
+    AppNavigator.canPop: !(auth.controller && auth.controller.canCancelWait)
+    AppNavigator.onPopInvoked: (didPop) => { if (!didPop && auth.controller) auth.controller.cancelSignIn() }
 
     SplashScreen { anchors.fill: parent; visible: account.page === "splash" }
     SplashBackdrop {
@@ -21,7 +20,7 @@ Item {
         anchors.fill: parent
         busy: true
         visible: account.page === "loading"
-        status: auth.controller && auth.controller.waitKey !== "" // qmllint disable
+        status: auth.controller && auth.controller.waitKey !== ""
                 ? qsTranslate(auth.controller.waitKey, auth.controller.waitText).arg(auth.controller.waitServer) : ""
     }
 
@@ -29,7 +28,7 @@ Item {
         anchors.fill: parent
         active: account.page === "login"
         focus: active
-        sourceComponent: LoginScreen { message: account.message } // qmllint disable
+        sourceComponent: LoginScreen { message: account.message } // qmllint disable unqualified
     }
 
     // One flow per session key: a different key discards the flow and makes a new one.
@@ -37,8 +36,8 @@ Item {
         model: account.flowKeys
         delegate: StartupHomeFlow {
             required property string modelData
-            width: gate.width // qmllint disable
-            height: gate.height // qmllint disable
+            width: gate.width // qmllint disable unqualified
+            height: gate.height // qmllint disable unqualified
             flowKey: modelData
             focus: true
         }

@@ -17,7 +17,7 @@ SplashBackdrop {
     BootRouteChooser {
         id: chooser
         // The decision may arrive before this view sits in its page: replace after this turn.
-        onRouteChosen: (serverPlaylist) => Qt.callLater(boot.replaceWith, serverPlaylist) // qmllint disable
+        onRouteChosen: (serverPlaylist) => UiSupport.callLater(boot.replaceWith, serverPlaylist)
     }
 
     // Once, and only while this view's page is the navigator's top page (BootRouteChooser).

@@ -10,20 +10,22 @@ ApplicationWindow {
     width: 1280
     height: 720
     visible: true
-    color: "#0B0F1A"
+    color: Theme.window
 
-    AppUiModeControllerHandle { id: uiMode } // qmllint disable
+    AppUiModeControllerHandle { id: uiMode }
     // The stored mode, or TV while none is stored (also while it loads).
     readonly property bool tvMode: uiMode.controller ? uiMode.controller.tv : true
 
     Binding { target: Theme; property: "tvMode"; value: window.tvMode }
+    // The TV interface scales its text by the screen height.
+    Binding { target: Theme; property: "screenHeight"; value: window.height }
 
     Item {
         id: modeScope
         anchors.fill: parent
         AppUiModeScope.mode: window.tvMode ? AppUiMode.Tv : AppUiMode.Mobile
         // Arabic sets the application's layout direction; everything below mirrors.
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+        LayoutMirroring.enabled: UiSupport.rightToLeft
         LayoutMirroring.childrenInherit: true
 
         PlatformBackScope {

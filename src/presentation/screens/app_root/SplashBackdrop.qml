@@ -33,7 +33,7 @@ Item {
             visible: logo.status !== Image.Ready
             text: "\u25B6"
             font.pixelSize: 120
-            color: "#91EDFF"
+            color: Theme.focus
             scale: root.logoScale
             opacity: root.logoOpacity
         }
@@ -58,7 +58,7 @@ Item {
         wrapMode: Text.WordWrap
         visible: root.busy && root.status !== ""
         text: root.status
-        color: "#E6F2F5"
-        font.pixelSize: 20
+        color: Theme.splashText
+        font.pixelSize: 20 * Theme.textScale
     }
 }

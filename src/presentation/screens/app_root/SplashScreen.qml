@@ -6,11 +6,9 @@ import Orvane
 SplashBackdrop {
     id: splash
     objectName: "splashScreen"
-    logoScale: 1.0
-    logoOpacity: 0.0
 
-    NumberAnimation on logoScale { from: 1.0; to: 1.15; duration: 5000; easing.type: Easing.OutQuart; running: true } // qmllint disable
-    SequentialAnimation on logoOpacity { // qmllint disable
+    NumberAnimation on logoScale { from: 1.0; to: 1.15; duration: 5000; easing.type: Easing.OutQuart; running: true }
+    SequentialAnimation on logoOpacity {
         running: true
         NumberAnimation { from: 0; to: 1; duration: 750 }
         PauseAnimation { duration: 3500 }

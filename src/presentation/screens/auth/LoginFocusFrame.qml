@@ -17,7 +17,7 @@ FocusWatcher {
     implicitWidth: holder.children.length > 0 ? holder.children[0].implicitWidth : 0
     implicitHeight: holder.children.length > 0 ? holder.children[0].height : 0
 
-    onContainsFocusChanged: if (containsFocus && scrollView && form) Qt.callLater(frame.reveal) // qmllint disable
+    onContainsFocusChanged: if (containsFocus && scrollView && form) UiSupport.callLater(frame.reveal)
 
     function reveal() {
         if (!scrollView || !form || !frame.containsFocus)
@@ -39,7 +39,7 @@ FocusWatcher {
             radius: frame.radius + (index + 1) * 3
             color: "transparent"
             border.width: 3
-            border.color: "#27D6F7"
+            border.color: Theme.tertiary
             opacity: frame.containsFocus ? 0.30 * (1 - index / 3) * 0.6 : 0
             Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         }

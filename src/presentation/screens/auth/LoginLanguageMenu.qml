@@ -44,7 +44,8 @@ Popup {
         border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
     }
 
-    contentItem: Column { // qmllint disable
+    Column {
+        width: menu.availableWidth
         spacing: 4
         // A popup is outside its view's mirroring: its content follows the view's.
         LayoutMirroring.enabled: menu.parent ? menu.parent.LayoutMirroring.enabled : false

@@ -45,7 +45,8 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Column { // qmllint disable
+    Column {
+        width: dialog.availableWidth
         spacing: 16
         // A popup is outside its view's mirroring: its content follows the view's.
         LayoutMirroring.enabled: dialog.parent ? dialog.parent.LayoutMirroring.enabled : false

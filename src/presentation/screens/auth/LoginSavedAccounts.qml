@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The saved accounts of the login page: a header and, by the list's state, its error with a
@@ -35,7 +34,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("saved_accounts", "Saved Xtream Accounts")
-                font.pixelSize: section.tv ? 17 : Theme.titleSmall.pixelSize
+                font.pixelSize: section.tv ? 17 * Theme.textScale : Theme.titleSmall.pixelSize
                 font.weight: Font.ExtraBold
                 color: Theme.onSurface
             }
@@ -53,7 +52,7 @@ Rectangle {
                 text: section.form.savedAccountsError
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.pixelSize: section.tv ? 14.5 : Theme.bodyMedium.pixelSize
+                font.pixelSize: section.tv ? 14.5 * Theme.textScale : Theme.bodyMedium.pixelSize
                 color: Theme.error
             }
             LoginFocusFrame {
@@ -78,7 +77,7 @@ Rectangle {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: qsTranslate("loading", "Loading...")
-                font.pixelSize: section.tv ? 14.5 : Theme.bodyMedium.pixelSize
+                font.pixelSize: section.tv ? 14.5 * Theme.textScale : Theme.bodyMedium.pixelSize
                 color: Theme.onSurfaceVariant
             }
         }
@@ -90,17 +89,8 @@ Rectangle {
             width: parent.width
             text: qsTranslate("no_saved_accounts_yet", "No saved accounts yet.")
             wrapMode: Text.WordWrap
-            font.pixelSize: section.tv ? 14.5 : Theme.bodyMedium.pixelSize
+            font.pixelSize: section.tv ? 14.5 * Theme.textScale : Theme.bodyMedium.pixelSize
             color: Theme.onSurfaceVariant
-        }
-
-        Connections {
-            target: section.form
-            function onFocusAfterRemoval(row) {
-                const item = row >= 0 ? rows.itemAt(row) : null
-                if (item)
-                    item.focusSwitch() // qmllint disable
-            }
         }
 
         Repeater {
@@ -111,7 +101,14 @@ Rectangle {
                 required property int index
                 required property string label
                 required property bool active
-                function focusSwitch() { switchButton.forceActiveFocus() }
+                // After a removal the page names the row to take the focus.
+                Connections {
+                    target: section.form
+                    function onFocusAfterRemoval(focusRow) {
+                        if (focusRow === row.index)
+                            switchButton.forceActiveFocus()
+                    }
+                }
                 width: body.width
                 implicitHeight: section.tv ? Math.max(switchFrame.height, removeFrame.height)
                                            : switchFrame.height + 8 + removeFrame.height
@@ -167,7 +164,7 @@ Rectangle {
                                 // The host at the end tells shared names apart: keep it.
                                 elide: Text.ElideMiddle
                                 maximumLineCount: 1
-                                font.pixelSize: section.tv ? 16.5 : Theme.bodyLarge.pixelSize
+                                font.pixelSize: section.tv ? 16.5 * Theme.textScale : Theme.bodyLarge.pixelSize
                                 font.weight: Font.DemiBold
                                 color: Theme.onSurface
                             }
@@ -214,7 +211,7 @@ Rectangle {
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: qsTranslate("remove", "Remove")
-                                    font.pixelSize: section.tv ? 14.5 : Theme.labelLarge.pixelSize
+                                    font.pixelSize: section.tv ? 14.5 * Theme.textScale : Theme.labelLarge.pixelSize
                                     font.weight: Font.Bold
                                     color: Theme.onErrorContainer
                                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The login page of the auth gate: the language, the logo, the gate's message, the form in
@@ -11,10 +10,10 @@ FocusScope {
 
     property string message: ""
     readonly property bool tv: AppUiModeScope.tv
-    readonly property bool rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+    readonly property bool rightToLeft: UiSupport.rightToLeft
     readonly property real pad: form.compact ? 12 : (tv ? 32 : 20)
     // TV texts are enlarged for reading from a distance; elsewhere the layout's text scale applies.
-    function px(tvSize, font) { return tv ? tvSize : Math.round(font.pixelSize * form.textScale) }
+    function px(tvSize, font) { return tv ? tvSize * Theme.textScale : Math.round(font.pixelSize * form.textScale) }
 
     readonly property LoginScreenState formState: form
 
@@ -26,7 +25,7 @@ FocusScope {
         onFocusAfterRemoval: (row, field) => { if (row < 0) screen.fieldItem(field).forceActiveFocus() }
     }
 
-    LanguageControllerHandle { id: language } // qmllint disable
+    LanguageControllerHandle { id: language }
 
     function fieldItem(field) {
         switch (field) {
@@ -52,7 +51,7 @@ FocusScope {
         if (followUp === LoginScreenState.FocusNext)
             follow(field, followUp)
         else
-            Qt.inputMethod.hide() // qmllint disable
+            UiSupport.hideInputMethod()
     }
 
     // Outside the TV interface Up and Down walk the controls, also from a text field.
@@ -241,13 +240,13 @@ FocusScope {
                                         delegate: TvFocusable {
                                             id: segment
                                             required property var modelData
-                                            readonly property bool selected: form.mode === modelData.mode // qmllint disable
+                                            readonly property bool selected: form.mode === modelData.mode // qmllint disable unqualified
                                             objectName: modelData.name
                                             width: parent.width / 2
                                             height: parent.height
-                                            enabled: !form.loading // qmllint disable
+                                            enabled: !form.loading // qmllint disable unqualified
                                             showFocusBorder: false
-                                            onTapped: form.mode = modelData.mode // qmllint disable
+                                            onTapped: form.mode = modelData.mode // qmllint disable unqualified
                                             Rectangle {
                                                 anchors.fill: parent
                                                 radius: height / 2
@@ -265,7 +264,7 @@ FocusScope {
                                                     Text {
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         text: segment.modelData.label
-                                                        font.pixelSize: screen.px(15, Theme.labelLarge) // qmllint disable
+                                                        font.pixelSize: screen.px(15, Theme.labelLarge) // qmllint disable unqualified
                                                         font.weight: Font.Bold
                                                         color: segment.selected ? Theme.onSurface : Theme.onSurfaceVariant
                                                     }
@@ -349,12 +348,12 @@ FocusScope {
                                         implicitWidth: 40
                                         implicitHeight: 40
                                         borderRadius: 20
-                                        enabled: !form.loading // qmllint disable
-                                        onTapped: form.toggleShowPassword() // qmllint disable
+                                        enabled: !form.loading // qmllint disable unqualified
+                                        onTapped: form.toggleShowPassword() // qmllint disable unqualified
                                         AppIcon {
                                             anchors.centerIn: parent
                                             size: 22
-                                            name: form.showPassword ? "visibility_off" : "visibility" // qmllint disable
+                                            name: form.showPassword ? "visibility_off" : "visibility" // qmllint disable unqualified
                                             color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
                                         }
                                     }
@@ -432,8 +431,8 @@ FocusScope {
     Component {
         id: savedAccounts
         LoginSavedAccounts {
-            form: screen.formState // qmllint disable
-            scrollView: scroller // qmllint disable
+            form: screen.formState // qmllint disable unqualified
+            scrollView: scroller // qmllint disable unqualified
             onRemoveRequested: (row) => removeDialog.ask(row, form.removalPrompt(row))
         }
     }

@@ -11,10 +11,10 @@ Item {
     Component {
         id: placeholderBox
         Rectangle {
-            color: "#0b0b10"
+            color: Theme.detailBackdrop
             AppIcon {
                 anchors.centerIn: parent
-                name: root.fallbackIcon // qmllint disable
+                name: root.fallbackIcon // qmllint disable unqualified
                 size: 72
                 color: Qt.rgba(1, 1, 1, 0.12)
             }

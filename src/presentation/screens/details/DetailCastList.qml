@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvane
 
@@ -5,7 +7,7 @@ import Orvane
 ListView {
     id: root
     property bool wide: false
-    readonly property var palette: ["#546E7A", "#00897B", "#8E6C88", "#795548", "#00695C", "#5C6B7A"]
+    readonly property var palette: Theme.castPalette
 
     height: wide ? 136 : 124
     orientation: ListView.Horizontal
@@ -17,10 +19,10 @@ ListView {
     delegate: Column {
         id: member
         required property var modelData
-        width: root.wide ? 120 : 104 // qmllint disable
+        width: root.wide ? 120 : 104
         spacing: 8
         Rectangle {
-            readonly property real size: root.wide ? 68 : 58 // qmllint disable
+            readonly property real size: root.wide ? 68 : 58
             anchors.horizontalCenter: parent.horizontalCenter
             width: size
             height: size
@@ -29,8 +31,8 @@ ListView {
             border.color: Qt.rgba(1, 1, 1, 0.12)
             gradient: Gradient {
                 orientation: Gradient.Vertical
-                GradientStop { position: 0; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.95) } // qmllint disable
-                GradientStop { position: 1; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.68) } // qmllint disable
+                GradientStop { position: 0; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.95) }
+                GradientStop { position: 1; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.68) }
             }
             Text {
                 anchors.centerIn: parent
@@ -48,7 +50,7 @@ ListView {
             maximumLineCount: 2
             elide: Text.ElideRight
             color: Qt.rgba(1, 1, 1, 0.86)
-            font.pixelSize: root.wide ? 12 : 11 // qmllint disable
+            font.pixelSize: root.wide ? 12 : 11
             lineHeight: 1.2
         }
     }

@@ -18,7 +18,7 @@ FocusScope {
         radius: root.borderRadius
         color: "transparent"
         border.width: 2
-        border.color: root.highlighted ? "#91EDFF" : "transparent"
+        border.color: root.highlighted ? Theme.focus : "transparent"
         Behavior on border.color { ColorAnimation { duration: 160; easing.type: Easing.OutQuad } }
     }
     Rectangle {

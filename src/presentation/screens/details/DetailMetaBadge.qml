@@ -29,7 +29,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
             color: "white"
-            font.pixelSize: 12
+            font.pixelSize: 12 * Theme.textScale
             font.weight: Font.DemiBold
         }
     }

@@ -94,7 +94,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             name: frame.detail.isFavorite ? "favorite" : "favorite_border"
             size: 24
-            color: frame.detail.isFavorite ? "#FF4FA3" : "white"
+            color: frame.detail.isFavorite ? Theme.primary : "white"
         }
     }
 }

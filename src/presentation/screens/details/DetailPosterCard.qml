@@ -16,7 +16,7 @@ Rectangle {
         Item {
             AppIcon {
                 anchors.centerIn: parent
-                name: root.fallbackIcon // qmllint disable
+                name: root.fallbackIcon // qmllint disable unqualified
                 size: 56
                 color: Theme.onSurfaceVariant
             }

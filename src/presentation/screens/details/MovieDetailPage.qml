@@ -14,13 +14,13 @@ FocusScope {
     readonly property alias detail: detail
     readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(page, width, height)
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+    LayoutMirroring.enabled: UiSupport.rightToLeft
     LayoutMirroring.childrenInherit: true
 
     function play() {
         const navigator = page.AppNavigator.navigator
         const args = detail.playerArguments()
-        if (navigator && page.playerComponent && args.streamUrl) // qmllint disable
+        if (navigator && page.playerComponent && detail.playEnabled)
             navigator.push(page.playerComponent, args, "MoviePlayer")
     }
     function ensureVisible(item, alignment) {
@@ -29,10 +29,10 @@ FocusScope {
         scrollAnimation.restart()
     }
 
-    MovieDetailScreenState { // qmllint disable
+    MovieDetailScreenState {
         id: detail
-        titleId: page.titleId // qmllint disable
-        listTitle: page.listTitle // qmllint disable
+        titleId: page.titleId
+        listTitle: page.listTitle
     }
     AppRouteAware { name: "MovieDetailScreen" }
 
@@ -40,13 +40,13 @@ FocusScope {
         id: frame
         anchors.fill: parent
         focus: true
-        detail: detail // qmllint disable
+        detail: detail
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
         loadingView: Item { AppSpinner { anchors.centerIn: parent; size: 36 } }
 
         DetailBackdrop {
             anchors.fill: parent
-            imageUrl: detail.poster // qmllint disable
+            imageUrl: detail.poster
             fallbackIcon: "movie"
         }
         Flickable {
@@ -68,13 +68,13 @@ FocusScope {
 
                 DetailHeader {
                     width: parent.width
-                    detail: detail // qmllint disable
+                    detail: detail
                     wide: page.wide
                     fallbackIcon: "movie"
                     Text {
                         objectName: "detailDescription"
                         width: parent.width
-                        text: detail.description // qmllint disable
+                        text: detail.description
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
                         color: Qt.rgba(1, 1, 1, 0.84)
@@ -112,11 +112,11 @@ FocusScope {
                         }
                     }
                 }
-                Item { width: 1; height: detail.directorLine.length > 0 ? 24 : 0 } // qmllint disable
+                Item { width: 1; height: detail.directorLine.length > 0 ? 24 : 0 }
                 DetailPanel {
                     objectName: "detailDetailsPanel"
                     width: parent.width
-                    visible: detail.directorLine.length > 0 // qmllint disable
+                    visible: detail.directorLine.length > 0
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("details", "Details")
                     Row {
@@ -124,24 +124,24 @@ FocusScope {
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
                         Text {
-                            text: detail.directorLine // qmllint disable
+                            text: detail.directorLine
                             color: Qt.rgba(1, 1, 1, 0.7)
-                            font.pixelSize: 14
+                            font.pixelSize: 14 * Theme.textScale
                             lineHeight: 1.28
                         }
                     }
                 }
-                Item { width: 1; height: detail.hasCast ? 24 : 0 } // qmllint disable
+                Item { width: 1; height: detail.hasCast ? 24 : 0 }
                 DetailPanel {
                     objectName: "detailCastPanel"
                     width: parent.width
-                    visible: detail.hasCast // qmllint disable
+                    visible: detail.hasCast
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("cast", "Cast")
                     DetailCastList {
                         width: parent.width
                         wide: page.wide
-                        model: detail.castMembers // qmllint disable
+                        model: detail.castMembers
                     }
                 }
                 Item { width: 1; height: 28 }
@@ -169,9 +169,9 @@ FocusScope {
         }
     }
     Connections {
-        target: detail // qmllint disable
+        target: detail
         function onViewChanged() {
-            if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus) // qmllint disable
+            if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus)
                 topPlay.forceActiveFocus()
         }
     }

@@ -14,13 +14,13 @@ FocusScope {
     readonly property alias detail: detail
     readonly property bool wide: ScreenLayout.useMediaWideSidebarLayout(page, width, height)
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+    LayoutMirroring.enabled: UiSupport.rightToLeft
     LayoutMirroring.childrenInherit: true
 
     function play(seasonRow, episodeRow) {
         const navigator = page.AppNavigator.navigator
         const args = detail.playerArgumentsFor(seasonRow, episodeRow)
-        if (navigator && page.playerComponent && args.episodeList) // qmllint disable
+        if (navigator && page.playerComponent && Object.keys(args).length > 0)
             navigator.push(page.playerComponent, args, "SeriesPlayer")
     }
     function ensureVisible(item, alignment) {
@@ -29,10 +29,10 @@ FocusScope {
         scrollAnimation.restart()
     }
 
-    SeriesDetailScreenState { // qmllint disable
+    SeriesDetailScreenState {
         id: detail
-        titleId: page.titleId // qmllint disable
-        listTitle: page.listTitle // qmllint disable
+        titleId: page.titleId
+        listTitle: page.listTitle
     }
     AppRouteAware { name: "SeriesDetailScreen" }
 
@@ -40,13 +40,13 @@ FocusScope {
         id: frame
         anchors.fill: parent
         focus: true
-        detail: detail // qmllint disable
+        detail: detail
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
-        loadingView: LoadingSkeletonList { itemCount: 10; message: detail.loadingMessage } // qmllint disable
+        loadingView: LoadingSkeletonList { itemCount: 10; message: detail.loadingMessage } // qmllint disable unqualified
 
         DetailBackdrop {
             anchors.fill: parent
-            imageUrl: detail.poster // qmllint disable
+            imageUrl: detail.poster
             fallbackIcon: "tv"
         }
         Flickable {
@@ -67,26 +67,26 @@ FocusScope {
 
                 DetailHeader {
                     width: parent.width
-                    detail: detail // qmllint disable
+                    detail: detail
                     wide: page.wide
                     fallbackIcon: "tv"
                     posterWidth: 240
                     narrowPosterWidth: 168
                     Row {
                         anchors.left: parent.left
-                        visible: detail.directorLine.length > 0 // qmllint disable
+                        visible: detail.directorLine.length > 0
                         spacing: 8
                         AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
                         Text {
-                            text: detail.directorLine // qmllint disable
+                            text: detail.directorLine
                             color: Qt.rgba(1, 1, 1, 0.7)
-                            font.pixelSize: 14
+                            font.pixelSize: 14 * Theme.textScale
                         }
                     }
                     Text {
                         objectName: "detailDescription"
                         width: parent.width
-                        text: detail.description // qmllint disable
+                        text: detail.description
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
                         color: Qt.rgba(1, 1, 1, 0.84)
@@ -94,17 +94,17 @@ FocusScope {
                         lineHeight: 1.34
                     }
                 }
-                Item { width: 1; height: detail.hasCast ? 24 : 0 } // qmllint disable
+                Item { width: 1; height: detail.hasCast ? 24 : 0 }
                 DetailPanel {
                     objectName: "detailCastPanel"
                     width: parent.width
-                    visible: detail.hasCast // qmllint disable
+                    visible: detail.hasCast
                     height: visible ? implicitHeight : 0
                     title: qsTranslate("cast", "Cast")
                     DetailCastList {
                         width: parent.width
                         wide: page.wide
-                        model: detail.castMembers // qmllint disable
+                        model: detail.castMembers
                     }
                 }
                 Item { width: 1; height: 24 }
@@ -139,13 +139,13 @@ FocusScope {
                             property bool skipNextEpisodeScroll: false
 
                             function toggle() {
-                                const open = detail.toggleSeason(card.index) // qmllint disable
+                                const open = detail.toggleSeason(card.index) // qmllint disable unqualified
                                 if (open && card.episodeCount > 0) {
                                     card.skipNextEpisodeScroll = true
-                                    Qt.callLater(() => { const tile = tiles.itemAt(0); if (tile) tile.forceActiveFocus() })
+                                    UiSupport.callLater(() => { const tile = tiles.itemAt(0); if (tile) tile.forceActiveFocus() })
                                 }
                             }
-                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08) // qmllint disable
+                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08) // qmllint disable unqualified
 
                             Rectangle {
                                 id: box
@@ -178,7 +178,7 @@ FocusScope {
                                                 text: card.name
                                                 color: "white"
                                                 font.weight: Font.Bold
-                                                font.pixelSize: 16
+                                                font.pixelSize: 16 * Theme.textScale
                                                 horizontalAlignment: Text.AlignLeft
                                                 elide: Text.ElideRight
                                             }
@@ -186,7 +186,7 @@ FocusScope {
                                                 width: parent.width
                                                 text: card.subtitle
                                                 color: Qt.rgba(1, 1, 1, 0.72)
-                                                font.pixelSize: 13
+                                                font.pixelSize: 13 * Theme.textScale
                                                 horizontalAlignment: Text.AlignLeft
                                             }
                                         }
@@ -206,23 +206,23 @@ FocusScope {
                                             id: tileFrame
                                             required property int index
                                             required property var modelData
-                                            objectName: "seriesEpisode_" + card.index + "_" + index // qmllint disable
-                                            width: cardColumn.width // qmllint disable
+                                            objectName: "seriesEpisode_" + card.index + "_" + index // qmllint disable unqualified
+                                            width: cardColumn.width // qmllint disable unqualified
                                             height: tileRow.height + 18
                                             borderRadius: 12
                                             onActiveFocusChanged: {
                                                 if (!activeFocus) return
-                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return } // qmllint disable
+                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return } // qmllint disable unqualified
                                                 page.ensureVisible(tileFrame, 0.08)
                                             }
                                             TvFocusable {
-                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index // qmllint disable
+                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index // qmllint disable unqualified
                                                 width: parent.width
                                                 height: parent.height
                                                 focus: true
                                                 showFocusBorder: false
                                                 activeFocusOnTab: true
-                                                onTapped: page.play(card.index, tileFrame.index) // qmllint disable
+                                                onTapped: page.play(card.index, tileFrame.index) // qmllint disable unqualified
                                                 Row {
                                                     id: tileRow
                                                     x: 14
@@ -255,7 +255,7 @@ FocusScope {
                                                             text: tileFrame.modelData.label
                                                             color: "white"
                                                             font.weight: Font.DemiBold
-                                                            font.pixelSize: 14
+                                                            font.pixelSize: 14 * Theme.textScale
                                                             elide: Text.ElideRight
                                                             maximumLineCount: 1
                                                             horizontalAlignment: Text.AlignLeft
@@ -265,7 +265,7 @@ FocusScope {
                                                             visible: tileFrame.modelData.duration.length > 0
                                                             text: tileFrame.modelData.duration
                                                             color: Qt.rgba(1, 1, 1, 0.66)
-                                                            font.pixelSize: 12
+                                                            font.pixelSize: 12 * Theme.textScale
                                                             horizontalAlignment: Text.AlignLeft
                                                         }
                                                     }

@@ -5,6 +5,7 @@
 #include "presentation/screens/details/detail_widget_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -171,62 +172,68 @@ QString DetailScreenSources<SeriesScreenTraits>::errorText(const TranslationMap 
 }
 
 template <typename Traits>
-DetailScreenStateOf<Traits>::DetailScreenStateOf(ProviderContainer *container, QObject *parent)
-    : DetailScreenState(container, parent)
+DetailRecordFollower<Traits>::DetailRecordFollower(DetailScreenState &state, Hooks hooks)
+    : m_state(state)
+    , m_hooks(std::move(hooks))
 {
-    m_title = m_listTitle;
-    connect(this, &DetailScreenState::inputsChanged, this, [this] { follow(); });
-    if (!m_container)
+    m_state.m_title = m_state.m_listTitle;
+    m_inputsConnection = QObject::connect(&m_state, &DetailScreenState::inputsChanged, &m_state, [this] { follow(); });
+    ProviderContainer *container = m_state.m_container;
+    if (!container)
         return;
-    m_translations = m_container->read(translationsProvider);
-    m_translationsSubscription = m_container->listen(translationsProvider, [this](const TranslationMap &map) {
-        m_translations = map;
+    m_state.m_translations = container->read(translationsProvider);
+    m_translationsSubscription = container->listen(translationsProvider, [this](const TranslationMap &map) {
+        m_state.m_translations = map;
         update();
     });
-    m_favorites = m_container->notifier(favoritesControllerProvider);
+    m_favorites = container->notifier(favoritesControllerProvider);
     if (m_favorites)
-        m_favoritesConnection = connect(m_favorites, &NotifierObject::stateChanged, this, [this] { update(); });
+        m_favoritesConnection =
+            QObject::connect(m_favorites, &NotifierObject::stateChanged, &m_state, [this] { update(); });
 }
 
 template <typename Traits>
-DetailScreenStateOf<Traits>::~DetailScreenStateOf()
+DetailRecordFollower<Traits>::~DetailRecordFollower()
 {
-    disconnect(m_favoritesConnection);
+    QObject::disconnect(m_inputsConnection);
+    QObject::disconnect(m_favoritesConnection);
 }
 
 template <typename Traits>
-void DetailScreenStateOf<Traits>::follow()
+void DetailRecordFollower<Traits>::follow()
 {
-    if (!m_container || m_containerAlive.expired())
+    ProviderContainer *container = m_state.m_container;
+    if (!container || m_state.m_containerAlive.expired())
         return;
-    if (m_titleId == m_followedId) {
+    if (m_state.m_titleId == m_followedId) {
         update();
         return;
     }
-    m_followedId = m_titleId;
+    m_followedId = m_state.m_titleId;
     m_record.reset();
     m_lastError = nullptr;
-    m_detailSubscription = m_container->listen(Sources::details()(m_titleId), [this](const auto &) { update(); });
+    m_detailSubscription = container->listen(Sources::details()(m_followedId), [this](const auto &) { update(); });
     update();
 }
 
 template <typename Traits>
-void DetailScreenStateOf<Traits>::retry()
+void DetailRecordFollower<Traits>::retry()
 {
-    if (!m_container || m_containerAlive.expired() || m_followedId <= 0)
+    if (!m_state.m_container || m_state.m_containerAlive.expired() || m_followedId <= 0)
         return;
-    m_container->invalidate(Sources::details()(m_followedId));
+    m_state.m_container->invalidate(Sources::details()(m_followedId));
     update();
 }
 
 template <typename Traits>
-void DetailScreenStateOf<Traits>::update()
+void DetailRecordFollower<Traits>::update()
 {
-    if (!m_container || m_containerAlive.expired() || m_followedId <= 0)
+    DetailScreenState &s = m_state;
+    if (!s.m_container || s.m_containerAlive.expired() || m_followedId <= 0)
         return;
     const FavoritesViewState *favorites = m_favorites ? m_favorites->state().value() : nullptr;
-    m_isFavorite = favorites && Sources::isFavorite(*favorites, m_followedId);
-    const AsyncValue<Record> value = m_container->read(Sources::details()(m_followedId));
+    s.m_isFavorite = favorites && Sources::isFavorite(*favorites, m_followedId);
+    const AsyncValue<Record> value = s.m_container->read(Sources::details()(m_followedId));
     if (value.hasError()) {
         m_lastError = value.error();
     } else if (!value.isLoading() && value.value()) {
@@ -234,23 +241,33 @@ void DetailScreenStateOf<Traits>::update()
         m_record = *value.value();
     }
     if (value.hasError() || (value.isLoading() && m_lastError)) {
-        m_bodyKind = BodyError;
-        m_bodyMessage = Sources::errorText(m_translations, m_lastError);
+        s.m_bodyKind = DetailScreenState::BodyError;
+        s.m_bodyMessage = Sources::errorText(s.m_translations, m_lastError);
     } else if (m_record && !value.isLoading()) {
-        m_bodyKind = BodyContent;
-        m_bodyMessage.clear();
-        showRecord(*m_record);
+        s.m_bodyKind = DetailScreenState::BodyContent;
+        s.m_bodyMessage.clear();
+        m_hooks.showRecord(*m_record);
     } else {
-        m_bodyKind = BodyLoading;
-        m_bodyMessage = loadingText();
+        s.m_bodyKind = DetailScreenState::BodyLoading;
+        s.m_bodyMessage = loadingText();
     }
-    if (m_bodyKind != BodyContent)
-        m_title = m_listTitle;
-    emit viewChanged();
+    if (s.m_bodyKind != DetailScreenState::BodyContent)
+        s.m_title = s.m_listTitle;
+    emit s.viewChanged();
 }
 
-template class DetailScreenStateOf<MovieScreenTraits>;
-template class DetailScreenStateOf<SeriesScreenTraits>;
+template class DetailRecordFollower<MovieScreenTraits>;
+template class DetailRecordFollower<SeriesScreenTraits>;
+
+MovieDetailScreenState::MovieDetailScreenState(ProviderContainer *container, QObject *parent)
+    : DetailScreenState(container, parent)
+    , m_follower(*this, {[this](const MovieItem &movie) { showRecord(movie); }, {}})
+{}
+
+SeriesDetailScreenState::SeriesDetailScreenState(ProviderContainer *container, QObject *parent)
+    : DetailScreenState(container, parent)
+    , m_follower(*this, {[this](const SeriesDetail &detail) { showRecord(detail); }, [this] { return loadingText(); }})
+{}
 
 QVariantMap MovieDetailScreenState::playerArguments() const
 {

@@ -5,7 +5,8 @@
 // indicator and, for a series, its seasons with their episodes. It follows the title's detail
 // record, the favourites and the translations through the root scope (or the container a test
 // gives). The record's error is kept while a retry loads, so the error view stays until the
-// new result arrives. The movie and series pages are one template over their traits; QML only
+// new result arrives. The movie and series pages share one record follower, a template over their
+// traits (held, not inherited, so QML's tools see both states as DetailScreenStates); QML only
 // lays the outputs out. UI thread only.
 
 #include "platform/state/provider_container.h"
@@ -25,6 +26,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,7 +65,8 @@ class DetailScreenState : public QObject {
     QML_UNCREATABLE("Use MovieDetailScreenState or SeriesDetailScreenState")
 
     // Inputs: the picked title's id and its title as the list showed it.
-    Q_PROPERTY(qint64 titleId READ titleId WRITE setTitleId NOTIFY inputsChanged)
+    // A number in QML (this Qt's qmllint knows no 64-bit integer type).
+    Q_PROPERTY(double titleId READ titleIdNumber WRITE setTitleIdNumber NOTIFY inputsChanged)
     Q_PROPERTY(QString listTitle READ listTitle WRITE setListTitle NOTIFY inputsChanged)
 
     Q_PROPERTY(int bodyKind READ bodyKind NOTIFY viewChanged)
@@ -89,6 +92,8 @@ public:
 
     [[nodiscard]] qint64 titleId() const { return m_titleId; }
     void setTitleId(qint64 id);
+    [[nodiscard]] double titleIdNumber() const { return double(m_titleId); }
+    void setTitleIdNumber(double id) { setTitleId(qint64(id)); }
     [[nodiscard]] QString listTitle() const { return m_listTitle; }
     void setListTitle(const QString &title);
 
@@ -116,6 +121,9 @@ signals:
     void viewChanged();
 
 protected:
+    template <typename Traits>
+    friend class DetailRecordFollower;
+
     explicit DetailScreenState(ProviderContainer *container, QObject *parent);
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
     static QVariantMap badge(const QString &icon, const QString &text, const QString &color);
@@ -158,30 +166,39 @@ struct DetailScreenSources<SeriesScreenTraits> {
     static QString errorText(const TranslationMap &map, const std::exception_ptr &error);
 };
 
+// Follows the picked title's detail record for a detail page's state and fills its body; the
+// page shows a loaded record through `showRecord`.
 template <typename Traits>
-class DetailScreenStateOf : public DetailScreenState {
+class DetailRecordFollower {
 public:
     using Sources = DetailScreenSources<Traits>;
     using Record = typename Sources::Record;
+    struct Hooks {
+        std::function<void(const Record &)> showRecord;
+        // The body's message while loading (none: empty).
+        std::function<QString()> loadingText;
+    };
 
-    ~DetailScreenStateOf() override;
-    void retry() override;
+    DetailRecordFollower(DetailScreenState &state, Hooks hooks);
+    ~DetailRecordFollower();
+    DetailRecordFollower(const DetailRecordFollower &) = delete;
+    DetailRecordFollower &operator=(const DetailRecordFollower &) = delete;
+
+    void retry();
     // The record shown, none while nothing loaded.
     [[nodiscard]] const std::optional<Record> &record() const { return m_record; }
-
-protected:
-    explicit DetailScreenStateOf(ProviderContainer *container, QObject *parent);
-    // Fills the content outputs from the loaded record.
-    virtual void showRecord(const Record &record) = 0;
-    [[nodiscard]] virtual QString loadingText() const { return {}; }
 
 private:
     void follow();
     void update();
+    [[nodiscard]] QString loadingText() const { return m_hooks.loadingText ? m_hooks.loadingText() : QString(); }
 
+    DetailScreenState &m_state;
+    Hooks m_hooks;
     Subscription m_detailSubscription;
     Subscription m_translationsSubscription;
     QPointer<FavoritesController> m_favorites;
+    QMetaObject::Connection m_inputsConnection;
     QMetaObject::Connection m_favoritesConnection;
     std::optional<Record> m_record;
     // The id whose record is followed; none (0) before an id is given.
@@ -190,7 +207,10 @@ private:
     std::exception_ptr m_lastError;
 };
 
-class MovieDetailScreenState : public DetailScreenStateOf<MovieScreenTraits> {
+extern template class DetailRecordFollower<MovieScreenTraits>;
+extern template class DetailRecordFollower<SeriesScreenTraits>;
+
+class MovieDetailScreenState : public DetailScreenState {
     Q_OBJECT
     QML_ELEMENT
 
@@ -198,21 +218,27 @@ class MovieDetailScreenState : public DetailScreenStateOf<MovieScreenTraits> {
 
 public:
     explicit MovieDetailScreenState(QObject *parent = nullptr)
-        : DetailScreenStateOf(nullptr, parent)
+        : MovieDetailScreenState(nullptr, parent)
     {}
     explicit MovieDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
-        : DetailScreenStateOf(&container, parent)
+        : MovieDetailScreenState(&container, parent)
     {}
+
+    void retry() override { m_follower.retry(); }
+    [[nodiscard]] const std::optional<MovieItem> &record() const { return m_follower.record(); }
 
     [[nodiscard]] bool playEnabled() const { return record() && !record()->streamUrl.isEmpty(); }
     // The movie player's arguments from the loaded record; empty without a playable record.
     [[nodiscard]] Q_INVOKABLE QVariantMap playerArguments() const;
 
-protected:
-    void showRecord(const MovieItem &movie) override;
+private:
+    MovieDetailScreenState(ProviderContainer *container, QObject *parent);
+    void showRecord(const MovieItem &movie);
+
+    DetailRecordFollower<MovieScreenTraits> m_follower;
 };
 
-class SeriesDetailScreenState : public DetailScreenStateOf<SeriesScreenTraits> {
+class SeriesDetailScreenState : public DetailScreenState {
     Q_OBJECT
     QML_ELEMENT
 
@@ -222,11 +248,14 @@ class SeriesDetailScreenState : public DetailScreenStateOf<SeriesScreenTraits> {
 
 public:
     explicit SeriesDetailScreenState(QObject *parent = nullptr)
-        : DetailScreenStateOf(nullptr, parent)
+        : SeriesDetailScreenState(nullptr, parent)
     {}
     explicit SeriesDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
-        : DetailScreenStateOf(&container, parent)
+        : SeriesDetailScreenState(&container, parent)
     {}
+
+    void retry() override { m_follower.retry(); }
+    [[nodiscard]] const std::optional<SeriesDetail> &record() const { return m_follower.record(); }
 
     [[nodiscard]] DetailSeasonListModel *seasons() { return &m_seasons; }
     [[nodiscard]] QString loadingMessage() const { return loadingText(); }
@@ -239,15 +268,14 @@ public:
     // first episode with the chosen one's id. Empty when there is no such episode.
     [[nodiscard]] Q_INVOKABLE QVariantMap playerArgumentsFor(int seasonRow, int episodeRow);
 
-protected:
-    void showRecord(const SeriesDetail &detail) override;
-    [[nodiscard]] QString loadingText() const override;
-
 private:
+    SeriesDetailScreenState(ProviderContainer *container, QObject *parent);
+    void showRecord(const SeriesDetail &detail);
+    [[nodiscard]] QString loadingText() const;
+
     DetailSeasonListModel m_seasons;
     qint64 m_shownSeriesId = 0;
     PlayerEpisodeListModel *m_lastEpisodeList = nullptr;
+    // Last: it shows records in the members above.
+    DetailRecordFollower<SeriesScreenTraits> m_follower;
 };
-
-extern template class DetailScreenStateOf<MovieScreenTraits>;
-extern template class DetailScreenStateOf<SeriesScreenTraits>;

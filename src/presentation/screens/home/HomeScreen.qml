@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The home hub ("/home"): opens the sections shell for the stored section at once; after the
@@ -17,13 +16,13 @@ Item {
         id: hub
         navigator: screen.AppNavigator.navigator
         shellComponent: shellPage
-        onFocusTileRequested: (index) => Qt.callLater(screen.focusTile, index) // qmllint disable
+        onFocusTileRequested: (index) => UiSupport.callLater(screen.focusTile, index)
     }
 
     SectionTiles {
         id: tiles
         viewportHeight: screen.height
-        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+        rightToLeft: UiSupport.rightToLeft
         ready: true
     }
 

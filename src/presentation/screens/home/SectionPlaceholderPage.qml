@@ -8,7 +8,7 @@ Item {
     property int sectionIndex: 0
     property string title: ""
     property string glyph: "tv"
-    property color accent: "#27D6F7"
+    property color accent: Theme.tertiary
 
     Column {
         anchors.centerIn: parent

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Orvane
 
 // Its delegates load inline components, which bound component behaviour does not allow, so
 // they reach the outer ids unqualified.
-// qmllint disable unqualified
+
 
 // The four sections: a sidebar in the TV interface, a bottom bar in the mobile one. A section's
 // page is built on its first visit and kept while the shell exists. No back handling of its
@@ -56,7 +55,7 @@ Item {
             delegate: Loader {
                 id: sectionLoader
                 required property var modelData
-                active: (shell.visitedMask & (1 << modelData.index)) !== 0
+                active: (shell.visitedMask & (1 << modelData.index)) !== 0 // qmllint disable unqualified
                 sourceComponent: modelData.index === 0 ? liveTvPage
                                : modelData.index === 1 ? moviesPage
                                : modelData.index === 2 ? seriesPage
@@ -81,10 +80,10 @@ Item {
                 Component {
                     id: placeholderPage
                     SectionPlaceholderPage {
-                        sectionIndex: sectionLoader.modelData.index
-                        title: qsTranslate(sectionLoader.modelData.key, sectionLoader.modelData.label)
-                        glyph: sectionLoader.modelData.glyph
-                        accent: sectionLoader.modelData.accent
+                        sectionIndex: sectionLoader.modelData.index // qmllint disable unqualified
+                        title: qsTranslate(sectionLoader.modelData.key, sectionLoader.modelData.label) // qmllint disable unqualified
+                        glyph: sectionLoader.modelData.glyph // qmllint disable unqualified
+                        accent: sectionLoader.modelData.accent // qmllint disable unqualified
                     }
                 }
             }
@@ -109,11 +108,11 @@ Item {
                 delegate: TvFocusable {
                     id: destination
                     required property var modelData
-                    readonly property bool selected: shell.selectedIndex === modelData.index
+                    readonly property bool selected: shell.selectedIndex === modelData.index // qmllint disable unqualified
                     objectName: "bottom_nav_" + modelData.index
-                    width: bottomBar.width / 4
-                    height: bottomBar.height
-                    onTapped: shell.selectTab(modelData.index)
+                    width: bottomBar.width / 4 // qmllint disable unqualified
+                    height: bottomBar.height // qmllint disable unqualified
+                    onTapped: shell.selectTab(modelData.index) // qmllint disable unqualified
                     Column {
                         anchors.centerIn: parent
                         spacing: 4

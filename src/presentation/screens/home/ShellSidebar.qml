@@ -69,7 +69,7 @@ Rectangle {
                         }
                     }
                     border.width: destination.tvFocused ? 2 : 1
-                    border.color: destination.tvFocused ? "#91EDFF"
+                    border.color: destination.tvFocused ? Theme.focus
                         : Qt.rgba(1, 1, 1, destination.isSelected ? 0.22 : 0.06)
                     Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
@@ -79,7 +79,7 @@ Rectangle {
                         radius: 15
                         color: "transparent"
                         border.width: 3
-                        border.color: "#91EDFF"
+                        border.color: Theme.focus
                         opacity: destination.tvFocused ? 0.20 : 0
                         Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
                     }
@@ -105,7 +105,10 @@ Rectangle {
                             elide: Text.ElideRight
                             lineHeight: 1.05
                             text: qsTranslate(destination.modelData.key, destination.modelData.label)
-                            font.pixelSize: 10
+                            font.pixelSize: 10 * Theme.textScale
+                            // A word longer than the tile (Arabic "Series") shrinks to fit.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 7
                             font.weight: destination.isSelected ? Font.Bold : Font.DemiBold
                             color: destination.isSelected ? Theme.onPrimaryContainer : Theme.onSurface
                         }

@@ -54,7 +54,7 @@ ListView {
                     text: LiveTvRules.chipLabel(chip.name, chip.channelCount)
                     textFormat: Text.PlainText
                     color: chip.selected ? Theme.onPrimary : Theme.onSurface
-                    font.pixelSize: 13
+                    font.pixelSize: 13 * Theme.textScale
                     font.weight: chip.selected ? Font.Bold : Font.Medium
                 }
             }

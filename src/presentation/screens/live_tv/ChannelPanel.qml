@@ -23,7 +23,7 @@ Item {
             // Choosing a chip never moves the chip row.
             const offset = chips.contentX
             root.screenState.mobileCategorySelected(categoryId)
-            Qt.callLater(() => {
+            UiSupport.callLater(() => {
                 if (Math.abs(chips.contentX - offset) >= 1)
                     chips.contentX = Math.max(chips.originX, Math.min(offset, chips.originX + chips.contentWidth - chips.width))
             })
@@ -143,7 +143,7 @@ Item {
     Connections {
         target: root.screenState
         function onMobileScrollRequested(row) {
-            Qt.callLater(() => { // qmllint disable
+            UiSupport.callLater(() => {
                 if (!root.screenState.isMobileScrollCurrent(row))
                     return
                 const target = LiveTvRules.mobileScrollTarget(row, list.originY, list.contentHeight, list.height)

@@ -55,7 +55,7 @@ TvFocusable {
             ChannelNameMarquee {
                 width: parent.width
                 text: root.name
-                font.pixelSize: 14
+                font.pixelSize: 14 * Theme.textScale
                 font.bold: true
                 color: Theme.onSurface
                 active: root.isSelected || root.tvFocused
@@ -64,7 +64,7 @@ TvFocusable {
                 width: parent.width
                 spacing: 6
                 visible: root.qualityBadge.length > 0 || root.hasHevc
-                TinyBadge { visible: root.qualityBadge.length > 0; label: root.qualityBadge; tint: "#27D6F7" }
+                TinyBadge { visible: root.qualityBadge.length > 0; label: root.qualityBadge; tint: Theme.tertiary }
                 TinyBadge { visible: root.hasHevc; label: "HEVC"; tint: Theme.tertiary }
             }
         }
@@ -74,7 +74,7 @@ TvFocusable {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             text: root.isFavorite ? "\u2665" : "\u2661"
-            color: root.isFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+            color: root.isFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: 20
         }
     }

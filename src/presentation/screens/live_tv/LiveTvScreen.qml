@@ -14,8 +14,8 @@ FocusScope {
     readonly property alias liveController: liveHandle.controller
 
     NavIndex { id: navIndex }
-    LiveTvControllerHandle { id: liveHandle } // qmllint disable
-    FavoritesControllerHandle { id: favoritesHandle } // qmllint disable
+    LiveTvControllerHandle { id: liveHandle }
+    FavoritesControllerHandle { id: favoritesHandle }
 
     LiveTvScreenState {
         id: liveState
@@ -37,7 +37,7 @@ FocusScope {
         onRouteCovered: liveState.routeCovered()
     }
 
-    Component.onCompleted: Qt.callLater(() => { // qmllint disable
+    Component.onCompleted: UiSupport.callLater(() => {
         root.forceActiveFocus()
         liveState.start()
     })
@@ -107,7 +107,7 @@ FocusScope {
                                                            : qsTranslate("search_channels_hint", "Search channels...")
                     textFormat: Text.PlainText
                     color: liveState.searchInput.length > 0 ? "white"
-                           : (searchBox.tvFocused ? "#FFF176" : Qt.rgba(1, 1, 1, 0.7))
+                           : (searchBox.tvFocused ? Theme.searchHighlight : Qt.rgba(1, 1, 1, 0.7))
                     font: Theme.bodyLarge
                     elide: Text.ElideRight
                 }
@@ -135,7 +135,7 @@ FocusScope {
                     text: liveState.sourceName
                     textFormat: Text.PlainText
                     color: Theme.onSurface
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * Theme.textScale
                     font.bold: true
                 }
             }
@@ -145,7 +145,7 @@ FocusScope {
                 visible: liveState.hasSelectedChannel
                 anchors.verticalCenter: parent.verticalCenter
                 text: liveState.isSelectedChannelFavorite ? "\u2665" : "\u2661"
-                color: liveState.isSelectedChannelFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+                color: liveState.isSelectedChannelFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 22
             }
 
@@ -239,13 +239,13 @@ FocusScope {
         // the frame unless the keyboard holds it.
         function onSearchFieldFocusRequested() {
             searchBox.forceActiveFocus()
-            Qt.callLater(() => { // qmllint disable
+            UiSupport.callLater(() => {
                 if (liveState.isSearchMode && !liveState.isSearchKeyboardOpen)
                     searchBox.forceActiveFocus()
             })
         }
         function onRetryFocusRequested() {
-            Qt.callLater(() => { // qmllint disable
+            UiSupport.callLater(() => {
                 if (root.activeFocus && catalogError.visible)
                     catalogError.focusRetry()
             })
@@ -255,7 +255,7 @@ FocusScope {
                 title: qsTranslate("search_channels", "Search Channels"),
                 initialText: text,
                 hintText: qsTranslate("search_channels_hint", "Search channels..."),
-                arabic: Qt.application.layoutDirection === Qt.RightToLeft, // qmllint disable
+                arabic: UiSupport.rightToLeft,
                 doneLabel: qsTranslate("search", "Search"),
                 cancelLabel: qsTranslate("cancel", "Cancel")
             })
@@ -336,7 +336,8 @@ FocusScope {
             radius: Theme.dialogRadius
         }
 
-        contentItem: Column { // qmllint disable
+        Column {
+            width: favoriteSheet.availableWidth
             spacing: 8
             // A popup is outside its view's mirroring: its content follows the view's.
             LayoutMirroring.enabled: root.LayoutMirroring.enabled
@@ -371,7 +372,7 @@ FocusScope {
                     // Closed after the touch is delivered: the tile below sees the sheet open.
                     onTapped: {
                         liveState.toggleFavorite(favoriteSheet.channelId)
-                        Qt.callLater(favoriteSheet.close) // qmllint disable
+                        UiSupport.callLater(favoriteSheet.close)
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
@@ -389,7 +390,7 @@ FocusScope {
                     height: 52
                     borderRadius: 12
                     activeFocusOnTab: true
-                    onTapped: Qt.callLater(favoriteSheet.close) // qmllint disable
+                    onTapped: UiSupport.callLater(favoriteSheet.close)
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         anchors.left: parent.left

@@ -28,15 +28,23 @@ Item {
         activeFocusOnTab: true
         onTvFocusedChanged: if (tvFocused) root.screenState.requestPanelFocus(LiveTvScreenState.PlayerRegion)
         onActivated: root.screenState.playerGesture(LiveTvScreenState.Activate)
+        // Keys from the error box's Retry (inside this stop) come here too.
+        readonly property int keyRegion: activeFocus ? LiveTvScreenState.PlayerRegion
+                                                     : LiveTvScreenState.PlayerRetryRegion
         Keys.onPressed: (event) => {
-            event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.PlayerRegion, true, event.key,
+            event.accepted = root.screenState.handleKeyEvent(focusable.keyRegion, true, event.key,
                                                              event.modifiers, event.isAutoRepeat,
                                                              event.nativeScanCode, event.text)
         }
         Keys.onReleased: (event) => {
-            event.accepted = root.screenState.handleKeyEvent(LiveTvScreenState.PlayerRegion, false, event.key,
+            event.accepted = root.screenState.handleKeyEvent(focusable.keyRegion, false, event.key,
                                                              event.modifiers, event.isAutoRepeat,
                                                              event.nativeScanCode, event.text)
+        }
+        Binding {
+            target: root.screenState
+            property: "playerErrorShown"
+            value: video.visible && video.mode === VideoSurfaceState.Error
         }
 
         Rectangle {
@@ -149,7 +157,7 @@ Item {
                       : qsTranslate("press_hold_add_favorites_hint", "Press and hold the channel to add it to your favorites")
                 textFormat: Text.PlainText
                 color: Theme.onSurface
-                font.pixelSize: 12
+                font.pixelSize: 12 * Theme.textScale
                 font.bold: true
                 elide: Text.ElideRight
                 maximumLineCount: 1

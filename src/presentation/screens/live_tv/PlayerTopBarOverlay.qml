@@ -72,7 +72,7 @@ Item {
                     objectName: "topBarName"
                     width: parent.width
                     text: root.hasChannel ? root.channelName : qsTranslate("no_channel_selected", "No channel selected")
-                    font.pixelSize: 16
+                    font.pixelSize: 16 * Theme.textScale
                     font.weight: Font.ExtraBold
                     color: "white"
                     active: root.hasChannel
@@ -85,7 +85,7 @@ Item {
                     text: root.facts
                     textFormat: Text.PlainText
                     color: Qt.rgba(1, 1, 1, 0.7)
-                    font.pixelSize: 12
+                    font.pixelSize: 12 * Theme.textScale
                     font.weight: Font.Medium
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -99,7 +99,7 @@ Item {
                 width: visible ? 26 : 0
                 horizontalAlignment: Text.AlignHCenter
                 text: root.isFavorite ? "\u2665" : "\u2661"
-                color: root.isFavorite ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.7)
+                color: root.isFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
                 font.pixelSize: 22
             }
         }

@@ -5,7 +5,7 @@ Rectangle {
     id: root
 
     property string label: ""
-    property color tint: "#27D6F7"
+    property color tint: Theme.tertiary
 
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
@@ -20,7 +20,7 @@ Rectangle {
         text: root.label
         textFormat: Text.PlainText
         color: root.tint
-        font.pixelSize: 8
+        font.pixelSize: 8 * Theme.textScale
         font.bold: true
     }
 }

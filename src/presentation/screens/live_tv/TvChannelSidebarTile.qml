@@ -71,7 +71,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.isFavorite ? "\u2665" : "\u2661"
             // Pink on a plain row; on the selected (pink) row the row's text colour keeps it seen.
-            color: root.isFavorite ? (root.look === 2 ? "#FF4FA3" : root.textColor) : Qt.rgba(1, 1, 1, 0.7)
+            color: root.isFavorite ? (root.look === 2 ? Theme.primary : root.textColor) : Qt.rgba(1, 1, 1, 0.7)
             font.pixelSize: root.metrics.heartIcon
         }
         TapHandler {

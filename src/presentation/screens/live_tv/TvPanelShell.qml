@@ -69,7 +69,7 @@ TvFocusable {
                 text: root.title
                 textFormat: Text.PlainText
                 color: Theme.onSurface
-                font.pixelSize: 12
+                font.pixelSize: 12 * Theme.textScale
                 font.bold: true
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -69,6 +69,8 @@ LiveTvRemoteCommands LiveTvRemoteCursor::handleKey(const TvKeyEvent &event, cons
         return *hold;
     if (event.kind == TvKeyKind::Up)
         return {};
+    if (std::optional<LiveTvRemoteCommands> retry = playerRetryKey(event, context))
+        return *retry;
     switch (event.logicalKey) {
     case TvLogicalKey::ArrowLeft: return move(-1, 0, context);
     case TvLogicalKey::ArrowRight: return move(1, 0, context);
@@ -95,6 +97,32 @@ std::optional<LiveTvRemoteCommands> LiveTvRemoteCursor::favoriteShortcut(const T
         commands.favoriteSheetChannelId = channel->id();
     }
     return commands;
+}
+
+// The preview's error box: Down from the player reaches its Retry and Up comes back (the
+// directional focus moves between the two); OK on Retry retries instead of opening fullscreen.
+std::optional<LiveTvRemoteCommands> LiveTvRemoteCursor::playerRetryKey(const TvKeyEvent &event,
+                                                                       const LiveTvRemoteContext &context)
+{
+    if (context.focused != LiveTvFocusRegion::player || context.tvFullscreenOpen)
+        return std::nullopt;
+    const bool towardsRetry = event.logicalKey == TvLogicalKey::ArrowDown && context.playerErrorShown
+                              && !context.playerRetryFocused;
+    const bool backFromRetry = event.logicalKey == TvLogicalKey::ArrowUp && context.playerRetryFocused;
+    if (towardsRetry || backFromRetry) {
+        cancelHold();
+        LiveTvRemoteCommands commands;
+        commands.registerInteraction = true;
+        return commands;
+    }
+    if (context.playerRetryFocused && isOkKey(event.logicalKey)) {
+        LiveTvRemoteCommands commands;
+        commands.handled = true;
+        commands.registerInteraction = true;
+        commands.retryPlayback = event.kind == TvKeyKind::Down;
+        return commands;
+    }
+    return std::nullopt;
 }
 
 LiveTvRemoteCommands LiveTvRemoteCursor::mobileKey(const TvKeyEvent &event, const LiveTvRemoteContext &context)

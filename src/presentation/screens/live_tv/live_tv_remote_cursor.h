@@ -30,6 +30,8 @@ struct LiveTvRemoteCommands {
     bool showTopBar = false;
     bool openFullscreen = false;
     bool exitFullscreen = false;
+    // The preview's Retry was pressed.
+    bool retryPlayback = false;
     std::optional<QString> favoriteSheetChannelId;
     // The controller's focus region changes (without moving the focus).
     std::optional<LiveTvFocusRegion> focusRegion;
@@ -53,6 +55,9 @@ struct LiveTvRemoteContext {
     bool tvLayout = true;
     bool tvFullscreenOpen = false;
     bool searchSession = false;
+    // The preview shows its error box; its Retry (inside the player's stop) has the focus.
+    bool playerErrorShown = false;
+    bool playerRetryFocused = false;
 };
 
 // The TV cursor of the Live TV screen: the category and the channel under the cursor (which play
@@ -135,6 +140,8 @@ private:
                                                                        const LiveTvRemoteContext &context) const;
     [[nodiscard]] std::optional<LiveTvRemoteCommands> okLongPress(const TvKeyEvent &event,
                                                                   const LiveTvRemoteContext &context);
+    [[nodiscard]] std::optional<LiveTvRemoteCommands> playerRetryKey(const TvKeyEvent &event,
+                                                                     const LiveTvRemoteContext &context);
     [[nodiscard]] LiveTvRemoteCommands mobileKey(const TvKeyEvent &event, const LiveTvRemoteContext &context);
     [[nodiscard]] LiveTvRemoteCommands fireLongPress(const LiveTvRemoteContext &context);
     void focusPanel(LiveTvRemoteCommands &commands, LiveTvFocusRegion region);

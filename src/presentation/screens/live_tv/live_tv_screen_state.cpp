@@ -163,6 +163,19 @@ void LiveTvScreenState::setSectionIndex(int index)
     }
 }
 
+void LiveTvScreenState::setPlayerErrorShown(bool shown)
+{
+    if (m_playerErrorShown == shown)
+        return;
+    m_playerErrorShown = shown;
+    emit playerErrorShownChanged();
+    // Retry goes with the error box: the focus it held goes back to the player.
+    if (!shown && m_retryHoldsFocus) {
+        m_retryHoldsFocus = false;
+        emit panelFocusRequested(PlayerRegion);
+    }
+}
+
 void LiveTvScreenState::setRightToLeft(bool rightToLeft)
 {
     if (m_rightToLeft == rightToLeft)
@@ -449,6 +462,7 @@ void LiveTvScreenState::retryCatalog()
 void LiveTvScreenState::requestPanelFocus(int region)
 {
     // A panel took the focus (by a key, a tap or the screen's own request).
+    m_retryHoldsFocus = false;
     const auto next = LiveTvFocusRegion(std::clamp(region, 0, 2));
     const LiveTvRemoteCommands commands = m_cursor.requestPanelFocus(next);
     m_focused = next;
@@ -543,7 +557,17 @@ bool LiveTvScreenState::handleKeyEvent(int region, bool pressed, int key, int mo
     m_focused = region == CategoriesRegion ? LiveTvFocusRegion::categories
                 : region == ChannelsRegion ? LiveTvFocusRegion::channels
                                            : LiveTvFocusRegion::player;
-    return handleRemoteKey(*event);
+    m_playerRetryFocused = region == PlayerRetryRegion;
+    const bool handled = handleRemoteKey(*event);
+    m_playerRetryFocused = false;
+    // Unhandled arrows there move the focus between the player and its Retry.
+    const bool up = event->logicalKey == TvLogicalKey::ArrowUp;
+    const bool down = event->logicalKey == TvLogicalKey::ArrowDown;
+    if (region == PlayerRetryRegion)
+        m_retryHoldsFocus = handled || !up;
+    else
+        m_retryHoldsFocus = region == PlayerRegion && !handled && down && m_playerErrorShown;
+    return handled;
 }
 
 bool LiveTvScreenState::handleRemoteKey(const TvKeyEvent &event)
@@ -562,7 +586,8 @@ bool LiveTvScreenState::handleRemoteKey(const TvKeyEvent &event)
 
 LiveTvRemoteContext LiveTvScreenState::remoteContext() const
 {
-    return {&m_state, &m_tvCategoryList, m_focused, tvLayout(), m_isTvFullscreenOpen, hasSearchSession()};
+    return {&m_state,          &m_tvCategoryList,    m_focused,           tvLayout(), m_isTvFullscreenOpen,
+            hasSearchSession(), m_playerErrorShown, m_playerRetryFocused};
 }
 
 // Carries out what the cursor decided, in its order.
@@ -588,6 +613,8 @@ void LiveTvScreenState::run(const LiveTvRemoteCommands &c)
         controller->zap(c.zapStep);
     if (c.showTopBar)
         controller->showTopBar();
+    if (c.retryPlayback)
+        controller->retry();
     if (c.favoriteSheetChannelId) {
         if (const LiveChannel *channel = findChannel(*c.favoriteSheetChannelId))
             emit favoriteSheetRequested(channel->id(), channel->name(), isFavoriteChannel(*channel, m_favoriteIds));

@@ -38,6 +38,8 @@ class LiveTvScreenState : public QObject {
     Q_PROPERTY(int sectionIndex READ sectionIndex WRITE setSectionIndex NOTIFY sectionIndexChanged)
     // The layout is mirrored (Arabic): Left and Right move between the columns as they are shown.
     Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY layoutChanged)
+    // The preview shows its error box with Retry.
+    Q_PROPERTY(bool playerErrorShown READ playerErrorShown WRITE setPlayerErrorShown NOTIFY playerErrorShownChanged)
 
     // Layout.
     Q_PROPERTY(bool tvLayout READ tvLayout NOTIFY layoutChanged)
@@ -88,7 +90,8 @@ class LiveTvScreenState : public QObject {
 public:
     enum Body { Loading, Error, Empty, Layout };
     Q_ENUM(Body)
-    enum Region { PlayerRegion, CategoriesRegion, ChannelsRegion };
+    // PlayerRetryRegion: the Retry of the preview's error box, inside the player.
+    enum Region { PlayerRegion, CategoriesRegion, ChannelsRegion, PlayerRetryRegion };
     Q_ENUM(Region)
     enum Gesture { Tap, Activate, DoubleTap };
     Q_ENUM(Gesture)
@@ -116,6 +119,8 @@ public:
     void setSectionIndex(int index);
     [[nodiscard]] bool rightToLeft() const { return m_rightToLeft; }
     void setRightToLeft(bool rightToLeft);
+    [[nodiscard]] bool playerErrorShown() const { return m_playerErrorShown; }
+    void setPlayerErrorShown(bool shown);
 
     [[nodiscard]] bool tvLayout() const;
     [[nodiscard]] int bodyKind() const;
@@ -187,7 +192,7 @@ public:
     Q_INVOKABLE void mobileChannelTapped(int row);
     Q_INVOKABLE void playerGesture(int gesture);
     // A key on a TV column (CategoriesRegion or ChannelsRegion) or on the preview
-    // (PlayerRegion); true when it was used.
+    // (PlayerRegion, PlayerRetryRegion); true when it was used.
     Q_INVOKABLE bool handleKey(int region, int key, int modifiers, bool autoRepeat, quint32 nativeScanCode,
                                const QString &text);
     // Also key releases (they end an OK hold).
@@ -244,6 +249,7 @@ signals:
     // The preview asks for a fullscreen page (none is offered yet; see hasTvFullscreen).
     void fullscreenRequested(bool tv);
     void fullscreenChanged();
+    void playerErrorShownChanged();
     void searchChanged();
     // A panel (Region) takes the focus.
     void panelFocusRequested(int region);
@@ -291,6 +297,10 @@ private:
     QString m_allChannelsLabel = QStringLiteral("All Channels");
     int m_sectionIndex = 0;
     bool m_rightToLeft = false;
+    bool m_playerErrorShown = false;
+    bool m_playerRetryFocused = false;
+    // The last key left the focus on the preview's Retry.
+    bool m_retryHoldsFocus = false;
     bool m_isLiveTabActive = true;
     bool m_isRouteFullscreenActive = false;
     bool m_started = false;

@@ -20,11 +20,10 @@ Button {
     bottomPadding: 8
     font: Theme.titleSmall
 
-    contentItem: Item { // qmllint disable
-        implicitWidth: row.implicitWidth
-        implicitHeight: row.implicitHeight
+    contentItem: Item {
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
         Row {
-            id: row
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width)
             spacing: 8
@@ -49,7 +48,7 @@ Button {
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.parent.width - 28)
+                width: Math.min(implicitWidth, control.availableWidth - 28)
                 text: control.text
                 font.family: control.font.family
                 font.pixelSize: control.font.pixelSize

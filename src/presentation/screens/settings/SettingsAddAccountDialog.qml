@@ -59,7 +59,8 @@ Popup {
         color: Theme.surfaceContainerHigh
     }
 
-    contentItem: Flickable { // qmllint disable
+    Flickable {
+        anchors.fill: parent
         implicitHeight: column.implicitHeight
         contentHeight: column.implicitHeight
         clip: true
@@ -145,10 +146,10 @@ Popup {
                             width: 40
                             height: 40
                             activeFocusOnTab: true
-                            onTapped: form.togglePasswordVisible() // qmllint disable
+                            onTapped: form.togglePasswordVisible() // qmllint disable unqualified
                             AppIcon {
                                 anchors.centerIn: parent
-                                name: form.passwordVisible ? "visibility_off" : "visibility" // qmllint disable
+                                name: form.passwordVisible ? "visibility_off" : "visibility" // qmllint disable unqualified
                                 size: 22
                                 color: Theme.onSurfaceVariant
                             }

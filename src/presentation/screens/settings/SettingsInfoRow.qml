@@ -53,7 +53,7 @@ Item {
             }
             Rectangle {
                 visible: row.pill
-                readonly property color tone: row.active ? "#2E7D32" : "#C62828"
+                readonly property color tone: row.active ? Theme.positiveStrong : Theme.negativeStrong
                 anchors.verticalCenter: parent.verticalCenter
                 width: pillText.implicitWidth + 20
                 height: pillText.implicitHeight + 8

@@ -24,7 +24,7 @@ Item {
 
     function bootstrapFocus() {
         if (settings.takeFocusBootstrap())
-            Qt.callLater(() => modeField.forceActiveFocus()) // qmllint disable
+            UiSupport.callLater(() => modeField.forceActiveFocus())
     }
     Component.onCompleted: bootstrapFocus()
     onTvChanged: bootstrapFocus()
@@ -38,7 +38,7 @@ Item {
         clip: true
         DiagonalGradient {
             anchors.fill: parent
-            colors: ["#0B1220", "#101B2E", "#070B14"]
+            colors: Theme.settingsGradient
             stops: [0, 0.55, 1]
         }
         GlowOrb {
@@ -155,12 +155,12 @@ Item {
                     id: sessionCard
                     objectName: "settingsSessionCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(sessionCard)) // qmllint disable
+                    onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(sessionCard))
                     title: qsTranslate("active_account", "Active Account")
                     iconName: "account_circle"
                     subtitle: settings.hasSession ? "" : qsTranslate("no_active_session", "No active session.")
                     tagText: settings.hasSession ? settings.sessionStatus : ""
-                    tagColor: settings.sessionActive ? "#66BB6A" : "#EF5350"
+                    tagColor: settings.sessionActive ? Theme.positive : Theme.negative
 
                     Text {
                         visible: !settings.hasSession
@@ -222,7 +222,7 @@ Item {
                     id: dataCard
                     objectName: "settingsDataCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(dataCard)) // qmllint disable
+                    onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(dataCard))
                     title: qsTranslate("data", "Data")
                     subtitle: qsTranslate("data_hint", "Use reload after playlist changes. Use clear cache when app feels heavy or stale.")
                     iconName: "storage"
@@ -262,7 +262,7 @@ Item {
                     id: libraryCard
                     objectName: "settingsLibraryCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 2, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(libraryCard)) // qmllint disable
+                    onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(libraryCard))
                     title: qsTranslate("library_folders", "Library Folders")
                     subtitle: qsTranslate("library_folders_hint", "Remove all saved history or favorites in one tap.")
                     iconName: "bookmarks"
@@ -308,7 +308,7 @@ Item {
                     id: languageCard
                     objectName: "settingsLanguageCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 3, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(languageCard)) // qmllint disable
+                    onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(languageCard))
                     title: qsTranslate("app_language", "App Language")
                     subtitle: qsTranslate("select_language", "Choose the language used across the app.")
                     iconName: "language"
@@ -329,7 +329,7 @@ Item {
                     id: modeCard
                     objectName: "settingsModeCard"
                     width: screen.twoColumns ? settings.gridChildWidth(cards.width, 3, screen.gap) : cards.width
-                    onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(modeCard)) // qmllint disable
+                    onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(modeCard))
                     title: qsTranslate("app_ui_mode", "App Mode")
                     subtitle: qsTranslate("app_ui_mode_hint", "Choose whether the app should use the Mobile or TV interface.")
                     iconName: settings.modeIndex === 0 ? "tv" : "smartphone"
@@ -353,7 +353,7 @@ Item {
                 id: accountsCard
                 objectName: "settingsAccountsCard"
                 width: cards.width
-                onContainsFocusChanged: if (containsFocus) Qt.callLater(() => screen.reveal(accountsCard)) // qmllint disable
+                onContainsFocusChanged: if (containsFocus) UiSupport.callLater(() => screen.reveal(accountsCard))
                 title: qsTranslate("saved_accounts", "Saved Xtream Accounts")
                 subtitle: "Switch between saved accounts or remove ones you no longer use."
                 iconName: "manage_accounts"

@@ -10,7 +10,7 @@ TvFocusable {
     id: tile
     property string label: ""
     property url iconSource
-    property color accent: "#27D6F7"
+    property color accent: Theme.tertiary
     property bool selected: false
     property real minimumHeight: 126
     property real iconPadding: 8
@@ -27,7 +27,7 @@ TvFocusable {
     showFocusBorder: false
     onTapped: if (enabled) tile.triggered()
 
-    onTvFocusedChanged: if (tvFocused && scrollView) Qt.callLater(tile.scrollIntoView) // qmllint disable
+    onTvFocusedChanged: if (tvFocused && scrollView) UiSupport.callLater(tile.scrollIntoView)
 
     function scrollIntoView() {
         if (!scrollView || !scrollView.contentItem)
@@ -53,7 +53,7 @@ TvFocusable {
             radius: 24 + (index + 1) * 3
             color: "transparent"
             border.width: 3
-            border.color: tile.focusLook ? "#91EDFF" : tile.accent
+            border.color: tile.focusLook ? Theme.focus : tile.accent
             opacity: (tile.focusLook ? 0.22 : (tile.selected ? 0.14 : 0)) * (1 - index / 3)
             Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         }
@@ -64,7 +64,7 @@ TvFocusable {
         anchors.fill: parent
         radius: 24
         border.width: tile.focusLook ? 2.3 : (tile.selected ? 2 : 1.15)
-        border.color: tile.focusLook ? "#91EDFF"
+        border.color: tile.focusLook ? Theme.focus
             : (tile.selected ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.6) : Qt.rgba(1, 1, 1, 0.10))
         gradient: Gradient {
             GradientStop {

@@ -54,10 +54,10 @@ Item {
                     id: pill
                     anchors.centerIn: parent
                     text: "ORVANE"
-                    font.pixelSize: 14
+                    font.pixelSize: 14 * Theme.textScale
                     font.bold: true
                     font.letterSpacing: 2
-                    color: "#91EDFF"
+                    color: Theme.focus
                 }
             }
             Text {

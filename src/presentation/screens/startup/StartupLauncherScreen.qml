@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import Orvane
 
 // The first page of the start-up home flow: runs the start-up synchronisation after its first
@@ -15,20 +14,20 @@ Item {
 
     readonly property bool compact: height < 760
 
-    StartupControllerHandle { id: startup } // qmllint disable
+    StartupControllerHandle { id: startup }
     readonly property var controller: startup.controller
 
     StartupLauncherModel {
         id: model
         status: screen.controller ? screen.controller.status : StartupStatus.Idle
         progress: screen.controller ? screen.controller.progress : 0
-        onFocusFirstTileRequested: Qt.callLater(screen.focusTile, 0) // qmllint disable
+        onFocusFirstTileRequested: UiSupport.callLater(screen.focusTile, 0)
     }
 
     SectionTiles {
         id: tiles
         viewportHeight: screen.height
-        rightToLeft: Qt.application.layoutDirection === Qt.RightToLeft // qmllint disable
+        rightToLeft: UiSupport.rightToLeft
         ready: model.ready
     }
 
@@ -41,9 +40,9 @@ Item {
     AppNavigator.canPop: false
     AppNavigator.onPopInvoked: (didPop) => { if (!didPop) exit.request() }
 
-    Component.onCompleted: Qt.callLater(screen.startSync) // qmllint disable
+    Component.onCompleted: UiSupport.callLater(screen.startSync)
     function startSync() { if (screen.controller) screen.controller.startSync() }
-    onControllerChanged: if (controller && model.status === StartupStatus.Idle) Qt.callLater(screen.startSync) // qmllint disable
+    onControllerChanged: if (controller && model.status === StartupStatus.Idle) UiSupport.callLater(screen.startSync)
 
     function focusTile(index) {
         const tile = tileRepeater.itemAt(index)

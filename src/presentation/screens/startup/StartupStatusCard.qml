@@ -11,7 +11,7 @@ Rectangle {
     property string summary: ""
     property string detail: ""
     property string pill: ""
-    property color accent: "#8ECAE6"
+    property color accent: Theme.mutedAccent
     property bool busy: false
 
     implicitHeight: Math.max(badge.height, texts.implicitHeight) + 32
@@ -84,7 +84,7 @@ Rectangle {
                     Text {
                         text: card.pill
                         font.bold: true
-                        font.pixelSize: 13
+                        font.pixelSize: 13 * Theme.textScale
                         color: card.accent
                         elide: Text.ElideRight
                         maximumLineCount: 1

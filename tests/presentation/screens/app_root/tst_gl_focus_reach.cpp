@@ -106,7 +106,7 @@ private slots:
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvCategoriesPanel")); }, 20s));
         app.run(1s);
-        reachable(app, QStringLiteral("live_tv_") + language, kPlayerRetryFault);
+        reachable(app, QStringLiteral("live_tv_") + language, kPreviewRetryFlicker);
         // The favourites folder opens first: News below it.
         app.item(QStringLiteral("tvCategoriesPanel"))->forceActiveFocus();
         app.key(Qt::Key_Down);
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("playerRetryButton")); }, 40s));
         app.item(QStringLiteral("tvChannelsPanel"))->forceActiveFocus();
         app.run(300ms);
-        reachable(app, QStringLiteral("live_tv_dead_channel_") + language, kPlayerRetryFault);
+        reachable(app, QStringLiteral("live_tv_dead_channel_") + language, kPreviewRetryFlicker);
 
         // Fullscreen on the dead channel (OK on the preview): Retry is a stop there too.
         app.item(QStringLiteral("playerSurface"))->forceActiveFocus();
@@ -135,7 +135,9 @@ private slots:
                 return retry && retry->isVisible();
             },
             20s));
-        reachable(app, QStringLiteral("fullscreen_") + language, kFullscreenStartFault);
+        // Retry took the focus when it appeared: the only stop on the page.
+        QCOMPARE(app.focusedName(), QStringLiteral("playerRetryButton"));
+        reachable(app, QStringLiteral("fullscreen_") + language);
     }
 
     void liveTvFailing_data() { languages(); }
@@ -183,11 +185,10 @@ private:
         QTest::newRow("ar") << QStringLiteral("ar");
     }
 
-    // A fault the walk finds and that is still open: the Live TV preview's own key handling
-    // takes the arrows, so the error box's Retry inside the preview is never reached by them.
-    static constexpr const char *kPlayerRetryFault = "Live TV preview: Retry of the error box unreachable";
-    // The fullscreen page's focus rests on its key node, no stop: the walk has no start there.
-    static constexpr const char *kFullscreenStartFault = "Fullscreen: walk from the page's key node";
+    // Open: Down from the preview reaches its error box's Retry (tst_gl_live_tv_remote_walk), but
+    // the reconnect loop swaps the box for its spinner every few seconds, and the walk's Down often
+    // lands while it is away.
+    static constexpr const char *kPreviewRetryFlicker = "Live TV preview: the reconnect loop hides Retry mid-walk";
 
     // Walks every arrow from every stop of the screen on show; fails with the walk's report.
     // `knownFault` names a fault still open on this screen (expected to fail until mended).

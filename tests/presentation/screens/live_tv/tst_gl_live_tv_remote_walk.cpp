@@ -429,8 +429,10 @@ private slots:
         QVERIFY(waitFor([&] { return flow->depth() == 1; }, 3000));
         QVERIFY(!state->isRouteFullscreenActive());
     }
-    // Dead channels in fullscreen: the error box's Retry, once the remote focused it, keeps
-    // Up and Down zapping, and OK on it retries.
+    // Dead channels. In the preview Down from the player reaches the error box's Retry, Up comes
+    // back, Left goes to the channels, and OK on Retry retries (no fullscreen page) with the focus
+    // back on the player once the box goes. In fullscreen the error box's Retry keeps Up and Down
+    // zapping, and OK on it retries.
     void fullscreenDeadChannelZaps()
     {
         LiveScreenFixture fixture;
@@ -450,6 +452,28 @@ private slots:
         QVERIFY(waitFor([&] { return state->bodyKind() == LiveTvScreenState::Layout; }, 15000));
         QVERIFY(waitFor([&] { return state->selectedChannelName() == QStringLiteral("Dead One"); }, 20000));
         QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("playerSurface"); }, 5000));
+        auto *flow = qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")));
+        QVERIFY(flow);
+        QVERIFY(waitFor([&] { return state->playerErrorShown(); }, 40000));
+
+        host.key(Qt::Key_Down);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerRetryButton"));
+        host.screenshot(QStringLiteral("live_tv_walk_preview_retry"));
+        host.key(Qt::Key_Up);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        host.key(Qt::Key_Down);
+        host.key(Qt::Key_Left);
+        QCOMPARE(host.focusedName(), QStringLiteral("tvChannelsPanel"));
+        host.key(Qt::Key_Right);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
+        QVERIFY(waitFor([&] { return state->playerErrorShown(); }, 40000));
+        host.key(Qt::Key_Down);
+        QCOMPARE(host.focusedName(), QStringLiteral("playerRetryButton"));
+        host.key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return !state->playerErrorShown(); }, 5000));
+        QVERIFY(waitFor([&] { return host.focusedName() == QStringLiteral("playerSurface"); }, 3000));
+        QCOMPARE(flow->depth(), 1);
+        QVERIFY(!state->isRouteFullscreenActive());
         // News holds the channels to zap through: the categories, News, back to the preview.
         host.key(Qt::Key_Left);
         host.key(Qt::Key_Left);
@@ -460,8 +484,6 @@ private slots:
         host.key(Qt::Key_Right);
         QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
         host.key(Qt::Key_Return);
-        auto *flow = qobject_cast<AppNavigator *>(host.item(QStringLiteral("flow")));
-        QVERIFY(flow);
         QVERIFY(waitFor([&] { return flow->depth() == 2; }, 3000));
         QQuickItem *page = host.item(QStringLiteral("fullscreenPlayerPage"));
         QVERIFY(page);

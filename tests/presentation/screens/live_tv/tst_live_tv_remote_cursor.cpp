@@ -90,6 +90,8 @@ QString describe(const LiveTvRemoteCommands &c)
         out << QStringLiteral("fullscreen");
     if (c.exitFullscreen)
         out << QStringLiteral("exit-fullscreen");
+    if (c.retryPlayback)
+        out << QStringLiteral("retry");
     if (c.favoriteSheetChannelId)
         out << QStringLiteral("sheet=") + *c.favoriteSheetChannelId;
     if (c.focusRegion)
@@ -116,6 +118,8 @@ struct Screen {
     bool tvLayout = true;
     bool fullscreen = false;
     bool search = false;
+    bool errorShown = false;
+    bool retryFocused = false;
     QStringList fired;
 
     Screen()
@@ -129,7 +133,7 @@ struct Screen {
     }
     [[nodiscard]] LiveTvRemoteContext context() const
     {
-        return {&state, &column, focused, tvLayout, fullscreen, search};
+        return {&state, &column, focused, tvLayout, fullscreen, search, errorShown, retryFocused};
     }
     QString press(const TvKeyEvent &event) { return describe(cursor.handleKey(event, context())); }
     QString cursorIds() const
@@ -289,6 +293,43 @@ private slots:
         screen.cursor.setChannelCursor(channelCursor);
         QCOMPARE(screen.press(key(logical, kind)), commands);
         QCOMPARE(screen.cursorIds(), cursorAfter);
+    }
+
+    // The preview's error box in the TV layout: Down from the player and Up from its Retry go to
+    // the directional focus (unhandled); OK on Retry retries (its repeats do nothing).
+    void playerErrorBox_data()
+    {
+        QTest::addColumn<bool>("errorShown");
+        QTest::addColumn<bool>("retryFocused");
+        QTest::addColumn<TvLogicalKey>("logical");
+        QTest::addColumn<TvKeyKind>("kind");
+        QTest::addColumn<QString>("commands");
+
+        const auto D = TvKeyKind::Down;
+        QTest::newRow("down to Retry") << true << false << K::ArrowDown << D << "interaction";
+        QTest::newRow("down without error box") << false << false << K::ArrowDown << D << "handled interaction";
+        QTest::newRow("up from the player") << true << false << K::ArrowUp << D << "handled interaction";
+        QTest::newRow("OK on the player") << true << false << K::Select << D << "handled interaction fullscreen";
+        QTest::newRow("up from Retry") << true << true << K::ArrowUp << D << "interaction";
+        QTest::newRow("down from Retry") << true << true << K::ArrowDown << D << "handled interaction";
+        QTest::newRow("left from Retry") << true << true << K::ArrowLeft << D << "handled interaction focus=channels";
+        QTest::newRow("OK on Retry") << true << true << K::Enter << D << "handled interaction retry";
+        QTest::newRow("OK repeat on Retry") << true << true << K::Enter << TvKeyKind::Repeat << "handled interaction";
+        QTest::newRow("OK released on Retry") << true << true << K::Enter << TvKeyKind::Up << "";
+    }
+    void playerErrorBox()
+    {
+        QFETCH(bool, errorShown);
+        QFETCH(bool, retryFocused);
+        QFETCH(TvLogicalKey, logical);
+        QFETCH(TvKeyKind, kind);
+        QFETCH(QString, commands);
+
+        Screen screen;
+        screen.focused = R::player;
+        screen.errorShown = errorShown;
+        screen.retryFocused = retryFocused;
+        QCOMPARE(screen.press(key(logical, kind)), commands);
     }
 
     // The mobile layout binds nothing; the root handler zaps from the player.

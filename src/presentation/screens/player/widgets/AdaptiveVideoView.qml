@@ -17,7 +17,12 @@ Item {
     property string fullscreenLabel: "Fullscreen"
     property string exitFullscreenLabel: "Exit fullscreen"
     property string retryLabel: "Retry"
+    // Retry takes the focus when the error box appears (the fullscreen page: no other stop).
+    property bool retryTakesFocus: false
     readonly property int mode: surface.mode
+
+    // Retry takes the focus if the error box shows now.
+    function focusRetry() { surface.focusErrorView() }
 
     signal playbackError(string text)
     signal retryRequested()
@@ -31,13 +36,16 @@ Item {
         backgroundColor: root.backgroundColor
         unavailableText: root.unavailableText
         errorView: errorOverlay
+        errorViewTakesFocus: root.retryTakesFocus
         onPlaybackError: (text) => root.playbackError(text)
     }
 
     Component {
         id: errorOverlay
 
-        Item {
+        FocusScope {
+            // The Loader's focus reaches Retry.
+            focus: true
             Rectangle {
                 objectName: "playerErrorBox"
                 anchors.centerIn: parent
@@ -67,6 +75,7 @@ Item {
                 Button {
                     id: retryButton
                     objectName: "playerRetryButton"
+                    focus: true
                     anchors.top: errorLabel.bottom
                     anchors.topMargin: 10
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -85,6 +94,9 @@ Item {
                         implicitHeight: 36
                         radius: 18
                         color: retryButton.down ? Qt.darker(Theme.primary, 1.2) : Theme.primary
+                        // The remote's focus ring.
+                        border.width: retryButton.activeFocus && Theme.tvMode ? Theme.focusBorderWidth : 0
+                        border.color: Theme.focus
                     }
                 }
             }

@@ -41,6 +41,8 @@ FocusScope {
     Component.onCompleted: {
         pageState.open()
         focusNode.forceActiveFocus()
+        // A channel that already failed: its Retry is the page's only stop.
+        videoView.focusRetry()
     }
     Component.onDestruction: pageState.close()
 
@@ -65,6 +67,7 @@ FocusScope {
     }
 
     AdaptiveVideoView {
+        id: videoView
         objectName: "fullscreenVideoView"
         anchors.fill: parent
         controller: page.controller
@@ -77,6 +80,7 @@ FocusScope {
         fullscreenLabel: qsTranslate("fullscreen", "Fullscreen")
         exitFullscreenLabel: qsTranslate("exit_fullscreen", "Exit fullscreen")
         retryLabel: qsTranslate("retry", "Retry")
+        retryTakesFocus: true
         onPlaybackError: (text) => page.playbackError(text)
         onRetryRequested: page.retryRequested()
         onFullscreenToggled: page.closePage()

@@ -14,6 +14,8 @@ Item {
     property string unavailableText: "Live stream unavailable. Tap Retry."
     // Built for an error; it reads `errorText` from its loader. Null: nothing is drawn.
     property Component errorView: null
+    // The error view takes the focus when it appears (its own focus child gets it).
+    property bool errorViewTakesFocus: false
     readonly property alias surface: surfaceState
     readonly property int mode: surfaceState.mode
 
@@ -71,9 +73,17 @@ Item {
     }
 
     Loader {
+        id: errorLoader
         anchors.fill: parent
         readonly property string errorText: surfaceState.errorText
         active: surfaceState.mode === VideoSurfaceState.Error && root.errorView !== null
         sourceComponent: root.errorView
+        onLoaded: if (root.errorViewTakesFocus) forceActiveFocus()
+    }
+    // Gives the error view the focus when it shows (for a page that sets its own focus after
+    // the view was built).
+    function focusErrorView() {
+        if (errorLoader.item)
+            errorLoader.forceActiveFocus()
     }
 }

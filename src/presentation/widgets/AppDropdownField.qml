@@ -103,6 +103,8 @@ TvFocusable {
         width: field.width
         height: Math.min(list.contentHeight + 16, 6 * 48 + 16)
         padding: 8
+        // Kept inside the window: near its bottom edge the list moves up.
+        margins: 8
         modal: true
         dim: false
         focus: true
@@ -173,10 +175,13 @@ TvFocusable {
                     color: Theme.primary
                 }
                 TapHandler {
-                    onTapped: {
-                        menu.close()
-                        field.activated(option.index)
-                    }
+                    // Closed once the touch has ended: closing inside the release would hand
+                    // what is left of it to the item below and lose the next touch.
+                    onTapped: Qt.callLater(option.choose)
+                }
+                function choose() {
+                    menu.close()
+                    field.activated(option.index)
                 }
             }
         }

@@ -575,6 +575,8 @@ QCoro::Task<> LibraryScreenStateOf<Traits>::showFilterMenu(QPointer<LibraryScree
                                                          : QByteArrayLiteral("LibraryFilterSheet");
     ModalAnswer *answer =
         openModalPopup(self->m_viewItem, type, {{QStringLiteral("menu"), QVariant::fromValue<QObject *>(menu.data())}});
+    // The popup owns its answer.
+    self->m_filterPopup = answer ? answer->parent() : nullptr;
     QCoro::Task<std::optional<QVariant>> waiting = awaitModalAnswer(answer);
     const std::optional<QVariant> result = co_await std::move(waiting);
     if (!self || self->m_filterMenu != menu)
@@ -585,14 +587,12 @@ QCoro::Task<> LibraryScreenStateOf<Traits>::showFilterMenu(QPointer<LibraryScree
 template <typename Traits>
 void LibraryScreenStateOf<Traits>::openFilters()
 {
+    if (m_filterMenu)
+        closeFilters(false, QString(), QString(), QString(), 0);
     endSearchSession();
     m_search.setMode(LibraryInteractionMode::Filters);
     m_filterOptions.reset();
     ++m_filterMenuGeneration;
-    if (m_filterMenu) {
-        m_filterMenu->setOpen(false);
-        m_filterMenu->deleteLater();
-    }
     m_filterMenu = new LibraryFilterMenuState(filterMenuTexts(), m_appliedFilters, this);
     QQmlEngine::setObjectOwnership(m_filterMenu, QQmlEngine::CppOwnership);
     m_filterMenu->setOpen(true);
@@ -623,8 +623,15 @@ void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre
     ++m_filterMenuGeneration;
     if (m_filterMenu) {
         m_filterMenu->setOpen(false);
-        m_filterMenu->deleteLater();
+        // A popup still showing it closes first and takes the menu with it.
+        if (m_filterPopup) {
+            m_filterMenu->setParent(m_filterPopup);
+            QMetaObject::invokeMethod(m_filterPopup, "close");
+        } else {
+            m_filterMenu->deleteLater();
+        }
         m_filterMenu = nullptr;
+        m_filterPopup = nullptr;
         emit filterMenuChanged();
     }
     if (apply) {
@@ -639,6 +646,18 @@ void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre
     }
     m_search.setMode(m_appliedFilters.isActive() ? LibraryInteractionMode::Filters : LibraryInteractionMode::None);
     update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::sectionLeft()
+{
+    endSearchSession();
+    if (m_filterMenu)
+        closeFilters(false, QString(), QString(), QString(), 0);
+    if (m_appliedFilters.isActive()) {
+        clearFilters();
+        update();
+    }
 }
 
 template <typename Traits>

@@ -318,6 +318,8 @@ protected:
     // Bumped by every opening of the menu: a late options run of an earlier one is dropped.
     int m_filterMenuGeneration = 0;
     QPointer<LibraryFilterMenuState> m_filterMenu;
+    // The dialog or sheet showing it.
+    QPointer<QObject> m_filterPopup;
     int m_enrichmentRequests = 0;
 
     QString m_title;
@@ -374,8 +376,8 @@ protected:
     // `container` null: the root scope.
     explicit LibraryScreenStateOf(ProviderContainer *container, QObject *parent);
     [[nodiscard]] int ownSectionIndex() const override;
-    // Ends the search session.
-    void sectionLeft() override { endSearchSession(); }
+    // Ends the search session, closes the filter menu and clears the filters.
+    void sectionLeft() override;
 
 private:
     void attach();

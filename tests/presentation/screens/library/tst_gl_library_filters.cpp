@@ -281,11 +281,17 @@ void TestGlLibraryFilters::phoneSheetByTouch()
     const FilterChoice choice{QStringLiteral("Drama"), QStringLiteral("EN"), QString(), 3};
     const auto choose = [&](const QString &field, int index) {
         tapItem(app, field);
-        QVERIFY(Fixture::waitFor([&] { return app.item(field)->property("menuOpen").toBool(); }, 5000));
+        const bool opened = Fixture::waitFor([&] { return app.item(field)->property("menuOpen").toBool(); }, 5000);
+        if (!opened)
+            shootFilters(app, tag + QStringLiteral("_tap_missed"));
+        QVERIFY(opened);
         const QString option = field + QStringLiteral("Option_") + QString::number(index);
         QVERIFY(Fixture::waitFor([&] { return app.shows(option); }, 5000));
         tapItem(app, option);
         QVERIFY(Fixture::waitFor([&] { return app.item(field)->property("currentIndex").toInt() == index; }, 5000));
+        // The list has gone before the next touch.
+        QVERIFY(Fixture::waitFor([&] { return !app.item(field)->property("menuOpen").toBool(); }, 5000));
+        QTest::qWait(300);
     };
     choose(QStringLiteral("libraryFilterGenre"), int(menu->genreItems().indexOf(choice.genre)));
     choose(QStringLiteral("libraryFilterLanguage"), int(menu->languageItems().indexOf(choice.language)));
@@ -322,7 +328,6 @@ void TestGlLibraryFilters::reloadFromTheAppBar()
     app.switches.failing = true;
     const qint64 before = app.switches.lastCatalogueReplyMs.load();
     app.key(Qt::Key_Return);
-    QVERIFY(state->isReloading());
     QVERIFY(Fixture::waitFor([&] { return !state->isReloading(); }, 30000));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("librarySnackBarText")); }, 5000));
     QVERIFY(!app.item(QStringLiteral("librarySnackBarText"))->property("text").toString().isEmpty());

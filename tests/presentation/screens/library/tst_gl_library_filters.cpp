@@ -10,7 +10,6 @@
 
 #include "presentation/screens/library/library_screen_state.h"
 #include "presentation/theme/theme_singleton.h"
-#include "presentation/utils/tv_directional_focus.h"
 #include "support/focus_reachability.h"
 
 #include <QGuiApplication>
@@ -49,16 +48,7 @@ bool walkFocusTo(Fixture &app, QQuickItem *target)
         QQuickItem *focused = app.host->focused();
         if (!focused)
             return false;
-        const QRectF from = TvDirectionalFocus::sceneRect(focused);
-        const QRectF to = TvDirectionalFocus::sceneRect(target);
-        int key = 0;
-        if (to.center().y() < from.top())
-            key = Qt::Key_Up;
-        else if (to.center().y() > from.bottom())
-            key = Qt::Key_Down;
-        else
-            key = to.center().x() < from.center().x() ? Qt::Key_Left : Qt::Key_Right;
-        app.key(key);
+        app.key(TestSupport::arrowTowards(focused, target));
     }
     return target && app.host->focused() == target;
 }

@@ -1,15 +1,18 @@
 #include "presentation/screens/library/library_filters.h"
 
 #include "platform/async/off_thread.h"
+#include "platform/async/work_team.h"
 #include "presentation/localization/key_translator.h"
 #include "presentation/utils/media_filter_utils.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <tuple>
 #include <utility>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -264,6 +267,37 @@ template <typename Traits>
 LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                      const LibraryDetailGenres &details)
 {
+    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged in
+    // list order (the first title of an id wins, as below).
+    constexpr qsizetype parallelFrom = 20000;
+    constexpr qsizetype rangeSize = 8192;
+    if (items.size() >= parallelFrom) {
+        QThreadPool &pool = WorkTeam::helperPool();
+        const int ranges = int((items.size() + rangeSize - 1) / rangeSize);
+        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(static_cast<std::size_t>(ranges));
+        const LibraryFacetTable &known = table;
+        {
+            WorkTeam team(pool, pool.maxThreadCount());
+            team.forEach(ranges, [&](int r) {
+                LibraryFacetMemo memo;
+                auto &out = derived[std::size_t(r)];
+                const qsizetype end = std::min(items.size(), qsizetype(r + 1) * rangeSize);
+                out.reserve(std::size_t(end - qsizetype(r) * rangeSize));
+                for (qsizetype i = qsizetype(r) * rangeSize; i < end; ++i) {
+                    const Item &item = items.at(i);
+                    const qint64 id = Traits::idOf(item);
+                    if (!known.contains(id))
+                        out.emplace_back(id, facetsOf(item, details.value(id), memo));
+                }
+            });
+        }
+        table.reserve(table.size() + items.size());
+        for (auto &range : derived)
+            for (auto &[id, facets] : range)
+                if (!table.contains(id))
+                    table.insert(id, std::move(facets));
+        return table;
+    }
     LibraryFacetMemo memo;
     table.reserve(table.size() + items.size());
     for (const Item &item : items) {

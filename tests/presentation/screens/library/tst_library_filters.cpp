@@ -53,6 +53,7 @@ private slots:
     void backspaceRemovesWholeCodePoints_data();
     void backspaceRemovesWholeCodePoints();
     void searchSessionRestoresTheCategory();
+    void bigListsGetTheSameFacetsOnHelperThreads();
 };
 
 void TestLibraryFilters::ratingScales_data()
@@ -282,6 +283,39 @@ void TestLibraryFilters::searchSessionRestoresTheCategory()
     session.setMode(LibraryInteractionMode::None);
     session.open(MovieScreenTraits::allCategoryId);
     QCOMPARE(session.input(), QStringLiteral("heat"));
+}
+
+void TestLibraryFilters::bigListsGetTheSameFacetsOnHelperThreads()
+{
+    // Enough titles for the helper threads; repeated genres, years and ratings share their
+    // memo entries, an id seen twice keeps its first title's facets, known ids stay as they are.
+    const QStringList genres{QStringLiteral("Drama, Action"), QStringLiteral("Comedy"), QString(),
+                             QStringLiteral("[{\"name\":\"Horror\"}]")};
+    const QStringList ratings{QStringLiteral("7,5"), QStringLiteral("85 percent"), QStringLiteral("3.5/5"), QString()};
+    QList<MovieItem> items;
+    for (int i = 1; i <= 30000; ++i)
+        items.append(filterMovie(i, genres.at(i % 4), QString::number(1980 + i % 40), ratings.at(i % 4),
+                                 QStringLiteral("Movie %1 %2").arg(i).arg(i % 3 ? QStringLiteral("[FR]") : QStringLiteral("VOSTFR english"))));
+    items.append(filterMovie(5, QStringLiteral("Western"), QString(), QString()));
+    LibraryFacetTable known;
+    known.insert(7, LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(7, QStringLiteral("Anime"), {}, {}), {}));
+    const LibraryDetailGenres details{{2, QStringLiteral("Mystery")}};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets(known, items, details);
+    QCOMPARE(table.size(), 30000);
+    for (const MovieItem &item : std::as_const(items).first(30000)) {
+        const LibraryTitleFacets expected = item.id == 7
+            ? known.value(7)
+            : LibraryFilters<MovieScreenTraits>::facetsOf(item, details.value(item.id));
+        const LibraryTitleFacets got = table.value(item.id);
+        QCOMPARE(got.genres, expected.genres);
+        QCOMPARE(got.genresLower, expected.genresLower);
+        QCOMPARE(got.languages, expected.languages);
+        QCOMPARE(got.years, expected.years);
+        QCOMPARE(got.rating, expected.rating);
+    }
+    QCOMPARE(table.value(2).genres, QStringList{QStringLiteral("Mystery")});
+    QCOMPARE(table.value(5).genres, QStringList{QStringLiteral("Comedy")});
+    QCOMPARE(table.value(3).languages, (QStringList{QStringLiteral("FR"), QStringLiteral("EN")}));
 }
 
 QTEST_MAIN(TestLibraryFilters)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -260,24 +261,16 @@ const QHash<quint64, QString> &languageAliasKeys()
 
 bool isLanguageWordBreak(char16_t c)
 {
-    switch (c) {
-    case u'[':
-    case u']':
-    case u'(':
-    case u')':
-    case u'{':
-    case u'}':
-    case u':':
-    case u';':
-    case u',':
-    case u'|':
-    case u'/':
-    case u'\\':
-    case u'_':
-    case u'-':
-    case u'.': return true;
-    default: return isEcmaSpace(c);
-    }
+    // ASCII by table: the punctuation below and the white space of \s.
+    static constexpr std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> table{};
+        for (const char ch : std::string_view("[](){}:;,|/\\_-. \t\n\v\f\r"))
+            table[std::size_t(ch)] = true;
+        return table;
+    }();
+    if (c < 0x80)
+        return ascii[c];
+    return isEcmaSpace(c);
 }
 
 int languagePriority(const QString &code)

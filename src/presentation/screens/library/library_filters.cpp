@@ -91,6 +91,20 @@ QStringList languageCodesOf(LibraryFacetMemo &memo, const QList<std::optional<QS
     return codes;
 }
 
+// The catalogue keeps a movie's rating on the ten-point scale already (a plain number up to 10,
+// as the card shows it); read again by the movie rule, a 4 would count as 8. Other texts go
+// through that rule.
+std::optional<double> storedMovieRating(const std::optional<QString> &text)
+{
+    if (text) {
+        bool ok = false;
+        const double value = text->trimmed().toDouble(&ok);
+        if (ok && std::isfinite(value) && value > 0 && value <= 10)
+            return value;
+    }
+    return LibraryRating::movieTenScale(text);
+}
+
 } // namespace
 
 std::optional<double> LibraryFilterSelection::minRating() const { return LibraryRating::optionMinimum(ratingOptionIndex); }
@@ -226,7 +240,7 @@ LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &
     f.years = memoised(memo.years, item.year.toOptional(),
                        [](const std::optional<QString> &t) { return extractYearTokens(t); });
     f.rating = memoised(memo.ratings, item.rating.toOptional(),
-                        [](const std::optional<QString> &t) { return LibraryRating::movieTenScale(t); });
+                        [](const std::optional<QString> &t) { return storedMovieRating(t); });
     return f;
 }
 

@@ -56,14 +56,9 @@ struct MovieFacets {
     QByteArray language; // the code the tag stands for, or empty
     int year = 0;
     int rating = 0;
-    // What the filters read: the catalogue's ten-point value of the digit (up to 5 counts
-    // double), read once more by the movie filter's own rule (again up to 5 counts double); 0
-    // is none.
-    [[nodiscard]] double tenScale() const
-    {
-        const double stored = rating <= 5 ? rating * 2 : rating;
-        return stored <= 5 ? stored * 2 : stored;
-    }
+    // The catalogue's ten-point value of the digit (up to 5 counts double), as the card shows it
+    // and the filters read it; 0 is none.
+    [[nodiscard]] double tenScale() const { return rating <= 5 ? rating * 2 : rating; }
 };
 
 inline MovieFacets movieFacets(int i)

@@ -54,6 +54,8 @@ private slots:
     void backspaceRemovesWholeCodePoints();
     void searchSessionRestoresTheCategory();
     void bigListsGetTheSameFacetsOnHelperThreads();
+    void movieFacetsReadTheStoredTenPointRating_data();
+    void movieFacetsReadTheStoredTenPointRating();
 };
 
 void TestLibraryFilters::ratingScales_data()
@@ -316,6 +318,35 @@ void TestLibraryFilters::bigListsGetTheSameFacetsOnHelperThreads()
     QCOMPARE(table.value(2).genres, QStringList{QStringLiteral("Mystery")});
     QCOMPARE(table.value(5).genres, QStringList{QStringLiteral("Comedy")});
     QCOMPARE(table.value(3).languages, (QStringList{QStringLiteral("FR"), QStringLiteral("EN")}));
+}
+
+void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("rating");
+    // The catalogue's own values stay as the card shows them; other texts take the movie rule.
+    QTest::newRow("4 stays 4") << "4" << 4.0;
+    QTest::newRow("7.5") << "7.5" << 7.5;
+    QTest::newRow("10") << "10" << 10.0;
+    QTest::newRow("comma") << "7,5" << 7.5;
+    QTest::newRow("ratio") << "3.5/5" << 7.0;
+    QTest::newRow("percent") << "85 percent" << 8.5;
+    QTest::newRow("85 is none") << "85" << -1.0;
+    QTest::newRow("0 is none") << "0" << -1.0;
+}
+
+void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, rating);
+    const LibraryTitleFacets f =
+        LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(1, QString(), QString(), stored), std::nullopt);
+    QCOMPARE(f.rating.value_or(-1.0), rating);
+    // "4" no longer passes "8+ /10" (it did when read as 4 of 5).
+    const QList<MovieItem> one{filterMovie(1, QString(), QString(), QStringLiteral("4"))};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, one, {});
+    QVERIFY(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 3}).isEmpty());
+    QCOMPARE(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 1}).size(), 1);
 }
 
 QTEST_MAIN(TestLibraryFilters)

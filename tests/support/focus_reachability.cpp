@@ -144,4 +144,15 @@ FocusWalk walkArrows(QQuickWindow *window, const std::function<void()> &settle)
     return walk;
 }
 
+int arrowTowards(const QQuickItem *from, const QQuickItem *to)
+{
+    const QRectF a = TvDirectionalFocus::sceneRect(from);
+    const QRectF b = TvDirectionalFocus::sceneRect(to);
+    if (b.center().y() < a.top())
+        return Qt::Key_Up;
+    if (b.center().y() > a.bottom())
+        return Qt::Key_Down;
+    return b.center().x() < a.center().x() ? Qt::Key_Left : Qt::Key_Right;
+}
+
 } // namespace TestSupport

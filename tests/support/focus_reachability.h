@@ -40,4 +40,8 @@ struct FocusWalk {
 // end that branch (the walk stays inside its page). Focus is put back on the starting stop.
 FocusWalk walkArrows(QQuickWindow *window, const std::function<void()> &settle);
 
+// The arrow a remote user presses on `from` to go towards `to`, by their places on screen: up or
+// down while `to` lies above or below, else left or right.
+[[nodiscard]] int arrowTowards(const QQuickItem *from, const QQuickItem *to);
+
 } // namespace TestSupport

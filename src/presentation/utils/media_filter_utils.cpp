@@ -6,6 +6,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -234,26 +235,42 @@ const QHash<QString, QString> &languageAliases()
     return table;
 }
 
+// Aliases are at most this many letters; longer words are no alias.
+constexpr int kLongestAlias = 12;
+
+quint64 aliasKey(const QString &alias)
+{
+    quint64 key = 0;
+    for (const QChar c : alias)
+        key = key * 27 + quint64(c.unicode() - u'a' + 1);
+    return key;
+}
+
+// The aliases by their packed key.
+const QHash<quint64, QString> &languageAliasKeys()
+{
+    static const QHash<quint64, QString> table = [] {
+        QHash<quint64, QString> keys;
+        const QHash<QString, QString> &names = languageAliases();
+        for (auto it = names.constBegin(); it != names.constEnd(); ++it)
+            keys.insert(aliasKey(it.key()), it.value());
+        return keys;
+    }();
+    return table;
+}
+
 bool isLanguageWordBreak(char16_t c)
 {
-    switch (c) {
-    case u'[':
-    case u']':
-    case u'(':
-    case u')':
-    case u'{':
-    case u'}':
-    case u':':
-    case u';':
-    case u',':
-    case u'|':
-    case u'/':
-    case u'\\':
-    case u'_':
-    case u'-':
-    case u'.': return true;
-    default: return isEcmaSpace(c);
-    }
+    // ASCII by table: the punctuation below and the white space of \s.
+    static constexpr std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> table{};
+        for (const char ch : std::string_view("[](){}:;,|/\\_-. \t\n\v\f\r"))
+            table[std::size_t(ch)] = true;
+        return table;
+    }();
+    if (c < 0x80)
+        return ascii[c];
+    return isEcmaSpace(c);
 }
 
 int languagePriority(const QString &code)
@@ -328,25 +345,33 @@ QStringList extractGenreTokens(const std::optional<QString> &text)
 QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values)
 {
     QStringList codes;
-    const auto &aliases = languageAliases();
+    const auto &aliases = languageAliasKeys();
     for (const std::optional<QString> &value : values) {
-        if (isBlank(value))
+        if (!value)
             continue;
-        const QString lower = lowerText(*value);
-        QString word;
+        // One pass, lower-casing as it goes: words of ASCII letters packed into one key.
+        quint64 key = 0;
+        int length = 0;
         const auto flush = [&] {
-            if (!word.isEmpty()) {
-                if (const auto it = aliases.constFind(word); it != aliases.constEnd())
+            if (length > 0 && length <= kLongestAlias) {
+                if (const auto it = aliases.constFind(key); it != aliases.constEnd())
                     addUnique(codes, it.value());
             }
-            word.clear();
+            key = 0;
+            length = 0;
         };
-        for (const QChar c : lower) {
-            const char16_t u = c.unicode();
-            if (isLanguageWordBreak(u))
+        for (const QChar c : *value) {
+            char16_t u = c.unicode();
+            if (u >= u'A' && u <= u'Z')
+                u = char16_t(u + 32);
+            else if (u >= 0x80)
+                u = QChar::toLower(u);
+            if (isLanguageWordBreak(u)) {
                 flush();
-            else if (u >= u'a' && u <= u'z')
-                word.append(c);
+            } else if (u >= u'a' && u <= u'z') {
+                if (++length <= kLongestAlias)
+                    key = key * 27 + quint64(u - u'a' + 1);
+            }
         }
         flush();
     }

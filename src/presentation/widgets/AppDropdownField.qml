@@ -16,6 +16,16 @@ TvFocusable {
     property int currentIndex: -1
     property string placeholderText
     readonly property bool menuOpen: menu.opened
+    // The look, for fields that colour themselves by focus and value.
+    property color fillColor: Theme.surfaceContainerHigh
+    property color frameColor: field.tvFocused ? Theme.primary : Qt.rgba(1, 1, 1, 0.08)
+    property real frameWidth: 1
+    property color labelColor: Theme.onSurfaceVariant
+    property bool labelBold: false
+    property color valueColor: Theme.onSurface
+    property bool valueBold: false
+    property color chevronColor: Theme.onSurfaceVariant
+    property color menuColor: Theme.surfaceContainerHighest
     signal activated(int index)
 
     implicitWidth: 240
@@ -32,9 +42,9 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: Theme.surfaceContainerHigh
-        border.width: 1
-        border.color: field.tvFocused ? Theme.primary : Qt.rgba(1, 1, 1, 0.08)
+        color: field.fillColor
+        border.width: field.frameWidth
+        border.color: field.frameColor
 
         Column {
             anchors.left: parent.left
@@ -49,8 +59,10 @@ TvFocusable {
                 text: field.labelText
                 horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
-                color: Theme.onSurfaceVariant
-                font: Theme.labelMedium
+                color: field.labelColor
+                font.family: Theme.labelMedium.family
+                font.pixelSize: Theme.labelMedium.pixelSize
+                font.weight: field.labelBold ? Font.Bold : Theme.labelMedium.weight
             }
             Text {
                 objectName: field.objectName + "Value"
@@ -60,8 +72,10 @@ TvFocusable {
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                color: Theme.onSurface
-                font: Theme.bodyLarge
+                color: field.valueColor
+                font.family: Theme.bodyLarge.family
+                font.pixelSize: Theme.bodyLarge.pixelSize
+                font.weight: field.valueBold ? Font.Bold : Theme.bodyLarge.weight
             }
         }
         AppIcon {
@@ -71,7 +85,7 @@ TvFocusable {
             anchors.verticalCenter: parent.verticalCenter
             name: "arrow_drop_down"
             size: 24
-            color: Theme.onSurfaceVariant
+            color: field.chevronColor
         }
     }
 
@@ -89,6 +103,8 @@ TvFocusable {
         width: field.width
         height: Math.min(list.contentHeight + 16, 6 * 48 + 16)
         padding: 8
+        // Kept inside the window: near its bottom edge the list moves up.
+        margins: 8
         modal: true
         dim: false
         focus: true
@@ -97,7 +113,7 @@ TvFocusable {
         onClosed: field.forceActiveFocus()
         background: Rectangle {
             radius: 12
-            color: Theme.surfaceContainerHighest
+            color: field.menuColor
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.08)
         }
@@ -160,10 +176,13 @@ TvFocusable {
                     color: Theme.primary
                 }
                 TapHandler {
-                    onTapped: {
-                        menu.close()
-                        field.activated(option.index)
-                    }
+                    // Closed once the touch has ended: closing inside the release would hand
+                    // what is left of it to the item below and lose the next touch.
+                    onTapped: Qt.callLater(option.choose)
+                }
+                function choose() {
+                    menu.close()
+                    field.activated(option.index)
                 }
             }
         }

@@ -410,6 +410,17 @@ const std::unordered_map<QString, Shape> &shapes()
                  p.drawLine(QPointF(8, y), QPointF(20, y));
              }
          }},
+        {QStringLiteral("menu"),
+         [](QPainter &p) {
+             for (qreal y : {7.0, 12.0, 17.0})
+                 p.drawLine(QPointF(4, y), QPointF(20, y));
+         }},
+        {QStringLiteral("filter_list"),
+         [](QPainter &p) {
+             p.drawLine(QPointF(4, 7), QPointF(20, 7));
+             p.drawLine(QPointF(7, 12), QPointF(17, 12));
+             p.drawLine(QPointF(10, 17), QPointF(14, 17));
+         }},
         {QStringLiteral("movie"),
          [](QPainter &p) {
              roundRect(p, 3, 5, 18, 14, 1.5);

@@ -71,7 +71,7 @@ private:
 };
 
 // Requests are named "movie-categories", "movies", "movies cat=3", "movies search=text",
-// "series-categories", "series", "series cat=3", "detail 5".
+// "series-categories", "series", "series cat=3", "detail 5", "movie detail 5".
 class FakeCatalogueRepository final : public XtreamRepository {
 public:
     template <typename T>
@@ -108,7 +108,10 @@ public:
             name += QStringLiteral(" search=") + *search;
         return record(m_movies, name);
     }
-    QCoro::Task<MovieItem> getMovieDetail(qint64) override { throw std::logic_error("unused"); }
+    QCoro::Task<MovieItem> getMovieDetail(qint64 movieId) override
+    {
+        return record(m_movieDetails, QStringLiteral("movie detail %1").arg(movieId));
+    }
     QCoro::Task<QList<SeriesItem>> getSeries(std::optional<qint64> categoryId) override
     {
         return record(m_series,
@@ -129,6 +132,7 @@ public:
         collectPending(m_movies, out);
         collectPending(m_series, out);
         collectPending(m_details, out);
+        collectPending(m_movieDetails, out);
         return out;
     }
     [[nodiscard]] int pendingCount(const QString &name) const { return int(pending().count(name)); }
@@ -138,6 +142,7 @@ public:
     Deferred<QList<MovieItem>> movies(const QString &name) { return take(m_movies, name); }
     Deferred<QList<SeriesItem>> series(const QString &name) { return take(m_series, name); }
     Deferred<SeriesDetail> detail(const QString &name) { return take(m_details, name); }
+    Deferred<MovieItem> movieDetail(const QString &name) { return take(m_movieDetails, name); }
 
 private:
     template <typename T>
@@ -172,6 +177,7 @@ private:
     std::vector<Call<QList<MovieItem>>> m_movies;
     std::vector<Call<QList<SeriesItem>>> m_series;
     std::vector<Call<SeriesDetail>> m_details;
+    std::vector<Call<MovieItem>> m_movieDetails;
 };
 
 // The user name of the signed-in account; empty when nobody is signed in.

@@ -1,6 +1,7 @@
 #include "presentation/localization/key_translator.h"
 #include "presentation/theme/theme_singleton.h"
 #include "presentation/utils/tv_directional_focus.h"
+#include "support/focus_reachability.h"
 #include "presentation/widgets/tv_keyboard_dialog.h"
 #include "support/quick_test_host.h"
 
@@ -112,16 +113,7 @@ void TestTvKeyboardDialog::pressWithArrows(QQuickItem *target)
     for (int step = 0; step < 40 && m_host->focused() != target; ++step) {
         QQuickItem *focused = m_host->focused();
         QVERIFY(focused);
-        const QRectF from = TvDirectionalFocus::sceneRect(focused);
-        const QRectF to = TvDirectionalFocus::sceneRect(target);
-        int key = 0;
-        if (to.center().y() < from.top())
-            key = Qt::Key_Up;
-        else if (to.center().y() > from.bottom())
-            key = Qt::Key_Down;
-        else
-            key = to.center().x() < from.center().x() ? Qt::Key_Left : Qt::Key_Right;
-        m_host->key(key);
+        m_host->key(TestSupport::arrowTowards(focused, target));
     }
     QCOMPARE(m_host->focused(), target);
     m_host->key(Qt::Key_Return);

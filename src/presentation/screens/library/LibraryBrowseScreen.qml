@@ -129,6 +129,22 @@ FocusScope {
                 }
             }
             TvFocusable {
+                id: filtersButton
+                objectName: "libraryFiltersButton"
+                width: 44
+                height: 44
+                borderRadius: 22
+                activeFocusOnTab: true
+                onTapped: root.screenState.openFilters()
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: "menu"
+                    size: 22
+                    color: !root.screenState.filtersActive ? Theme.onSurface
+                           : root.screenState.filtersActiveInFocusColour ? "#91EDFF" : Theme.primary
+                }
+            }
+            TvFocusable {
                 id: reloadButton
                 objectName: "libraryReloadButton"
                 width: 44

@@ -1,14 +1,18 @@
 #include "presentation/screens/library/library_filters.h"
 
 #include "platform/async/off_thread.h"
+#include "platform/async/work_team.h"
 #include "presentation/localization/key_translator.h"
 #include "presentation/utils/media_filter_utils.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 #include <cmath>
 
 namespace {
@@ -33,6 +37,72 @@ QStringList loweredGenreTokens(const QStringList &tokens)
     for (const QString &token : tokens)
         out.append(token.toLower());
     return out;
+}
+
+// `derive(text)` once per distinct text; none gives an empty result.
+template <typename T, typename Derive>
+T memoised(QHash<QString, T> &memo, const std::optional<QString> &text, Derive derive)
+{
+    if (!text)
+        return derive(text);
+    const auto found = memo.constFind(*text);
+    if (found != memo.cend())
+        return *found;
+    T value = derive(text);
+    memo.insert(*text, value);
+    return value;
+}
+
+std::pair<QStringList, QStringList> genreTokensOf(LibraryFacetMemo &memo, const std::optional<QString> &text)
+{
+    return memoised(memo.genres, text, [](const std::optional<QString> &t) {
+        QStringList tokens = extractGenreTokens(t);
+        QStringList lowered = loweredGenreTokens(tokens);
+        return std::make_pair(std::move(tokens), std::move(lowered));
+    });
+}
+
+// The one shared list equal to `codes`.
+QStringList sharedCodeList(LibraryFacetMemo &memo, const QStringList &codes)
+{
+    if (codes.isEmpty())
+        return {};
+    const QString key = codes.join(u',');
+    const auto found = memo.codeLists.constFind(key);
+    if (found != memo.codeLists.cend())
+        return *found;
+    memo.codeLists.insert(key, codes);
+    return codes;
+}
+
+// The codes of `values` in order, the repeating ones (`memoValues`) looked up in the memo.
+QStringList languageCodesOf(LibraryFacetMemo &memo, const QList<std::optional<QString>> &uniqueValues,
+                            const QList<std::optional<QString>> &memoValues)
+{
+    QStringList codes = extractLanguageCodesFromValues(uniqueValues);
+    for (const std::optional<QString> &value : memoValues) {
+        const QStringList more = memoised(memo.languages, value, [](const std::optional<QString> &t) {
+            return extractLanguageCodesFromValues({t});
+        });
+        for (const QString &code : more)
+            if (!codes.contains(code))
+                codes.append(code);
+    }
+    return codes;
+}
+
+// The catalogue keeps a movie's rating on the ten-point scale already (a plain number up to 10,
+// as the card shows it); read again by the movie rule, a 4 would count as 8. Other texts go
+// through that rule.
+std::optional<double> storedMovieRating(const std::optional<QString> &text)
+{
+    if (text) {
+        bool ok = false;
+        const double value = text->trimmed().toDouble(&ok);
+        if (ok && std::isfinite(value) && value > 0 && value <= 10)
+            return value;
+    }
+    return LibraryRating::movieTenScale(text);
 }
 
 } // namespace
@@ -148,36 +218,50 @@ LibraryDetailGenres LibraryDetailGenreCache::snapshot() const
 
 template <>
 LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &item,
-                                                               const std::optional<QString> &detailGenre)
+                                                               const std::optional<QString> &detailGenre,
+                                                               LibraryFacetMemo &memo)
 {
     LibraryTitleFacets f;
     const std::optional<QString> genre = item.genre.toOptional();
-    f.genres = extractGenreTokens(genre);
+    std::tie(f.genres, f.genresLower) = genreTokensOf(memo, genre);
     if (f.genres.isEmpty() && detailGenre)
-        f.genres = extractGenreTokens(detailGenre);
-    f.genresLower = loweredGenreTokens(f.genres);
-    f.languages = extractLanguageCodesFromValues({std::optional<QString>(item.title.toString()), genre,
-                                                  std::optional<QString>(item.description.toString()),
-                                                  item.cast.toOptional(), item.director.toOptional()});
-    f.years = extractYearTokens(item.year.toOptional());
-    f.rating = LibraryRating::movieTenScale(item.rating.toOptional());
+        std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
+    // In the order title, genre, description, cast, director.
+    const std::optional<QString> title(item.title.toString());
+    const std::optional<QString> description(item.description.toString());
+    const QStringList early = languageCodesOf(memo, {title}, {genre});
+    const QStringList late =
+        languageCodesOf(memo, {description}, {item.cast.toOptional(), item.director.toOptional()});
+    QStringList languages = early;
+    for (const QString &code : late)
+        if (!languages.contains(code))
+            languages.append(code);
+    f.languages = sharedCodeList(memo, languages);
+    f.years = memoised(memo.years, item.year.toOptional(),
+                       [](const std::optional<QString> &t) { return extractYearTokens(t); });
+    f.rating = memoised(memo.ratings, item.rating.toOptional(),
+                        [](const std::optional<QString> &t) { return storedMovieRating(t); });
     return f;
 }
 
 template <>
 LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem &item,
-                                                                const std::optional<QString> &detailGenre)
+                                                                const std::optional<QString> &detailGenre,
+                                                                LibraryFacetMemo &memo)
 {
     LibraryTitleFacets f;
     if (detailGenre)
-        f.genres = extractGenreTokens(detailGenre);
+        std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
     if (f.genres.isEmpty())
-        f.genres = extractGenreTokens(item.genre);
-    f.genresLower = loweredGenreTokens(f.genres);
-    f.languages = extractLanguageCodesFromValues({std::optional<QString>(item.title), item.genre,
-                                                  std::optional<QString>(item.plot)});
-    f.years = extractYearTokens(item.year);
-    f.rating = LibraryRating::seriesTenScale(item.rating);
+        std::tie(f.genres, f.genresLower) = genreTokensOf(memo, item.genre);
+    QStringList languages = languageCodesOf(memo, {std::optional<QString>(item.title)}, {item.genre});
+    for (const QString &code : extractLanguageCodesFromValues({std::optional<QString>(item.plot)}))
+        if (!languages.contains(code))
+            languages.append(code);
+    f.languages = sharedCodeList(memo, languages);
+    f.years = memoised(memo.years, item.year, [](const std::optional<QString> &t) { return extractYearTokens(t); });
+    f.rating = memoised(memo.ratings, item.rating,
+                        [](const std::optional<QString> &t) { return LibraryRating::seriesTenScale(t); });
     return f;
 }
 
@@ -197,11 +281,44 @@ template <typename Traits>
 LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                      const LibraryDetailGenres &details)
 {
+    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged in
+    // list order (the first title of an id wins, as below).
+    constexpr qsizetype parallelFrom = 20000;
+    constexpr qsizetype rangeSize = 8192;
+    if (items.size() >= parallelFrom) {
+        QThreadPool &pool = WorkTeam::helperPool();
+        const int ranges = int((items.size() + rangeSize - 1) / rangeSize);
+        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(static_cast<std::size_t>(ranges));
+        const LibraryFacetTable &known = table;
+        {
+            WorkTeam team(pool, pool.maxThreadCount());
+            team.forEach(ranges, [&](int r) {
+                LibraryFacetMemo memo;
+                auto &out = derived[std::size_t(r)];
+                const qsizetype end = std::min(items.size(), qsizetype(r + 1) * rangeSize);
+                out.reserve(std::size_t(end - qsizetype(r) * rangeSize));
+                for (qsizetype i = qsizetype(r) * rangeSize; i < end; ++i) {
+                    const Item &item = items.at(i);
+                    const qint64 id = Traits::idOf(item);
+                    if (!known.contains(id))
+                        out.emplace_back(id, facetsOf(item, details.value(id), memo));
+                }
+            });
+        }
+        table.reserve(table.size() + items.size());
+        for (auto &range : derived)
+            for (auto &[id, facets] : range)
+                if (!table.contains(id))
+                    table.insert(id, std::move(facets));
+        return table;
+    }
+    LibraryFacetMemo memo;
+    table.reserve(table.size() + items.size());
     for (const Item &item : items) {
         const qint64 id = Traits::idOf(item);
         if (table.contains(id))
             continue;
-        table.insert(id, facetsOf(item, details.value(id)));
+        table.insert(id, facetsOf(item, details.value(id), memo));
     }
     return table;
 }
@@ -209,19 +326,32 @@ LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, co
 template <typename Traits>
 LibraryFilterOptions LibraryFilters<Traits>::options(const QList<Item> &items, const LibraryFacetTable &table)
 {
+    return optionsAligned(align(items, table));
+}
+
+template <typename Traits>
+LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAlignedFacets &facets)
+{
     QSet<QString> genres;
     QSet<QString> languages;
     QSet<QString> years;
-    for (const Item &item : items) {
-        const auto found = table.constFind(Traits::idOf(item));
-        if (found == table.cend())
+    // Titles share their token lists (one per distinct text): each list is read once.
+    QSet<const QString *> seen;
+    const auto gather = [&seen](const QStringList &list, QSet<QString> &into) {
+        if (list.isEmpty())
+            return;
+        if (seen.contains(list.constData()))
+            return;
+        seen.insert(list.constData());
+        for (const QString &value : list)
+            into.insert(value);
+    };
+    for (const LibraryTitleFacets *f : facets) {
+        if (!f)
             continue;
-        for (const QString &g : found->genres)
-            genres.insert(g);
-        for (const QString &l : found->languages)
-            languages.insert(l);
-        for (const QString &y : found->years)
-            years.insert(y);
+        gather(f->genres, genres);
+        gather(f->languages, languages);
+        gather(f->years, years);
     }
     LibraryFilterOptions out{genres.values(), languages.values(), years.values()};
     std::sort(out.genres.begin(), out.genres.end());
@@ -316,7 +446,11 @@ QCoro::Task<LibraryFilterOptions> LibraryFilterModel<Traits>::options(QList<Item
         co_return *m_options;
     co_await ensureFacets(source);
     std::shared_ptr<const LibraryFacetTable> table = m_facets;
-    auto gather = [table, source] { return LibraryFilters<Traits>::options(source, *table); };
+    std::shared_ptr<const LibraryAlignedFacets> aligned =
+        sameFilterList(source, m_coveredSource) ? m_aligned : nullptr;
+    auto gather = [table, aligned, source] {
+        return aligned ? LibraryFilters<Traits>::optionsAligned(*aligned) : LibraryFilters<Traits>::options(source, *table);
+    };
     LibraryFilterOptions built = co_await computeOffThreadIf(source.size() >= offThreadFrom, std::move(gather));
     m_optionsSource = source;
     m_options = built;

@@ -57,6 +57,18 @@ struct LibraryFilterOptions {
     QStringList years;
 };
 
+// Facets of texts that repeat across a catalogue (genres, cast, years, ratings), derived once
+// per distinct text while one list is prepared.
+struct LibraryFacetMemo {
+    // Tokens and their lower-case forms.
+    QHash<QString, std::pair<QStringList, QStringList>> genres;
+    QHash<QString, QStringList> languages;
+    // One shared list per distinct combination of codes.
+    QHash<QString, QStringList> codeLists;
+    QHash<QString, QStringList> years;
+    QHash<QString, std::optional<double>> ratings;
+};
+
 using LibraryFacetTable = QHash<qint64, LibraryTitleFacets>;
 // The facets of a list's titles in list order (pointers into one table, null for none).
 using LibraryAlignedFacets = std::vector<const LibraryTitleFacets *>;
@@ -66,13 +78,21 @@ using LibraryDetailGenres = QHash<qint64, std::optional<QString>>;
 template <typename Traits>
 struct LibraryFilters {
     using Item = typename Traits::Item;
-    [[nodiscard]] static LibraryTitleFacets facetsOf(const Item &item, const std::optional<QString> &detailGenre);
+    [[nodiscard]] static LibraryTitleFacets facetsOf(const Item &item, const std::optional<QString> &detailGenre,
+                                                     LibraryFacetMemo &memo);
+    [[nodiscard]] static LibraryTitleFacets facetsOf(const Item &item, const std::optional<QString> &detailGenre)
+    {
+        LibraryFacetMemo memo;
+        return facetsOf(item, detailGenre, memo);
+    }
     // Genre tokens from the title's own genre (no detail genre).
     [[nodiscard]] static bool hasOwnGenres(const Item &item);
     // `table` with the facets of every title of `items` it lacks.
     [[nodiscard]] static LibraryFacetTable withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                       const LibraryDetailGenres &details);
     [[nodiscard]] static LibraryFilterOptions options(const QList<Item> &items, const LibraryFacetTable &table);
+    // The same from facets in list order; lists shared between titles are read once.
+    [[nodiscard]] static LibraryFilterOptions optionsAligned(const LibraryAlignedFacets &facets);
     // The titles that pass, in list order; with nothing set the source list itself.
     [[nodiscard]] static QList<Item> match(const QList<Item> &items, const LibraryFacetTable &table,
                                            const LibraryFilterSelection &selection);
@@ -147,10 +167,12 @@ private:
 
 template <>
 LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &item,
-                                                               const std::optional<QString> &detailGenre);
+                                                               const std::optional<QString> &detailGenre,
+                                                               LibraryFacetMemo &memo);
 template <>
 LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem &item,
-                                                                const std::optional<QString> &detailGenre);
+                                                                const std::optional<QString> &detailGenre,
+                                                                LibraryFacetMemo &memo);
 template <>
 bool LibraryFilters<MovieScreenTraits>::hasOwnGenres(const MovieItem &item);
 template <>

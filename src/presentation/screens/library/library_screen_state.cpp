@@ -2,9 +2,15 @@
 
 #include "core/errors/app_exception.h"
 #include "domain/usecases/clear_cache.h"
+#include "domain/usecases/get_movie_detail.h"
 #include "platform/async/start_detached.h"
 #include "presentation/controllers/language_providers.h"
 #include "presentation/screens/library/library_favorite_action.h"
+#include "presentation/screens/library/library_genre_enrichment.h"
+#include "presentation/utils/app_ui_mode_scope.h"
+#include "presentation/widgets/modal_popups.h"
+
+#include <QQmlEngine>
 
 #include <algorithm>
 
@@ -138,6 +144,13 @@ void LibraryScreenState::removeLastSearchCharacter()
 {
     if (m_search.removeLastCharacter())
         emit viewChanged();
+}
+
+void LibraryScreenState::closeFilterMenu(bool apply)
+{
+    const LibraryFilterSelection working = m_filterMenu ? m_filterMenu->working() : m_appliedFilters;
+    closeFilters(apply, working.genre.value_or(QString()), working.language.value_or(QString()),
+                 working.year.value_or(QString()), working.ratingOptionIndex);
 }
 
 void LibraryScreenState::setViewItem(QQuickItem *item)
@@ -421,30 +434,186 @@ QCoro::Task<> LibraryScreenStateOf<Traits>::computeFiltered(QPointer<LibraryScre
 }
 
 template <typename Traits>
-QCoro::Task<> LibraryScreenStateOf<Traits>::computeOptions(QPointer<LibraryScreenStateOf> self,
-                                                           std::shared_ptr<LibraryFilterModel<Traits>> model,
-                                                           QList<Item> source, int generation)
+LibraryFilterMenuTexts LibraryScreenStateOf<Traits>::filterMenuTexts() const
 {
-    LibraryFilterOptions options = co_await model->options(source);
-    if (!self || generation != self->m_filterMenuGeneration)
+    LibraryFilterMenuTexts t;
+    t.title = text(Sources::filtersKey, Sources::filtersText);
+    t.loading = text(Sources::loadingFiltersKey, Sources::loadingFiltersText);
+    t.apply = text("apply_filters", "Apply Filters");
+    t.cancel = text("cancel", "Cancel");
+    t.retry = text("retry", "Retry");
+    t.genre = text("genre", "Genre");
+    t.allGenres = text("all_genres", "All genres");
+    t.language = text("language", "Language");
+    t.allLanguages = text("all_languages", "All languages");
+    t.year = text("year", "Year");
+    t.allYears = text("all_years", "All years");
+    t.rating = text("rating", "Rating");
+    t.ratingOptions = {text("all_ratings", "All ratings"), text("rating_4_plus", "4+ /10"),
+                       text("rating_6_plus", "6+ /10"), text("rating_8_plus", "8+ /10")};
+    return t;
+}
+
+template <typename Traits>
+QCoro::Task<QList<typename Traits::Item>> LibraryScreenStateOf<Traits>::filterMenuSource(QPointer<LibraryScreenStateOf> self)
+{
+    if (!self || !self->m_container || self->m_containerAlive.expired())
+        co_return QList<Item>();
+    ProviderContainer *container = self->m_container;
+    const std::weak_ptr<const bool> alive = self->m_containerAlive;
+    const AsyncValue<State> controllerState = container->read(Sources::controller());
+    const QList<Item> categoryTitles =
+        controllerState.value() ? Sources::titles(*controllerState.value()) : QList<Item>();
+    const std::optional<qint64> category = self->currentCategory();
+    if constexpr (Sources::optionsFollowCategory) {
+        if (category == Traits::favoritesCategoryId)
+            co_return self->m_favoriteItems;
+        if (category == Traits::recentCategoryId)
+            co_return self->m_recentItems;
+        if (category && *category != Traits::allCategoryId)
+            co_return categoryTitles;
+    }
+    const AsyncValue<QList<Item>> all = container->read(Sources::all());
+    if (all.value() && !all.isLoading())
+        co_return *all.value();
+    try {
+        QCoro::Task<QList<Item>> waiting = container->future(Sources::all());
+        co_return co_await std::move(waiting);
+    } catch (...) {
+        // Movies fall back to the selected server category's titles; series show the failure.
+        if constexpr (!Sources::optionsFollowCategory)
+            throw;
+    }
+    (void)alive;
+    co_return categoryTitles;
+}
+
+template <typename Traits>
+std::function<QCoro::Task<std::optional<QString>>(qint64)> LibraryScreenStateOf<Traits>::detailGenreFetcher()
+{
+    ProviderContainer *container = m_container;
+    const std::weak_ptr<const bool> alive = m_containerAlive;
+    QPointer<LibraryScreenStateOf> self(this);
+    if constexpr (std::is_same_v<Traits, MovieScreenTraits>) {
+        std::shared_ptr<GetMovieDetailUseCase> useCase = container->read(getMovieDetailUseCaseProvider);
+        return [useCase, self](qint64 id) -> QCoro::Task<std::optional<QString>> {
+            if (self)
+                ++self->m_enrichmentRequests;
+            const MovieItem movie = co_await useCase->call(id);
+            co_return movie.genre.toOptional();
+        };
+    } else {
+        return [container, alive, self](qint64 id) -> QCoro::Task<std::optional<QString>> {
+            if (alive.expired())
+                co_return std::nullopt;
+            if (self)
+                ++self->m_enrichmentRequests;
+            QCoro::Task<SeriesDetail> waiting = container->future(seriesDetailProvider(id));
+            const SeriesDetail detail = co_await std::move(waiting);
+            co_return detail.genre;
+        };
+    }
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::loadFilterMenu(QPointer<LibraryScreenStateOf> self,
+                                                           std::shared_ptr<LibraryFilterModel<Traits>> model,
+                                                           int generation)
+{
+    const auto current = [&self, generation] {
+        return self && self->m_filterMenu && generation == self->m_filterMenuGeneration;
+    };
+    QList<Item> source;
+    try {
+        QCoro::Task<QList<Item>> loading = filterMenuSource(self);
+        source = co_await std::move(loading);
+    } catch (...) {
+        if (current())
+            self->m_filterMenu->setFailed(userMessageFor(std::current_exception()));
         co_return;
-    self->m_filterOptions = std::move(options);
-    emit self->filterOptionsChanged();
+    }
+    if (!current())
+        co_return;
+    const auto publish = [&self](const LibraryFilterOptions &options) {
+        self->m_filterOptions = options;
+        emit self->filterOptionsChanged();
+        self->m_filterMenu->setOptions(options);
+    };
+    LibraryFilterOptions options = co_await model->options(source);
+    if (!current())
+        co_return;
+    publish(options);
+    // Missing genres from details: the shown list's first titles without any, while the menu is open.
+    QPointer<LibraryFilterMenuState> menu = self->m_filterMenu;
+    const QList<qint64> candidates = model->enrichmentCandidates(source);
+    if (candidates.isEmpty() || menu->enriching())
+        co_return;
+    menu->setEnriching(true);
+    const auto record = [model](qint64 id, std::optional<QString> genre) {
+        return model->recordDetailGenre(id, std::move(genre));
+    };
+    const auto keepGoing = [menu] { return menu && menu->isOpen(); };
+    const bool gained = co_await primeGenresFromDetails(candidates, self->detailGenreFetcher(), record, keepGoing);
+    if (!current() || menu != self->m_filterMenu)
+        co_return;
+    menu->setEnriching(false);
+    if (!gained)
+        co_return;
+    model->invalidateOptions();
+    options = co_await model->options(source);
+    if (current())
+        publish(options);
+}
+
+template <typename Traits>
+QCoro::Task<> LibraryScreenStateOf<Traits>::showFilterMenu(QPointer<LibraryScreenStateOf> self,
+                                                           QPointer<LibraryFilterMenuState> menu)
+{
+    if (!self || !menu)
+        co_return;
+    const QByteArray type = isTvUiMode(self->m_viewItem) ? QByteArrayLiteral("LibraryFilterDialog")
+                                                         : QByteArrayLiteral("LibraryFilterSheet");
+    ModalAnswer *answer =
+        openModalPopup(self->m_viewItem, type, {{QStringLiteral("menu"), QVariant::fromValue<QObject *>(menu.data())}});
+    // The popup owns its answer.
+    self->m_filterPopup = answer ? answer->parent() : nullptr;
+    QCoro::Task<std::optional<QVariant>> waiting = awaitModalAnswer(answer);
+    const std::optional<QVariant> result = co_await std::move(waiting);
+    if (!self || self->m_filterMenu != menu)
+        co_return;
+    self->closeFilterMenu(result && result->toBool());
 }
 
 template <typename Traits>
 void LibraryScreenStateOf<Traits>::openFilters()
 {
+    if (m_filterMenu)
+        closeFilters(false, QString(), QString(), QString(), 0);
     endSearchSession();
     m_search.setMode(LibraryInteractionMode::Filters);
     m_filterOptions.reset();
     ++m_filterMenuGeneration;
+    m_filterMenu = new LibraryFilterMenuState(filterMenuTexts(), m_appliedFilters, this);
+    QQmlEngine::setObjectOwnership(m_filterMenu, QQmlEngine::CppOwnership);
+    m_filterMenu->setOpen(true);
+    const int generation = m_filterMenuGeneration;
+    connect(m_filterMenu, &LibraryFilterMenuState::retryRequested, this, [this, generation] {
+        if (generation != m_filterMenuGeneration)
+            return;
+        // A failed complete list is fetched again.
+        if (m_container && !m_containerAlive.expired() && m_container->read(Sources::all()).hasError())
+            m_container->invalidate(Sources::all());
+        startDetached(loadFilterMenu(QPointer<LibraryScreenStateOf>(this), m_filters, generation),
+                      QString::fromLatin1(Traits::debugTag), u"filter options");
+    });
     emit filterOptionsChanged();
+    emit filterMenuChanged();
     emit viewChanged();
-    // The choices come from the titles shown (the complete list under "All").
-    startDetached(computeOptions(QPointer<LibraryScreenStateOf>(this), m_filters, m_gridSource,
-                                 m_filterMenuGeneration),
+    startDetached(loadFilterMenu(QPointer<LibraryScreenStateOf>(this), m_filters, generation),
                   QString::fromLatin1(Traits::debugTag), u"filter options");
+    if (m_viewItem && m_viewItem->window())
+        startDetached(showFilterMenu(QPointer<LibraryScreenStateOf>(this), m_filterMenu),
+                      QString::fromLatin1(Traits::debugTag), u"filter menu");
 }
 
 template <typename Traits>
@@ -452,6 +621,19 @@ void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre
                                                 const QString &year, int ratingIndex)
 {
     ++m_filterMenuGeneration;
+    if (m_filterMenu) {
+        m_filterMenu->setOpen(false);
+        // A popup still showing it closes first and takes the menu with it.
+        if (m_filterPopup) {
+            m_filterMenu->setParent(m_filterPopup);
+            QMetaObject::invokeMethod(m_filterPopup, "close");
+        } else {
+            m_filterMenu->deleteLater();
+        }
+        m_filterMenu = nullptr;
+        m_filterPopup = nullptr;
+        emit filterMenuChanged();
+    }
     if (apply) {
         const auto optionalText = [](const QString &value) {
             return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
@@ -464,6 +646,18 @@ void LibraryScreenStateOf<Traits>::closeFilters(bool apply, const QString &genre
     }
     m_search.setMode(m_appliedFilters.isActive() ? LibraryInteractionMode::Filters : LibraryInteractionMode::None);
     update();
+}
+
+template <typename Traits>
+void LibraryScreenStateOf<Traits>::sectionLeft()
+{
+    endSearchSession();
+    if (m_filterMenu)
+        closeFilters(false, QString(), QString(), QString(), 0);
+    if (m_appliedFilters.isActive()) {
+        clearFilters();
+        update();
+    }
 }
 
 template <typename Traits>

@@ -19,6 +19,7 @@
 #include "presentation/controllers/series_controller.h"
 #include "presentation/localization/translation_tables.h"
 #include "presentation/screens/library/category_navigation_state.h"
+#include "presentation/screens/library/library_filter_menu_state.h"
 #include "presentation/screens/library/library_filters.h"
 #include "presentation/screens/library/library_grid_state.h"
 #include "presentation/screens/library/library_search_session.h"
@@ -35,6 +36,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,6 +66,12 @@ struct LibraryScreenSources<MovieScreenTraits> {
     static constexpr const char *noFavoritesText = "No favorite movies yet.";
     static constexpr const char *noRecentKey = "no_recent_movies";
     static constexpr const char *noRecentText = "No recently watched movies yet.";
+    static constexpr const char *filtersKey = "movie_filters";
+    static constexpr const char *filtersText = "Movie Filters";
+    static constexpr const char *loadingFiltersKey = "loading_movies_for_filters";
+    static constexpr const char *loadingFiltersText = "Loading movies for filters...";
+    // The menu's choices come from the category shown (else always the complete list).
+    static constexpr bool optionsFollowCategory = true;
 
     static const AsyncNotifierProvider<MoviesController> &controller() { return moviesControllerProvider; }
     static const FutureProviderFamily<MovieItem, qint64> &details() { return movieDetailProvider; }
@@ -105,6 +113,11 @@ struct LibraryScreenSources<SeriesScreenTraits> {
     static constexpr const char *noFavoritesText = "No favorite series yet.";
     static constexpr const char *noRecentKey = "no_recent_series";
     static constexpr const char *noRecentText = "No recently watched series yet.";
+    static constexpr const char *filtersKey = "series_filters";
+    static constexpr const char *filtersText = "Series Filters";
+    static constexpr const char *loadingFiltersKey = "loading_series_for_filters";
+    static constexpr const char *loadingFiltersText = "Loading series for filters...";
+    static constexpr bool optionsFollowCategory = false;
 
     static const AsyncNotifierProvider<SeriesController> &controller() { return seriesControllerProvider; }
     static const FutureProviderFamily<SeriesDetail, qint64> &details() { return seriesDetailProvider; }
@@ -164,6 +177,11 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(QString appliedLanguage READ appliedLanguage NOTIFY viewChanged)
     Q_PROPERTY(QString appliedYear READ appliedYear NOTIFY viewChanged)
     Q_PROPERTY(int appliedRatingIndex READ appliedRatingIndex NOTIFY viewChanged)
+    // The filters button's colour while filters are active: the focus colour (movies) or the
+    // theme's primary colour (series).
+    Q_PROPERTY(bool filtersActiveInFocusColour READ filtersActiveInFocusColour CONSTANT)
+    // The open filter menu, or null.
+    Q_PROPERTY(LibraryFilterMenuState *filterMenu READ filterMenu NOTIFY filterMenuChanged)
     Q_PROPERTY(CategoryNavigationState *nav READ nav CONSTANT)
     Q_PROPERTY(LibraryGridState *grid READ grid CONSTANT)
     // Queued, as the library screens add theirs behind one on screen.
@@ -216,6 +234,13 @@ public:
     [[nodiscard]] QString appliedYear() const { return m_appliedFilters.year.value_or(QString()); }
     [[nodiscard]] int appliedRatingIndex() const { return m_appliedFilters.ratingOptionIndex; }
     [[nodiscard]] const LibraryFilterSelection &appliedFilters() const { return m_appliedFilters; }
+    [[nodiscard]] LibraryFilterMenuState *filterMenu() const { return m_filterMenu; }
+    [[nodiscard]] bool filtersActiveInFocusColour() const
+    {
+        return ownSectionIndex() == LibraryScreenSources<MovieScreenTraits>::sectionIndex;
+    }
+    // Detail requests the enrichment of menu openings made (all openings together).
+    [[nodiscard]] int enrichmentRequests() const { return m_enrichmentRequests; }
 
     [[nodiscard]] virtual CategoryNavigationState *nav() = 0;
     [[nodiscard]] virtual LibraryGridState *grid() = 0;
@@ -252,8 +277,12 @@ public:
     Q_INVOKABLE void removeLastSearchCharacter();
     // Stops and clears the search and shows the category shown before it.
     Q_INVOKABLE virtual void endSearchSession() = 0;
-    // The filters button: ends a search, enters the filter mode and computes the options.
+    // The filters button: ends a search, enters the filter mode, makes the menu (filterMenu),
+    // loads its titles and options and, over `viewItem`, shows it (a dialog on a TV, a sheet
+    // otherwise).
     Q_INVOKABLE virtual void openFilters() = 0;
+    // The menu closed: with Apply its working copy is applied.
+    Q_INVOKABLE void closeFilterMenu(bool apply);
     // The menu closed with Apply (empty texts: all); any other close passes `apply` false.
     Q_INVOKABLE virtual void closeFilters(bool apply, const QString &genre, const QString &language,
                                           const QString &year, int ratingIndex) = 0;
@@ -267,6 +296,7 @@ signals:
     // A title is to be opened: its details, or from "Recently watched" the stored position.
     void openTitleRequested(qint64 id, bool fromRecent, const QString &title);
     void filterOptionsChanged();
+    void filterMenuChanged();
 
 protected:
     explicit LibraryScreenState(QObject *parent);
@@ -287,6 +317,10 @@ protected:
     std::optional<LibraryFilterOptions> m_filterOptions;
     // Bumped by every opening of the menu: a late options run of an earlier one is dropped.
     int m_filterMenuGeneration = 0;
+    QPointer<LibraryFilterMenuState> m_filterMenu;
+    // The dialog or sheet showing it.
+    QPointer<QObject> m_filterPopup;
+    int m_enrichmentRequests = 0;
 
     QString m_title;
     int m_bodyKind = BodyLoading;
@@ -342,8 +376,8 @@ protected:
     // `container` null: the root scope.
     explicit LibraryScreenStateOf(ProviderContainer *container, QObject *parent);
     [[nodiscard]] int ownSectionIndex() const override;
-    // Ends the search session.
-    void sectionLeft() override { endSearchSession(); }
+    // Ends the search session, closes the filter menu and clears the filters.
+    void sectionLeft() override;
 
 private:
     void attach();
@@ -356,10 +390,16 @@ private:
     // The list the grid shows for `items` under the selection in force.
     [[nodiscard]] QList<Item> filteredForGrid(const QList<Item> &items);
     void clearFilters();
-    // The model is shared with the run, which may outlive the screen.
-    static QCoro::Task<> computeOptions(QPointer<LibraryScreenStateOf> self,
-                                        std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
-                                        int generation);
+    [[nodiscard]] LibraryFilterMenuTexts filterMenuTexts() const;
+    // The titles the menu's choices come from.
+    static QCoro::Task<QList<Item>> filterMenuSource(QPointer<LibraryScreenStateOf> self);
+    // Loads the menu's titles and options, then enriches missing genres from details. The model
+    // is shared with the run, which may outlive the screen.
+    static QCoro::Task<> loadFilterMenu(QPointer<LibraryScreenStateOf> self,
+                                        std::shared_ptr<LibraryFilterModel<Traits>> model, int generation);
+    static QCoro::Task<> showFilterMenu(QPointer<LibraryScreenStateOf> self, QPointer<LibraryFilterMenuState> menu);
+    // Fetches one title's detail genre for the enrichment.
+    [[nodiscard]] std::function<QCoro::Task<std::optional<QString>>(qint64)> detailGenreFetcher();
     static QCoro::Task<> computeFiltered(QPointer<LibraryScreenStateOf> self,
                                          std::shared_ptr<LibraryFilterModel<Traits>> model, QList<Item> source,
                                          LibraryFilterSelection selection);

@@ -29,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -42,7 +43,37 @@ struct Catalogue {
     int movies = 600;
     int series = 300;
     int categories = 30;
+    // Movies carry genres, language tags, years and ratings (movieFacets).
+    bool facets = false;
 };
+
+// What a movie of a catalogue with facets carries: one movie in eleven has no genre (its details
+// bring "Drama, Action"), a third are tagged French, a third English; ratings 0 to 9. Every
+// category holds every kind.
+struct MovieFacets {
+    QByteArray genre; // empty: none
+    QByteArray tag;
+    QByteArray language; // the code the tag stands for, or empty
+    int year = 0;
+    int rating = 0;
+    // The catalogue's ten-point value of the digit (up to 5 counts double), as the card shows it
+    // and the filters read it; 0 is none.
+    [[nodiscard]] double tenScale() const { return rating <= 5 ? rating * 2 : rating; }
+};
+
+inline MovieFacets movieFacets(int i)
+{
+    static const std::array<const char *, 5> genres{"Comedy", "Drama", "Horror", "Romance", "Thriller"};
+    MovieFacets f;
+    if (i % 11 != 0)
+        f.genre = genres[std::size_t((i % 7) % 5)];
+    const int language = (i % 11) % 3;
+    f.tag = language == 0 ? " [FR]" : language == 1 ? " (EN)" : "";
+    f.language = language == 0 ? "FR" : language == 1 ? "EN" : "";
+    f.year = 1990 + i % 29;
+    f.rating = (i % 13) % 10;
+    return f;
+}
 
 // Shared with the server's thread.
 struct ServerSwitches {
@@ -55,6 +86,8 @@ struct ServerSwitches {
     QElapsedTimer clock;
     // Detail requests (get_vod_info, get_series_info) fail while set.
     std::atomic<bool> detailsFailing{false};
+    // Detail requests answered so far.
+    std::atomic<int> detailRequests{0};
 };
 
 inline QByteArray posterPng()
@@ -94,10 +127,21 @@ inline CatalogueBodies catalogueBodies(const Catalogue &c, const QByteArray &bas
     for (int i = 1; i <= c.movies; ++i) {
         const int k = 1 + (i - 1) % c.categories;
         const QByteArray n = QByteArray::number(i);
-        const QByteArray entry = "{\"stream_id\":" + n + ",\"name\":\"Movie " + n + "\",\"stream_icon\":\"" + base
-                                 + "/poster/m" + n + ".png\",\"rating\":\"7." + QByteArray::number(i % 10)
+        QByteArray extra;
+        QByteArray name = "Movie " + n;
+        QByteArray rating = "7." + QByteArray::number(i % 10);
+        if (c.facets) {
+            const MovieFacets f = movieFacets(i);
+            name += f.tag;
+            rating = QByteArray::number(f.rating);
+            extra = ",\"year\":\"" + QByteArray::number(f.year) + "\"";
+            if (!f.genre.isEmpty())
+                extra += ",\"genre\":\"" + f.genre + "\"";
+        }
+        const QByteArray entry = "{\"stream_id\":" + n + ",\"name\":\"" + name + "\",\"stream_icon\":\"" + base
+                                 + "/poster/m" + n + ".png\",\"rating\":\"" + rating
                                  + "\",\"category_id\":\"" + QByteArray::number(k)
-                                 + "\",\"container_extension\":\"mp4\"}";
+                                 + "\",\"container_extension\":\"mp4\"" + extra + "}";
         b.allMovies += (i > 1 ? "," : "") + entry;
         movieParts[k] += (movieParts[k].isEmpty() ? "" : ",") + entry;
     }
@@ -176,6 +220,7 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
         if (switches->failing.load())
             return ScriptedResponse::text("unavailable", 503);
         if (action == QLatin1String("get_vod_info") || action == QLatin1String("get_series_info")) {
+            ++switches->detailRequests;
             if (switches->detailsFailing.load())
                 return ScriptedResponse::text("unavailable", 503)
                     .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));

@@ -53,6 +53,9 @@ private slots:
     void backspaceRemovesWholeCodePoints_data();
     void backspaceRemovesWholeCodePoints();
     void searchSessionRestoresTheCategory();
+    void bigListsGetTheSameFacetsOnHelperThreads();
+    void movieFacetsReadTheStoredTenPointRating_data();
+    void movieFacetsReadTheStoredTenPointRating();
 };
 
 void TestLibraryFilters::ratingScales_data()
@@ -282,6 +285,68 @@ void TestLibraryFilters::searchSessionRestoresTheCategory()
     session.setMode(LibraryInteractionMode::None);
     session.open(MovieScreenTraits::allCategoryId);
     QCOMPARE(session.input(), QStringLiteral("heat"));
+}
+
+void TestLibraryFilters::bigListsGetTheSameFacetsOnHelperThreads()
+{
+    // Enough titles for the helper threads; repeated genres, years and ratings share their
+    // memo entries, an id seen twice keeps its first title's facets, known ids stay as they are.
+    const QStringList genres{QStringLiteral("Drama, Action"), QStringLiteral("Comedy"), QString(),
+                             QStringLiteral("[{\"name\":\"Horror\"}]")};
+    const QStringList ratings{QStringLiteral("7,5"), QStringLiteral("85 percent"), QStringLiteral("3.5/5"), QString()};
+    QList<MovieItem> items;
+    for (int i = 1; i <= 30000; ++i)
+        items.append(filterMovie(i, genres.at(i % 4), QString::number(1980 + i % 40), ratings.at(i % 4),
+                                 QStringLiteral("Movie %1 %2").arg(i).arg(i % 3 ? QStringLiteral("[FR]") : QStringLiteral("VOSTFR english"))));
+    items.append(filterMovie(5, QStringLiteral("Western"), QString(), QString()));
+    LibraryFacetTable known;
+    known.insert(7, LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(7, QStringLiteral("Anime"), {}, {}), {}));
+    const LibraryDetailGenres details{{2, QStringLiteral("Mystery")}};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets(known, items, details);
+    QCOMPARE(table.size(), 30000);
+    for (const MovieItem &item : std::as_const(items).first(30000)) {
+        const LibraryTitleFacets expected = item.id == 7
+            ? known.value(7)
+            : LibraryFilters<MovieScreenTraits>::facetsOf(item, details.value(item.id));
+        const LibraryTitleFacets got = table.value(item.id);
+        QCOMPARE(got.genres, expected.genres);
+        QCOMPARE(got.genresLower, expected.genresLower);
+        QCOMPARE(got.languages, expected.languages);
+        QCOMPARE(got.years, expected.years);
+        QCOMPARE(got.rating, expected.rating);
+    }
+    QCOMPARE(table.value(2).genres, QStringList{QStringLiteral("Mystery")});
+    QCOMPARE(table.value(5).genres, QStringList{QStringLiteral("Comedy")});
+    QCOMPARE(table.value(3).languages, (QStringList{QStringLiteral("FR"), QStringLiteral("EN")}));
+}
+
+void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<double>("rating");
+    // The catalogue's own values stay as the card shows them; other texts take the movie rule.
+    QTest::newRow("4 stays 4") << "4" << 4.0;
+    QTest::newRow("7.5") << "7.5" << 7.5;
+    QTest::newRow("10") << "10" << 10.0;
+    QTest::newRow("comma") << "7,5" << 7.5;
+    QTest::newRow("ratio") << "3.5/5" << 7.0;
+    QTest::newRow("percent") << "85 percent" << 8.5;
+    QTest::newRow("85 is none") << "85" << -1.0;
+    QTest::newRow("0 is none") << "0" << -1.0;
+}
+
+void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating()
+{
+    QFETCH(QString, stored);
+    QFETCH(double, rating);
+    const LibraryTitleFacets f =
+        LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(1, QString(), QString(), stored), std::nullopt);
+    QCOMPARE(f.rating.value_or(-1.0), rating);
+    // "4" no longer passes "8+ /10" (it did when read as 4 of 5).
+    const QList<MovieItem> one{filterMovie(1, QString(), QString(), QStringLiteral("4"))};
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, one, {});
+    QVERIFY(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 3}).isEmpty());
+    QCOMPARE(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 1}).size(), 1);
 }
 
 QTEST_MAIN(TestLibraryFilters)

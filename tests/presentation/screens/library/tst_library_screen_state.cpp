@@ -103,6 +103,10 @@ private slots:
     void searchShowsResultsAndRestoresTheCategory_data();
     void searchShowsResultsAndRestoresTheCategory();
     void filtersNarrowTheGridFromAll();
+    void filterMenuEnrichesMissingGenresInGroupsOfEight();
+    void filterMenuFailureOffersRetry();
+    void filterBarFieldWidths_data();
+    void filterBarFieldWidths();
 
 private:
     template <typename Screen>
@@ -569,6 +573,151 @@ void TestLibraryScreenState::filtersNarrowTheGridFromAll()
     emit screen.nav()->selectionRequested(MovieScreenTraits::allCategoryId);
     QVERIFY(!screen.filtersActive());
     QCOMPARE(screen.grid()->model()->items().size(), everyMovie().size());
+}
+
+namespace {
+
+QStringList pendingDetails(const FakeCatalogueRepository &repo)
+{
+    QStringList out;
+    for (const QString &name : repo.pending())
+        if (name.startsWith(QLatin1String("movie detail ")))
+            out.append(name);
+    return out;
+}
+
+void turn(VirtualClock &clock)
+{
+    for (int i = 0; i < 5; ++i) {
+        clock.runPending();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+void TestLibraryScreenState::filterMenuEnrichesMissingGenresInGroupsOfEight()
+{
+    // 300 titles; only the first ten carry a genre of their own.
+    QList<MovieItem> many;
+    for (int i = 1; i <= 300; ++i) {
+        MovieItem m = movie(i, QStringLiteral("Title %1").arg(i), 1);
+        if (i <= 10)
+            m.genre = QStringLiteral("Drama");
+        many.append(m);
+    }
+    MoviesScreenState screen(*m_container);
+    for (int round = 0; round < 30; ++round) {
+        m_clock->runPending();
+        for (const QString &name : m_repo->pending()) {
+            if (name.endsWith(QLatin1String("categories")))
+                m_repo->categories(name).resolve(kScreenCategories);
+            else if (name.startsWith(QLatin1String("movies")))
+                m_repo->movies(name).resolve(many);
+        }
+    }
+    emit screen.nav()->selectionRequested(MovieScreenTraits::allCategoryId);
+    turn(*m_clock);
+    screen.openFilters();
+    turn(*m_clock);
+    LibraryFilterMenuState *menu = screen.filterMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->status(), int(LibraryFilterMenuState::Ready));
+    QCOMPARE(menu->genreItems(), QStringList({QStringLiteral("All genres"), QStringLiteral("Drama")}));
+    QVERIFY(menu->enriching());
+    // Eight at a time, the next group once the whole group has answered; odd ids gain "Horror",
+    // even ids fail. At most 200 titles per opening.
+    int answered = 0;
+    for (QStringList group = pendingDetails(*m_repo); !group.isEmpty(); group = pendingDetails(*m_repo)) {
+        QCOMPARE(group.size(), answered < 200 - 8 ? 8 : 200 - answered);
+        for (const QString &name : group) {
+            const qint64 id = name.section(u' ', 2).toLongLong();
+            if (id % 2) {
+                MovieItem detail = movie(id, QStringLiteral("Title %1").arg(id));
+                detail.genre = QStringLiteral("Horror");
+                m_repo->movieDetail(name).resolve(detail);
+            } else {
+                m_repo->movieDetail(name).reject(NetworkException());
+            }
+            ++answered;
+        }
+        turn(*m_clock);
+        QVERIFY(answered <= 200);
+    }
+    QCOMPARE(answered, 200);
+    QCOMPARE(screen.enrichmentRequests(), 200);
+    // The open menu shows the genres that came.
+    QVERIFY(!menu->enriching());
+    QCOMPARE(menu->genreItems(),
+             QStringList({QStringLiteral("All genres"), QStringLiteral("Drama"), QStringLiteral("Horror")}));
+    menu->chooseGenre(2);
+    menu->chooseRating(2);
+    menu->chooseRating(7);
+    QCOMPARE(menu->ratingIndex(), 2);
+    menu->chooseRating(0);
+    screen.closeFilterMenu(true);
+    turn(*m_clock);
+    QVERIFY(!screen.filterMenu());
+    QCOMPARE(screen.appliedGenre(), QStringLiteral("Horror"));
+    QCOMPARE(screen.grid()->model()->items().size(), 100);
+
+    // The next opening asks only for titles not tried yet (ids 211 to 300); closing the menu
+    // stops it after the group in flight.
+    screen.openFilters();
+    turn(*m_clock);
+    QCOMPARE(screen.filterMenu()->genreIndex(), 2);
+    const QStringList group = pendingDetails(*m_repo);
+    QCOMPARE(group.size(), 8);
+    QCOMPARE(group.first(), QStringLiteral("movie detail 211"));
+    screen.closeFilterMenu(false);
+    for (const QString &name : group)
+        m_repo->movieDetail(name).reject(NetworkException());
+    turn(*m_clock);
+    QVERIFY(pendingDetails(*m_repo).isEmpty());
+    QCOMPARE(screen.enrichmentRequests(), 208);
+    QCOMPARE(screen.appliedGenre(), QStringLiteral("Horror"));
+}
+
+void TestLibraryScreenState::filterMenuFailureOffersRetry()
+{
+    SeriesScreenState screen(*m_container);
+    settle(*m_repo, *m_clock, Answers{false, true});
+    screen.openFilters();
+    turn(*m_clock);
+    LibraryFilterMenuState *menu = screen.filterMenu();
+    QVERIFY(menu);
+    QCOMPARE(menu->status(), int(LibraryFilterMenuState::Failed));
+    QVERIFY(!menu->applyEnabled());
+    QVERIFY(!menu->errorMessage().isEmpty());
+    menu->retry();
+    QCOMPARE(menu->status(), int(LibraryFilterMenuState::Loading));
+    QVERIFY(!menu->applyEnabled());
+    settle(*m_repo, *m_clock, Answers{});
+    turn(*m_clock);
+    QCOMPARE(menu->status(), int(LibraryFilterMenuState::Ready));
+    QVERIFY(menu->applyEnabled());
+    // Cancelled: nothing applied, the mode ends.
+    screen.closeFilterMenu(false);
+    QVERIFY(!screen.filtersActive());
+    QCOMPARE(screen.interactionMode(), int(LibraryInteractionMode::None));
+}
+
+void TestLibraryScreenState::filterBarFieldWidths_data()
+{
+    QTest::addColumn<double>("available");
+    QTest::addColumn<double>("field");
+    QTest::newRow("phone: one per line") << 380.0 << 380.0;
+    QTest::newRow("just under two by two") << 639.0 << 639.0;
+    QTest::newRow("two by two") << 640.0 << 315.0;
+    QTest::newRow("just under one row") << 949.0 << 469.5;
+    QTest::newRow("one row of four") << 950.0 << 230.0;
+}
+
+void TestLibraryScreenState::filterBarFieldWidths()
+{
+    QFETCH(double, available);
+    QFETCH(double, field);
+    QCOMPARE(LibraryFilterMenuState::barFieldWidth(available), field);
 }
 
 QTEST_MAIN(TestLibraryScreenState)

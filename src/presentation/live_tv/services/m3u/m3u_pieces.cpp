@@ -1,6 +1,7 @@
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include "platform/async/off_thread.h"
+#include "platform/async/thread_handover.h"
 #include "platform/async/work_team.h"
 #include "platform/text/ascii_bytes.h"
 #include "platform/text/stored_utf8.h"
@@ -13,7 +14,6 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -189,14 +189,17 @@ template <typename Fn>
 QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 {
     auto outcome = std::make_shared<ParseOutcome>();
-    QFuture<void> running = QtConcurrent::run([parse = std::move(parse), outcome] {
-        try {
-            outcome->catalog = parse();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-    });
+    QFuture<void> running = runHandedOver(
+        [parse = std::move(parse), outcome] {
+            try {
+                outcome->catalog = parse();
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        },
+        outcome.get());
     co_await running;
+    takeOver(outcome.get());
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     LiveCatalog catalog = std::move(outcome->catalog);

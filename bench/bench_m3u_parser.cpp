@@ -99,6 +99,13 @@ const QByteArray &generated()
     return bytes;
 }
 
+// The same entries, each in a group of its own.
+const QByteArray &generatedGroups()
+{
+    static const QByteArray bytes = BenchInputs::generatePlaylist(100000, true);
+    return bytes;
+}
+
 void reportAgainstScan(benchmark::State &state, const QByteArray &bytes, double parseSeconds, qsizetype channels)
 {
     const double scan = scanSeconds(bytes);
@@ -256,6 +263,22 @@ static void BM_ParseCatalog_100k_Parallel(benchmark::State &state)
     runParse(state, generated(), 0, ParsePath::parallel);
 }
 BENCHMARK(BM_ParseCatalog_100k_Parallel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+// 100,000 entries in 100,000 groups: the categories cost as much as the channels.
+static void BM_ParseCatalog_100kGroups(benchmark::State &state) { runParse(state, generatedGroups()); }
+BENCHMARK(BM_ParseCatalog_100kGroups)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+static void BM_ParseCatalog_100kGroups_OneThread(benchmark::State &state)
+{
+    runParse(state, generatedGroups(), 0, ParsePath::oneThread);
+}
+BENCHMARK(BM_ParseCatalog_100kGroups_OneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+static void BM_ParseCatalog_100kGroups_Parallel(benchmark::State &state)
+{
+    runParse(state, generatedGroups(), 0, ParsePath::parallel);
+}
+BENCHMARK(BM_ParseCatalog_100kGroups_Parallel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {

@@ -5,12 +5,12 @@
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include "catalogue_inputs.h"
+#include "turn_watch.h"
 #include "ratio_reporter.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QList>
-#include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -55,27 +55,6 @@ double scanSeconds(const QByteArray &bytes)
     return runs[runs.size() / 2];
 }
 
-// The longest time the event loop waited for the parse between two of its turns, found with a
-// zero-interval timer that runs on every turn.
-struct StepWatch {
-    QTimer timer;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    double maxStepSeconds = 0;
-
-    StepWatch()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        timer.start();
-    }
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        maxStepSeconds = std::max(maxStepSeconds, std::chrono::duration<double>(now - last).count());
-        last = now;
-    }
-};
-
 // As the playlist service parses a body: bytes in, the finished catalogue back on this thread.
 // `pieceUnits` > 0 parses at once on this thread in pieces of that size instead.
 LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr, qsizetype pieceUnits = 0)
@@ -84,12 +63,12 @@ LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr
     if (pieceUnits > 0)
         return parseM3uBytesNow(bytes, QStringView(), playlistBaseUrl(location), location,
                                 QStringLiteral("Server Playlist"), pieceUnits);
-    StepWatch watch;
+    BenchInputs::TurnWatch watch;
     LiveCatalog catalog = QCoro::waitFor(
         parseM3uCatalogBytes(bytes, QString(), playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
     watch.tick();
     if (maxStepSeconds)
-        *maxStepSeconds = std::max(*maxStepSeconds, watch.maxStepSeconds);
+        *maxStepSeconds = std::max(*maxStepSeconds, watch.maxSeconds);
     return catalog;
 }
 

@@ -122,6 +122,13 @@ LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels)
     : m_channels(std::move(channels))
 {}
 
+std::shared_ptr<const LiveChannelIndex> LiveChannelIndex::withIds(QList<LiveChannel> channels)
+{
+    auto index = std::make_shared<LiveChannelIndex>(std::move(channels));
+    index->ids();
+    return index;
+}
+
 const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
 {
     if (!m_ids) {

@@ -14,10 +14,15 @@
 
 // Lookups over one channel list, built once per list and shared by every view state that holds
 // the same list: the position of each id and the folded search texts. Each part is built on
-// first use. UI thread only (the lazy parts are not guarded for other threads).
+// first use. UI thread only (the lazy parts are not guarded for other threads), except while one
+// thread alone holds a new index: `withIds` builds one there.
 class LiveChannelIndex {
 public:
     explicit LiveChannelIndex(QList<LiveChannel> channels);
+
+    // An index of `channels` whose id positions are already built: a large list's index is made
+    // with it on a worker, so that the UI thread's first lookup does not build them.
+    [[nodiscard]] static std::shared_ptr<const LiveChannelIndex> withIds(QList<LiveChannel> channels);
 
     [[nodiscard]] const QList<LiveChannel> &channels() const { return m_channels; }
 

@@ -330,6 +330,16 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         if (categories.isEmpty())
             categories.append(LiveCategory{LiveTvIds::all, QStringLiteral("All Channels"), 0, true});
         const QList<LiveChannel> &channels = result.catalog.channels;
+        // The id positions of a large list are built on a worker, not by the first lookup here.
+        auto indexing = computeOffThreadIf(channels.size() >= kReleaseOffThreadFrom,
+                                           [list = channels] { return LiveChannelIndex::withIds(list); });
+        std::shared_ptr<const LiveChannelIndex> channelIndex = co_await std::move(indexing);
+        if (!alive.isCurrent())
+            co_return;
+        if (m_isDisposed) {
+            m_isLoadingCatalog = false;
+            co_return;
+        }
         const QString startupCategory = pickStartupCategoryId(categories);
         QString startupChannelId;
         if (!channels.isEmpty()) {
@@ -342,7 +352,7 @@ QCoro::Task<> LiveTvController::loadCatalog(bool autoPlay)
         LiveTvViewState::Changes loaded{.isCatalogLoading = false,
                                         .isTopBarVisible = true,
                                         .categories = categories,
-                                        .channels = channels,
+                                        .channelIndex = std::move(channelIndex),
                                         .selectedCategoryId = startupCategory,
                                         .sourceType = result.catalog.sourceType,
                                         .sourceName = result.catalog.sourceName,

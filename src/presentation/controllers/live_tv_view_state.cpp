@@ -63,7 +63,9 @@ LiveTvViewState LiveTvViewState::copyWith(Changes c) const
     take(out.isInitialized, c.isInitialized);
     take(out.isEnrichingSelectedChannelVariants, c.isEnrichingSelectedChannelVariants);
     take(out.categories, c.categories);
-    if (c.channels)
+    if (c.channelIndex)
+        out.m_channels = std::move(c.channelIndex);
+    else if (c.channels)
         out.m_channels = indexFor(m_channels, std::move(*c.channels));
     if (c.favoriteChannels)
         out.m_favorites = indexFor(m_favorites, std::move(*c.favoriteChannels));

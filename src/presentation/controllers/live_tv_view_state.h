@@ -61,6 +61,8 @@ public:
         std::optional<bool> isEnrichingSelectedChannelVariants{};
         std::optional<QList<LiveCategory>> categories{};
         std::optional<QList<LiveChannel>> channels{};
+        // In place of `channels`: an index of them built beforehand (off the UI thread).
+        std::shared_ptr<const LiveChannelIndex> channelIndex{};
         std::optional<QList<LiveChannel>> favoriteChannels{};
         std::optional<QString> selectedCategoryId{};
         std::optional<QString> selectedChannelId{};

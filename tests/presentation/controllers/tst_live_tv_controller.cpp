@@ -207,8 +207,12 @@ private:
         m_container->read(appPreferencesProvider);
         run();
         auto load = probe(live()->loadCatalog(autoPlay));
-        for (int i = 0; i < 300 && !load->done; ++i)
+        for (int i = 0; i < 300 && !load->done; ++i) {
             run(100ms);
+            // A large catalogue's channel index is built on a worker, in real time.
+            if (!load->done)
+                QTest::qWait(1);
+        }
         QVERIFY(load->done);
     }
     FakeVideoEngine *engineOf(const VideoPlayerControllerPtr &handle) const

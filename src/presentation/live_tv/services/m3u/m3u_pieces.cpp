@@ -14,6 +14,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -112,7 +113,9 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     const qsizetype size = qsizetype(text.size());
     const ParallelPolicy policy = parallelPolicy();
     QThreadPool &pool = WorkTeam::helperPool();
-    const int helpers = pool.maxThreadCount() + 1 >= policy.minThreads ? pool.maxThreadCount() : 0;
+    // The threads the parse can have at once: the helpers and this thread, on as many cores.
+    const int threads = std::min(pool.maxThreadCount() + 1, QThread::idealThreadCount());
+    const int helpers = threads >= policy.minThreads ? pool.maxThreadCount() : 0;
     if (pieceUnits <= 0) {
         // A few pieces for each thread that reads them, so that faster cores can take more; one
         // piece for a thread alone.

@@ -5,12 +5,12 @@
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include "catalogue_inputs.h"
+#include "turn_watch.h"
 #include "ratio_reporter.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QList>
-#include <QTimer>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -55,27 +55,6 @@ double scanSeconds(const QByteArray &bytes)
     return runs[runs.size() / 2];
 }
 
-// The longest time the event loop waited for the parse between two of its turns, found with a
-// zero-interval timer that runs on every turn.
-struct StepWatch {
-    QTimer timer;
-    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
-    double maxStepSeconds = 0;
-
-    StepWatch()
-    {
-        timer.setInterval(0);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-        timer.start();
-    }
-    void tick()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        maxStepSeconds = std::max(maxStepSeconds, std::chrono::duration<double>(now - last).count());
-        last = now;
-    }
-};
-
 // As the playlist service parses a body: bytes in, the finished catalogue back on this thread.
 // `pieceUnits` > 0 parses at once on this thread in pieces of that size instead.
 LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr, qsizetype pieceUnits = 0)
@@ -84,18 +63,25 @@ LiveCatalog parseBytes(const QByteArray &bytes, double *maxStepSeconds = nullptr
     if (pieceUnits > 0)
         return parseM3uBytesNow(bytes, QStringView(), playlistBaseUrl(location), location,
                                 QStringLiteral("Server Playlist"), pieceUnits);
-    StepWatch watch;
+    BenchInputs::TurnWatch watch;
     LiveCatalog catalog = QCoro::waitFor(
         parseM3uCatalogBytes(bytes, QString(), playlistBaseUrl(location), location, QStringLiteral("Server Playlist")));
     watch.tick();
     if (maxStepSeconds)
-        *maxStepSeconds = std::max(*maxStepSeconds, watch.maxStepSeconds);
+        *maxStepSeconds = std::max(*maxStepSeconds, watch.maxSeconds);
     return catalog;
 }
 
 const QByteArray &generated()
 {
     static const QByteArray bytes = BenchInputs::generatePlaylist(100000);
+    return bytes;
+}
+
+// The same entries, each in a group of its own.
+const QByteArray &generatedGroups()
+{
+    static const QByteArray bytes = BenchInputs::generatePlaylist(100000, true);
     return bytes;
 }
 
@@ -256,6 +242,22 @@ static void BM_ParseCatalog_100k_Parallel(benchmark::State &state)
     runParse(state, generated(), 0, ParsePath::parallel);
 }
 BENCHMARK(BM_ParseCatalog_100k_Parallel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+// 100,000 entries in 100,000 groups: the categories cost as much as the channels.
+static void BM_ParseCatalog_100kGroups(benchmark::State &state) { runParse(state, generatedGroups()); }
+BENCHMARK(BM_ParseCatalog_100kGroups)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+static void BM_ParseCatalog_100kGroups_OneThread(benchmark::State &state)
+{
+    runParse(state, generatedGroups(), 0, ParsePath::oneThread);
+}
+BENCHMARK(BM_ParseCatalog_100kGroups_OneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+
+static void BM_ParseCatalog_100kGroups_Parallel(benchmark::State &state)
+{
+    runParse(state, generatedGroups(), 0, ParsePath::parallel);
+}
+BENCHMARK(BM_ParseCatalog_100kGroups_Parallel)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 static void BM_ParseCatalog_FreeTv(benchmark::State &state)
 {

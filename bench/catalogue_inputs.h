@@ -25,8 +25,8 @@ inline QByteArray m3uTestData(const char *name)
 }
 
 // A playlist of `entries` entries made by repeating the real one, each copy with distinct names
-// and URLs.
-inline QByteArray generatePlaylist(int entries)
+// and URLs; with `distinctGroups` every entry's group title is its own ("Albania 17").
+inline QByteArray generatePlaylist(int entries, bool distinctGroups = false)
 {
     const QByteArray source = m3uTestData("free-tv-playlist-newest.m3u8");
     const QList<QByteArray> lines = source.split('\n');
@@ -44,7 +44,18 @@ inline QByteArray generatePlaylist(int entries)
     for (int n = 0; n < entries; ++n) {
         const auto &[info, url] = pattern[size_t(n) % pattern.size()];
         const QByteArray copy = QByteArray::number(n / qsizetype(pattern.size()));
-        out += info + " " + copy + '\n';
+        if (distinctGroups) {
+            static const QByteArray key = "group-title=\"";
+            const qsizetype at = info.indexOf(key);
+            const qsizetype close = at < 0 ? -1 : info.indexOf('"', at + key.size());
+            if (close < 0)
+                out += QByteArray(info).insert(info.indexOf(' '), " group-title=\"Group " + QByteArray::number(n) + '"');
+            else
+                out += QByteArray(info).insert(close, " " + QByteArray::number(n));
+            out += " " + copy + '\n';
+        } else {
+            out += info + " " + copy + '\n';
+        }
         out += url.startsWith("http") ? url + (url.contains('?') ? "&copy=" : "?copy=") + copy : url;
         out += '\n';
     }

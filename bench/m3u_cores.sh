@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bench="${1:-build/bench/bench_m3u_parser}"
-filter='BM_(MemchrScan_100k|ParseCatalog_100k.*)$'
+filter='BM_(MemchrScan_100k$|ParseCatalog_100k(_OneThread|_Parallel)?/)'
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 loadPids=()

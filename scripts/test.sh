@@ -4,6 +4,10 @@
 # sanitizers (build-asan/). Exits non-zero on any failure or sanitizer report.
 # ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
 # The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
+# Then the parallel code (the playlist reader, the work team and the reader fuzz target's replay)
+# is built alone with the thread sanitizer (build-tsan/, the "tsan" preset: a minute or two) and
+# its tests run, any race report failing the run (scripts/tsan.sh); ORVANE_TSAN_TESTS=0 skips
+# that, and so do runs given CTest arguments.
 # Last, the fuzz targets replay their seed corpora and fuzz for ORVANE_FUZZ_SECONDS (30) each, side
 # by side (scripts/fuzz.sh); ORVANE_FUZZ=0 skips that, and so do runs given CTest arguments.
 # At the end (also after a failure) it prints how long each stage took, in wall and CPU seconds.
@@ -104,6 +108,10 @@ done
 fuzz_default=1
 if [ $# -gt 0 ]; then
     fuzz_default=0
+fi
+if [ "${ORVANE_TSAN_TESTS:-$fuzz_default}" = 1 ]; then
+    stage "tsan: build and tests"
+    ORVANE_JOBS="$jobs" scripts/tsan.sh
 fi
 if [ "${ORVANE_FUZZ:-$fuzz_default}" = 1 ]; then
     stage "fuzz"

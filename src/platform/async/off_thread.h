@@ -7,20 +7,27 @@
 // The function must not throw and must touch only what it captured by value (implicitly shared
 // Qt values are safe to read from the worker). The coroutine resumes on the caller's thread.
 
+#include "platform/async/thread_handover.h"
+
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
 template <typename F>
 QCoro::Task<std::invoke_result_t<F>> computeOffThreadIf(bool offThread, F fn)
 {
+    using Result = std::invoke_result_t<F>;
     if (!offThread)
         co_return fn();
-    QFuture<std::invoke_result_t<F>> running = QtConcurrent::run(std::move(fn));
-    co_return co_await running;
+    auto out = std::make_shared<std::optional<Result>>();
+    QFuture<void> running = runHandedOver([out, fn = std::move(fn)]() mutable { out->emplace(fn()); }, out.get());
+    co_await running;
+    takeOver(out.get());
+    co_return std::move(**out);
 }
 
 // Drops `value` on a worker thread: a big list whose last reference it holds is freed there,
@@ -28,9 +35,8 @@ QCoro::Task<std::invoke_result_t<F>> computeOffThreadIf(bool offThread, F fn)
 template <typename T>
 void releaseOffThread(T value)
 {
-    QFuture<void> releasing = QtConcurrent::run([held = std::move(value)]() mutable {
+    startHandedOver(*QThreadPool::globalInstance(), [held = std::move(value)]() mutable {
         const T released = std::move(held);
         Q_UNUSED(released)
     });
-    Q_UNUSED(releasing)
 }

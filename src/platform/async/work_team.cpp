@@ -1,5 +1,7 @@
 #include "platform/async/work_team.h"
 
+#include "platform/async/thread_handover.h"
+
 #include <QThread>
 
 #include <algorithm>
@@ -24,7 +26,7 @@ WorkTeam::WorkTeam(QThreadPool &pool, int helpers)
 void WorkTeam::startHelpers()
 {
     for (; m_wantedHelpers > 0; --m_wantedHelpers) {
-        if (!m_pool->tryStart(std::function<void()>([this] { helperLoop(); })))
+        if (!startHandedOver(*m_pool, [this] { helperLoop(); }, true))
             break;
         ++m_helpers;
     }

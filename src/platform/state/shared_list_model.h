@@ -1,11 +1,18 @@
 #pragma once
 
+#include "platform/async/off_thread.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaProperty>
 #include <QVariant>
+
+#include <utility>
+
+// Lists of at least this many rows that a model lets go are freed off the UI thread.
+inline constexpr qsizetype kReleaseListOffThreadFrom = 1000;
 
 // QObject side of the list-model adapters: the row count for QML.
 class SharedListModelBase : public QAbstractListModel {
@@ -47,10 +54,13 @@ public:
             return false;
         const auto before = m_items.size();
         beginResetModel();
-        m_items = items;
+        QList<T> previous = std::exchange(m_items, items);
         endResetModel();
         if (before != m_items.size())
             emit countChanged();
+        // A big list whose last holder is this model is freed on a worker.
+        if (previous.size() >= kReleaseListOffThreadFrom)
+            releaseOffThread(std::move(previous));
         return true;
     }
 

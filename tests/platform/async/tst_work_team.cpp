@@ -118,9 +118,13 @@ void TestWorkTeam::busyPoolLeavesTheWorkToTheCaller()
     QThreadPool pool;
     pool.setMaxThreadCount(1);
     std::atomic<bool> release{false};
-    QVERIFY(pool.tryStart(std::function<void()>([&release] {
+    // Told through an atomic of its own, not only through the pool's wait, so that the thread
+    // sanitizer sees the task end before this frame is left.
+    std::atomic<bool> ended{false};
+    QVERIFY(pool.tryStart(std::function<void()>([&release, &ended] {
         while (!release.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ended.store(true);
     })));
     {
         WorkTeam team(pool, 4);
@@ -131,6 +135,7 @@ void TestWorkTeam::busyPoolLeavesTheWorkToTheCaller()
     }
     release.store(true);
     pool.waitForDone();
+    QVERIFY(ended.load());
 }
 
 void TestWorkTeam::teamThatNeverLoopsEndsItsHelpers()

@@ -548,6 +548,50 @@ private Q_SLOTS:
         }
     }
 
+    // Many groups, some only in letter case apart (one category id, its name taken from its last
+    // channel), in any script: the categories come sorted by lower-cased name on one thread and
+    // on the parallel path in small pieces, each with its channel count.
+    void manyGroupsSortByLowerCasedName()
+    {
+        static const char *const names[] = {"News", "news", "NEWS 2", "Émission", "émission", "Zulu", "alpha",
+                                            "Ärzte", "Новости", "новости", "", "Kids & Family", "kids family"};
+        QByteArray bytes = "#EXTM3U\n";
+        for (int i = 0; i < 900; ++i) {
+            const QByteArray group = i % 3 == 0 ? QByteArray("Group ") + QByteArray::number(i % 257)
+                                                : QByteArray(names[i % std::size(names)]);
+            bytes += "#EXTINF:-1 group-title=\"" + group + "\",Channel " + QByteArray::number((i * 7919) % 900)
+                     + "\nhttp://s.example/" + QByteArray::number(i) + ".ts\n";
+        }
+        const QString location = QStringLiteral("http://lists.example/tv.m3u");
+        const auto check = [](const LiveCatalog &catalog) {
+            QCOMPARE(catalog.channels.size(), 900);
+            QCOMPARE(catalog.categories.first().id, QStringLiteral("all"));
+            QHash<QString, QString> lastName;
+            QHash<QString, int> count;
+            for (const LiveChannel &c : catalog.channels) {
+                lastName.insert(c.categoryId(), c.categoryName());
+                ++count[c.categoryId()];
+            }
+            QCOMPARE(catalog.categories.size(), count.size() + 1);
+            for (qsizetype i = 1; i < catalog.categories.size(); ++i) {
+                const LiveCategory &category = catalog.categories[i];
+                QCOMPARE(category.name, lastName.value(category.id));
+                QCOMPARE(category.channelCount, count.value(category.id));
+                if (i > 1)
+                    QVERIFY2(catalog.categories[i - 1].name.toLower().compare(category.name.toLower()) <= 0,
+                             qPrintable(catalog.categories[i - 1].name + QStringLiteral(" before ") + category.name));
+            }
+        };
+        const LiveCatalog whole = parseM3uBytesNow(bytes, QString(), playlistBaseUrl(location), location,
+                                                   QStringLiteral("M3U"), bytes.size() + 1);
+        check(whole);
+        const ParallelPathForSmallLists parallel(8, 5);
+        const LiveCatalog pieces =
+            parseM3uBytesNow(bytes, QString(), playlistBaseUrl(location), location, QStringLiteral("M3U"), 700);
+        check(pieces);
+        QCOMPARE(catalogDigest(pieces), catalogDigest(whole));
+    }
+
     void quotesInAttributes_data()
     {
         QTest::addColumn<QString>("line");

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <limits>
 
 using namespace LiveTvLayout;
@@ -313,15 +314,23 @@ void LiveTvScreenState::recompute()
     const int favoriteCount = int(m_state.favoriteChannels().size());
     const int searchCount = m_state.isSearching() ? int(m_state.visibleChannels().size()) : -1;
     if (m_categoriesStale || source != m_categoriesSource || favoriteCount != m_categoriesFavoriteCount
-        || searchCount != m_categoriesSearchCount) {
+        || searchCount != m_categoriesSearchCount || tv != m_categoriesTvForm) {
         m_categoriesStale = false;
         categoriesRebuilt = true;
         m_categoriesSource = source;
         m_categoriesFavoriteCount = favoriteCount;
         m_categoriesSearchCount = searchCount;
-        m_tvCategoryList = buildDisplayCategoriesForTv(m_state, m_searchLabel, m_favoritesLabel, m_allChannelsLabel);
+        m_categoriesTvForm = tv;
+        // Only the shown form's list: a catalogue of many groups costs one copy, not two.
+        if (tv) {
+            m_tvCategoryList =
+                buildDisplayCategoriesForTv(m_state, m_searchLabel, m_favoritesLabel, m_allChannelsLabel);
+            m_mobileCategories.setItems({});
+        } else {
+            m_tvCategoryList.clear();
+            m_mobileCategories.setItems(buildDisplayCategoriesForMobile(m_state, m_favoritesLabel));
+        }
         m_tvCategories.setItems(m_tvCategoryList);
-        m_mobileCategories.setItems(buildDisplayCategoriesForMobile(m_state, m_favoritesLabel));
     }
 
     const int previousCategoryCursor = m_categoryCursor;
@@ -337,7 +346,7 @@ void LiveTvScreenState::recompute()
                 this,
                 [this, id = *replacement] {
                     bool missing = true;
-                    for (const LiveCategory &c : m_tvCategoryList)
+                    for (const LiveCategory &c : std::as_const(m_tvCategoryList))
                         missing = missing && c.id != m_state.selectedCategoryId;
                     if (missing && m_controller)
                         m_controller->showCategoryKeepingChannel(id);
@@ -391,7 +400,9 @@ void LiveTvScreenState::updateChannelRows()
     m_channels.setChannels(m_shownChannels, patch ? patch->from : nullptr, patch ? patch->row : -1);
 
     std::optional<QString> activeName;
-    for (const LiveCategory &category : m_tvCategoryList) {
+    // Read through a const view: the list is shared with its model, and a writable loop would
+    // copy it whole.
+    for (const LiveCategory &category : std::as_const(m_tvCategoryList)) {
         if (category.id == m_activeCategoryId) {
             activeName = category.name;
             break;

@@ -312,6 +312,8 @@ private:
     int m_categoriesFavoriteCount = -1;
     int m_categoriesSearchCount = -1;
     bool m_categoriesStale = true;
+    // The form the category lists were built for: only its list is built.
+    bool m_categoriesTvForm = false;
     LiveCategoryListModel m_tvCategories;
     LiveCategoryListModel m_mobileCategories;
     LiveTvChannelRowsModel m_channels;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <latch>
+#include <unordered_map>
 #include <utility>
 
 namespace m3u_detail {
@@ -114,6 +115,10 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
     };
     std::vector<Group> groups;
     QHash<QStringView, int> groupByName;
+    std::size_t pieceCategories = 0;
+    for (const auto &part : parts)
+        pieceCategories += part->categories().size();
+    groupByName.reserve(qsizetype(pieceCategories));
     std::vector<std::vector<int>> groupOf(parts.size());
     for (std::size_t p = 0; p < parts.size(); ++p) {
         for (const CategoryInfo &info : parts[p]->categories()) {
@@ -155,18 +160,27 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
         catalog.channels.resize(qsizetype(total));
     };
     const std::size_t rankCount = size_t(ranks);
+    // Each piece's row of places is its own (the pieces fill their rows side by side); the rows
+    // are walked one after the other, never across, however many ranks there are.
     std::vector<std::size_t> placeOf(parts.size() * rankCount, 0); // per piece and rank
+    std::vector<std::size_t> bucketStart(rankCount + 1, 0);
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const std::vector<std::size_t> &counted = parts[p]->categoryCounts();
-        for (std::size_t c = 0; c < counted.size(); ++c)
-            placeOf[p * rankCount + size_t(groups[size_t(groupOf[p][c])].rank)] += counted[c];
+        for (std::size_t c = 0; c < counted.size(); ++c) {
+            const auto rank = size_t(groups[size_t(groupOf[p][c])].rank);
+            placeOf[p * rankCount + rank] += counted[c];
+            bucketStart[rank + 1] += counted[c];
+        }
     }
-    std::vector<std::size_t> bucketStart(rankCount + 1, 0);
-    for (std::size_t r = 0, at = 0; r < rankCount; ++r) {
-        bucketStart[r] = at;
-        for (std::size_t p = 0; p < parts.size(); ++p)
-            at += std::exchange(placeOf[p * rankCount + r], at);
-        bucketStart[r + 1] = at;
+    for (std::size_t r = 0; r < rankCount; ++r)
+        bucketStart[r + 1] += bucketStart[r];
+    {
+        std::vector<std::size_t> next(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            std::size_t *row = placeOf.data() + p * rankCount;
+            for (std::size_t r = 0; r < rankCount; ++r)
+                next[r] += std::exchange(row[r], next[r]);
+        }
     }
     // Not cleared first: every item is filled.
     const std::unique_ptr<SortItem[]> items = std::make_unique_for_overwrite<SortItem[]>(total);
@@ -298,12 +312,15 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
         QString name;
         int count = 0;
         std::size_t lastItem = 0;
+        // The rank of its name among the lower-cased group names.
+        int rank = 0;
     };
     std::vector<CategoryCount> counts;
     std::vector<int> firstSeen;
     // Counted by one thread while the others build the channels.
     const auto countCategories = [&] {
         QHash<QStringView, int> countById;
+        countById.reserve(qsizetype(groups.size()));
         std::vector<std::vector<int>> slotOf(parts.size());
         for (std::size_t p = 0; p < parts.size(); ++p) {
             for (const CategoryInfo &info : parts[p]->categories()) {
@@ -327,6 +344,7 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
             if (c.count > 0) {
                 const SortItem &item = items[c.lastItem];
                 c.name = parts[item.part]->categories()[item.category].name;
+                c.rank = groups[size_t(groupOf[item.part][item.category])].rank;
             }
         }
     };
@@ -346,8 +364,24 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
         for (const auto &part : parts)
             loads.push_back(part->loadHandle());
         // The category texts too are the thread's own (made when its first channel of a group
-        // comes), shared by its channels of the group in every piece.
-        std::vector<std::optional<std::pair<CompactText, CompactText>>> categoryTexts(groups.size());
+        // comes), shared by its channels of the group in every piece: by group in a table when
+        // the range has more channels than there are groups, else (many small groups, each
+        // range meeting few of them) in a map.
+        const bool denseTexts = groups.size() <= e - b;
+        std::vector<std::optional<std::pair<CompactText, CompactText>>> categoryTexts(denseTexts ? groups.size() : 0);
+        std::unordered_map<int, std::pair<CompactText, CompactText>> sparseTexts;
+        const auto textsOf = [&](int group, const CategoryInfo &info) -> const std::pair<CompactText, CompactText> & {
+            if (denseTexts) {
+                auto &texts = categoryTexts[size_t(group)];
+                if (!texts)
+                    texts.emplace(CompactText(info.id), CompactText(info.name));
+                return *texts;
+            }
+            auto it = sparseTexts.find(group);
+            if (it == sparseTexts.end())
+                it = sparseTexts.emplace(group, std::pair(CompactText(info.id), CompactText(info.name))).first;
+            return it->second;
+        };
         std::string id;
         std::string name;
         const LiveTextArenaShelf::Lease arena(arenas);
@@ -360,12 +394,9 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
             const std::size_t to = std::min(e, partStart[p + 1]) - partStart[p];
             for (std::size_t i = from; i < to; ++i) {
                 const SortKey &key = keys[i];
-                auto &texts = categoryTexts[size_t(groupOf[p][size_t(key.category)])];
-                if (!texts) {
-                    const CategoryInfo &info = part.categories()[size_t(key.category)];
-                    texts.emplace(CompactText(info.id), CompactText(info.name));
-                }
-                part.build(i, loads[p], texts->first, texts->second, id, name, *arena, out[key.place]);
+                const auto &texts =
+                    textsOf(groupOf[p][size_t(key.category)], part.categories()[size_t(key.category)]);
+                part.build(i, loads[p], texts.first, texts.second, id, name, *arena, out[key.place]);
             }
             at = partStart[p] + to;
         }
@@ -411,17 +442,14 @@ LiveCatalog assembleCatalog(WorkTeam &team, bool shared, const ParallelPolicy &p
         countCategories();
         build(0);
     }
-    std::vector<std::pair<QString, size_t>> lowered;
-    lowered.reserve(firstSeen.size());
-    for (const int slot : firstSeen)
-        lowered.emplace_back(counts[size_t(slot)].name.toLower(), size_t(slot));
-    std::stable_sort(lowered.begin(), lowered.end(), [](const auto &a, const auto &b) {
-        return QStringView(a.first).compare(QStringView(b.first), Qt::CaseSensitive) < 0;
-    });
+    // By lower-cased name: the ranks of the names order them so (equal names, equal ranks), and
+    // ties keep the display order of their first channels.
+    std::stable_sort(firstSeen.begin(), firstSeen.end(),
+                     [&counts](int a, int b) { return counts[size_t(a)].rank < counts[size_t(b)].rank; });
     catalog.categories.reserve(qsizetype(counts.size()) + 1);
     catalog.categories.append(LiveCategory{QStringLiteral("all"), QStringLiteral("All Channels"), 0, true});
-    for (const auto &entry : lowered) {
-        const CategoryCount &c = counts[entry.second];
+    for (const int slot : firstSeen) {
+        const CategoryCount &c = counts[size_t(slot)];
         catalog.categories.append(LiveCategory{c.id, c.name, c.count, false});
     }
     return catalog;

@@ -8,8 +8,9 @@ namespace m3u_detail {
 
 struct ParallelPolicy {
     // Helpers are taken only when the helper pool and the calling thread give at least this many
-    // threads: on fewer cores (a TV box with two) the parallel path costs more than it saves.
-    int minThreads = 3;
+    // threads on as many cores: on one core the parallel path costs more than it saves, from two
+    // on it pays (its waits sleep), busy machine or not.
+    int minThreads = 2;
     // Catalogues of fewer channels are sorted and built on one thread.
     std::size_t minChannels = 20000;
     // Channels per sort task and per build task on the parallel path.

@@ -1,6 +1,7 @@
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include "platform/async/off_thread.h"
+#include "platform/async/thread_handover.h"
 #include "platform/async/work_team.h"
 #include "platform/text/ascii_bytes.h"
 #include "platform/text/stored_utf8.h"
@@ -13,7 +14,7 @@
 #include <QCoroFuture>
 #include <QFuture>
 #include <QStringDecoder>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -112,7 +113,9 @@ std::optional<LiveCatalog> parseUtf8(Bytes text, bool checkUtf8, const std::opti
     const qsizetype size = qsizetype(text.size());
     const ParallelPolicy policy = parallelPolicy();
     QThreadPool &pool = WorkTeam::helperPool();
-    const int helpers = pool.maxThreadCount() + 1 >= policy.minThreads ? pool.maxThreadCount() : 0;
+    // The threads the parse can have at once: the helpers and this thread, on as many cores.
+    const int threads = std::min(pool.maxThreadCount() + 1, QThread::idealThreadCount());
+    const int helpers = threads >= policy.minThreads ? pool.maxThreadCount() : 0;
     if (pieceUnits <= 0) {
         // A few pieces for each thread that reads them, so that faster cores can take more; one
         // piece for a thread alone.
@@ -189,14 +192,17 @@ template <typename Fn>
 QCoro::Task<LiveCatalog> parseOnWorker(Fn parse)
 {
     auto outcome = std::make_shared<ParseOutcome>();
-    QFuture<void> running = QtConcurrent::run([parse = std::move(parse), outcome] {
-        try {
-            outcome->catalog = parse();
-        } catch (...) {
-            outcome->error = std::current_exception();
-        }
-    });
+    QFuture<void> running = runHandedOver(
+        [parse = std::move(parse), outcome] {
+            try {
+                outcome->catalog = parse();
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+        },
+        outcome.get());
     co_await running;
+    takeOver(outcome.get());
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     LiveCatalog catalog = std::move(outcome->catalog);

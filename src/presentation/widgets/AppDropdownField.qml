@@ -178,7 +178,7 @@ TvFocusable {
                 TapHandler {
                     // Closed once the touch has ended: closing inside the release would hand
                     // what is left of it to the item below and lose the next touch.
-                    onTapped: Qt.callLater(option.choose)
+                    onTapped: UiSupport.callLater(option.choose)
                 }
                 function choose() {
                     menu.close()

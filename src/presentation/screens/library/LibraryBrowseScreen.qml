@@ -65,7 +65,7 @@ FocusScope {
             borderRadius: 12
             visible: root.screenState.interactionMode === 1
             activeFocusOnTab: visible
-            onVisibleChanged: if (visible) Qt.callLater(() => searchBox.forceActiveFocus()) // qmllint disable
+            onVisibleChanged: if (visible) UiSupport.callLater(() => searchBox.forceActiveFocus())
             onTapped: root.screenState.openSearchKeyboard()
             Keys.onPressed: event => {
                 if (event.isAutoRepeat)
@@ -196,7 +196,7 @@ FocusScope {
                 root.retryHeldFocus = true
                 root.screenState.retry()
             }
-            onVisibleChanged: if (visible && root.retryHeldFocus) Qt.callLater(bodyError.focusRetry) // qmllint disable
+            onVisibleChanged: if (visible && root.retryHeldFocus) UiSupport.callLater(bodyError.focusRetry)
         }
 
         Item {
@@ -210,7 +210,7 @@ FocusScope {
                 // The categories take the focus Retry had.
                 root.retryHeldFocus = false
                 if (root.wide)
-                    Qt.callLater(() => panel.focusRow(root.screenState.nav.selectedRow)) // qmllint disable
+                    UiSupport.callLater(() => panel.focusRow(root.screenState.nav.selectedRow))
             }
 
             LibraryCategoryPanel {
@@ -281,7 +281,7 @@ FocusScope {
                         root.retryHeldFocus = true
                         root.screenState.retryContent()
                     }
-                    onVisibleChanged: if (visible && root.retryHeldFocus) Qt.callLater(contentError.focusRetry) // qmllint disable
+                    onVisibleChanged: if (visible && root.retryHeldFocus) UiSupport.callLater(contentError.focusRetry)
                 }
                 AppSpinner {
                     objectName: "librarySearchSpinner"

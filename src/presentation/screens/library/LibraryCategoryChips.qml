@@ -22,7 +22,7 @@ FocusScope {
             scroll.start()
         }
     }
-    Component.onCompleted: Qt.callLater(() => chips.nav.viewReady()) // qmllint disable
+    Component.onCompleted: UiSupport.callLater(() => chips.nav.viewReady())
 
     ListView {
         id: list

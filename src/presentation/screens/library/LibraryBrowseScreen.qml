@@ -65,7 +65,7 @@ FocusScope {
             borderRadius: 12
             visible: root.screenState.interactionMode === 1
             activeFocusOnTab: visible
-            onVisibleChanged: if (visible) Qt.callLater(() => searchBox.forceActiveFocus()) // qmllint disable
+            onVisibleChanged: if (visible) Qt.callLater(() => { if (searchBox) searchBox.forceActiveFocus() }) // qmllint disable
             onTapped: root.screenState.openSearchKeyboard()
             Keys.onPressed: event => {
                 if (event.isAutoRepeat)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Driving the whole application as a remote does: arrows towards an item by geometry, OK and
-// the on-screen keyboard. Over AppWalk::Fixture.
+// Driving the whole application as a remote does (arrows towards an item by geometry, OK and
+// the on-screen keyboard) and by touch. Over AppWalk::Fixture.
 
 #include "app_walk_fixture.h"
 
@@ -32,9 +32,11 @@ inline QQuickItem *focusedNamed(Fixture &app)
     return nullptr;
 }
 
-// Moves focus to `target` with arrow keys only, towards it by geometry.
+// Moves focus to `target` with arrow keys only, towards it by geometry; when a key along one
+// axis leads nowhere (nothing enabled that way), the next goes along the other.
 inline bool arrowTo(Fixture &app, QQuickItem *target, int budget = 24)
 {
+    QQuickItem *stuckAt = nullptr;
     for (int i = 0; i < budget; ++i) {
         QQuickItem *now = focusedNamed(app);
         if (!now)
@@ -50,8 +52,11 @@ inline bool arrowTo(Fixture &app, QQuickItem *target, int budget = 24)
         const QRectF b = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
         const bool sameRow = a.top() < b.bottom() && b.top() < a.bottom();
         const bool sameColumn = a.left() < b.right() && b.left() < a.right();
-        const bool vertical = !sameRow && (sameColumn || std::abs(dy) > std::abs(dx));
+        bool vertical = !sameRow && (sameColumn || std::abs(dy) > std::abs(dx));
+        if (now == stuckAt && !sameRow && !sameColumn)
+            vertical = !vertical;
         app.arrow(vertical ? (dy > 0 ? Qt::Key_Down : Qt::Key_Up) : (dx > 0 ? Qt::Key_Right : Qt::Key_Left));
+        stuckAt = focusedNamed(app) == now ? now : nullptr;
     }
     return focusedNamed(app) == target;
 }
@@ -130,6 +135,65 @@ inline bool reachesLauncher(Fixture &app)
     using namespace std::chrono_literals;
     return app.runUntil([&] { return app.item(QStringLiteral("startupLauncherScreen")); }, 30s)
            && app.runUntil([&] { return app.focusedName() == QStringLiteral("startup_section_0"); }, 60s);
+}
+
+// Replaces a mobile field's text the way a user does: tap, select all, type.
+inline void fill(Fixture &app, const QString &name, const QString &text)
+{
+    app.click(app.item(name));
+    QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(app.window(), Qt::Key_Delete);
+    for (const QChar c : text)
+        QTest::keyClick(app.window(), c.toLatin1());
+    app.run(std::chrono::milliseconds(100));
+}
+
+// A finger held on the item for `held`, in real time as well (the toolkit's press-and-hold
+// runs on real time).
+inline void longPress(Fixture &app, QQuickItem *target, std::chrono::milliseconds held = std::chrono::milliseconds(1500))
+{
+    const QPoint centre = centreOf(target).toPoint();
+    QTest::mousePress(app.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    (void)app.runRealTime([] { return false; }, held);
+    QTest::mouseRelease(app.window(), Qt::LeftButton, Qt::NoModifier, centre);
+    app.run(std::chrono::milliseconds(300));
+}
+
+// Scrolls the nearest flickable around `target` until the item stands inside the window, as a
+// finger's flick would.
+inline void scrollIntoView(Fixture &app, QQuickItem *target)
+{
+    const QRectF window(QPointF(0, 0), QSizeF(app.window()->size()));
+    for (QQuickItem *it = target->parentItem(); it; it = it->parentItem()) {
+        if (!it->inherits("QQuickFlickable"))
+            continue;
+        const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        const QRectF view = it->mapRectToScene(QRectF(0, 0, it->width(), it->height())).intersected(window);
+        if (view.contains(box))
+            return;
+        const double dx = box.left() < view.left() ? box.left() - view.left()
+                          : box.right() > view.right() ? box.right() - view.right() : 0;
+        const double dy = box.top() < view.top() ? box.top() - view.top()
+                          : box.bottom() > view.bottom() ? box.bottom() - view.bottom() : 0;
+        it->setProperty("contentX", it->property("contentX").toDouble() + dx);
+        it->setProperty("contentY", it->property("contentY").toDouble() + dy);
+        app.run(std::chrono::milliseconds(300));
+    }
+}
+
+// The visible delegate under `list` whose `property` reads `value`.
+inline QQuickItem *rowOf(QQuickItem *list, const char *property, const QString &value)
+{
+    if (!list)
+        return nullptr;
+    const auto children = list->childItems();
+    for (QQuickItem *child : children) {
+        if (child->isVisible() && child->property(property).toString() == value)
+            return child;
+        if (QQuickItem *found = rowOf(child, property, value))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace AppWalk

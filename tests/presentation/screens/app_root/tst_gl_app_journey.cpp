@@ -176,12 +176,19 @@ bool popupOpen(AppWalk::Fixture &app, const QString &page, const QString &name)
 // Back (as the remote sends it) until the hub shows, then to the section's tile and in.
 bool openSection(AppWalk::Fixture &app, int section)
 {
-    const auto onHub = [&] { return app.focusedName().startsWith(QLatin1String("home_section_")); };
-    for (int i = 0; i < 6 && !onHub(); ++i) {
+    // The hub's tiles, or the launcher's when back leads there.
+    const auto tiles = [&] {
+        const QString name = app.focusedName();
+        return name.startsWith(QLatin1String("home_section_")) ? QStringLiteral("home_section_")
+               : name.startsWith(QLatin1String("startup_section_")) ? QStringLiteral("startup_section_")
+                                                                      : QString();
+    };
+    for (int i = 0; i < 6 && tiles().isEmpty(); ++i) {
         app.key(Qt::Key_Back);
-        (void)app.runUntil(onHub, 2s);
+        (void)app.runUntil([&] { return !tiles().isEmpty(); }, 2s);
+        qInfo() << "back to" << app.focusedName();
     }
-    if (!onHub() || !arrowTo(app, QStringLiteral("home_section_%1").arg(section)))
+    if (tiles().isEmpty() || !arrowTo(app, tiles() + QString::number(section)))
         return false;
     app.key(Qt::Key_Return);
     return app.runUntil([&] { return app.shows(QStringLiteral("section_page_%1").arg(section)); }, 10s);
@@ -212,6 +219,8 @@ private slots:
     // TV by the remote only, in English and right to left in Arabic.
     void tvByRemote_data();
     void tvByRemote();
+    // The phone interface by touch on a 412x915 window: the same path in its mobile form.
+    void mobileByTouch();
     // A provider that fails mid-way: each failure shows its message, and the application
     // recovers once the provider answers again.
     void failingProvider();
@@ -332,7 +341,7 @@ void TestAppJourney::openCategory(AppWalk::Fixture &app, const QString &prefix, 
 
 void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
 {
-    QVERIFY(openSection(app, 1));
+    QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
     openCategory(app, QStringLiteral("movies_category_"), 1);
     if (QTest::currentTestFailed())
         return;
@@ -372,7 +381,7 @@ void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
 
 void TestAppJourney::resumeFromRecent(AppWalk::Fixture &app)
 {
-    QVERIFY(openSection(app, 1));
+    QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
     openCategory(app, QStringLiteral("movies_category_"), -990001);
     if (QTest::currentTestFailed())
         return;
@@ -402,7 +411,7 @@ void TestAppJourney::resumeFromRecent(AppWalk::Fixture &app)
 
 void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
 {
-    QVERIFY(openSection(app, 2));
+    QVERIFY2(openSection(app, 2), qPrintable(app.focusedName()));
     openCategory(app, QStringLiteral("series_category_"), 7);
     if (QTest::currentTestFailed())
         return;
@@ -431,7 +440,7 @@ void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
 
 void TestAppJourney::search(AppWalk::Fixture &app)
 {
-    QVERIFY(openSection(app, 1));
+    QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
     // The app bar's search button opens the box with the focus on it; OK, the keyboard.
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 10s));
     QVERIFY2(arrowTo(app, QStringLiteral("librarySearchToggle"), 40), qPrintable(app.focusedName()));
@@ -447,7 +456,7 @@ void TestAppJourney::search(AppWalk::Fixture &app)
 
 void TestAppJourney::chooseLanguage(AppWalk::Fixture &app, int steps)
 {
-    QVERIFY(openSection(app, 3));
+    QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsLanguageField")); }, 10s));
     QVERIFY2(arrowTo(app, QStringLiteral("settingsLanguageField"), 40), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
@@ -461,8 +470,7 @@ void TestAppJourney::chooseLanguage(AppWalk::Fixture &app, int steps)
 
 void TestAppJourney::accounts(AppWalk::Fixture &app)
 {
-    QVERIFY(openSection(app, 3));
-    const auto snack = [&] { return textOf(app, QStringLiteral("settingsSnackBarText")); };
+    QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
     // A second account by its get.php link, pasted into the keyboard.
     QVERIFY2(arrowTo(app, QStringLiteral("settingsAddAccountButton"), 40), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
@@ -478,32 +486,36 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
                                           + QStringLiteral("&type=m3u_plus&output=ts"));
     QTest::keyClick(app.window(), Qt::Key_V, Qt::ControlModifier);
     app.run(300ms);
-    QVERIFY(AppWalk::pressDone(app));
     QVERIFY(shot(app, QStringLiteral("j70_add_account")));
-    QVERIFY2(arrowTo(app, QStringLiteral("settingsAddAccountSubmit")), qPrintable(app.focusedName()));
-    app.key(Qt::Key_Return);
-    const QString added = m_arabic ? QString() : QStringLiteral("Account added and activated.");
-    QVERIFY2(app.runUntil([&] { return added.isEmpty() ? !snack().isEmpty() : snack() == added; }, 30s),
-             qPrintable(snack()));
-    const QString addedShown = snack();
+    // Done sends the dialog: the new account signs in and the application starts over with it.
+    QVERIFY(AppWalk::pressDone(app));
+    QVERIFY(AppWalk::reachesLauncher(app));
+    QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsAccountRow_1")); }, 10s));
     QVERIFY(shot(app, QStringLiteral("j71_two_accounts")));
 
-    // Back to the first account.
+    // Back to the first account: the application starts over with it, its favourite kept.
     QString firstRow;
     for (const QString &name : {QStringLiteral("settingsAccountRow_0"), QStringLiteral("settingsAccountRow_1")}) {
-        QQuickItem *row = app.item(name);
-        const auto labels = row->findChildren<QQuickItem *>();
+        const auto labels = app.item(name)->findChildren<QQuickItem *>();
         for (QQuickItem *label : labels) {
-            if (label->property("text").toString() == kUser)
+            if (label->property("text").toString().startsWith(kUser))
                 firstRow = name;
         }
     }
     QVERIFY(!firstRow.isEmpty());
+    QVERIFY2(app.item(firstRow)->isEnabled(), "the first account is already the active one");
     QVERIFY2(arrowTo(app, firstRow, 40), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
-    QVERIFY2(app.runUntil([&] { return snack().endsWith(kUser + u'.') && snack() != addedShown; }, 30s),
-             qPrintable(snack()));
+    if (app.runUntil([&] { return app.focusedName() == QStringLiteral("confirmDialogCancel"); }, 2s)) {
+        QVERIFY(arrowTo(app, QStringLiteral("confirmDialogConfirm")));
+        app.key(Qt::Key_Return);
+    }
+    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("settingsAccountRow_1")); }, 30s));
+    QVERIFY(AppWalk::reachesLauncher(app));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 1; }, 20s));
+    QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
 
     // Clear favourites after the question.
     QVERIFY2(arrowTo(app, QStringLiteral("settingsClearFavoritesButton"), 40), qPrintable(app.focusedName()));
@@ -514,6 +526,7 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("confirmDialogCancel")); }, 5s));
     QVERIFY(shot(app, QStringLiteral("j72_favorites_cleared")));
     QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 0; }, 10s));
+    QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
 
     // Log out after the question: the login page.
     QVERIFY2(arrowTo(app, QStringLiteral("settingsLogoutButton"), 40), qPrintable(app.focusedName()));
@@ -580,6 +593,127 @@ void TestAppJourney::tvByRemote()
     accounts(app);
 }
 
+void TestAppJourney::mobileByTouch()
+{
+    using AppWalk::rowOf;
+    m_arabic = false;
+    m_provider = {};
+    TestSupport::TempFolder profile;
+    AppWalk::Fixture app(profile.path());
+    app.server().setHandler([this](const RecordedRequest &r) { return m_provider.answer(r); });
+    const QSize phone(412, 915);
+    QVERIFY(app.start(phone));
+    const auto tapOn = [&](const QString &name, std::chrono::milliseconds wait = 10s) {
+        if (!app.runUntil([&] { return app.shows(name); }, wait))
+            return false;
+        AppWalk::scrollIntoView(app, app.item(name));
+        app.click(app.item(name));
+        return true;
+    };
+
+    // First start: the phone card, then the sign-in form.
+    QVERIFY(tapOn(QStringLiteral("app_mode_mobile"), 20s));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("login_server_field")); }, 30s));
+    QVERIFY(shot(app, QStringLiteral("m02_login")));
+    AppWalk::fill(app, QStringLiteral("login_server_field"), app.server().baseUrl());
+    AppWalk::fill(app, QStringLiteral("login_username_field"), kUser);
+    AppWalk::fill(app, QStringLiteral("login_password_field"), kPassword);
+    QVERIFY(tapOn(QStringLiteral("login_submit")));
+    QVERIFY(AppWalk::reachesLauncher(app));
+    QVERIFY(shot(app, QStringLiteral("m03_launcher")));
+    restart(app, phone);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Live TV: the first channel plays; a tap on News and on the other channel zaps; a long
+    // press adds it to the favourites; a tap on the picture opens fullscreen, back closes it.
+    QVERIFY(tapOn(QStringLiteral("startup_section_0")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("mobileChannelList")); }, 20s));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("liveVideoView")));
+    QVERIFY(shot(app, QStringLiteral("m10_live")));
+    QObject *state = app.item(QStringLiteral("section_page_0"))->property("screenState").value<QObject *>();
+    QVERIFY(state);
+    QQuickItem *chips = app.item(QStringLiteral("mobileCategoryChips"));
+    QVERIFY(app.runUntil([&] { return rowOf(chips, "categoryId", QStringLiteral("3")) != nullptr; }, 5s));
+    app.click(rowOf(chips, "categoryId", QStringLiteral("3")));
+    QQuickItem *list = app.item(QStringLiteral("mobileChannelList"));
+    QVERIFY(app.runUntil([&] { return rowOf(list, "channelId", QStringLiteral("xtream:32")) != nullptr; }, 5s));
+    app.click(rowOf(list, "channelId", QStringLiteral("xtream:32")));
+    QVERIFY(app.runUntil([&] { return state->property("selectedChannelName").toString() == QStringLiteral("Bravo News"); }, 10s));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("liveVideoView")));
+    AppWalk::longPress(app, rowOf(list, "channelId", QStringLiteral("xtream:32")));
+    QVERIFY(tapOn(QStringLiteral("favoriteSheetAction"), 5s));
+    QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 1; }, 5s));
+    QVERIFY(shot(app, QStringLiteral("m11_live_favorite")));
+    QVERIFY(tapOn(QStringLiteral("liveVideoView")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("fullscreenPlayerPage")); }, 10s));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("fullscreenVideoView")));
+    (void)shot(app, QStringLiteral("m12_live_fullscreen"));
+    app.key(Qt::Key_Back);
+    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("fullscreenPlayerPage")); }, 10s));
+
+    // Movies: the Action chip, the movie's page, play, forward to about 40 s, leave after the question.
+    QVERIFY(tapOn(QStringLiteral("bottom_nav_1")));
+    QVERIFY(tapOn(QStringLiteral("chip_movies_category_1")));
+    (void)shot(app, QStringLiteral("m13_movies_action"));
+    QVERIFY(tapOn(QStringLiteral("libraryCard_0")));
+    QVERIFY(tapOn(QStringLiteral("detailPlayTop")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("moviePlayerScreen")); }, 10s));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("movieVideoSurface")));
+    for (int i = 0; i < 4; ++i) {
+        if (!app.shows(QStringLiteral("movie_forward")))
+            app.click(app.item(QStringLiteral("movieVideoSurface")));
+        const qint64 before = playerPositionMs(app, QStringLiteral("moviePlayerScreen"));
+        QVERIFY(tapOn(QStringLiteral("movie_forward"), 5s));
+        QVERIFY(app.runRealTime([&] { return playerPositionMs(app, QStringLiteral("moviePlayerScreen")) >= before + 9000; }, 15s));
+    }
+    (void)shot(app, QStringLiteral("m20_movie_forty"));
+    app.key(Qt::Key_Back);
+    QVERIFY(tapOn(QStringLiteral("playerExitConfirm"), 5s));
+    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("moviePlayerScreen")); }, 10s));
+
+    // A new run keeps the favourite and the place: Recently watched resumes there.
+    restart(app, phone);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(tapOn(QStringLiteral("startup_section_0")));
+    QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 1; }, 20s));
+    QVERIFY(tapOn(QStringLiteral("bottom_nav_1")));
+    QVERIFY(tapOn(QStringLiteral("chip_movies_category_-990001")));
+    QVERIFY(tapOn(QStringLiteral("libraryCard_0")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("moviePlayerScreen")); }, 10s));
+    QVERIFY2(app.runRealTime([&] { return playerPositionMs(app, QStringLiteral("moviePlayerScreen")) >= 38000; }, 30s),
+             qPrintable(QString::number(playerPositionMs(app, QStringLiteral("moviePlayerScreen")))));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("movieVideoSurface")));
+    app.key(Qt::Key_Back);
+    QVERIFY(tapOn(QStringLiteral("playerExitConfirm"), 5s));
+    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("moviePlayerScreen")); }, 10s));
+
+    // Series: the season, the first episode, the next starts by itself.
+    QVERIFY(tapOn(QStringLiteral("bottom_nav_2")));
+    QVERIFY(tapOn(QStringLiteral("chip_series_category_7")));
+    QVERIFY(tapOn(QStringLiteral("libraryCard_0")));
+    QVERIFY(tapOn(QStringLiteral("seriesSeasonHeader_0")));
+    QVERIFY(tapOn(QStringLiteral("seriesEpisodeTile_0_0")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("seriesPlayerScreen")); }, 10s));
+    QVERIFY(videoPlaysIn(app, QStringLiteral("seriesVideoSurface")));
+    const QString first = textOf(app, QStringLiteral("seriesEpisodeLine"));
+    QVERIFY2(app.runRealTime([&] { return textOf(app, QStringLiteral("seriesEpisodeLine")) != first; }, 40s),
+             qPrintable(first));
+    app.key(Qt::Key_Back);
+    QVERIFY(tapOn(QStringLiteral("playerExitConfirm"), 5s));
+    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("seriesPlayerScreen")); }, 10s));
+
+    // Settings: log out after the question.
+    app.key(Qt::Key_Back);
+    QVERIFY(tapOn(QStringLiteral("bottom_nav_3")));
+    QVERIFY(app.runUntil([&] { return app.item(QStringLiteral("settingsLogoutButton")); }, 10s));
+    QVERIFY(tapOn(QStringLiteral("settingsLogoutButton")));
+    QVERIFY(tapOn(QStringLiteral("confirmDialogConfirm"), 5s));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 20s));
+    QVERIFY(shot(app, QStringLiteral("m40_logged_out")));
+}
+
 void TestAppJourney::failingProvider()
 {
     m_arabic = false;
@@ -597,8 +731,8 @@ void TestAppJourney::failingProvider()
     m_provider.failingAction = QStringLiteral("get_vod_streams");
     const auto syncError = [&] { return app.shows(QStringLiteral("syncErrorDetail")); };
     QVERIFY(app.runUntil(syncError, 90s));
-    QVERIFY2(!textOf(app, QStringLiteral("syncErrorDetail")).isEmpty(), "no message");
-    qInfo() << "500:" << textOf(app, QStringLiteral("syncErrorDetail"));
+    QVERIFY2(textOf(app, QStringLiteral("syncErrorDetail")).startsWith(QStringLiteral("Network error.")),
+             qPrintable(textOf(app, QStringLiteral("syncErrorDetail"))));
     QVERIFY(shot(app, QStringLiteral("j80_sync_500")));
     const auto retry = [&] {
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("retryStartupSync")); }, 5s));
@@ -614,7 +748,8 @@ void TestAppJourney::failingProvider()
     retry();
     QVERIFY(app.runUntil([&] { return !syncError(); }, 10s));
     QVERIFY(app.runUntil(syncError, 300s));
-    qInfo() << "hang:" << textOf(app, QStringLiteral("syncErrorDetail"));
+    QVERIFY2(textOf(app, QStringLiteral("syncErrorDetail")).startsWith(QStringLiteral("Loading took too long.")),
+             qPrintable(textOf(app, QStringLiteral("syncErrorDetail"))));
     QVERIFY(shot(app, QStringLiteral("j81_sync_hang")));
 
     // The provider answers again: Retry finishes the synchronisation.

@@ -17,6 +17,7 @@ using TestSupport::RecordedRequest;
 using TestSupport::ScriptedResponse;
 using AppWalk::arrowTo;
 using AppWalk::fieldText;
+using AppWalk::fill;
 using AppWalk::isFocusedIn;
 using AppWalk::pressDone;
 using AppWalk::pressKey;
@@ -471,17 +472,6 @@ private slots:
         QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
     }
 
-private:
-    // Replaces a mobile field's text the way a user does: tap, select all, type.
-    static void fill(AppWalk::Fixture &app, const QString &name, const QString &text)
-    {
-        app.click(app.item(name));
-        QTest::keyClick(app.window(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(app.window(), Qt::Key_Delete);
-        for (const QChar c : text)
-            QTest::keyClick(app.window(), c.toLatin1());
-        app.run(100ms);
-    }
 };
 
 QTEST_MAIN(TestLoginWalk)

@@ -131,15 +131,16 @@ inline std::optional<TestSupport::ScriptedResponse> answerPlayerApi(const TestSu
 }
 
 // Pages made by a navigator have no object parent: search the visual tree.
-inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name)
+// With `visibleOnly`, hidden items and their children are passed over.
+inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name, bool visibleOnly = false)
 {
-    if (!item)
+    if (!item || (visibleOnly && !item->isVisible()))
         return nullptr;
     if (item->objectName() == name)
         return item;
     const auto children = item->childItems();
     for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItemNamed(child, name))
+        if (QQuickItem *found = findItemNamed(child, name, visibleOnly))
             return found;
     }
     return nullptr;
@@ -248,7 +249,11 @@ inline void Fixture::stop()
 inline QQuickItem *Fixture::item(const QString &objectName) const
 {
     QQuickWindow *w = window();
-    return w ? findItemNamed(w->contentItem(), objectName) : nullptr;
+    if (!w)
+        return nullptr;
+    // A list keeps hidden delegates for reuse under the same names: the visible one first.
+    QQuickItem *visible = findItemNamed(w->contentItem(), objectName, true);
+    return visible ? visible : findItemNamed(w->contentItem(), objectName);
 }
 
 inline bool Fixture::shows(const QString &objectName) const

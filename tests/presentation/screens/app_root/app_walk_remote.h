@@ -92,12 +92,16 @@ inline bool pressKey(Fixture &app, QQuickItem *key)
 }
 
 // Types `text` on the open on-screen keyboard with arrows and OK, switching between the letter
-// and symbol layouts as needed.
+// and symbol layouts, and from Arabic letters to English ones, as needed.
 inline bool typeOnScreen(Fixture &app, const QString &text)
 {
     for (const QChar c : text) {
         const QString label = c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c);
         QQuickItem *key = keyLabelled(app, label);
+        // A Latin letter on the Arabic letters: the language key first.
+        QQuickItem *language = key || !c.isLetter() ? nullptr : keyLabelled(app, QStringLiteral("EN/AR"));
+        if (language && pressKey(app, language))
+            key = keyLabelled(app, label);
         if (!key) {
             QQuickItem *toggle = keyLabelled(app, QStringLiteral("#+="));
             if (!toggle)

@@ -81,10 +81,16 @@ struct JourneyProvider {
         if (action == QLatin1String("get_vod_categories"))
             return ScriptedResponse::json("[{\"category_id\":\"1\",\"category_name\":\"Action\"},"
                                           "{\"category_id\":\"2\",\"category_name\":\"Drama\"}]");
-        if (action == QLatin1String("get_vod_streams"))
-            return ScriptedResponse::json(
-                "[{\"stream_id\":11,\"name\":\"First Flight\",\"container_extension\":\"m3u8\",\"category_id\":\"1\"},"
-                "{\"stream_id\":12,\"name\":\"Second Wind\",\"container_extension\":\"m3u8\",\"category_id\":\"2\"}]");
+        if (action == QLatin1String("get_vod_streams")) {
+            const QByteArray first = "{\"stream_id\":11,\"name\":\"First Flight\",\"container_extension\":\"m3u8\","
+                                     "\"category_id\":\"1\"}";
+            const QByteArray second = "{\"stream_id\":12,\"name\":\"Second Wind\",\"container_extension\":\"m3u8\","
+                                      "\"category_id\":\"2\"}";
+            const QString category = request.query.queryItemValue(QStringLiteral("category_id"));
+            if (category.isEmpty())
+                return ScriptedResponse::json("[" + first + "," + second + "]");
+            return ScriptedResponse::json("[" + (category == QLatin1String("1") ? first : second) + "]");
+        }
         if (action == QLatin1String("get_vod_info")) {
             const QByteArray id = request.query.queryItemValue(QStringLiteral("vod_id")).toUtf8();
             return ScriptedResponse::json("{\"info\":{\"name\":\"Movie " + id
@@ -171,6 +177,19 @@ bool popupOpen(AppWalk::Fixture &app, const QString &page, const QString &name)
     QQuickItem *screen = app.item(page);
     QObject *popup = screen ? screen->findChild<QObject *>(name) : nullptr;
     return popup && popup->property("opened").toBool();
+}
+
+// Back on a player: the exit question; Exit closes the page.
+void leavePlayer(AppWalk::Fixture &app, const QString &page)
+{
+    app.key(Qt::Key_Back);
+    QVERIFY(app.runUntil([&] { return popupOpen(app, page, QStringLiteral("playerExitDialog")); }, 5s));
+    QCOMPARE(app.focusedName(), QStringLiteral("playerExitCancel"));
+    // The controls hide behind the question meanwhile; the question keeps the focus.
+    app.run(8s);
+    QVERIFY2(arrowTo(app, QStringLiteral("playerExitConfirm")), qPrintable(app.focusedName()));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.runUntil([&] { return !app.item(page); }, 10s));
 }
 
 // Back (as the remote sends it) until the hub shows, then to the section's tile and in.
@@ -402,11 +421,7 @@ void TestAppJourney::resumeFromRecent(AppWalk::Fixture &app)
     qInfo() << "resumed; lowest position seen" << lowest;
     QVERIFY(videoPlaysIn(app, QStringLiteral("movieVideoSurface")));
     (void)shot(app, QStringLiteral("j31_movie_resumed"));
-    app.key(Qt::Key_Back);
-    QVERIFY(app.runUntil([&] { return popupOpen(app, QStringLiteral("moviePlayerScreen"), QStringLiteral("playerExitDialog")); }, 5s));
-    QVERIFY(arrowTo(app, QStringLiteral("playerExitConfirm")));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("moviePlayerScreen")); }, 10s));
+    leavePlayer(app, QStringLiteral("moviePlayerScreen"));
 }
 
 void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
@@ -431,11 +446,7 @@ void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
              qPrintable(first));
     QVERIFY(videoPlaysIn(app, QStringLiteral("seriesVideoSurface")));
     (void)shot(app, QStringLiteral("j42_series_next"));
-    app.key(Qt::Key_Back);
-    QVERIFY(app.runUntil([&] { return popupOpen(app, QStringLiteral("seriesPlayerScreen"), QStringLiteral("playerExitDialog")); }, 5s));
-    QVERIFY(arrowTo(app, QStringLiteral("playerExitConfirm")));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("seriesPlayerScreen")); }, 10s));
+    leavePlayer(app, QStringLiteral("seriesPlayerScreen"));
 }
 
 void TestAppJourney::search(AppWalk::Fixture &app)
@@ -505,7 +516,10 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     }
     QVERIFY(!firstRow.isEmpty());
     QVERIFY2(app.item(firstRow)->isEnabled(), "the first account is already the active one");
-    QVERIFY2(arrowTo(app, firstRow, 40), qPrintable(app.focusedName()));
+    // Down the column of remove buttons (the active account's row takes no focus), then across.
+    const QString remove = QStringLiteral("settingsRemoveAccount_") + firstRow.back();
+    QVERIFY2(arrowTo(app, remove, 40), qPrintable(app.focusedName()));
+    QVERIFY2(arrowTo(app, firstRow), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
     if (app.runUntil([&] { return app.focusedName() == QStringLiteral("confirmDialogCancel"); }, 2s)) {
         QVERIFY(arrowTo(app, QStringLiteral("confirmDialogConfirm")));
@@ -525,14 +539,14 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("confirmDialogCancel")); }, 5s));
     QVERIFY(shot(app, QStringLiteral("j72_favorites_cleared")));
+    // Live TV no longer lists the channel among its favourites.
+    QVERIFY2(openSection(app, 0), qPrintable(app.focusedName()));
     QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 0; }, 10s));
+    (void)shot(app, QStringLiteral("j74_live_after_clear"));
     QVERIFY2(openSection(app, 3), qPrintable(app.focusedName()));
 
-    // Log out after the question: the login page.
+    // Log out: the login page, the account still listed there.
     QVERIFY2(arrowTo(app, QStringLiteral("settingsLogoutButton"), 40), qPrintable(app.focusedName()));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("confirmDialogCancel"); }, 5s));
-    QVERIFY(arrowTo(app, QStringLiteral("confirmDialogConfirm")));
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 20s));
     QVERIFY(shot(app, QStringLiteral("j73_logged_out")));
@@ -704,12 +718,11 @@ void TestAppJourney::mobileByTouch()
     QVERIFY(tapOn(QStringLiteral("playerExitConfirm"), 5s));
     QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("seriesPlayerScreen")); }, 10s));
 
-    // Settings: log out after the question.
+    // Settings: log out.
     app.key(Qt::Key_Back);
     QVERIFY(tapOn(QStringLiteral("bottom_nav_3")));
     QVERIFY(app.runUntil([&] { return app.item(QStringLiteral("settingsLogoutButton")); }, 10s));
     QVERIFY(tapOn(QStringLiteral("settingsLogoutButton")));
-    QVERIFY(tapOn(QStringLiteral("confirmDialogConfirm"), 5s));
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 20s));
     QVERIFY(shot(app, QStringLiteral("m40_logged_out")));
 }

@@ -133,7 +133,7 @@ QColor middleOf(AppWalk::Fixture &app, const QString &name)
     if (!it)
         return {};
     const QImage frame = app.window()->grabWindow();
-    const QPointF centre = AppWalk::centreOf(it) * (frame.width() / app.window()->width());
+    const QPointF centre = AppWalk::centreOf(it) * (double(frame.width()) / app.window()->width());
     return frame.pixelColor(centre.toPoint());
 }
 

@@ -21,7 +21,7 @@ Item {
         busy: true
         visible: account.page === "loading"
         status: auth.controller && auth.controller.waitKey !== ""
-                ? qsTranslate(auth.controller.waitKey, auth.controller.waitText).arg(auth.controller.waitServer) : ""
+                ? qsTranslate(auth.controller.waitKey, auth.controller.waitText).replace("%1", auth.controller.waitServer) : ""
     }
 
     Loader {

@@ -25,7 +25,7 @@ FocusScope {
     }
     function ensureVisible(item, alignment) {
         const y = item.mapToItem(scroller.contentItem, 0, 0).y
-        scrollAnimation.to = DetailScreenState.scrollTarget(y, item.height, scroller.height, scroller.contentHeight, alignment)
+        scrollAnimation.to = detail.scrollTarget(y, item.height, scroller.height, scroller.contentHeight, alignment)
         scrollAnimation.restart()
     }
 

@@ -65,7 +65,7 @@ FocusScope {
             borderRadius: 12
             visible: root.screenState.interactionMode === 1
             activeFocusOnTab: visible
-            onVisibleChanged: if (visible) UiSupport.callLater(() => searchBox.forceActiveFocus())
+            onVisibleChanged: if (visible) UiSupport.callLater(() => { if (searchBox) searchBox.forceActiveFocus() })
             onTapped: root.screenState.openSearchKeyboard()
             Keys.onPressed: event => {
                 if (event.isAutoRepeat)

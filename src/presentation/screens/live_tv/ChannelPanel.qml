@@ -144,7 +144,7 @@ Item {
         target: root.screenState
         function onMobileScrollRequested(row) {
             UiSupport.callLater(() => {
-                if (!root.screenState.isMobileScrollCurrent(row))
+                if (!root || !root.screenState || !root.screenState.isMobileScrollCurrent(row))
                     return
                 const target = LiveTvRules.mobileScrollTarget(row, list.originY, list.contentHeight, list.height)
                 const motion = LiveTvRules.scrollMotion(target - list.contentY)

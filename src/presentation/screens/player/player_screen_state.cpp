@@ -295,6 +295,10 @@ void PlayerScreenState::exitDialogFinished(bool confirmed)
     emit exitDialogOpenChanged();
     if (confirmed && !m_disposing)
         startDetached(finishConfirmedExit(), u"PlayerScreen", u"exit");
+    // Cancelled after the controls hid behind it: the focus goes to the root, not a hidden button.
+    MoviePlayerController *controller = player();
+    if (!confirmed && !m_disposing && controller && !controller->controlsVisible())
+        emit rootFocusRequested();
 }
 
 QCoro::Task<> PlayerScreenState::finishConfirmedExit()
@@ -425,7 +429,8 @@ void PlayerScreenState::onErrorMessageChanged()
 void PlayerScreenState::onControlsVisibleChanged()
 {
     MoviePlayerController *controller = player();
-    if (controller && !controller->controlsVisible() && !m_disposing)
+    // The exit question keeps the focus while the controls hide behind it.
+    if (controller && !controller->controlsVisible() && !m_disposing && !m_exitDialogOpen)
         emit rootFocusRequested();
 }
 

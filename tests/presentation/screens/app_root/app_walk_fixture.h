@@ -1,12 +1,16 @@
 #pragma once
 
-// The whole application over a root scope whose stores live in memory and whose Xtream
-// provider is a scripted local server; virtual time for every delay.
+// The whole application over a root scope whose stores live in memory (or in files of a profile
+// folder, as the application keeps them) and whose Xtream provider is a scripted local server;
+// virtual time for every delay.
 
 #include "platform/async/clock.h"
 #include "platform/state/provider_container.h"
+#include "platform/store/encrypted_file_secure_storage.h"
 #include "platform/store/memory_preferences_store.h"
 #include "platform/store/memory_secure_storage.h"
+#include "platform/store/secure_key_backend.h"
+#include "platform/store/settings_preferences_store.h"
 #include "presentation/screens/app_root/app_shell.h"
 #include "support/scripted_http_server.h"
 
@@ -20,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QImage>
+#include <QKeyEvent>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -40,6 +45,9 @@ inline const QString kPassword = QStringLiteral("s3cret");
 class Fixture {
 public:
     Fixture();
+    // The stores are files in `profileFolder`: each start opens them anew, as a new run of the
+    // application would (preferences() is then not to be used).
+    explicit Fixture(const QString &profileFolder);
     ~Fixture();
 
     // Signs the account in once through a scope of its own, so the application finds it saved.
@@ -65,6 +73,9 @@ public:
     // Lets a long stretch pass in one-second steps, for where no reply or key is on its way
     // (each step still fires the timers due within it in order).
     void runIdle(std::chrono::milliseconds duration);
+    // While video plays: libmpv runs in real time, so virtual time follows the real one (in
+    // 20 ms turns) until `done` or `budget` of real time ends.
+    bool runRealTime(const std::function<bool()> &done, std::chrono::milliseconds budget = std::chrono::seconds(30));
 
     void key(int key);
     // An arrow that only moves focus: one turn of the loop is enough for it to land.
@@ -76,14 +87,19 @@ public:
     bool screenshot(const QString &name);
 
     [[nodiscard]] TestSupport::ScriptedHttpServer &server() { return m_server; }
-    [[nodiscard]] MemoryPreferencesStore &preferences() { return *m_preferences; }
+    [[nodiscard]] MemoryPreferencesStore &preferences() { return *m_memoryPreferences; }
+    [[nodiscard]] VirtualClock &clock() { return m_clock; }
 
 private:
+    void openProfile();
+
     VirtualClock m_clock;
     std::unique_ptr<ClockOverride> m_useClock;
     TestSupport::ScriptedHttpServer m_server;
-    std::shared_ptr<MemorySecureStorage> m_secure;
-    std::shared_ptr<MemoryPreferencesStore> m_preferences;
+    QString m_profileFolder;
+    std::shared_ptr<SecureStorage> m_secure;
+    std::shared_ptr<PreferencesStore> m_preferences;
+    std::shared_ptr<MemoryPreferencesStore> m_memoryPreferences;
     std::unique_ptr<ProviderContainer> m_container;
     std::unique_ptr<AppShell> m_shell;
 };
@@ -115,15 +131,16 @@ inline std::optional<TestSupport::ScriptedResponse> answerPlayerApi(const TestSu
 }
 
 // Pages made by a navigator have no object parent: search the visual tree.
-inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name)
+// With `visibleOnly`, hidden items and their children are passed over.
+inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name, bool visibleOnly = false)
 {
-    if (!item)
+    if (!item || (visibleOnly && !item->isVisible()))
         return nullptr;
     if (item->objectName() == name)
         return item;
     const auto children = item->childItems();
     for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItemNamed(child, name))
+        if (QQuickItem *found = findItemNamed(child, name, visibleOnly))
             return found;
     }
     return nullptr;
@@ -131,12 +148,34 @@ inline QQuickItem *findItemNamed(QQuickItem *item, const QString &name)
 
 inline Fixture::Fixture()
     : m_secure(std::make_shared<MemorySecureStorage>())
-    , m_preferences(std::make_shared<MemoryPreferencesStore>())
+    , m_memoryPreferences(std::make_shared<MemoryPreferencesStore>())
+{
+    m_preferences = m_memoryPreferences;
+    QStandardPaths::setTestModeEnabled(true);
+    m_server.setHandler(answerPlayerApi);
+    m_useClock = std::make_unique<ClockOverride>(m_clock);
+    m_server.setClock(&m_clock);
+}
+
+inline Fixture::Fixture(const QString &profileFolder)
+    : m_profileFolder(profileFolder)
 {
     QStandardPaths::setTestModeEnabled(true);
     m_server.setHandler(answerPlayerApi);
     m_useClock = std::make_unique<ClockOverride>(m_clock);
     m_server.setClock(&m_clock);
+    openProfile();
+}
+
+inline void Fixture::openProfile()
+{
+    if (m_profileFolder.isEmpty())
+        return;
+    const QDir folder(m_profileFolder);
+    m_secure = std::make_shared<EncryptedFileSecureStorage>(
+        m_profileFolder, nullptr,
+        std::make_shared<FileSecureKeyBackend>(folder.filePath(EncryptedFileSecureStorage::keyFileName())));
+    m_preferences = std::make_shared<SettingsPreferencesStore>(folder.filePath(QStringLiteral("preferences.ini")));
 }
 
 inline Fixture::~Fixture()
@@ -163,9 +202,9 @@ inline void Fixture::seedAccount(const QString &baseUrl)
 
 inline void Fixture::seedMode(const QString &code)
 {
-    QVariantMap values = m_preferences->values();
+    QVariantMap values = m_memoryPreferences->values();
     values.insert(QStringLiteral("app_ui_mode_v1"), code);
-    m_preferences->setValues(values);
+    m_memoryPreferences->setValues(values);
 }
 
 inline void Fixture::seedLanguage(const QString &code)
@@ -181,10 +220,11 @@ inline void Fixture::seedLanguage(const QString &code)
 
 inline bool Fixture::start(QSize size)
 {
+    openProfile();
     m_container = std::make_unique<ProviderContainer>();
     m_container->overrideWithValue(secureStorageProvider, std::shared_ptr<SecureStorage>(m_secure));
     m_container->overrideWithValue(preferencesStoreProvider, std::shared_ptr<PreferencesStore>(m_preferences));
-    const std::shared_ptr<MemoryPreferencesStore> preferences = m_preferences;
+    const std::shared_ptr<PreferencesStore> preferences = m_preferences;
     m_container->overrideWithValue(appUiModeStorageProvider,
                                    std::make_shared<const AppUiModeStorage>(
                                        [preferences]() -> std::shared_ptr<PreferencesStore> { return preferences; }));
@@ -209,7 +249,11 @@ inline void Fixture::stop()
 inline QQuickItem *Fixture::item(const QString &objectName) const
 {
     QQuickWindow *w = window();
-    return w ? findItemNamed(w->contentItem(), objectName) : nullptr;
+    if (!w)
+        return nullptr;
+    // A list keeps hidden delegates for reuse under the same names: the visible one first.
+    QQuickItem *visible = findItemNamed(w->contentItem(), objectName, true);
+    return visible ? visible : findItemNamed(w->contentItem(), objectName);
 }
 
 inline bool Fixture::shows(const QString &objectName) const
@@ -262,15 +306,49 @@ inline void Fixture::runIdle(std::chrono::milliseconds duration)
     run(std::chrono::milliseconds(100));
 }
 
+inline bool Fixture::runRealTime(const std::function<bool()> &done, std::chrono::milliseconds budget)
+{
+    QElapsedTimer real;
+    real.start();
+    QElapsedTimer turn;
+    turn.start();
+    while (!done()) {
+        if (real.elapsed() > budget.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(2000);
+        if (turn.elapsed() >= 20) {
+            m_clock.advance(std::chrono::milliseconds(turn.restart()));
+        }
+    }
+    return true;
+}
+
+namespace detail {
+// A press and a release. Remote keys without a character (Back, Info, the media keys) go to the
+// window as plain key events: QTest's key clicks take only keys it can spell.
+inline void click(QQuickWindow *window, int key)
+{
+    if (key < Qt::Key_Back || key > Qt::Key_unknown) {
+        QTest::keyClick(window, Qt::Key(key));
+        return;
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+} // namespace detail
+
 inline void Fixture::key(int key)
 {
-    QTest::keyClick(window(), Qt::Key(key));
+    detail::click(window(), key);
     run(std::chrono::milliseconds(300));
 }
 
 inline void Fixture::arrow(int key)
 {
-    QTest::keyClick(window(), Qt::Key(key));
+    detail::click(window(), key);
     run(std::chrono::milliseconds(50));
 }
 

@@ -198,6 +198,22 @@ private slots:
         QCOMPARE(rootFocus.size(), 1);
     }
 
+    // The controls hiding behind the exit question leave the focus in it; cancelled, the focus
+    // goes to the root rather than to a hidden button.
+    void overlayHidingBehindTheExitQuestionKeepsItsFocus()
+    {
+        ScreenRig rig;
+        QSignalSpy rootFocus(rig.state.get(), &PlayerScreenState::rootFocusRequested);
+        rig.startPlaying();
+        QVERIFY(rig.state->player()->controlsVisible());
+        rig.state->requestExitPlayback();
+        rig.fixture.clock.advance(3100ms);
+        QVERIFY(!rig.state->player()->controlsVisible());
+        QCOMPARE(rootFocus.size(), 0);
+        rig.state->exitDialogFinished(false);
+        QCOMPARE(rootFocus.size(), 1);
+    }
+
     void restore_data()
     {
         QTest::addColumn<qint64>("storedMs");

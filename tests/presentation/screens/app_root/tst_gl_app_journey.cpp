@@ -1,6 +1,11 @@
 // The whole application from a fresh profile folder, as its users meet it: first start, sign-in,
 // Live TV, movies, series, search and settings, over a scripted Xtream provider that serves
 // HLS clips made with ffmpeg, with real libmpv; restarts over the same profile keep what was set.
+// Each walk is a CTest entry of its own, so that they run side by side:
+// ctest-entry: tv_en tvByRemote:en
+// ctest-entry: tv_ar tvByRemote:ar
+// ctest-entry: mobile mobileByTouch
+// ctest-entry: failing failingProvider
 
 #include "app_walk_remote.h"
 

@@ -265,7 +265,7 @@ bool isLanguageWordBreak(char16_t c)
     static constexpr std::array<bool, 128> ascii = [] {
         std::array<bool, 128> table{};
         for (const char ch : std::string_view("[](){}:;,|/\\_-. \t\n\v\f\r"))
-            table[std::size_t(ch)] = true;
+            table[static_cast<unsigned char>(ch)] = true;
         return table;
     }();
     if (c < 0x80)

@@ -168,11 +168,15 @@ FocusScope {
             }
         }
     }
+    // Play takes the focus once the content shows: when it loads, or at once for details known
+    // before the page opened.
+    function focusPlayWhenShown() {
+        if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus)
+            topPlay.forceActiveFocus()
+    }
+    Component.onCompleted: UiSupport.callLater(page.focusPlayWhenShown)
     Connections {
         target: detail
-        function onViewChanged() {
-            if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus)
-                topPlay.forceActiveFocus()
-        }
+        function onViewChanged() { page.focusPlayWhenShown() }
     }
 }

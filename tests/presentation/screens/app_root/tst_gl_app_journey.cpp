@@ -88,13 +88,18 @@ struct JourneyProvider {
                                           "{\"category_id\":\"2\",\"category_name\":\"Drama\"}]");
         if (action == QLatin1String("get_vod_streams")) {
             const QByteArray first = "{\"stream_id\":11,\"name\":\"First Flight\",\"container_extension\":\"m3u8\","
-                                     "\"category_id\":\"1\"}";
+                                     "\"category_id\":\"1\",\"rating\":\"8.1\"}";
             const QByteArray second = "{\"stream_id\":12,\"name\":\"Second Wind\",\"container_extension\":\"m3u8\","
                                       "\"category_id\":\"2\"}";
+            // Rated below what the walk's filter asks for.
+            const QByteArray third = "{\"stream_id\":13,\"name\":\"Third Act\",\"container_extension\":\"m3u8\","
+                                     "\"category_id\":\"1\",\"rating\":\"3.5\"}";
             const QString category = request.query.queryItemValue(QStringLiteral("category_id"));
             if (category.isEmpty())
-                return ScriptedResponse::json("[" + first + "," + second + "]");
-            return ScriptedResponse::json("[" + (category == QLatin1String("1") ? first : second) + "]");
+                return ScriptedResponse::json("[" + first + "," + second + "," + third + "]");
+            if (category == QLatin1String("1"))
+                return ScriptedResponse::json("[" + first + "," + third + "]");
+            return ScriptedResponse::json("[" + second + "]");
         }
         if (action == QLatin1String("get_vod_info")) {
             const QByteArray id = request.query.queryItemValue(QStringLiteral("vod_id")).toUtf8();
@@ -254,6 +259,7 @@ private:
     void liveTv(AppWalk::Fixture &app);
     void openCategory(AppWalk::Fixture &app, const QString &prefix, qint64 id);
     void playMovieToForty(AppWalk::Fixture &app);
+    void filterByRating(AppWalk::Fixture &app);
     void resumeFromRecent(AppWalk::Fixture &app);
     void seriesRunsOn(AppWalk::Fixture &app);
     void search(AppWalk::Fixture &app);
@@ -363,6 +369,44 @@ void TestAppJourney::openCategory(AppWalk::Fixture &app, const QString &prefix, 
     QVERIFY2(arrowTo(app, QStringLiteral("libraryCard_0")), qPrintable(app.focusedName()));
 }
 
+// The filter menu by remote keys: a minimum rating of 8 leaves the first of the category's two films.
+void TestAppJourney::filterByRating(AppWalk::Fixture &app)
+{
+    QVERIFY(app.shows(QStringLiteral("libraryCard_1")));
+    QVERIFY2(arrowTo(app, QStringLiteral("libraryFiltersButton"), 40), qPrintable(app.focusedName()));
+    app.key(Qt::Key_Return);
+    QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("libraryFilterGenre"); }, 20s),
+             qPrintable(app.focusedName()));
+    QVERIFY2(arrowTo(app, QStringLiteral("libraryFilterRating")), qPrintable(app.focusedName()));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.runUntil(
+        [&] {
+            QQuickItem *field = app.item(QStringLiteral("libraryFilterRating"));
+            return field && field->property("menuOpen").toBool();
+        },
+        5s));
+    // All ratings, 4+, 6+, 8+.
+    for (int i = 0; i < 3; ++i)
+        app.key(Qt::Key_Down);
+    app.key(Qt::Key_Return);
+    QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("libraryFilterRating"); }, 5s));
+    QCOMPARE(app.item(QStringLiteral("libraryFilterRating"))->property("currentIndex").toInt(), 3);
+    (void)shot(app, QStringLiteral("j20b_movie_filters"));
+    QVERIFY2(arrowTo(app, QStringLiteral("libraryFilterApply")), qPrintable(app.focusedName()));
+    app.key(Qt::Key_Return);
+    QVERIFY(app.runUntil(
+        [&] {
+            return !app.shows(QStringLiteral("libraryFilterApply")) && app.shows(QStringLiteral("libraryCard_0"))
+                   && !app.shows(QStringLiteral("libraryCard_1"));
+        },
+        20s));
+    // The dialog hands the focus back to its button once it has closed.
+    QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("libraryFiltersButton"); }, 10s),
+             qPrintable(app.focusedName()));
+    QVERIFY(shot(app, QStringLiteral("j20c_movies_filtered")));
+    QVERIFY2(arrowTo(app, QStringLiteral("libraryCard_0")), qPrintable(app.focusedName()));
+}
+
 void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
 {
     QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
@@ -370,9 +414,14 @@ void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
     if (QTest::currentTestFailed())
         return;
     QVERIFY(shot(app, QStringLiteral("j20_movies_action")));
-    // TODO(coordinator): the library's filter menu lands with another change; walk a filter here.
+    filterByRating(app);
+    if (QTest::currentTestFailed())
+        return;
     app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("detailPlayTop"); }, 10s));
+    const bool onDetail = app.runUntil([&] { return app.focusedName() == QStringLiteral("detailPlayTop"); }, 10s);
+    if (!onDetail)
+        (void)shot(app, QStringLiteral("j20d_no_detail"));
+    QVERIFY2(onDetail, qPrintable(app.focusedName()));
     QCOMPARE(textOf(app, QStringLiteral("detailTitle")), QStringLiteral("Movie 11"));
     QVERIFY(shot(app, QStringLiteral("j21_movie_detail")));
     app.key(Qt::Key_Return);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QQmlIncubationController>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -39,6 +41,14 @@ QuickTestHost::QuickTestHost(const QByteArray &qml, QSize size, const std::funct
 
 QuickTestHost::~QuickTestHost()
 {
+    // Objects still being created asynchronously (loaders, list delegates) when the engine goes
+    // leave Qt's incubation in a state that can crash this process later: let them finish first.
+    if (QQmlIncubationController *incubation = m_view->engine()->incubationController()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (incubation->incubatingObjectCount() > 0 && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     // The view does not own a root item handed to setContent().
     QPointer<QQuickItem> rootItem = root();
     m_view.reset();

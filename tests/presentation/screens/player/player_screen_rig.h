@@ -138,6 +138,24 @@ public:
         }
         return true;
     }
+    // Waits on something the screen's own timers bring: bounded by screen time, so a slow machine
+    // (fewer turns per real second) still gives the timer its time.
+    bool driveForScreenTime(const std::function<bool()> &done, std::chrono::milliseconds screenTime,
+                            int realCapMs = 60000)
+    {
+        using namespace std::chrono_literals;
+        QElapsedTimer real;
+        real.start();
+        std::chrono::milliseconds passed{0};
+        while (!done()) {
+            if (passed > screenTime || real.elapsed() > realCapMs)
+                return false;
+            QTest::qWait(20);
+            clock.advance(20ms);
+            passed += 20ms;
+        }
+        return true;
+    }
     // Moves both clocks on by about `ms`.
     void pass(int ms)
     {

@@ -163,7 +163,7 @@ private slots:
                  QStringLiteral("0%1").arg(rig.positionMs() / 60000));
 
         // Left alone, the overlay hides and the root takes the keys again.
-        QVERIFY(rig.driveUntil([&] { return !rig.player()->controlsVisible(); }, 8000));
+        QVERIFY(rig.driveForScreenTime([&] { return !rig.player()->controlsVisible(); }, 5s));
         QCOMPARE(rig.focused(), QStringLiteral("movie_player"));
         const qint64 hiddenAt = rig.positionMs();
         rig.host->key(Qt::Key_Left);

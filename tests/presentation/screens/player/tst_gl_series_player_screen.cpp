@@ -89,7 +89,7 @@ public:
     // Left alone, the overlay hides and the root takes the keys again.
     bool waitForHiddenOverlay()
     {
-        return driveUntil([&] { return !player()->controlsVisible(); }, 8000)
+        return driveForScreenTime([&] { return !player()->controlsVisible(); }, 5s)
             && focused() == QLatin1String("series_player");
     }
 

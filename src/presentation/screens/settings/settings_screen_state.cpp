@@ -381,53 +381,14 @@ void SettingsScreenState::logout()
     startDetached(auth->logout(), u"SettingsScreen", u"logout");
 }
 
-QCoro::Task<> SettingsScreenState::runReloadData()
+QCoro::Task<> SettingsScreenState::runBusy(Flag which, BusySteps steps)
 {
-    const TranslationMap map = translations();
-    if (!m_container || m_reloadingData)
-        co_return;
     const LifetimeToken alive = m_guard.token();
-    // The container outlives every screen.
-    ProviderContainer *container = m_container;
-    setFlag(Flag::ReloadingData, true);
+    setFlag(which, true);
     std::optional<QString> message;
     try {
-        const auto auth = container->read(authControllerProvider);
-        const std::optional<AuthSession> *session = auth.value();
-        if (!session || !*session) {
-            message = settingsText(map, "no_active_account", "No active account.");
-        } else {
-            QCoro::Task<> clearing = container->read(clearCacheUseCaseProvider)->call();
-            co_await std::move(clearing);
-            if (!alive.isCurrent())
-                co_return;
-            container->invalidate(allMoviesProvider);
-            container->invalidate(movieDetailProvider);
-            container->invalidate(allSeriesProvider);
-            container->invalidate(seriesDetailProvider);
-            QPointer<LiveTvController> live = container->notifier(liveTvControllerProvider);
-            QCoro::Task<> liveLoad = live->loadCatalog(false);
-            QCoro::Task<> moviesRefresh = container->notifier(moviesControllerProvider)->refresh();
-            QCoro::Task<QList<MovieItem>> allMovies = container->future(allMoviesProvider);
-            QCoro::Task<> seriesRefresh = container->notifier(seriesControllerProvider)->refresh();
-            QCoro::Task<QList<SeriesItem>> allSeries = container->future(allSeriesProvider);
-            auto all = whenAll(std::move(liveLoad), std::move(moviesRefresh), std::move(allMovies),
-                               std::move(seriesRefresh), std::move(allSeries));
-            (void)co_await std::move(all);
-            if (!alive.isCurrent())
-                co_return;
-            // The live load and the two refreshes publish their failures as their own state:
-            // read them back, so a failed reload never reads as a success.
-            if (live && live->state().catalogErrorMessage && !live->state().catalogErrorMessage->isEmpty()) {
-                message = *live->state().catalogErrorMessage;
-            } else if (const auto movies = container->read(moviesControllerProvider); movies.hasError()) {
-                message = userMessageFor(movies.error());
-            } else if (const auto series = container->read(seriesControllerProvider); series.hasError()) {
-                message = userMessageFor(series.error());
-            } else {
-                message = settingsText(map, "xtream_data_reloaded", "Xtream data reloaded.");
-            }
-        }
+        QCoro::Task<std::optional<QString>> running = steps(*m_container, alive);
+        message = co_await std::move(running);
     } catch (...) {
         message = userMessageFor(std::current_exception());
     }
@@ -435,64 +396,108 @@ QCoro::Task<> SettingsScreenState::runReloadData()
         co_return;
     if (message)
         showMessage(*message);
-    setFlag(Flag::ReloadingData, false);
+    setFlag(which, false);
+}
+
+namespace {
+
+// What a switch to another account says: done, the controller's error, or the fallback.
+QString switchOutcome(ProviderContainer &container, bool switched, QString done, QString fallback)
+{
+    if (switched)
+        return done;
+    if (const auto value = container.read(authControllerProvider); value.hasError())
+        return userMessageFor(value.error());
+    return fallback;
+}
+
+} // namespace
+
+QCoro::Task<> SettingsScreenState::runReloadData()
+{
+    if (!m_container || m_reloadingData)
+        co_return;
+    QCoro::Task<> running = runBusy(
+        Flag::ReloadingData,
+        [map = translations()](ProviderContainer &container,
+                               const LifetimeToken &alive) -> QCoro::Task<std::optional<QString>> {
+            const auto auth = container.read(authControllerProvider);
+            const std::optional<AuthSession> *session = auth.value();
+            if (!session || !*session)
+                co_return settingsText(map, "no_active_account", "No active account.");
+            QCoro::Task<> clearing = container.read(clearCacheUseCaseProvider)->call();
+            co_await std::move(clearing);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            container.invalidate(allMoviesProvider);
+            container.invalidate(movieDetailProvider);
+            container.invalidate(allSeriesProvider);
+            container.invalidate(seriesDetailProvider);
+            QPointer<LiveTvController> live = container.notifier(liveTvControllerProvider);
+            QCoro::Task<> liveLoad = live->loadCatalog(false);
+            QCoro::Task<> moviesRefresh = container.notifier(moviesControllerProvider)->refresh();
+            QCoro::Task<QList<MovieItem>> allMovies = container.future(allMoviesProvider);
+            QCoro::Task<> seriesRefresh = container.notifier(seriesControllerProvider)->refresh();
+            QCoro::Task<QList<SeriesItem>> allSeries = container.future(allSeriesProvider);
+            auto all = whenAll(std::move(liveLoad), std::move(moviesRefresh), std::move(allMovies),
+                               std::move(seriesRefresh), std::move(allSeries));
+            (void)co_await std::move(all);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            // The live load and the two refreshes publish their failures as their own state:
+            // read them back, so a failed reload never reads as a success.
+            if (live && live->state().catalogErrorMessage && !live->state().catalogErrorMessage->isEmpty())
+                co_return *live->state().catalogErrorMessage;
+            if (const auto movies = container.read(moviesControllerProvider); movies.hasError())
+                co_return userMessageFor(movies.error());
+            if (const auto series = container.read(seriesControllerProvider); series.hasError())
+                co_return userMessageFor(series.error());
+            co_return settingsText(map, "xtream_data_reloaded", "Xtream data reloaded.");
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runClearCache()
 {
-    const TranslationMap map = translations();
     if (!m_container || m_clearingCache)
         co_return;
-    const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
-    setFlag(Flag::ClearingCache, true);
-    QString message;
-    try {
-        QCoro::Task<> clearing = container->read(clearCacheUseCaseProvider)->call();
-        co_await std::move(clearing);
-        if (!alive.isCurrent())
-            co_return;
-        NetworkImageCache::instance().clear();
-        QPixmapCache::clear();
-        container->invalidate(moviesControllerProvider);
-        container->invalidate(allMoviesProvider);
-        container->invalidate(movieDetailProvider);
-        container->invalidate(seriesControllerProvider);
-        container->invalidate(allSeriesProvider);
-        container->invalidate(seriesDetailProvider);
-        message = settingsText(map, "cache_cleared", "Cache cleared.");
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    showMessage(message);
-    setFlag(Flag::ClearingCache, false);
+    QCoro::Task<> running = runBusy(
+        Flag::ClearingCache,
+        [map = translations()](ProviderContainer &container,
+                               const LifetimeToken &alive) -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<> clearing = container.read(clearCacheUseCaseProvider)->call();
+            co_await std::move(clearing);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            NetworkImageCache::instance().clear();
+            QPixmapCache::clear();
+            container.invalidate(moviesControllerProvider);
+            container.invalidate(allMoviesProvider);
+            container.invalidate(movieDetailProvider);
+            container.invalidate(seriesControllerProvider);
+            container.invalidate(allSeriesProvider);
+            container.invalidate(seriesDetailProvider);
+            co_return settingsText(map, "cache_cleared", "Cache cleared.");
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runConfirmedClear(ConfirmDialogRequest request, Flag which, ClearSteps steps)
 {
-    const TranslationMap map = translations();
     if (!m_container || isBusy() || !m_confirm)
         co_return;
     const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
     QCoro::Task<bool> asking = m_confirm(std::move(request));
     const bool confirmed = co_await std::move(asking);
     if (!alive.isCurrent() || !confirmed)
         co_return;
-    setFlag(which, true);
-    QString message;
-    try {
-        QCoro::Task<QString> clearing = steps(*container, map);
-        message = co_await std::move(clearing);
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    showMessage(message);
-    setFlag(which, false);
+    QCoro::Task<> running =
+        runBusy(which, [steps, map = translations()](ProviderContainer &container,
+                                                     const LifetimeToken &) -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<QString> clearing = steps(container, map);
+            co_return co_await std::move(clearing);
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runClearRecentlyWatched()
@@ -534,34 +539,22 @@ QCoro::Task<> SettingsScreenState::runClearFavorites()
 
 QCoro::Task<> SettingsScreenState::runSwitchAccount(AuthCredentials account)
 {
-    const TranslationMap map = translations();
     if (!m_container || m_switchingAccount)
         co_return;
-    const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
-    AuthController *auth = container->notifier(authControllerProvider);
-    setFlag(Flag::SwitchingAccount, true);
-    QString message;
-    try {
-        QCoro::Task<bool> switching = auth->switchAccount(account);
-        const bool switched = co_await std::move(switching);
-        if (!alive.isCurrent())
-            co_return;
-        if (switched) {
-            message = settingsText(map, "switched_to_account", "Switched to") + QLatin1Char(' ') + account.username
-                      + QLatin1Char('.');
-        } else if (const auto value = container->read(authControllerProvider); value.hasError()) {
-            message = userMessageFor(value.error());
-        } else {
-            message = settingsText(map, "unable_switch_account", "Unable to switch account.");
-        }
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    showMessage(message);
-    setFlag(Flag::SwitchingAccount, false);
+    QCoro::Task<> running = runBusy(
+        Flag::SwitchingAccount,
+        [map = translations(), account](ProviderContainer &container,
+                                        const LifetimeToken &alive) -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<bool> switching = container.notifier(authControllerProvider)->switchAccount(account);
+            const bool switched = co_await std::move(switching);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            co_return switchOutcome(container, switched,
+                                    settingsText(map, "switched_to_account", "Switched to") + QLatin1Char(' ')
+                                        + account.username + QLatin1Char('.'),
+                                    settingsText(map, "unable_switch_account", "Unable to switch account."));
+        });
+    co_await std::move(running);
 }
 
 QString SettingsScreenState::removalPrompt(const AuthCredentials &account) const
@@ -579,78 +572,64 @@ QString SettingsScreenState::removalPrompt(const AuthCredentials &account) const
 
 QCoro::Task<> SettingsScreenState::runRemoveAccount(AuthCredentials account)
 {
-    const TranslationMap map = translations();
     if (!m_container || m_removingAccount || !m_confirm)
         co_return;
     const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
+    const TranslationMap map = translations();
     ConfirmDialogRequest request{settingsText(map, "remove_account", "Remove account"), removalPrompt(account),
                                  settingsText(map, "remove", "Remove"), settingsText(map, "cancel", "Cancel")};
     QCoro::Task<bool> asking = m_confirm(std::move(request));
     const bool confirmed = co_await std::move(asking);
     if (!alive.isCurrent() || !confirmed)
         co_return;
-    AuthController *auth = container->notifier(authControllerProvider);
-    setFlag(Flag::RemovingAccount, true);
-    std::optional<QString> message;
-    try {
-        QCoro::Task<> removing = auth->removeAccount(account);
-        co_await std::move(removing);
-        if (!alive.isCurrent())
-            co_return;
-        QCoro::Task<QList<AuthCredentials>> listing = container->read(getSavedAccountsUseCaseProvider)->call();
-        const QList<AuthCredentials> remaining = co_await std::move(listing);
-        if (!alive.isCurrent())
-            co_return;
-        container->invalidate(savedAccountsProvider);
-        const bool stillThere = std::any_of(remaining.begin(), remaining.end(),
-                                            [&account](const AuthCredentials &a) { return a.isSameAccount(account); });
-        if (stillThere)
-            message = settingsText(map, "unable_remove_account", "Unable to remove account. Please try again.");
-        else if (!remaining.isEmpty())
-            message = settingsText(map, "account_removed", "Account removed.");
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    if (message)
-        showMessage(*message);
-    setFlag(Flag::RemovingAccount, false);
+    QCoro::Task<> running = runBusy(
+        Flag::RemovingAccount,
+        [map, account](ProviderContainer &container,
+                       const LifetimeToken &alive) -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<> removing = container.notifier(authControllerProvider)->removeAccount(account);
+            co_await std::move(removing);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            QCoro::Task<QList<AuthCredentials>> listing = container.read(getSavedAccountsUseCaseProvider)->call();
+            const QList<AuthCredentials> remaining = co_await std::move(listing);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            container.invalidate(savedAccountsProvider);
+            const bool stillThere = std::any_of(remaining.begin(), remaining.end(), [&account](const AuthCredentials &a) {
+                return a.isSameAccount(account);
+            });
+            if (stillThere)
+                co_return settingsText(map, "unable_remove_account", "Unable to remove account. Please try again.");
+            // The last account gone, the app returns to login: nothing to say here.
+            if (remaining.isEmpty())
+                co_return std::nullopt;
+            co_return settingsText(map, "account_removed", "Account removed.");
+        });
+    co_await std::move(running);
 }
 
 QCoro::Task<> SettingsScreenState::runAddAccount()
 {
-    const TranslationMap map = translations();
     if (!m_container || m_addingAccount || !m_askAccount)
         co_return;
     const LifetimeToken alive = m_guard.token();
-    ProviderContainer *container = m_container;
     QCoro::Task<std::optional<AuthCredentials>> asking = m_askAccount();
     const std::optional<AuthCredentials> credentials = co_await std::move(asking);
     if (!alive.isCurrent() || !credentials)
         co_return;
-    AuthController *auth = container->notifier(authControllerProvider);
-    setFlag(Flag::AddingAccount, true);
-    QString message;
-    try {
-        QCoro::Task<bool> switching = auth->switchAccount(*credentials);
-        const bool switched = co_await std::move(switching);
-        if (!alive.isCurrent())
-            co_return;
-        if (switched)
-            message = settingsText(map, "account_added_activated", "Account added and activated.");
-        else if (const auto value = container->read(authControllerProvider); value.hasError())
-            message = userMessageFor(value.error());
-        else
-            message = settingsText(map, "unable_add_account", "Unable to add account.");
-    } catch (...) {
-        message = userMessageFor(std::current_exception());
-    }
-    if (!alive.isCurrent())
-        co_return;
-    showMessage(message);
-    setFlag(Flag::AddingAccount, false);
+    QCoro::Task<> running = runBusy(
+        Flag::AddingAccount,
+        [map = translations(), account = *credentials](
+            ProviderContainer &container, const LifetimeToken &alive) -> QCoro::Task<std::optional<QString>> {
+            QCoro::Task<bool> switching = container.notifier(authControllerProvider)->switchAccount(account);
+            const bool switched = co_await std::move(switching);
+            if (!alive.isCurrent())
+                co_return std::nullopt;
+            co_return switchOutcome(container, switched,
+                                    settingsText(map, "account_added_activated", "Account added and activated."),
+                                    settingsText(map, "unable_add_account", "Unable to add account."));
+        });
+    co_await std::move(running);
 }
 
 #include "moc_settings_screen_state.cpp"

@@ -216,6 +216,12 @@ private:
     using ClearSteps = QCoro::Task<QString> (*)(ProviderContainer &container, TranslationMap map);
     // Asks `request`; once confirmed runs `steps` under `which` and shows their message or failure.
     QCoro::Task<> runConfirmedClear(ConfirmDialogRequest request, Flag which, ClearSteps steps);
+    // The steps of a busy action; they answer the message to show, or none. `alive` tells whether
+    // the page is still there after each wait.
+    using BusySteps =
+        std::function<QCoro::Task<std::optional<QString>>(ProviderContainer &container, const LifetimeToken &alive)>;
+    // Runs `steps` with `which` set, then shows their message or failure unless the page went first.
+    QCoro::Task<> runBusy(Flag which, BusySteps steps);
     void followAuth();
     void followAccounts();
     void showMessage(const QString &text);

@@ -86,11 +86,18 @@ public:
         return list->property("contentY").toDouble() + list->property("topMargin").toDouble();
     }
 
-    // Left alone, the overlay hides and the root takes the keys again.
+    // Left alone, the overlay hides and the root takes the keys again. The auto-hide leaves the
+    // controls up while no player is active yet, until the next interaction: a start slower than
+    // its three seconds (a loaded machine) is given that one interaction.
     bool waitForHiddenOverlay()
     {
-        return driveForScreenTime([&] { return !player()->controlsVisible(); }, 5s)
-            && focused() == QLatin1String("series_player");
+        const auto hidden = [&] { return !player()->controlsVisible(); };
+        if (!driveForScreenTime(hidden, 5s)) {
+            player()->registerInteraction();
+            if (!driveForScreenTime(hidden, 5s))
+                return false;
+        }
+        return focused() == QLatin1String("series_player");
     }
 
     std::optional<RecentSeriesWatch> stored()

@@ -68,7 +68,8 @@ struct CoreOption {
 
 // Hardening first: no user configuration, no scripts, no ytdl hook, verified TLS, and no
 // look-ups of files beside the stream. Video output starts as "null" and becomes "libmpv" when a
-// render context exists (MpvCore::setRenderContextAttached).
+// render context exists (MpvCore::setRenderContextAttached); the engine makes that context before
+// its first load where it can, so the video chain starts on it and never restarts.
 constexpr std::array kCoreOptions{
     CoreOption{"config", "no", true},
     CoreOption{"load-scripts", "no", true},
@@ -208,7 +209,8 @@ void MpvCore::setRenderContextAttached(bool attached)
     m_renderAttached.store(attached);
     const char *vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
-    if (attached) {
+    // Before the first load the video chain starts on this output: nothing to bring back.
+    if (attached && m_loadStarted.load()) {
         // Freeing an earlier render context switched the video track off: select it again.
         if (const qint64 track = m_videoTrack.load(); track > 0) {
             int64_t id = track;
@@ -393,19 +395,30 @@ void MpvVideoEngine::onCoreCreated()
     }
     QPointer<MpvVideoEngine> self(this);
     emit coreChanged();
-    if (self && m_loadState == LoadState::loading)
+    if (!self || m_disposed)
+        return;
+    // The render context comes before the first load (unless a view has made it already).
+    if (!m_renderHub && MpvRenderHub::canStart())
+        startRenderHub();
+    if (m_loadState == LoadState::loading)
         startLoad();
+}
+
+void MpvVideoEngine::startRenderHub()
+{
+    if (!m_renderStatus)
+        m_renderStatus = std::make_shared<MpvCallbackRelay>(this, "onRenderStatus");
+    m_renderHub = MpvRenderHub::start(m_core, m_renderStatus);
 }
 
 std::shared_ptr<MpvRenderHub> MpvVideoEngine::attachView(std::shared_ptr<MpvCallbackRelay> view)
 {
     if (m_disposed || !m_core)
         return {};
+    m_viewAttached = true;
     if (!m_renderHub || m_renderHub->state() == MpvRenderHub::State::failed) {
-        if (!m_renderStatus)
-            m_renderStatus = std::make_shared<MpvCallbackRelay>(this, "onRenderStatus");
         const bool replacing = m_renderHub != nullptr;
-        m_renderHub = MpvRenderHub::start(m_core, m_renderStatus);
+        startRenderHub();
         // Other views still hold the failed hub; they move over on the next turn, not inside
         // this view's attach.
         if (replacing)
@@ -428,6 +441,9 @@ void MpvVideoEngine::onRenderStatus()
         return;
     switch (m_renderHub->state()) {
     case MpvRenderHub::State::failed: {
+        // Nobody is shown the picture yet: the first view that attaches tries again and speaks.
+        if (!m_viewAttached)
+            return;
         const QString detail = m_renderHub->error();
         const QString message = detail.isEmpty() ? QStringLiteral("mpv render context could not be created")
                                                  : QStringLiteral("mpv render context could not be created: ") + detail;
@@ -560,9 +576,19 @@ void MpvVideoEngine::startLoad()
     }
     setFlag("pause", true);
     m_pause = true;
-    const QByteArray target = m_source.url.toUtf8();
-    const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
-    mpv_command_async(handle, kLoadfileReply, argv);
+    MpvCore *core = m_core.get();
+    auto load = [core, target = m_source.url.toUtf8()] {
+        core->markLoadStarted();
+        const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
+        mpv_command_async(core->handle(), kLoadfileReply, argv);
+    };
+    // A render context being made is waited for (milliseconds), on the hub's thread: the video
+    // output then starts on it instead of restarting the decoder once it exists. The hub holds
+    // the core until then.
+    if (m_renderHub)
+        m_renderHub->whenSettled(std::move(load));
+    else
+        load();
 }
 
 void MpvVideoEngine::drainEvents()
@@ -812,6 +838,9 @@ void MpvVideoEngine::shutDown()
         m_relay->detach();
     if (m_renderStatus)
         m_renderStatus->detach();
+    // A load still waiting for the render context never starts.
+    if (m_renderHub)
+        m_renderHub->cancelWhenSettled();
     // Freed on the hub's own thread once the views have let go of it too.
     m_renderHub.reset();
     if (m_core) {

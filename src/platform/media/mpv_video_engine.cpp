@@ -5,6 +5,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/media/mpv_render_hub.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QUrl>
@@ -52,6 +53,54 @@ QThreadPool &destroyingPool()
     }();
     Q_UNUSED(configured)
     return pool;
+}
+
+// One core is made ahead for the next engine, without a demuxer hint (the engine sets its own):
+// making one takes milliseconds that the user would wait for before the stream starts.
+struct SpareCore {
+    std::mutex mutex;
+    QFuture<std::shared_ptr<MpvCore>> next;
+};
+
+SpareCore &spareCore()
+{
+    // The pools are made first, so they outlive the spare.
+    makingPool();
+    destroyingPool();
+    static SpareCore spare;
+    return spare;
+}
+
+// Before the application's objects go: the spare core is let go of like any other.
+void dropSpareCore()
+{
+    QFuture<std::shared_ptr<MpvCore>> spare;
+    {
+        std::lock_guard lock(spareCore().mutex);
+        spare = std::exchange(spareCore().next, {});
+    }
+    if (spare.isValid()) {
+        spare.waitForFinished();
+        if (spare.resultCount() > 0)
+            spare.takeResult();
+    }
+}
+
+// The spare core (or, for the first engine, a new one) and a new spare in its place.
+QFuture<std::shared_ptr<MpvCore>> takeCore()
+{
+    SpareCore &spare = spareCore();
+    std::lock_guard lock(spare.mutex);
+    static const bool routineAdded = [] {
+        qAddPostRoutine(&dropSpareCore);
+        return true;
+    }();
+    Q_UNUSED(routineAdded)
+    QFuture<std::shared_ptr<MpvCore>> taken = std::exchange(spare.next, {});
+    if (!taken.isValid())
+        taken = QtConcurrent::run(&makingPool(), [] { return MpvCore::create(); });
+    spare.next = QtConcurrent::run(&makingPool(), [] { return MpvCore::create(); });
+    return taken;
 }
 
 VideoPlayerException disposedError(const QString &details)
@@ -334,10 +383,10 @@ MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject *parent)
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
-    // The core is made on a pool thread: creating and initialising one takes milliseconds.
+    // The core is made on a pool thread (ahead, for the next engine): creating and initialising
+    // one takes milliseconds.
     connect(&m_coreWatcher, &QFutureWatcherBase::finished, this, &MpvVideoEngine::onCoreCreated);
-    const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint);
-    m_coreWatcher.setFuture(QtConcurrent::run(&makingPool(), [demuxer] { return MpvCore::create(demuxer); }));
+    m_coreWatcher.setFuture(takeCore());
 }
 
 MpvVideoEngine::~MpvVideoEngine()
@@ -380,6 +429,11 @@ void MpvVideoEngine::onCoreCreated()
     }
     m_core = std::move(core);
     m_coreState = CoreState::ready;
+    // Ahead of the load, in the core's order.
+    if (const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint); !demuxer.isEmpty()) {
+        const char *format = demuxer.constData();
+        mpv_set_property_async(m_core->handle(), 0, "demuxer-lavf-format", MPV_FORMAT_STRING, &format);
+    }
     m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
     m_core->setWakeupRelay(m_relay);
     const auto &table = MpvPropertyTable::entries();

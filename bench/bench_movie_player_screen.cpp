@@ -33,8 +33,8 @@
 // bare libmpv handle (no project code) opening the same clip to its first decoded frame, both in
 // this run. The screen adds no fixed waits before the first frame (the overlay's auto-hide runs
 // after it), so "vs_bare" is the figure to hold within 1.25. "handle_ms" is the part until the
-// player's handle is initialised and active; the rest is the view starting libmpv's video output
-// on its render context and drawing.
+// player's handle is initialised and active; the rest is the view attaching to the engine's
+// render context, whose first picture is already drawn, and the window showing it.
 
 namespace {
 

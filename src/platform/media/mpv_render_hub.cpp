@@ -83,6 +83,8 @@ std::shared_ptr<MpvRenderHub> MpvRenderHub::start(std::shared_ptr<MpvCore> core,
     });
 }
 
+bool MpvRenderHub::canStart() { return QOpenGLContext::globalShareContext() != nullptr; }
+
 MpvRenderHub::~MpvRenderHub()
 {
     // UI thread, after the hub's thread has finished.
@@ -137,14 +139,39 @@ void MpvRenderHub::removeView(const MpvCallbackRelay *view)
     m_views.removeIf([view](const std::shared_ptr<MpvCallbackRelay> &v) { return v.get() == view; });
 }
 
+void MpvRenderHub::whenSettled(std::function<void()> task)
+{
+    std::lock_guard taskLock(m_taskMutex);
+    if (state() == State::starting) {
+        m_settledTask = std::move(task);
+        return;
+    }
+    m_settledTask = nullptr;
+    task();
+}
+
+void MpvRenderHub::cancelWhenSettled()
+{
+    std::lock_guard taskLock(m_taskMutex);
+    m_settledTask = nullptr;
+}
+
+void MpvRenderHub::settle(State state, const QString &error)
+{
+    std::lock_guard taskLock(m_taskMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        m_state = state;
+        m_error = error;
+    }
+    if (auto task = std::exchange(m_settledTask, nullptr))
+        task();
+}
+
 void MpvRenderHub::fail(const QString &message)
 {
     logDebug(u"Media", QStringLiteral("mpv render context could not be created: ") + message);
-    {
-        std::lock_guard lock(m_mutex);
-        m_state = State::failed;
-        m_error = message;
-    }
+    settle(State::failed, message);
     if (m_status)
         m_status->notify();
 }
@@ -182,11 +209,9 @@ void MpvRenderHub::setUp()
         return;
     }
     mpv_render_context_set_update_callback(m_render, &MpvRenderHub::onUpdate, this);
-    {
-        std::lock_guard lock(m_mutex);
-        m_state = State::ready;
-    }
+    // The video output is switched before a waiting load is let go.
     m_core->setRenderContextAttached(true);
+    settle(State::ready, {});
     if (m_status)
         m_status->notify();
     requestRender();

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,6 +46,9 @@ public:
     MpvRenderHub(const MpvRenderHub &) = delete;
     MpvRenderHub &operator=(const MpvRenderHub &) = delete;
 
+    // UI thread: whether this process can make one (its windows share OpenGL contexts).
+    [[nodiscard]] static bool canStart();
+
     // Any thread.
     [[nodiscard]] State state() const;
     [[nodiscard]] QString error() const;
@@ -52,6 +56,11 @@ public:
     // texture is not rendered into again until it is let go of.
     [[nodiscard]] Frame takeFrame(int held);
     void releaseFrame(int slot);
+    // Runs `task` once the render context exists or cannot be made: at once on the calling
+    // thread when that is settled, else on the hub's thread. Replaces a task still waiting.
+    void whenSettled(std::function<void()> task);
+    // A waiting task never runs; one running now has finished when this returns.
+    void cancelWhenSettled();
     // Views hear (queued) of every new frame.
     void addView(std::shared_ptr<MpvCallbackRelay> view);
     void removeView(const MpvCallbackRelay *view);
@@ -74,6 +83,8 @@ private:
     void render();
     void tearDown();
     void fail(const QString &message);
+    // Sets the state a hub that was starting ends in, and runs the waiting task.
+    void settle(State state, const QString &error);
     void requestRender();
     [[nodiscard]] QSize videoSize() const;
     static void onUpdate(void *ctx);
@@ -94,4 +105,8 @@ private:
     // Grown (under m_mutex) by the hub thread only: about one per view, and one to render into.
     std::vector<Slot> m_slots;
     QList<std::shared_ptr<MpvCallbackRelay>> m_views;
+
+    // Held while the state leaves `starting` and while the settled task is stored, taken or run.
+    std::mutex m_taskMutex;
+    std::function<void()> m_settledTask;
 };

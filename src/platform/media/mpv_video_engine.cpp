@@ -5,6 +5,7 @@
 #include "platform/log/debug_log.h"
 #include "platform/media/mpv_render_hub.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
 #include <QUrl>
@@ -54,6 +55,54 @@ QThreadPool &destroyingPool()
     return pool;
 }
 
+// One core is made ahead for the next engine, without a demuxer hint (the engine sets its own):
+// making one takes milliseconds that the user would wait for before the stream starts.
+struct SpareCore {
+    std::mutex mutex;
+    QFuture<std::shared_ptr<MpvCore>> next;
+};
+
+SpareCore &spareCore()
+{
+    // The pools are made first, so they outlive the spare.
+    makingPool();
+    destroyingPool();
+    static SpareCore spare;
+    return spare;
+}
+
+// Before the application's objects go: the spare core is let go of like any other.
+void dropSpareCore()
+{
+    QFuture<std::shared_ptr<MpvCore>> spare;
+    {
+        std::lock_guard lock(spareCore().mutex);
+        spare = std::exchange(spareCore().next, {});
+    }
+    if (spare.isValid()) {
+        spare.waitForFinished();
+        if (spare.resultCount() > 0)
+            spare.takeResult();
+    }
+}
+
+// The spare core (or, for the first engine, a new one) and a new spare in its place.
+QFuture<std::shared_ptr<MpvCore>> takeCore()
+{
+    SpareCore &spare = spareCore();
+    std::lock_guard lock(spare.mutex);
+    static const bool routineAdded = [] {
+        qAddPostRoutine(&dropSpareCore);
+        return true;
+    }();
+    Q_UNUSED(routineAdded)
+    QFuture<std::shared_ptr<MpvCore>> taken = std::exchange(spare.next, {});
+    if (!taken.isValid())
+        taken = QtConcurrent::run(&makingPool(), [] { return MpvCore::create(); });
+    spare.next = QtConcurrent::run(&makingPool(), [] { return MpvCore::create(); });
+    return taken;
+}
+
 VideoPlayerException disposedError(const QString &details)
 {
     return VideoPlayerException(kErrorCode, QStringLiteral("Player disposed"), details);
@@ -68,7 +117,8 @@ struct CoreOption {
 
 // Hardening first: no user configuration, no scripts, no ytdl hook, verified TLS, and no
 // look-ups of files beside the stream. Video output starts as "null" and becomes "libmpv" when a
-// render context exists (MpvCore::setRenderContextAttached).
+// render context exists (MpvCore::setRenderContextAttached); the engine makes that context before
+// its first load where it can, so the video chain starts on it and never restarts.
 constexpr std::array kCoreOptions{
     CoreOption{"config", "no", true},
     CoreOption{"load-scripts", "no", true},
@@ -208,7 +258,8 @@ void MpvCore::setRenderContextAttached(bool attached)
     m_renderAttached.store(attached);
     const char *vo = attached ? "libmpv" : "null";
     mpv_set_property_async(m_handle, 0, "vo", MPV_FORMAT_STRING, &vo);
-    if (attached) {
+    // Before the first load the video chain starts on this output: nothing to bring back.
+    if (attached && m_loadStarted.load()) {
         // Freeing an earlier render context switched the video track off: select it again.
         if (const qint64 track = m_videoTrack.load(); track > 0) {
             int64_t id = track;
@@ -332,10 +383,10 @@ MpvVideoEngine::MpvVideoEngine(VideoPlayerSource source, QObject *parent)
 {
     m_positionTimer.setSingleShot(true);
     connect(&m_positionTimer, &QTimer::timeout, this, [this] { publish(true); });
-    // The core is made on a pool thread: creating and initialising one takes milliseconds.
+    // The core is made on a pool thread (ahead, for the next engine): creating and initialising
+    // one takes milliseconds.
     connect(&m_coreWatcher, &QFutureWatcherBase::finished, this, &MpvVideoEngine::onCoreCreated);
-    const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint);
-    m_coreWatcher.setFuture(QtConcurrent::run(&makingPool(), [demuxer] { return MpvCore::create(demuxer); }));
+    m_coreWatcher.setFuture(takeCore());
 }
 
 MpvVideoEngine::~MpvVideoEngine()
@@ -378,6 +429,11 @@ void MpvVideoEngine::onCoreCreated()
     }
     m_core = std::move(core);
     m_coreState = CoreState::ready;
+    // Ahead of the load, in the core's order.
+    if (const QByteArray demuxer = MpvCore::demuxerFor(m_source.formatHint); !demuxer.isEmpty()) {
+        const char *format = demuxer.constData();
+        mpv_set_property_async(m_core->handle(), 0, "demuxer-lavf-format", MPV_FORMAT_STRING, &format);
+    }
     m_relay = std::make_shared<MpvCallbackRelay>(this, "drainEvents");
     m_core->setWakeupRelay(m_relay);
     const auto &table = MpvPropertyTable::entries();
@@ -393,19 +449,30 @@ void MpvVideoEngine::onCoreCreated()
     }
     QPointer<MpvVideoEngine> self(this);
     emit coreChanged();
-    if (self && m_loadState == LoadState::loading)
+    if (!self || m_disposed)
+        return;
+    // The render context comes before the first load (unless a view has made it already).
+    if (!m_renderHub && MpvRenderHub::canStart())
+        startRenderHub();
+    if (m_loadState == LoadState::loading)
         startLoad();
+}
+
+void MpvVideoEngine::startRenderHub()
+{
+    if (!m_renderStatus)
+        m_renderStatus = std::make_shared<MpvCallbackRelay>(this, "onRenderStatus");
+    m_renderHub = MpvRenderHub::start(m_core, m_renderStatus);
 }
 
 std::shared_ptr<MpvRenderHub> MpvVideoEngine::attachView(std::shared_ptr<MpvCallbackRelay> view)
 {
     if (m_disposed || !m_core)
         return {};
+    m_viewAttached = true;
     if (!m_renderHub || m_renderHub->state() == MpvRenderHub::State::failed) {
-        if (!m_renderStatus)
-            m_renderStatus = std::make_shared<MpvCallbackRelay>(this, "onRenderStatus");
         const bool replacing = m_renderHub != nullptr;
-        m_renderHub = MpvRenderHub::start(m_core, m_renderStatus);
+        startRenderHub();
         // Other views still hold the failed hub; they move over on the next turn, not inside
         // this view's attach.
         if (replacing)
@@ -428,6 +495,9 @@ void MpvVideoEngine::onRenderStatus()
         return;
     switch (m_renderHub->state()) {
     case MpvRenderHub::State::failed: {
+        // Nobody is shown the picture yet: the first view that attaches tries again and speaks.
+        if (!m_viewAttached)
+            return;
         const QString detail = m_renderHub->error();
         const QString message = detail.isEmpty() ? QStringLiteral("mpv render context could not be created")
                                                  : QStringLiteral("mpv render context could not be created: ") + detail;
@@ -560,9 +630,19 @@ void MpvVideoEngine::startLoad()
     }
     setFlag("pause", true);
     m_pause = true;
-    const QByteArray target = m_source.url.toUtf8();
-    const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
-    mpv_command_async(handle, kLoadfileReply, argv);
+    MpvCore *core = m_core.get();
+    auto load = [core, target = m_source.url.toUtf8()] {
+        core->markLoadStarted();
+        const char *argv[] = {"loadfile", target.constData(), "replace", nullptr};
+        mpv_command_async(core->handle(), kLoadfileReply, argv);
+    };
+    // A render context being made is waited for (milliseconds), on the hub's thread: the video
+    // output then starts on it instead of restarting the decoder once it exists. The hub holds
+    // the core until then.
+    if (m_renderHub)
+        m_renderHub->whenSettled(std::move(load));
+    else
+        load();
 }
 
 void MpvVideoEngine::drainEvents()
@@ -812,6 +892,9 @@ void MpvVideoEngine::shutDown()
         m_relay->detach();
     if (m_renderStatus)
         m_renderStatus->detach();
+    // A load still waiting for the render context never starts.
+    if (m_renderHub)
+        m_renderHub->cancelWhenSettled();
     // Freed on the hub's own thread once the views have let go of it too.
     m_renderHub.reset();
     if (m_core) {

@@ -68,6 +68,8 @@ public:
     // Render thread: a render context now exists (or is gone). Video output follows it, because
     // libmpv's video output cannot start without one.
     void setRenderContextAttached(bool attached);
+    // Before the first loadfile: from now on a new render context restarts the video chain.
+    void markLoadStarted() { m_loadStarted.store(true); }
     [[nodiscard]] bool isRenderContextAttached() const { return m_renderAttached.load(); }
     // UI thread: the video track libmpv plays, so that a new render context can bring it back.
     void rememberVideoTrack(qint64 id) { m_videoTrack.store(id); }
@@ -93,6 +95,7 @@ private:
     mpv_handle *m_handle = nullptr;
     std::shared_ptr<MpvCallbackRelay> m_wakeup;
     std::atomic<bool> m_renderAttached{false};
+    std::atomic<bool> m_loadStarted{false};
     std::atomic<qint64> m_videoTrack{0};
     std::atomic<qint64> m_videoWidth{0};
     std::atomic<qint64> m_videoHeight{0};
@@ -164,6 +167,7 @@ private:
 
     void onCoreCreated();
     Q_INVOKABLE void onRenderStatus();
+    void startRenderHub();
     void startLoad();
     void askLoadFacts();
 
@@ -189,6 +193,8 @@ private:
     std::shared_ptr<MpvCallbackRelay> m_renderStatus;
     // Why the picture cannot be shown; part of the value's error.
     std::optional<QString> m_renderError;
+    // A view has asked for the picture: render failures are reported from then on.
+    bool m_viewAttached = false;
     LoadState m_loadState = LoadState::idle;
     std::shared_ptr<LoadWait> m_loadWait;
     bool m_disposed = false;

@@ -1,6 +1,7 @@
 // Views of libmpv player handles on a real OpenGL window (run on Xvfb): any number of views show
-// one handle, at once and in turn, for files and live streams; a render context that cannot be
-// made is reported and tried again. Clips are made with ffmpeg when the test starts.
+// one handle, at once and in turn, for files and live streams; the first picture is drawn before
+// a view asks; a render context that cannot be made is reported and tried again. Clips are made
+// with ffmpeg when the test starts.
 
 #include "platform/media/mpv_render_hub.h"
 #include "platform/media/mpv_video_engine.h"
@@ -28,6 +29,7 @@
 #include <mpv/render_gl.h>
 
 #include <clocale>
+#include <functional>
 #include <memory>
 
 #include "qml_module_import.h"
@@ -195,29 +197,63 @@ private slots:
         QVERIFY(!runTask(handle->dispose()));
     }
 
-    void aRenderContextThatCannotBeMadeIsReportedAndTriedAgain()
+    void aHandleOpenedWithoutAViewHasItsFirstPictureReady()
     {
+        // The render context comes before the load: the video output starts on it, so no view
+        // waits for the video chain to restart, and the picture is drawn before a view asks.
         auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")));
         QVERIFY(handle);
         auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
-        QVERIFY(engine && engine->core());
+        const std::shared_ptr<MpvRenderHub> hub = engine->renderHub();
+        QVERIFY(hub);
+        QCOMPARE(hub->state(), MpvRenderHub::State::ready);
+        char *vo = mpv_get_property_string(engine->core()->handle(), "current-vo");
+        const QByteArray currentVo(vo ? vo : "");
+        mpv_free(vo);
+        QCOMPARE(currentVo, QByteArray("libmpv"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const MpvRenderHub::Frame frame = hub->takeFrame(-1);
+                hub->releaseFrame(frame.slot);
+                return frame.texture != 0 && frame.serial > 0;
+            }(),
+            5000);
+        auto window = showViews(handle.get(), 1);
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(isLit(window->grabWindow().pixelColor(80, 45)), 5000);
+        QVERIFY(!runTask(handle->dispose()));
+    }
 
-        // Another render context holds the core (libmpv allows one per player).
+    void aRenderContextThatCannotBeMadeIsReportedAndTriedAgain()
+    {
+        // Another render context holds the core (libmpv allows one per player) from before the
+        // engine makes its own: the stream still opens, without a picture.
         QOffscreenSurface surface;
         surface.setFormat(QOpenGLContext::globalShareContext()->format());
         surface.create();
         QOpenGLContext context;
         context.setShareContext(QOpenGLContext::globalShareContext());
         QVERIFY(context.create() && context.makeCurrent(&surface));
-        mpv_opengl_init_params glInit{};
-        glInit.get_proc_address = &glProcAddress;
-        char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
-                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context *blocker = nullptr;
-        QVERIFY(mpv_render_context_create(&blocker, engine->core()->handle(), params) >= 0);
         context.doneCurrent();
+        mpv_render_context *blocker = nullptr;
+        auto block = [&](MpvCore &core) {
+            if (!context.makeCurrent(&surface))
+                return;
+            mpv_opengl_init_params glInit{};
+            glInit.get_proc_address = &glProcAddress;
+            char apiType[] = MPV_RENDER_API_TYPE_OPENGL;
+            mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, apiType},
+                                         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+                                         {MPV_RENDER_PARAM_INVALID, nullptr}};
+            if (mpv_render_context_create(&blocker, core.handle(), params) < 0)
+                blocker = nullptr;
+            context.doneCurrent();
+        };
+        auto handle = openedHandle(m_server.url(QStringLiteral("/moving.mp4")), block);
+        QVERIFY(handle);
+        QVERIFY(blocker);
+        // Nobody asked for the picture yet: nothing to report.
+        QVERIFY(!handle->hasError());
 
         QSignalSpy failures(handle.get(), &VideoPlayerController::renderFailed);
         {
@@ -243,10 +279,20 @@ private slots:
     }
 
 private:
-    VideoPlayerControllerPtr openedHandle(const QUrl &url)
+    // `onCore` runs once the engine's core exists, before the engine makes its render context.
+    VideoPlayerControllerPtr openedHandle(const QUrl &url, const std::function<void(MpvCore &)> &onCore = {})
     {
         auto handle = VideoPlayerController::networkUrl(url, {}, VideoViewType::textureView);
-        if (runTask(handle->initialize()) || !qobject_cast<MpvVideoEngine *>(handle->engine()))
+        auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
+        if (!engine)
+            return {};
+        if (onCore) {
+            connect(engine, &MpvVideoEngine::coreChanged, this, [engine, onCore] {
+                if (engine->core())
+                    onCore(*engine->core());
+            });
+        }
+        if (runTask(handle->initialize()))
             return {};
         return handle;
     }

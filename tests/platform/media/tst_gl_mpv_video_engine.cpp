@@ -339,10 +339,14 @@ private slots:
                                                         VideoViewType::textureView, hint);
         auto *engine = qobject_cast<MpvVideoEngine *>(handle->engine());
         QTRY_VERIFY_WITH_TIMEOUT(engine->core(), 5000);
-        char *value = mpv_get_property_string(engine->core()->handle(), "demuxer-lavf-format");
-        const QByteArray set(value ? value : "");
-        mpv_free(value);
-        QCOMPARE(set, demuxer);
+        // Set asynchronously, ahead of the load in the core's order.
+        const auto set = [&] {
+            char *value = mpv_get_property_string(engine->core()->handle(), "demuxer-lavf-format");
+            const QByteArray text(value ? value : "");
+            mpv_free(value);
+            return text;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(set(), demuxer, 5000);
         // The forced demuxer opens the stream (an HLS playlist: every hint that names no other
         // demuxer lets it play).
         if (demuxer.isEmpty() || demuxer == "hls")

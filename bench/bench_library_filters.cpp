@@ -97,7 +97,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     for (auto _ : state) {
         session.setInput(typed.at(step++ % typed.size()) + QStringLiteral("x"));
         session.removeLastCharacter();
-        QList<MovieItem> results = index.matchingTitles(foldForSearch(session.input().trimmed()));
+        TitleRows<MovieItem> results = index.matchingTitles(foldForSearch(session.input().trimmed()));
         benchmark::DoNotOptimize(results);
     }
 }

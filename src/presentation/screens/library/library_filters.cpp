@@ -91,6 +91,24 @@ QStringList languageCodesOf(LibraryFacetMemo &memo, const QList<std::optional<QS
     return codes;
 }
 
+// Big lists are worked through in ranges on the helper threads.
+constexpr qsizetype kFilterParallelFrom = 20000;
+constexpr qsizetype kFilterRangeSize = 8192;
+
+int filterRangeCount(qsizetype count) { return int((count + kFilterRangeSize - 1) / kFilterRangeSize); }
+
+// fn(range, begin, end) for every range of `count` rows, on the helper threads and this one.
+template <typename Fn>
+void forEachFilterRange(qsizetype count, Fn fn)
+{
+    QThreadPool &pool = WorkTeam::helperPool();
+    WorkTeam team(pool, pool.maxThreadCount());
+    team.forEach(filterRangeCount(count), [&](int r) {
+        const qsizetype begin = qsizetype(r) * kFilterRangeSize;
+        fn(r, begin, std::min(count, begin + kFilterRangeSize));
+    });
+}
+
 // The catalogue keeps a movie's rating on the ten-point scale already (a plain number up to 10,
 // as the card shows it); read again by the movie rule, a 4 would count as 8. Other texts go
 // through that rule.
@@ -281,35 +299,28 @@ template <typename Traits>
 LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                      const LibraryDetailGenres &details)
 {
-    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged in
-    // list order (the first title of an id wins, as below).
-    constexpr qsizetype parallelFrom = 20000;
-    constexpr qsizetype rangeSize = 8192;
-    if (items.size() >= parallelFrom) {
-        QThreadPool &pool = WorkTeam::helperPool();
-        const int ranges = int((items.size() + rangeSize - 1) / rangeSize);
-        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(static_cast<std::size_t>(ranges));
+    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged so
+    // that the first title of an id wins, as below.
+    if (items.size() >= kFilterParallelFrom) {
+        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(
+            static_cast<std::size_t>(filterRangeCount(items.size())));
         const LibraryFacetTable &known = table;
-        {
-            WorkTeam team(pool, pool.maxThreadCount());
-            team.forEach(ranges, [&](int r) {
-                LibraryFacetMemo memo;
-                auto &out = derived[std::size_t(r)];
-                const qsizetype end = std::min(items.size(), qsizetype(r + 1) * rangeSize);
-                out.reserve(std::size_t(end - qsizetype(r) * rangeSize));
-                for (qsizetype i = qsizetype(r) * rangeSize; i < end; ++i) {
-                    const Item &item = items.at(i);
-                    const qint64 id = Traits::idOf(item);
-                    if (!known.contains(id))
-                        out.emplace_back(id, facetsOf(item, details.value(id), memo));
-                }
-            });
-        }
+        forEachFilterRange(items.size(), [&](int r, qsizetype begin, qsizetype end) {
+            LibraryFacetMemo memo;
+            auto &out = derived[std::size_t(r)];
+            out.reserve(std::size_t(end - begin));
+            for (qsizetype i = begin; i < end; ++i) {
+                const Item &item = items.at(i);
+                const qint64 id = Traits::idOf(item);
+                if (!known.contains(id))
+                    out.emplace_back(id, facetsOf(item, details.value(id), memo));
+            }
+        });
         table.reserve(table.size() + items.size());
-        for (auto &range : derived)
-            for (auto &[id, facets] : range)
-                if (!table.contains(id))
-                    table.insert(id, std::move(facets));
+        // Last to first, one look-up each: a later title of the same id is overwritten by the first.
+        for (auto range = derived.rbegin(); range != derived.rend(); ++range)
+            for (auto entry = range->rbegin(); entry != range->rend(); ++entry)
+                table.emplace(entry->first, std::move(entry->second));
         return table;
     }
     LibraryFacetMemo memo;
@@ -329,31 +340,58 @@ LibraryFilterOptions LibraryFilters<Traits>::options(const QList<Item> &items, c
     return optionsAligned(align(items, table));
 }
 
-template <typename Traits>
-LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAlignedFacets &facets)
-{
+namespace {
+
+struct FilterOptionSets {
     QSet<QString> genres;
     QSet<QString> languages;
     QSet<QString> years;
+
     // Titles share their token lists (one per distinct text): each list is read once.
-    QSet<const QString *> seen;
-    const auto gather = [&seen](const QStringList &list, QSet<QString> &into) {
-        if (list.isEmpty())
-            return;
-        if (seen.contains(list.constData()))
-            return;
-        seen.insert(list.constData());
-        for (const QString &value : list)
-            into.insert(value);
-    };
-    for (const LibraryTitleFacets *f : facets) {
-        if (!f)
-            continue;
-        gather(f->genres, genres);
-        gather(f->languages, languages);
-        gather(f->years, years);
+    void gather(const LibraryTitleFacets *const *begin, const LibraryTitleFacets *const *end)
+    {
+        QSet<const QString *> seen;
+        const auto take = [&seen](const QStringList &list, QSet<QString> &into) {
+            if (list.isEmpty() || seen.contains(list.constData()))
+                return;
+            seen.insert(list.constData());
+            for (const QString &value : list)
+                into.insert(value);
+        };
+        for (const LibraryTitleFacets *const *f = begin; f != end; ++f) {
+            if (!*f)
+                continue;
+            take((*f)->genres, genres);
+            take((*f)->languages, languages);
+            take((*f)->years, years);
+        }
     }
-    LibraryFilterOptions out{genres.values(), languages.values(), years.values()};
+    void unite(const FilterOptionSets &other)
+    {
+        genres.unite(other.genres);
+        languages.unite(other.languages);
+        years.unite(other.years);
+    }
+};
+
+} // namespace
+
+template <typename Traits>
+LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAlignedFacets &facets)
+{
+    FilterOptionSets sets;
+    const auto count = qsizetype(facets.size());
+    if (count >= kFilterParallelFrom) {
+        std::vector<FilterOptionSets> ranges(static_cast<std::size_t>(filterRangeCount(count)));
+        forEachFilterRange(count, [&](int r, qsizetype begin, qsizetype end) {
+            ranges[std::size_t(r)].gather(facets.data() + begin, facets.data() + end);
+        });
+        for (const FilterOptionSets &range : ranges)
+            sets.unite(range);
+    } else {
+        sets.gather(facets.data(), facets.data() + count);
+    }
+    LibraryFilterOptions out{sets.genres.values(), sets.languages.values(), sets.years.values()};
     std::sort(out.genres.begin(), out.genres.end());
     std::sort(out.languages.begin(), out.languages.end(),
               [](const QString &a, const QString &b) { return compareLanguageCodes(a, b) < 0; });
@@ -364,12 +402,18 @@ LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAligned
 template <typename Traits>
 LibraryAlignedFacets LibraryFilters<Traits>::align(const QList<Item> &items, const LibraryFacetTable &table)
 {
-    LibraryAlignedFacets out;
-    out.reserve(std::size_t(items.size()));
-    for (const Item &item : items) {
-        const auto found = table.constFind(Traits::idOf(item));
-        out.push_back(found == table.cend() ? nullptr : &found.value());
-    }
+    LibraryAlignedFacets out(std::size_t(items.size()), nullptr);
+    const auto fill = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const auto found = table.constFind(Traits::idOf(items.at(i)));
+            if (found != table.cend())
+                out[std::size_t(i)] = &found.value();
+        }
+    };
+    if (items.size() >= kFilterParallelFrom)
+        forEachFilterRange(items.size(), [&](int, qsizetype begin, qsizetype end) { fill(begin, end); });
+    else
+        fill(0, items.size());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "qt_benchmark_main.h"
+
 #include "domain/entities/movie_item.h"
 #include "presentation/controllers/library_search.h"
 #include "presentation/screens/library/library_filters.h"
@@ -241,11 +243,4 @@ BENCHMARK(BM_ApplyFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyFilterCached)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DetailRequestsPerMenuOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_QT_BENCHMARK_MAIN()

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "qt_benchmark_main.h"
+
 #include "ui_turn_watch.h"
 
 #include "domain/entities/movie_item.h"
@@ -339,11 +341,4 @@ static void BM_LibrarySearchInTheApp_100k(benchmark::State &state)
 }
 BENCHMARK(BM_LibrarySearchInTheApp_100k)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_QT_BENCHMARK_MAIN()

@@ -75,20 +75,19 @@ QStringList sharedCodeList(LibraryFacetMemo &memo, const QStringList &codes)
     return codes;
 }
 
-// The codes of `values` in order, the repeating ones (`memoValues`) looked up in the memo.
-QStringList languageCodesOf(LibraryFacetMemo &memo, const QList<std::optional<QString>> &uniqueValues,
-                            const QList<std::optional<QString>> &memoValues)
+// The codes of a text that repeats across a catalogue, looked up in the memo, appended to `codes`.
+void appendMemoisedLanguageCodes(LibraryFacetMemo &memo, const std::optional<QString> &value, QStringList &codes)
 {
-    QStringList codes = extractLanguageCodesFromValues(uniqueValues);
-    for (const std::optional<QString> &value : memoValues) {
-        const QStringList more = memoised(memo.languages, value, [](const std::optional<QString> &t) {
-            return extractLanguageCodesFromValues({t});
-        });
-        for (const QString &code : more)
-            if (!codes.contains(code))
-                codes.append(code);
-    }
-    return codes;
+    if (!value)
+        return;
+    const QStringList found = memoised(memo.languages, value, [](const std::optional<QString> &t) {
+        QStringList out;
+        appendLanguageCodes(*t, out);
+        return out;
+    });
+    for (const QString &code : found)
+        if (!codes.contains(code))
+            codes.append(code);
 }
 
 // Big lists are worked through in ranges on the helper threads.
@@ -244,16 +243,14 @@ LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &
     std::tie(f.genres, f.genresLower) = genreTokensOf(memo, genre);
     if (f.genres.isEmpty() && detailGenre)
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
-    // In the order title, genre, description, cast, director.
-    const std::optional<QString> title(item.title.toString());
-    const std::optional<QString> description(item.description.toString());
-    const QStringList early = languageCodesOf(memo, {title}, {genre});
-    const QStringList late =
-        languageCodesOf(memo, {description}, {item.cast.toOptional(), item.director.toOptional()});
-    QStringList languages = early;
-    for (const QString &code : late)
-        if (!languages.contains(code))
-            languages.append(code);
+    // In the order title, genre, description, cast, director; the texts that repeat across a
+    // catalogue through the memo.
+    QStringList languages;
+    appendLanguageCodes(item.title.toString(), languages);
+    appendMemoisedLanguageCodes(memo, genre, languages);
+    appendLanguageCodes(item.description.toString(), languages);
+    appendMemoisedLanguageCodes(memo, item.cast.toOptional(), languages);
+    appendMemoisedLanguageCodes(memo, item.director.toOptional(), languages);
     f.languages = sharedCodeList(memo, languages);
     f.years = memoised(memo.years, item.year.toOptional(),
                        [](const std::optional<QString> &t) { return extractYearTokens(t); });
@@ -272,10 +269,10 @@ LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
     if (f.genres.isEmpty())
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, item.genre);
-    QStringList languages = languageCodesOf(memo, {std::optional<QString>(item.title)}, {item.genre});
-    for (const QString &code : extractLanguageCodesFromValues({std::optional<QString>(item.plot)}))
-        if (!languages.contains(code))
-            languages.append(code);
+    QStringList languages;
+    appendLanguageCodes(item.title, languages);
+    appendMemoisedLanguageCodes(memo, item.genre, languages);
+    appendLanguageCodes(item.plot, languages);
     f.languages = sharedCodeList(memo, languages);
     f.years = memoised(memo.years, item.year, [](const std::optional<QString> &t) { return extractYearTokens(t); });
     f.rating = memoised(memo.ratings, item.rating,

@@ -24,6 +24,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <utility>
 
 class FavoritesController;
 
@@ -89,10 +90,14 @@ public:
             return false;
         const auto before = m_items.size();
         beginResetModel();
-        m_items = items;
+        TitleRows<Item> previous = std::exchange(m_items, items);
         endResetModel();
         if (before != m_items.size())
             emit countChanged();
+        // A big list (a server's search reply, a category) whose last holder is this model is
+        // freed on a worker.
+        if (previous.source().size() >= kReleaseListOffThreadFrom)
+            releaseOffThread(std::move(previous));
         return true;
     }
     [[nodiscard]] const TitleRows<Item> &rows() const { return m_items; }

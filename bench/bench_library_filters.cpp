@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "qt_benchmark_main.h"
+
 #include "domain/entities/movie_item.h"
 #include "presentation/controllers/library_search.h"
 #include "presentation/screens/library/library_filters.h"
@@ -12,8 +14,12 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 // The library's search keystroke, filter options and filter step over 100,000 movies, and the
 // number of detail requests one opening of the filter menu makes.
@@ -97,7 +103,7 @@ void BM_SearchKeystroke(benchmark::State &state)
     for (auto _ : state) {
         session.setInput(typed.at(step++ % typed.size()) + QStringLiteral("x"));
         session.removeLastCharacter();
-        QList<MovieItem> results = index.matchingTitles(foldForSearch(session.input().trimmed()));
+        TitleRows<MovieItem> results = index.matchingTitles(foldForSearch(session.input().trimmed()));
         benchmark::DoNotOptimize(results);
     }
 }
@@ -110,6 +116,52 @@ void BM_BuildFilterOptions(benchmark::State &state)
         LibraryFilterOptions options = LibraryFilters<MovieScreenTraits>::options(movies(), table);
         benchmark::DoNotOptimize(options);
     }
+}
+
+// A first opening of the menu over the complete list as the screen runs it: the filter model
+// derives every title's facets and gathers the options on a worker (its own helpers with it).
+// wall_ms is the time until the options are there, cpu_ms the CPU of every thread of the process
+// meanwhile, ui_cpu_ms that of the thread that asked (the UI thread in the application).
+void BM_FilterOptionsFirstOpening(benchmark::State &state)
+{
+    const auto processCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    const auto threadCpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    std::vector<double> uiCpus;
+    qsizetype genres = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<LibraryFilterModel<MovieScreenTraits>>();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMs();
+        const double uiStart = threadCpuMs();
+        LibraryFilterOptions options = QCoro::waitFor(model->options(movies()));
+        uiCpus.push_back(threadCpuMs() - uiStart);
+        cpus.push_back(processCpuMs() - cpuStart);
+        walls.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        genres = options.genres.size();
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["wall_ms"] = median(walls);
+    state.counters["cpu_ms"] = median(cpus);
+    state.counters["ui_cpu_ms"] = median(uiCpus);
+    state.counters["genres"] = double(genres);
 }
 
 // Options for a new list once the facets exist (the ids are known).
@@ -185,16 +237,10 @@ void BM_DetailRequestsPerMenuOpening(benchmark::State &state)
 
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BuildFilterOptions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterOptionsFirstOpening)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_FilterOptionsFromKnownFacets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyFilter)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyFilterCached)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_DetailRequestsPerMenuOpening)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ORVANE_QT_BENCHMARK_MAIN()

@@ -1,9 +1,24 @@
 #include <benchmark/benchmark.h>
 
-#include "domain/entities/movie_item.h"
-#include "presentation/controllers/library_search.h"
-#include "presentation/models/library_list_models.h"
+#include "qt_benchmark_main.h"
 
+#include "ui_turn_watch.h"
+
+#include "domain/entities/movie_item.h"
+#include "domain/repositories/xtream_repository.h"
+#include "platform/state/provider_container.h"
+#include "platform/store/memory_preferences_store.h"
+#include "platform/store/memory_secure_storage.h"
+#include "presentation/controllers/library_search.h"
+#include "presentation/controllers/library_session.h"
+#include "presentation/controllers/movies_controller.h"
+#include "presentation/controllers/preferences_store_provider.h"
+#include "presentation/controllers/providers.h"
+#include "presentation/controllers/recent_watch_controller.h"
+#include "presentation/models/library_list_models.h"
+#include "presentation/screens/library/library_screen_state.h"
+
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
@@ -117,7 +132,7 @@ void BM_FoldedPoolSearch(benchmark::State &state)
     const QString key = foldForSearch(queries().at(state.range(0)));
     qsizetype found = 0;
     for (auto _ : state) {
-        QList<MovieItem> results = list.matchingTitles(key);
+        TitleRows<MovieItem> results = list.matchingTitles(key);
         found = results.size();
         benchmark::DoNotOptimize(results);
     }
@@ -143,7 +158,7 @@ void BM_FoldedPoolSearchAllKeystrokes(benchmark::State &state)
     const SearchableList<MovieItem> &list = searchable();
     for (auto _ : state) {
         for (const QString &q : queries()) {
-            QList<MovieItem> results = list.matchingTitles(foldForSearch(q));
+            TitleRows<MovieItem> results = list.matchingTitles(foldForSearch(q));
             benchmark::DoNotOptimize(results);
         }
     }
@@ -172,7 +187,7 @@ void BM_BuildFoldedPool(benchmark::State &state)
     }
 }
 
-// The results list of the views following each keystroke's results (UI thread): from the whole
+// A diffing list model following each keystroke's results as copied lists (UI thread): from the whole
 // list to the first key's results, then narrowing key by key, and back to the whole list.
 // max_step_ms is the longest single step.
 void BM_ResultsModelFollowsTyping(benchmark::State &state)
@@ -180,7 +195,7 @@ void BM_ResultsModelFollowsTyping(benchmark::State &state)
     const SearchableList<MovieItem> &list = searchable();
     std::vector<QList<MovieItem>> steps{list.items};
     for (const QString &q : queries())
-        steps.push_back(list.matchingTitles(foldForSearch(q)));
+        steps.push_back(list.matchingTitles(foldForSearch(q)).toList());
     steps.push_back(list.items);
     MovieListModel model;
     double longest = 0;
@@ -215,4 +230,115 @@ BENCHMARK(BM_LinearScanAllKeystrokes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildFoldedPool)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultsModelFollowsTyping)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Every movie at once, from memory; one category holding them all.
+class CatalogueRepository final : public XtreamRepository {
+public:
+    QCoro::Task<AuthSession> authenticate(AuthCredentials, HttpCancelToken) override { co_return AuthSession{}; }
+    QCoro::Task<std::optional<AuthSession>> restoreSession() override { co_return std::nullopt; }
+    QCoro::Task<> logout() override { co_return; }
+    QCoro::Task<QList<AuthCredentials>> getSavedAccounts() override { co_return QList<AuthCredentials>(); }
+    QCoro::Task<> removeAccount(AuthCredentials) override { co_return; }
+    QCoro::Task<QList<MediaCategory>> getMovieCategories() override
+    {
+        co_return QList<MediaCategory>{{1, QStringLiteral("Films")}};
+    }
+    QCoro::Task<QList<MovieItem>> getMovies(std::optional<qint64>, std::optional<QString> search) override
+    {
+        co_return search ? QList<MovieItem>() : titles();
+    }
+    QCoro::Task<MovieItem> getMovieDetail(qint64) override { co_return MovieItem{}; }
+    QCoro::Task<QList<MediaCategory>> getSeriesCategories() override { co_return QList<MediaCategory>(); }
+    QCoro::Task<QList<SeriesItem>> getSeries(std::optional<qint64>) override { co_return QList<SeriesItem>(); }
+    QCoro::Task<SeriesDetail> getSeriesDetail(qint64) override { co_return SeriesDetail{}; }
+    QCoro::Task<> clearCache() override { co_return; }
+};
+
+void runEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Queries applied one after another: the prefixes of a few titles and one-letter queries, more
+// distinct ones than the controller keeps results for, so every query is searched anew.
+QStringList appliedQueries()
+{
+    QStringList out;
+    for (const QString &phrase : {QStringLiteral("the matrix"), QStringLiteral("night city"), QStringLiteral("lost river"),
+                                  QStringLiteral("été"), QStringLiteral("مدينة"), QStringLiteral("black summer")}) {
+        for (qsizetype i = 1; i <= phrase.size(); ++i) {
+            const QString prefix = phrase.left(i).trimmed();
+            if (!out.contains(prefix))
+                out.append(prefix);
+        }
+    }
+    for (const QString &letter : {QStringLiteral("s"), QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("o")})
+        if (!out.contains(letter))
+            out.append(letter);
+    return out;
+}
+
+} // namespace
+
+// A query applied as the application runs it: the movie screen's search session applies it,
+// the controller searches the complete catalogue and publishes its results, the screen takes
+// the new view state and its grid model the results; the event loop runs between queries.
+// Reports the median and the worst query in the UI thread's CPU time (the machine's load does not
+// count), and the longest UI-thread turn meanwhile.
+static void BM_LibrarySearchInTheApp_100k(benchmark::State &state)
+{
+    ProviderContainer container;
+    container.overrideWithValue(secureStorageProvider,
+                                std::static_pointer_cast<SecureStorage>(std::make_shared<MemorySecureStorage>()));
+    container.overrideWithValue(preferencesStoreProvider,
+                                std::static_pointer_cast<PreferencesStore>(std::make_shared<MemoryPreferencesStore>()));
+    container.overrideWithValue(xtreamRepositoryProvider,
+                                std::static_pointer_cast<XtreamRepository>(std::make_shared<CatalogueRepository>()));
+    container.overrideWithValue(recentMoviesProvider, QList<RecentMovieWatch>());
+    container.overrideWith(librarySessionProvider, [](Ref) -> QCoro::Task<std::optional<AuthSession>> {
+        AuthSession session;
+        session.credentials =
+            AuthCredentials{QStringLiteral("http://tv.example"), QStringLiteral("viewer"), QStringLiteral("secret")};
+        session.status = QStringLiteral("Active");
+        co_return session;
+    });
+    MoviesScreenState screen(container);
+    MoviesController *movies = container.notifier(moviesControllerProvider);
+    for (int i = 0; i < 4000 && !(movies->holdsCompleteCatalogue() && screen.bodyKind() == LibraryScreenState::BodyContent);
+         ++i)
+        runEvents(5);
+    if (!movies->holdsCompleteCatalogue()) {
+        state.SkipWithError("the catalogue did not load");
+        return;
+    }
+    screen.toggleSearch();
+    const QStringList queries = appliedQueries();
+    std::vector<double> times;
+    qsizetype i = 0;
+    qsizetype shown = 0;
+    UiTurnWatch turns;
+    for (auto _ : state) {
+        const QString query = queries.at(i++ % queries.size());
+        const double start = threadCpuMs();
+        screen.searchKeyboardClosed(true, query, true);
+        times.push_back(threadCpuMs() - start);
+        shown = screen.grid()->model()->rowCount();
+        state.PauseTiming();
+        runEvents(2);
+        state.ResumeTiming();
+    }
+    turns.sample();
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["worst_ms"] = times.back();
+    state.counters["worst_turn_ms"] = turns.worstMs();
+    state.counters["queries"] = double(queries.size());
+    state.counters["last_shown"] = double(shown);
+}
+BENCHMARK(BM_LibrarySearchInTheApp_100k)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+ORVANE_QT_BENCHMARK_MAIN()

@@ -112,10 +112,10 @@ public:
             this->setData(std::move(*loaded));
     }
 
-    // What QML lists: the categories, the selected category's titles and the search results.
+    // What QML lists: the categories and the selected category's titles. The search results
+    // reach the screens as rows of the searched list, through the view state.
     [[nodiscard]] MediaCategoryListModel *categoriesModel() { return &m_categoriesModel; }
     [[nodiscard]] typename Traits::ListModel *titlesModel() { return &m_titlesModel; }
-    [[nodiscard]] typename Traits::ListModel *searchResultsModel() { return &m_searchResultsModel; }
     [[nodiscard]] bool hasSelectedCategory() const { return currentState() && currentState()->selectedCategoryId; }
     [[nodiscard]] qint64 selectedCategoryId() const
     {
@@ -126,8 +126,7 @@ public:
 protected:
     LibraryController()
     {
-        for (QObject *model : {static_cast<QObject *>(&m_categoriesModel), static_cast<QObject *>(&m_titlesModel),
-                               static_cast<QObject *>(&m_searchResultsModel)})
+        for (QObject *model : {static_cast<QObject *>(&m_categoriesModel), static_cast<QObject *>(&m_titlesModel)})
             QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
         QObject::connect(this, &NotifierObject::stateChanged, this, [this] { syncModels(); });
     }
@@ -209,7 +208,7 @@ protected:
     static void releaseState(State state)
     {
         if (Traits::titles(state).size() >= kReleaseListOffThread
-            || state.searchResults.size() >= kReleaseListOffThread)
+            || state.searchResults.source().size() >= kReleaseListOffThread)
             releaseOffThread(std::move(state));
     }
 
@@ -219,16 +218,12 @@ private:
         const State *s = currentState();
         // What the models showed: once they follow the new state, these may be the last owners.
         QList<Item> shownTitles = m_titlesModel.items();
-        QList<Item> shownResults = m_searchResultsModel.items();
         m_categoriesModel.setItems(s ? s->categories : QList<MediaCategory>());
         m_titlesModel.setItems(s ? Traits::titles(*s) : QList<Item>());
-        m_searchResultsModel.setItems(s ? s->searchResults : QList<Item>());
         releaseLongList(std::move(shownTitles));
-        releaseLongList(std::move(shownResults));
     }
 
     std::optional<QString> m_account;
     MediaCategoryListModel m_categoriesModel;
     typename Traits::ListModel m_titlesModel;
-    typename Traits::ListModel m_searchResultsModel;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presentation/models/title_rows.h"
 #include "presentation/utils/folded_text_index.h"
 
 #include <QList>
@@ -19,29 +20,24 @@ struct SearchableList {
 
     [[nodiscard]] bool isEmpty() const { return items.isEmpty(); }
 
-    // Items whose folded title contains `foldedKey`, in list order.
-    [[nodiscard]] QList<Item> matchingTitles(const QString &foldedKey) const
+    // Items whose folded title contains `foldedKey`, in list order: rows of `items`.
+    [[nodiscard]] TitleRows<Item> matchingTitles(const QString &foldedKey) const
     {
-        const std::vector<qsizetype> rows = titles.rowsContaining(foldedKey);
-        QList<Item> out;
-        out.reserve(qsizetype(rows.size()));
-        for (const qsizetype row : rows)
-            out.append(items.at(row));
-        return out;
+        return {items, std::make_shared<const std::vector<qsizetype>>(titles.rowsContaining(foldedKey))};
     }
-    // Items whose folded title or else plot contains `foldedKey`, in list order.
-    [[nodiscard]] QList<Item> matchingTitlesOrPlots(const QString &foldedKey) const
+    // Items whose folded title or else plot contains `foldedKey`, in list order: rows of `items`.
+    [[nodiscard]] TitleRows<Item> matchingTitlesOrPlots(const QString &foldedKey) const
     {
         std::vector<bool> hits;
         titles.markRowsContaining(foldedKey, hits);
         plots.markRowsContaining(foldedKey, hits);
-        QList<Item> out;
-        out.reserve(qsizetype(std::count(hits.begin(), hits.end(), true)));
+        std::vector<qsizetype> rows;
+        rows.reserve(size_t(std::count(hits.begin(), hits.end(), true)));
         for (qsizetype row = 0; row < items.size(); ++row) {
             if (hits[size_t(row)])
-                out.append(items.at(row));
+                rows.push_back(row);
         }
-        return out;
+        return {items, std::make_shared<const std::vector<qsizetype>>(std::move(rows))};
     }
 };
 
@@ -50,12 +46,12 @@ template <typename Item>
 class SearchResultCache {
 public:
     static constexpr int capacity = 32;
-    // Titles held by all entries together: a result list copies its titles, so 32 broad
-    // queries over a large catalogue would otherwise hold millions of them. A result longer
-    // than this is not kept (it is made again from the catalogue when asked for again).
+    // Titles held by all entries together: a result holds a row per title (or, from the
+    // server, the titles themselves), so 32 broad queries over a large catalogue would otherwise
+    // hold millions. A result longer than this is not kept (it is made again when asked for again).
     static constexpr qsizetype titleBudget = 20000;
 
-    [[nodiscard]] const QList<Item> *find(const QString &key)
+    [[nodiscard]] const TitleRows<Item> *find(const QString &key)
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == key) {
@@ -66,7 +62,7 @@ public:
         }
         return nullptr;
     }
-    void insert(const QString &key, QList<Item> results)
+    void insert(const QString &key, TitleRows<Item> results)
     {
         for (qsizetype i = 0; i < m_entries.size(); ++i) {
             if (m_entries.at(i).first == key) {
@@ -93,6 +89,6 @@ public:
     [[nodiscard]] qsizetype titleCount() const { return m_titles; }
 
 private:
-    QList<std::pair<QString, QList<Item>>> m_entries;
+    QList<std::pair<QString, TitleRows<Item>>> m_entries;
     qsizetype m_titles = 0;
 };

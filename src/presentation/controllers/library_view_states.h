@@ -4,6 +4,7 @@
 #include "domain/entities/movie_item.h"
 #include "domain/entities/series_item.h"
 #include "presentation/models/favorite_models.h"
+#include "presentation/models/title_rows.h"
 
 #include <QList>
 #include <algorithm>
@@ -11,12 +12,13 @@
 
 // Immutable view states of the movie and series libraries and of the favourites. Lists are
 // implicitly shared: a copy never copies titles, and "changed" means a different list object.
+// Search results are rows of the list searched (or the server's own reply).
 
 struct MoviesViewState {
     QList<MediaCategory> categories;
     std::optional<qint64> selectedCategoryId;
     QList<MovieItem> movies;
-    QList<MovieItem> searchResults;
+    TitleRows<MovieItem> searchResults;
     bool isSearching = false;
     bool isSearchLoading = false;
 
@@ -24,7 +26,7 @@ struct MoviesViewState {
     struct Changes {
         std::optional<qint64> selectedCategoryId = std::nullopt;
         std::optional<QList<MovieItem>> movies = std::nullopt;
-        std::optional<QList<MovieItem>> searchResults = std::nullopt;
+        std::optional<TitleRows<MovieItem>> searchResults = std::nullopt;
         std::optional<bool> isSearching = std::nullopt;
         std::optional<bool> isSearchLoading = std::nullopt;
     };
@@ -49,13 +51,13 @@ struct SeriesViewState {
     QList<MediaCategory> categories;
     std::optional<qint64> selectedCategoryId;
     QList<SeriesItem> series;
-    QList<SeriesItem> searchResults;
+    TitleRows<SeriesItem> searchResults;
     bool isSearching = false;
 
     struct Changes {
         std::optional<qint64> selectedCategoryId = std::nullopt;
         std::optional<QList<SeriesItem>> series = std::nullopt;
-        std::optional<QList<SeriesItem>> searchResults = std::nullopt;
+        std::optional<TitleRows<SeriesItem>> searchResults = std::nullopt;
         std::optional<bool> isSearching = std::nullopt;
     };
     [[nodiscard]] SeriesViewState copyWith(Changes changes) const

@@ -1,6 +1,7 @@
 #include "presentation/controllers/live_channel_index.h"
 
 #include "core/utils/text_utils.h"
+#include "platform/text/byte_search.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,12 +38,7 @@ bool sameSearchFields(const LiveChannel &a, const LiveChannel &b)
 
 const char *findBytes(const char *from, const char *to, const QByteArray &needle)
 {
-    if (to - from < needle.size())
-        return nullptr;
-    // memchr starts much faster than memmem: a one-letter query calls it once per channel.
-    if (needle.size() == 1)
-        return static_cast<const char *>(memchr(from, needle.front(), size_t(to - from)));
-    return static_cast<const char *>(memmem(from, size_t(to - from), needle.constData(), size_t(needle.size())));
+    return ::findBytes(from, to, needle.constData(), size_t(needle.size()));
 }
 
 } // namespace

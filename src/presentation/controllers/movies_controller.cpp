@@ -239,7 +239,7 @@ MoviesViewState MoviesLibraryTraits::loaded(QList<MediaCategory> categories, qin
 MoviesViewState MoviesLibraryTraits::selecting(const MoviesViewState &state, qint64 categoryId)
 {
     return state.copyWith({.selectedCategoryId = categoryId,
-                           .searchResults = QList<MovieItem>(),
+                           .searchResults = TitleRows<MovieItem>(),
                            .isSearching = false,
                            .isSearchLoading = false});
 }
@@ -248,7 +248,7 @@ MoviesViewState MoviesLibraryTraits::selected(const MoviesViewState &state, qint
 {
     return state.copyWith({.selectedCategoryId = categoryId,
                            .movies = std::move(movies),
-                           .searchResults = QList<MovieItem>(),
+                           .searchResults = TitleRows<MovieItem>(),
                            .isSearching = false,
                            .isSearchLoading = false});
 }
@@ -317,7 +317,7 @@ QCoro::Task<> MoviesController::fetchAndFoldCompleteCatalogue(Ref ref)
         releaseOffThread(std::move(replaced));
 }
 
-QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state, const QString &key)
+TitleRows<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state, const QString &key)
 {
     const bool sameList = m_foldedCategory.size() == state.movies.size()
                           && (state.movies.isEmpty() || m_foldedCategory.constData() == state.movies.constData());
@@ -326,12 +326,7 @@ QList<MovieItem> MoviesController::categoryMatches(const MoviesViewState &state,
         m_foldedCategoryIndex =
             FoldedTextIndex::build(state.movies, [](const MovieItem &m) -> QString { return m.title; });
     }
-    const std::vector<qsizetype> rows = m_foldedCategoryIndex.rowsContaining(key);
-    QList<MovieItem> out;
-    out.reserve(qsizetype(rows.size()));
-    for (const qsizetype row : rows)
-        out.append(state.movies.at(row));
-    return out;
+    return {state.movies, std::make_shared<const std::vector<qsizetype>>(m_foldedCategoryIndex.rowsContaining(key))};
 }
 
 QCoro::Task<> MoviesController::search(QString query)
@@ -344,17 +339,17 @@ QCoro::Task<> MoviesController::search(QString query)
     if (trimmed.isEmpty()) {
         m_searchGuard.invalidate();
         publishView(
-            current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
+            current->copyWith({.searchResults = TitleRows<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
         co_return;
     }
     const LifetimeToken token = m_searchGuard.renew();
     const QString key = foldForSearch(trimmed);
-    if (const QList<MovieItem> *cached = m_searchCache.find(key)) {
+    if (const TitleRows<MovieItem> *cached = m_searchCache.find(key)) {
         publishView(current->copyWith({.searchResults = *cached, .isSearching = true, .isSearchLoading = false}));
         co_return;
     }
     const bool complete = holdsCompleteCatalogue();
-    QList<MovieItem> instant = complete ? m_allMovies->matchingTitles(key) : categoryMatches(*current, key);
+    TitleRows<MovieItem> instant = complete ? m_allMovies->matchingTitles(key) : categoryMatches(*current, key);
     if (!instant.isEmpty()) {
         if (complete)
             m_searchCache.insert(key, instant);
@@ -363,7 +358,7 @@ QCoro::Task<> MoviesController::search(QString query)
             co_return;
     } else {
         publishView(
-            current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
+            current->copyWith({.searchResults = TitleRows<MovieItem>(), .isSearching = true, .isSearchLoading = true}));
     }
     m_searchDebounce = Clock::instance().singleShot(searchDebounce, this, [this, trimmed, token] {
         startDetached(runSearch(trimmed, token), kMoviesTag, u"search");
@@ -375,7 +370,7 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
     if (!token)
         co_return;
     const QString key = foldForSearch(query);
-    if (const QList<MovieItem> *cached = m_searchCache.find(key)) {
+    if (const TitleRows<MovieItem> *cached = m_searchCache.find(key)) {
         publishSearchResults(token, *cached);
         co_return;
     }
@@ -388,7 +383,7 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
                 co_return;
         }
         if (holdsCompleteCatalogue() && cacheToken) {
-            QList<MovieItem> local = m_allMovies->matchingTitles(key);
+            TitleRows<MovieItem> local = m_allMovies->matchingTitles(key);
             if (!local.isEmpty()) {
                 m_searchCache.insert(key, local);
                 publishSearchResults(token, std::move(local));
@@ -420,12 +415,12 @@ QCoro::Task<> MoviesController::runSearch(QString query, LifetimeToken token)
         // The query is not cached: typing it again retries.
         setState(
             AsyncValue<MoviesViewState>::data(
-                current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = true, .isSearchLoading = false}))
+                current->copyWith({.searchResults = TitleRows<MovieItem>(), .isSearching = true, .isSearchLoading = false}))
                 .toError(failure));
     }
 }
 
-void MoviesController::publishSearchResults(const LifetimeToken &token, QList<MovieItem> results)
+void MoviesController::publishSearchResults(const LifetimeToken &token, TitleRows<MovieItem> results)
 {
     if (!token)
         return;
@@ -443,7 +438,7 @@ void MoviesController::clearSearchResults()
         return;
     cancelPendingSearch();
     publishView(
-        current->copyWith({.searchResults = QList<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
+        current->copyWith({.searchResults = TitleRows<MovieItem>(), .isSearching = false, .isSearchLoading = false}));
 }
 
 #include "moc_movies_controller.cpp"

@@ -35,7 +35,6 @@ class MoviesController : public LibraryController<MoviesLibraryTraits> {
     QML_UNCREATABLE("Reached through MoviesControllerHandle")
     Q_PROPERTY(MediaCategoryListModel *categories READ categoriesModel CONSTANT)
     Q_PROPERTY(MovieListModel *movies READ titlesModel CONSTANT)
-    Q_PROPERTY(MovieListModel *searchResults READ searchResultsModel CONSTANT)
     Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)
@@ -75,8 +74,8 @@ private:
     QCoro::Task<> fillCompleteCatalogue(Ref ref);
     QCoro::Task<> holdCompleteCatalogue(Ref ref);
     QCoro::Task<> fetchAndFoldCompleteCatalogue(Ref ref);
-    [[nodiscard]] QList<MovieItem> categoryMatches(const MoviesViewState &state, const QString &key);
-    void publishSearchResults(const LifetimeToken &token, QList<MovieItem> results);
+    [[nodiscard]] TitleRows<MovieItem> categoryMatches(const MoviesViewState &state, const QString &key);
+    void publishSearchResults(const LifetimeToken &token, TitleRows<MovieItem> results);
 
     std::shared_ptr<const SearchableList<MovieItem>> m_allMovies;
     SharedTask<> m_holding;

@@ -79,14 +79,14 @@ SeriesViewState SeriesLibraryTraits::loaded(QList<MediaCategory> categories, qin
 SeriesViewState SeriesLibraryTraits::selecting(const SeriesViewState &state, qint64 categoryId)
 {
     return state.copyWith(
-        {.selectedCategoryId = categoryId, .searchResults = QList<SeriesItem>(), .isSearching = false});
+        {.selectedCategoryId = categoryId, .searchResults = TitleRows<SeriesItem>(), .isSearching = false});
 }
 
 SeriesViewState SeriesLibraryTraits::selected(const SeriesViewState &state, qint64 categoryId, QList<SeriesItem> series)
 {
     return state.copyWith({.selectedCategoryId = categoryId,
                            .series = std::move(series),
-                           .searchResults = QList<SeriesItem>(),
+                           .searchResults = TitleRows<SeriesItem>(),
                            .isSearching = false});
 }
 
@@ -139,12 +139,12 @@ QCoro::Task<> SeriesController::search(QString query)
     const QString trimmed = trimText(query);
     if (trimmed.isEmpty()) {
         m_searchGuard.invalidate();
-        publishView(current->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = false}));
+        publishView(current->copyWith({.searchResults = TitleRows<SeriesItem>(), .isSearching = false}));
         co_return;
     }
     const LifetimeToken token = m_searchGuard.renew();
     const QString key = foldForSearch(trimmed);
-    publishView(current->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = true}));
+    publishView(current->copyWith({.searchResults = TitleRows<SeriesItem>(), .isSearching = true}));
     try {
         if (!m_allSeries) {
             QCoro::Task<> holding = holdEverySeries(ref());
@@ -156,7 +156,7 @@ QCoro::Task<> SeriesController::search(QString query)
             co_return;
         if (!m_allSeries)
             co_return; // the account changed while every series was fetched
-        QList<SeriesItem> results = m_allSeries->matchingTitlesOrPlots(key);
+        TitleRows<SeriesItem> results = m_allSeries->matchingTitlesOrPlots(key);
         if (const SeriesViewState *now = currentState())
             publishView(now->copyWith({.searchResults = std::move(results), .isSearching = true}));
     } catch (...) {
@@ -167,7 +167,7 @@ QCoro::Task<> SeriesController::search(QString query)
         if (!now)
             co_return;
         setState(AsyncValue<SeriesViewState>::data(
-                     now->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = true}))
+                     now->copyWith({.searchResults = TitleRows<SeriesItem>(), .isSearching = true}))
                      .toError(failure));
     }
 }
@@ -178,7 +178,7 @@ void SeriesController::clearSearchResults()
     if (!current)
         return;
     m_searchGuard.invalidate();
-    publishView(current->copyWith({.searchResults = QList<SeriesItem>(), .isSearching = false}));
+    publishView(current->copyWith({.searchResults = TitleRows<SeriesItem>(), .isSearching = false}));
 }
 
 #include "moc_series_controller.cpp"

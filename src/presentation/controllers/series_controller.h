@@ -34,7 +34,6 @@ class SeriesController : public LibraryController<SeriesLibraryTraits> {
     QML_UNCREATABLE("Reached through SeriesControllerHandle")
     Q_PROPERTY(MediaCategoryListModel *categories READ categoriesModel CONSTANT)
     Q_PROPERTY(SeriesListModel *series READ titlesModel CONSTANT)
-    Q_PROPERTY(SeriesListModel *searchResults READ searchResultsModel CONSTANT)
     Q_PROPERTY(bool hasSelectedCategory READ hasSelectedCategory NOTIFY stateChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY stateChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY stateChanged)

@@ -26,18 +26,28 @@ void FoldedTextIndex::forEachHit(const QByteArray &needle, F &&onRow) const
         return;
     }
     const QByteArrayView pool(m_pool);
-    qsizetype from = 0;
+    const quint32 *starts = m_rowStarts.data();
+    qsizetype row = 0;
     while (true) {
-        const qsizetype hit = findBytes(pool, from, needle);
+        const qsizetype hit = findBytes(pool, qsizetype(starts[row]), needle);
         if (hit < 0)
             return;
-        const auto next = std::upper_bound(m_rowStarts.begin(), m_rowStarts.end(), quint32(hit));
-        const auto row = qsizetype(next - m_rowStarts.begin()) - 1;
+        // Hits only move forward: the hit's row is found by galloping from the current row,
+        // a step or two for the common near hit instead of a search over every row.
+        qsizetype step = 1;
+        qsizetype low = row;
+        while (low + step < rows && starts[low + step] <= quint32(hit)) {
+            low += step;
+            step *= 2;
+        }
+        const quint32 *next = std::upper_bound(starts + low + 1, starts + std::min(low + step, rows) + 1, quint32(hit));
+        row = qsizetype(next - starts) - 1;
         const qsizetype rowEnd = qsizetype(*next) - 1; // the row's '\n'
         // A hit that runs into the next row is no match, and no later hit in this row can be.
         if (hit + needle.size() <= rowEnd)
             onRow(row);
-        from = qsizetype(*next);
+        if (++row >= rows)
+            return;
     }
 }
 

@@ -342,38 +342,42 @@ QStringList extractGenreTokens(const std::optional<QString> &text)
     return genres;
 }
 
+void appendLanguageCodes(QStringView text, QStringList &codes)
+{
+    const auto &aliases = languageAliasKeys();
+    // One pass, lower-casing as it goes: words of ASCII letters packed into one key.
+    quint64 key = 0;
+    int length = 0;
+    const auto flush = [&] {
+        if (length > 0 && length <= kLongestAlias) {
+            if (const auto it = aliases.constFind(key); it != aliases.constEnd())
+                addUnique(codes, it.value());
+        }
+        key = 0;
+        length = 0;
+    };
+    for (const QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + 32);
+        else if (u >= 0x80)
+            u = QChar::toLower(u);
+        if (isLanguageWordBreak(u)) {
+            flush();
+        } else if (u >= u'a' && u <= u'z') {
+            if (++length <= kLongestAlias)
+                key = key * 27 + quint64(u - u'a' + 1);
+        }
+    }
+    flush();
+}
+
 QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values)
 {
     QStringList codes;
-    const auto &aliases = languageAliasKeys();
     for (const std::optional<QString> &value : values) {
-        if (!value)
-            continue;
-        // One pass, lower-casing as it goes: words of ASCII letters packed into one key.
-        quint64 key = 0;
-        int length = 0;
-        const auto flush = [&] {
-            if (length > 0 && length <= kLongestAlias) {
-                if (const auto it = aliases.constFind(key); it != aliases.constEnd())
-                    addUnique(codes, it.value());
-            }
-            key = 0;
-            length = 0;
-        };
-        for (const QChar c : *value) {
-            char16_t u = c.unicode();
-            if (u >= u'A' && u <= u'Z')
-                u = char16_t(u + 32);
-            else if (u >= 0x80)
-                u = QChar::toLower(u);
-            if (isLanguageWordBreak(u)) {
-                flush();
-            } else if (u >= u'a' && u <= u'z') {
-                if (++length <= kLongestAlias)
-                    key = key * 27 + quint64(u - u'a' + 1);
-            }
-        }
-        flush();
+        if (value)
+            appendLanguageCodes(*value, codes);
     }
     return codes;
 }

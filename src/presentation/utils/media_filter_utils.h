@@ -14,5 +14,7 @@
 [[nodiscard]] QStringList extractGenreTokens(const std::optional<QString> &text);
 // Upper-case two-letter language codes of the words that are known language aliases.
 [[nodiscard]] QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values);
+// The same for one text, each code not yet in `codes` appended to it.
+void appendLanguageCodes(QStringView text, QStringList &codes);
 // Sort order of language codes: AR, FR, EN first, then the rest by UTF-16 code units.
 [[nodiscard]] int compareLanguageCodes(const QString &a, const QString &b);

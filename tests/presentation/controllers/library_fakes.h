@@ -7,6 +7,7 @@
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/library_session.h"
 #include "presentation/controllers/providers.h"
+#include "presentation/models/title_rows.h"
 
 #include <QStringList>
 #include <QtTest>
@@ -232,4 +233,10 @@ QStringList titlesOf(const QList<Item> &items)
     for (const Item &item : items)
         out.append(item.title);
     return out;
+}
+
+template <typename Item>
+QStringList titlesOf(const TitleRows<Item> &rows)
+{
+    return titlesOf(rows.toList());
 }

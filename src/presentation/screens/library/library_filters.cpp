@@ -75,20 +75,37 @@ QStringList sharedCodeList(LibraryFacetMemo &memo, const QStringList &codes)
     return codes;
 }
 
-// The codes of `values` in order, the repeating ones (`memoValues`) looked up in the memo.
-QStringList languageCodesOf(LibraryFacetMemo &memo, const QList<std::optional<QString>> &uniqueValues,
-                            const QList<std::optional<QString>> &memoValues)
+// The codes of a text that repeats across a catalogue, looked up in the memo, appended to `codes`.
+void appendMemoisedLanguageCodes(LibraryFacetMemo &memo, const std::optional<QString> &value, QStringList &codes)
 {
-    QStringList codes = extractLanguageCodesFromValues(uniqueValues);
-    for (const std::optional<QString> &value : memoValues) {
-        const QStringList more = memoised(memo.languages, value, [](const std::optional<QString> &t) {
-            return extractLanguageCodesFromValues({t});
-        });
-        for (const QString &code : more)
-            if (!codes.contains(code))
-                codes.append(code);
-    }
-    return codes;
+    if (!value)
+        return;
+    const QStringList found = memoised(memo.languages, value, [](const std::optional<QString> &t) {
+        QStringList out;
+        appendLanguageCodes(*t, out);
+        return out;
+    });
+    for (const QString &code : found)
+        if (!codes.contains(code))
+            codes.append(code);
+}
+
+// Big lists are worked through in ranges on the helper threads.
+constexpr qsizetype kFilterParallelFrom = 20000;
+constexpr qsizetype kFilterRangeSize = 8192;
+
+int filterRangeCount(qsizetype count) { return int((count + kFilterRangeSize - 1) / kFilterRangeSize); }
+
+// fn(range, begin, end) for every range of `count` rows, on the helper threads and this one.
+template <typename Fn>
+void forEachFilterRange(qsizetype count, Fn fn)
+{
+    QThreadPool &pool = WorkTeam::helperPool();
+    WorkTeam team(pool, pool.maxThreadCount());
+    team.forEach(filterRangeCount(count), [&](int r) {
+        const qsizetype begin = qsizetype(r) * kFilterRangeSize;
+        fn(r, begin, std::min(count, begin + kFilterRangeSize));
+    });
 }
 
 // The catalogue keeps a movie's rating on the ten-point scale already (a plain number up to 10,
@@ -226,16 +243,14 @@ LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &
     std::tie(f.genres, f.genresLower) = genreTokensOf(memo, genre);
     if (f.genres.isEmpty() && detailGenre)
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
-    // In the order title, genre, description, cast, director.
-    const std::optional<QString> title(item.title.toString());
-    const std::optional<QString> description(item.description.toString());
-    const QStringList early = languageCodesOf(memo, {title}, {genre});
-    const QStringList late =
-        languageCodesOf(memo, {description}, {item.cast.toOptional(), item.director.toOptional()});
-    QStringList languages = early;
-    for (const QString &code : late)
-        if (!languages.contains(code))
-            languages.append(code);
+    // In the order title, genre, description, cast, director; the texts that repeat across a
+    // catalogue through the memo.
+    QStringList languages;
+    appendLanguageCodes(item.title.toString(), languages);
+    appendMemoisedLanguageCodes(memo, genre, languages);
+    appendLanguageCodes(item.description.toString(), languages);
+    appendMemoisedLanguageCodes(memo, item.cast.toOptional(), languages);
+    appendMemoisedLanguageCodes(memo, item.director.toOptional(), languages);
     f.languages = sharedCodeList(memo, languages);
     f.years = memoised(memo.years, item.year.toOptional(),
                        [](const std::optional<QString> &t) { return extractYearTokens(t); });
@@ -254,10 +269,10 @@ LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
     if (f.genres.isEmpty())
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, item.genre);
-    QStringList languages = languageCodesOf(memo, {std::optional<QString>(item.title)}, {item.genre});
-    for (const QString &code : extractLanguageCodesFromValues({std::optional<QString>(item.plot)}))
-        if (!languages.contains(code))
-            languages.append(code);
+    QStringList languages;
+    appendLanguageCodes(item.title, languages);
+    appendMemoisedLanguageCodes(memo, item.genre, languages);
+    appendLanguageCodes(item.plot, languages);
     f.languages = sharedCodeList(memo, languages);
     f.years = memoised(memo.years, item.year, [](const std::optional<QString> &t) { return extractYearTokens(t); });
     f.rating = memoised(memo.ratings, item.rating,
@@ -281,35 +296,28 @@ template <typename Traits>
 LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                      const LibraryDetailGenres &details)
 {
-    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged in
-    // list order (the first title of an id wins, as below).
-    constexpr qsizetype parallelFrom = 20000;
-    constexpr qsizetype rangeSize = 8192;
-    if (items.size() >= parallelFrom) {
-        QThreadPool &pool = WorkTeam::helperPool();
-        const int ranges = int((items.size() + rangeSize - 1) / rangeSize);
-        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(static_cast<std::size_t>(ranges));
+    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged so
+    // that the first title of an id wins, as below.
+    if (items.size() >= kFilterParallelFrom) {
+        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(
+            static_cast<std::size_t>(filterRangeCount(items.size())));
         const LibraryFacetTable &known = table;
-        {
-            WorkTeam team(pool, pool.maxThreadCount());
-            team.forEach(ranges, [&](int r) {
-                LibraryFacetMemo memo;
-                auto &out = derived[std::size_t(r)];
-                const qsizetype end = std::min(items.size(), qsizetype(r + 1) * rangeSize);
-                out.reserve(std::size_t(end - qsizetype(r) * rangeSize));
-                for (qsizetype i = qsizetype(r) * rangeSize; i < end; ++i) {
-                    const Item &item = items.at(i);
-                    const qint64 id = Traits::idOf(item);
-                    if (!known.contains(id))
-                        out.emplace_back(id, facetsOf(item, details.value(id), memo));
-                }
-            });
-        }
+        forEachFilterRange(items.size(), [&](int r, qsizetype begin, qsizetype end) {
+            LibraryFacetMemo memo;
+            auto &out = derived[std::size_t(r)];
+            out.reserve(std::size_t(end - begin));
+            for (qsizetype i = begin; i < end; ++i) {
+                const Item &item = items.at(i);
+                const qint64 id = Traits::idOf(item);
+                if (!known.contains(id))
+                    out.emplace_back(id, facetsOf(item, details.value(id), memo));
+            }
+        });
         table.reserve(table.size() + items.size());
-        for (auto &range : derived)
-            for (auto &[id, facets] : range)
-                if (!table.contains(id))
-                    table.insert(id, std::move(facets));
+        // Last to first, one look-up each: a later title of the same id is overwritten by the first.
+        for (auto range = derived.rbegin(); range != derived.rend(); ++range)
+            for (auto entry = range->rbegin(); entry != range->rend(); ++entry)
+                table.emplace(entry->first, std::move(entry->second));
         return table;
     }
     LibraryFacetMemo memo;
@@ -329,31 +337,58 @@ LibraryFilterOptions LibraryFilters<Traits>::options(const QList<Item> &items, c
     return optionsAligned(align(items, table));
 }
 
-template <typename Traits>
-LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAlignedFacets &facets)
-{
+namespace {
+
+struct FilterOptionSets {
     QSet<QString> genres;
     QSet<QString> languages;
     QSet<QString> years;
+
     // Titles share their token lists (one per distinct text): each list is read once.
-    QSet<const QString *> seen;
-    const auto gather = [&seen](const QStringList &list, QSet<QString> &into) {
-        if (list.isEmpty())
-            return;
-        if (seen.contains(list.constData()))
-            return;
-        seen.insert(list.constData());
-        for (const QString &value : list)
-            into.insert(value);
-    };
-    for (const LibraryTitleFacets *f : facets) {
-        if (!f)
-            continue;
-        gather(f->genres, genres);
-        gather(f->languages, languages);
-        gather(f->years, years);
+    void gather(const LibraryTitleFacets *const *begin, const LibraryTitleFacets *const *end)
+    {
+        QSet<const QString *> seen;
+        const auto take = [&seen](const QStringList &list, QSet<QString> &into) {
+            if (list.isEmpty() || seen.contains(list.constData()))
+                return;
+            seen.insert(list.constData());
+            for (const QString &value : list)
+                into.insert(value);
+        };
+        for (const LibraryTitleFacets *const *f = begin; f != end; ++f) {
+            if (!*f)
+                continue;
+            take((*f)->genres, genres);
+            take((*f)->languages, languages);
+            take((*f)->years, years);
+        }
     }
-    LibraryFilterOptions out{genres.values(), languages.values(), years.values()};
+    void unite(const FilterOptionSets &other)
+    {
+        genres.unite(other.genres);
+        languages.unite(other.languages);
+        years.unite(other.years);
+    }
+};
+
+} // namespace
+
+template <typename Traits>
+LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAlignedFacets &facets)
+{
+    FilterOptionSets sets;
+    const auto count = qsizetype(facets.size());
+    if (count >= kFilterParallelFrom) {
+        std::vector<FilterOptionSets> ranges(static_cast<std::size_t>(filterRangeCount(count)));
+        forEachFilterRange(count, [&](int r, qsizetype begin, qsizetype end) {
+            ranges[std::size_t(r)].gather(facets.data() + begin, facets.data() + end);
+        });
+        for (const FilterOptionSets &range : ranges)
+            sets.unite(range);
+    } else {
+        sets.gather(facets.data(), facets.data() + count);
+    }
+    LibraryFilterOptions out{sets.genres.values(), sets.languages.values(), sets.years.values()};
     std::sort(out.genres.begin(), out.genres.end());
     std::sort(out.languages.begin(), out.languages.end(),
               [](const QString &a, const QString &b) { return compareLanguageCodes(a, b) < 0; });
@@ -364,12 +399,18 @@ LibraryFilterOptions LibraryFilters<Traits>::optionsAligned(const LibraryAligned
 template <typename Traits>
 LibraryAlignedFacets LibraryFilters<Traits>::align(const QList<Item> &items, const LibraryFacetTable &table)
 {
-    LibraryAlignedFacets out;
-    out.reserve(std::size_t(items.size()));
-    for (const Item &item : items) {
-        const auto found = table.constFind(Traits::idOf(item));
-        out.push_back(found == table.cend() ? nullptr : &found.value());
-    }
+    LibraryAlignedFacets out(std::size_t(items.size()), nullptr);
+    const auto fill = [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            const auto found = table.constFind(Traits::idOf(items.at(i)));
+            if (found != table.cend())
+                out[std::size_t(i)] = &found.value();
+        }
+    };
+    if (items.size() >= kFilterParallelFrom)
+        forEachFilterRange(items.size(), [&](int, qsizetype begin, qsizetype end) { fill(begin, end); });
+    else
+        fill(0, items.size());
     return out;
 }
 

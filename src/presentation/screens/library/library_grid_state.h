@@ -13,6 +13,7 @@
 #include "domain/entities/media_category.h"
 #include "platform/state/shared_list_model.h"
 #include "presentation/controllers/library_view_states.h"
+#include "presentation/models/title_rows.h"
 #include "presentation/screens/library/library_card_press_tracker.h"
 #include "presentation/screens/library/library_traits.h"
 
@@ -23,6 +24,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <utility>
 
 class FavoritesController;
 
@@ -53,7 +55,8 @@ private:
     int m_revision = 0;
 };
 
-// The rows of a grid: the titles of one list, reset only when handed another list object.
+// The rows of a grid: the titles of one list, or some rows of one, reset only when handed
+// another list or rows object. It reads the titles through the rows; nothing is copied.
 class LibraryGridModelBase : public SharedListModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -81,19 +84,25 @@ public:
     {}
 
     // True when the model was reset.
-    bool setItems(const QList<Item> &items)
+    bool setItems(const TitleRows<Item> &items)
     {
-        if (items.size() == m_items.size() && (items.isEmpty() || items.constData() == m_items.constData()))
+        if (items.isSameAs(m_items))
             return false;
         const auto before = m_items.size();
         beginResetModel();
-        m_items = items;
+        TitleRows<Item> previous = std::exchange(m_items, items);
         endResetModel();
         if (before != m_items.size())
             emit countChanged();
+        // A big list (a server's search reply, a category) whose last holder is this model is
+        // freed on a worker.
+        if (previous.source().size() >= kReleaseListOffThreadFrom)
+            releaseOffThread(std::move(previous));
         return true;
     }
-    [[nodiscard]] const QList<Item> &items() const { return m_items; }
+    [[nodiscard]] const TitleRows<Item> &rows() const { return m_items; }
+    // The shown titles as a list (the shown list itself when the grid shows a whole list).
+    [[nodiscard]] QList<Item> items() const { return m_items.toList(); }
 
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override
     {
@@ -126,7 +135,7 @@ protected:
     [[nodiscard]] int itemCount() const override { return int(m_items.size()); }
 
 private:
-    QList<Item> m_items;
+    TitleRows<Item> m_items;
 };
 
 class LibraryGridState : public QObject {
@@ -240,14 +249,15 @@ public:
     [[nodiscard]] QString placeholderIcon() const override { return QString::fromLatin1(Traits::placeholderIcon); }
     [[nodiscard]] const Item *itemAt(int row) const
     {
-        return row >= 0 && row < m_model.items().size() ? &m_model.items().at(row) : nullptr;
+        return row >= 0 && row < m_model.rows().size() ? &m_model.rows().at(row) : nullptr;
     }
 
-    void setItems(const QList<Item> &items)
+    void setItems(const TitleRows<Item> &items)
     {
         if (m_model.setItems(items))
             modelReset();
     }
+    void setItems(const QList<Item> &items) { setItems(TitleRows<Item>(items)); }
     // Hearts follow the controller's favourites from now on.
     void followFavorites(FavoritesController *controller);
 

@@ -293,10 +293,10 @@ void LibraryScreenStateOf<Traits>::update()
     m_showsRecent = false;
     m_contentMessage.clear();
 
-    const auto showGrid = [this](const QList<Item> &items, const QString &emptyMessage) {
+    const auto showGrid = [this](const TitleRows<Item> &items, const QString &emptyMessage) {
         m_contentKind = ContentGrid;
         m_gridSource = items;
-        const QList<Item> shown = filteredForGrid(items);
+        const TitleRows<Item> shown = filteredForGrid(items);
         m_grid.setQuery(m_search.activeQuery());
         m_grid.setEmptyMessage(shown.isEmpty() && !items.isEmpty()
                                    ? text(Traits::noFilterMatchKey, Traits::noFilterMatchText)
@@ -404,8 +404,16 @@ void LibraryScreenStateOf<Traits>::endSearchSession()
 }
 
 template <typename Traits>
-QList<typename Traits::Item> LibraryScreenStateOf<Traits>::filteredForGrid(const QList<Item> &items)
+TitleRows<typename Traits::Item> LibraryScreenStateOf<Traits>::filteredForGrid(const TitleRows<Item> &shown)
 {
+    if (!m_appliedFilters.isActive())
+        return shown;
+    // The filters work on whole lists: rows of a list become a list of their own, once per rows object.
+    if (!shown.isWholeSource() && !shown.isSameAs(m_filterInputRows)) {
+        m_filterInputRows = shown;
+        m_filterInput = shown.toList();
+    }
+    const QList<Item> items = shown.isWholeSource() ? shown.source() : m_filterInput;
     if (std::optional<QList<Item>> cached = m_filters->cachedResult(items, m_appliedFilters))
         return *cached;
     // Big lists are filtered on a worker; the grid keeps the unfiltered list until then.
@@ -416,7 +424,7 @@ QList<typename Traits::Item> LibraryScreenStateOf<Traits>::filteredForGrid(const
         if (std::optional<QList<Item>> done = m_filters->cachedResult(items, m_appliedFilters))
             return *done;
     }
-    return items;
+    return shown;
 }
 
 template <typename Traits>

@@ -388,7 +388,7 @@ private:
     [[nodiscard]] std::optional<qint64> currentCategory() const;
     static bool isVirtualCategory(qint64 id);
     // The list the grid shows for `items` under the selection in force.
-    [[nodiscard]] QList<Item> filteredForGrid(const QList<Item> &items);
+    [[nodiscard]] TitleRows<Item> filteredForGrid(const TitleRows<Item> &shown);
     void clearFilters();
     [[nodiscard]] LibraryFilterMenuTexts filterMenuTexts() const;
     // The titles the menu's choices come from.
@@ -430,7 +430,10 @@ private:
     bool m_showsRecent = false;
     std::shared_ptr<LibraryFilterModel<Traits>> m_filters = std::make_shared<LibraryFilterModel<Traits>>();
     // What the grid was last asked to show before filtering.
-    QList<Item> m_gridSource;
+    TitleRows<Item> m_gridSource;
+    // Rows the filters were last asked to narrow, and the same titles as a list.
+    TitleRows<Item> m_filterInputRows;
+    QList<Item> m_filterInput;
     bool m_filterRunning = false;
 };
 

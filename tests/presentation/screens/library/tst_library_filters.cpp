@@ -10,7 +10,9 @@
 #include <QCoroTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -56,6 +58,9 @@ private slots:
     void bigListsGetTheSameFacetsOnHelperThreads();
     void movieFacetsReadTheStoredTenPointRating_data();
     void movieFacetsReadTheStoredTenPointRating();
+    void languageCodesFollowTheFieldOrder_data();
+    void languageCodesFollowTheFieldOrder();
+    void bigListsGetTheSameOptionsOnHelperThreads();
 };
 
 void TestLibraryFilters::ratingScales_data()
@@ -347,6 +352,91 @@ void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating()
     const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, one, {});
     QVERIFY(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 3}).isEmpty());
     QCOMPARE(LibraryFilters<MovieScreenTraits>::match(one, table, {{}, {}, {}, 1}).size(), 1);
+}
+
+
+// Codes in the order title, genre, description, cast, director (series: title, genre, plot),
+// each once, wherever it first appears.
+void TestLibraryFilters::languageCodesFollowTheFieldOrder_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("genre");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("cast");
+    QTest::addColumn<QString>("director");
+    QTest::addColumn<QStringList>("movie");
+    QTest::addColumn<QStringList>("series");
+    QTest::newRow("one per field") << "Heat [FR]" << "English drama" << "Arabic dub" << "German cast" << ""
+                                   << QStringList{"FR", "EN", "AR", "DE"} << QStringList{"FR", "EN", "AR"};
+    QTest::newRow("repeats kept once") << "Heat VOSTFR" << "french" << "en, fr" << "english" << "ara"
+                                       << QStringList{"FR", "EN", "AR"} << QStringList{"FR", "EN"};
+    QTest::newRow("only the later fields") << "Heat" << "" << "" << "" << "deu" << QStringList{"DE"} << QStringList{};
+    QTest::newRow("none") << "Heat" << "Drama" << "" << "" << "" << QStringList{} << QStringList{};
+}
+
+void TestLibraryFilters::languageCodesFollowTheFieldOrder()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, genre);
+    QFETCH(QString, description);
+    QFETCH(QString, cast);
+    QFETCH(QString, director);
+    QFETCH(QStringList, movie);
+    QFETCH(QStringList, series);
+    MovieItem m = filterMovie(1, genre, {}, {}, title);
+    m.description = description;
+    if (!cast.isEmpty())
+        m.cast = cast;
+    if (!director.isEmpty())
+        m.director = director;
+    // The same texts again through one memo: a memo hit gives what a miss gave.
+    LibraryFacetMemo memo;
+    QCOMPARE(LibraryFilters<MovieScreenTraits>::facetsOf(m, {}, memo).languages, movie);
+    QCOMPARE(LibraryFilters<MovieScreenTraits>::facetsOf(m, {}, memo).languages, movie);
+    SeriesItem s;
+    s.id = 1;
+    s.title = title;
+    if (!genre.isEmpty())
+        s.genre = genre;
+    s.plot = description;
+    QCOMPARE(LibraryFilters<SeriesScreenTraits>::facetsOf(s, {}).languages, series);
+}
+
+// Options of a list big enough for the helper threads are those of its titles' facets.
+void TestLibraryFilters::bigListsGetTheSameOptionsOnHelperThreads()
+{
+    const QStringList genres{QStringLiteral("Drama, Action"), QStringLiteral("Comedy"), QString(),
+                             QStringLiteral("thriller")};
+    const QStringList tags{QStringLiteral("[FR]"), QStringLiteral("(EN)"), QString(), QStringLiteral("Arabic")};
+    QList<MovieItem> items;
+    for (int i = 1; i <= 45000; ++i)
+        items.append(filterMovie(i, genres.at(i % 4), QString::number(1950 + i % 70), {},
+                                 QStringLiteral("Movie %1 %2").arg(i).arg(tags.at((i / 7) % 4))));
+    // One title far into the list alone brings a genre, a language and a year.
+    items[40000].genre = QStringLiteral("Western");
+    items[40000].year = QStringLiteral("1901");
+    items[40000].title = QStringLiteral("Lone German");
+    const LibraryFacetTable table = LibraryFilters<MovieScreenTraits>::withFacets({}, items, {});
+    const LibraryFilterOptions options = LibraryFilters<MovieScreenTraits>::options(items, table);
+    QSet<QString> g;
+    QSet<QString> l;
+    QSet<QString> y;
+    for (const MovieItem &item : std::as_const(items)) {
+        const LibraryTitleFacets f = LibraryFilters<MovieScreenTraits>::facetsOf(item, {});
+        g.unite(QSet<QString>(f.genres.cbegin(), f.genres.cend()));
+        l.unite(QSet<QString>(f.languages.cbegin(), f.languages.cend()));
+        y.unite(QSet<QString>(f.years.cbegin(), f.years.cend()));
+    }
+    QStringList wantGenres = g.values();
+    std::sort(wantGenres.begin(), wantGenres.end());
+    QStringList wantYears = y.values();
+    std::sort(wantYears.begin(), wantYears.end(), std::greater<>());
+    QCOMPARE(options.genres, wantGenres);
+    QCOMPARE(options.years, wantYears);
+    QCOMPARE(QSet<QString>(options.languages.cbegin(), options.languages.cend()), l);
+    QVERIFY(options.genres.contains(QStringLiteral("Western")));
+    QVERIFY(options.languages.contains(QStringLiteral("DE")));
+    QCOMPARE(options.years.last(), QStringLiteral("1901"));
 }
 
 QTEST_MAIN(TestLibraryFilters)

@@ -55,6 +55,13 @@ SeriesDetail detailThreeSeasons()
     return d;
 }
 
+std::unique_ptr<DetailScreenState> detailPage(bool series, ProviderContainer &container)
+{
+    if (series)
+        return std::make_unique<SeriesDetailScreenState>(container);
+    return std::make_unique<MovieDetailScreenState>(container);
+}
+
 } // namespace
 
 class TestDetailScreenState : public QObject {
@@ -265,11 +272,7 @@ void TestDetailScreenState::errorStaysWhileRetryLoads()
     QFETCH(bool, series);
     QFETCH(bool, appException);
     QFETCH(QString, message);
-    std::unique_ptr<DetailScreenState> page;
-    if (series)
-        page = std::make_unique<SeriesDetailScreenState>(*m_container);
-    else
-        page = std::make_unique<MovieDetailScreenState>(*m_container);
+    const std::unique_ptr<DetailScreenState> page = detailPage(series, *m_container);
     page->setTitleId(7);
     m_clock->runPending();
     const auto fail = [&] {
@@ -388,11 +391,7 @@ void TestDetailScreenState::playTakesTheFocusWhenItShows()
     QFETCH(bool, failsFirst);
     QFETCH(bool, backFocused);
     QFETCH(int, requests);
-    std::unique_ptr<DetailScreenState> page;
-    if (series)
-        page = std::make_unique<SeriesDetailScreenState>(*m_container);
-    else
-        page = std::make_unique<MovieDetailScreenState>(*m_container);
+    const std::unique_ptr<DetailScreenState> page = detailPage(series, *m_container);
     QSignalSpy asked(page.get(), &DetailScreenState::mainActionFocusRequested);
     page->setBackFocused(backFocused);
     page->setTitleId(7);

@@ -844,7 +844,10 @@ QCoro::Task<> LiveTvController::performSwitch(LiveChannel channel, int session,
     cancelReconnectTimer(QStringLiteral("performSwitch:start"));
     stopReachabilityProbe(QStringLiteral("performSwitch:start"));
     m_topBarTimer.cancel();
-    clearPlayerErrorNotifier();
+    // A background reconnect attempt leaves a standing error shown: the preview keeps its error
+    // box, and the remote's focus on its Retry, until the attempt plays or fails again.
+    if (reason != LivePlaybackTransitionReason::reconnect)
+        clearPlayerErrorNotifier();
     LiveTvViewState::Changes starting{.isPlayerLoading = showLoader,
                                       .isVideoVisible = false,
                                       .isTopBarVisible = true,

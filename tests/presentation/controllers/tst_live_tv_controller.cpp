@@ -902,6 +902,60 @@ private slots:
         QVERIFY(activeEngine()->seeks().isEmpty());
     }
 
+    void errorStandsThroughReconnectAttempts_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("an attempt plays") << "plays";
+        QTest::newRow("the user retries") << "retry";
+        QTest::newRow("the user zaps") << "zap";
+    }
+    // A dead channel's error text stays shown while background attempts run (the preview keeps
+    // its error box and Retry under the remote's focus); it goes when the channel plays or the
+    // user asks for playback.
+    void errorStandsThroughReconnectAttempts()
+    {
+        QFETCH(QString, ending);
+        loadAndPlay(false);
+        m_platform->behaviour.initializeMode = FakeVideoEngine::InitializeMode::fail;
+        m_platform->behaviour.initializeDelay = 3s;
+        auto sw = probe(live()->switchToChannelById(QStringLiteral("c2")));
+        run(3s);
+        QVERIFY(sw->done);
+        QVERIFY(state().isReconnectPending);
+        const QString shown = live()->playerErrorText();
+        QVERIFY(!shown.isEmpty());
+
+        QSignalSpy changes(live(), &LiveTvController::playerErrorChanged);
+        const int engines = m_platform->createdCount();
+        bool attempting = false;
+        for (int i = 0; i < 600 && m_platform->createdCount() < engines + 3; ++i) {
+            run(100ms);
+            attempting = attempting || (m_platform->engines().last() && !m_platform->engines().last()->isDisposed());
+            QCOMPARE(live()->playerErrorText(), shown);
+        }
+        QCOMPARE(m_platform->createdCount(), engines + 3);
+        QVERIFY(attempting);
+        QCOMPARE(changes.count(), 0);
+
+        m_platform->behaviour.initializeMode = FakeVideoEngine::InitializeMode::succeed;
+        m_platform->behaviour.initializeDelay = 0ms;
+        if (ending == QLatin1String("plays")) {
+            run(20s);
+        } else if (ending == QLatin1String("retry")) {
+            auto retry = probe(live()->retryPlayback());
+            run();
+            QVERIFY(live()->playerErrorText().isEmpty());
+            run(1s);
+        } else {
+            auto zap = probe(live()->zapChannel(1));
+            run();
+            QVERIFY(live()->playerErrorText().isEmpty());
+            run(1s);
+        }
+        QVERIFY(state().isVideoVisible && !state().isReconnectPending);
+        QVERIFY(live()->playerErrorText().isEmpty());
+    }
+
     void retrySeeksAndPrefersTheVariant()
     {
         m_repo->result.catalog.channels = {channel(

@@ -33,6 +33,8 @@ FocusScope {
         id: detail
         titleId: page.titleId
         listTitle: page.listTitle
+        backFocused: frame.backButton.activeFocus
+        onMainActionFocusRequested: topPlay.forceActiveFocus()
     }
     AppRouteAware { name: "MovieDetailScreen" }
 
@@ -167,16 +169,5 @@ FocusScope {
                 }
             }
         }
-    }
-    // Play takes the focus once the content shows: when it loads, or at once for details known
-    // before the page opened.
-    function focusPlayWhenShown() {
-        if (detail.bodyKind === DetailScreenState.BodyContent && detail.playEnabled && !topPlay.activeFocus && !bottomPlay.activeFocus && !frame.backButton.activeFocus)
-            topPlay.forceActiveFocus()
-    }
-    Component.onCompleted: UiSupport.callLater(page.focusPlayWhenShown)
-    Connections {
-        target: detail
-        function onViewChanged() { page.focusPlayWhenShown() }
     }
 }

@@ -128,6 +128,57 @@ void DetailScreenState::setListTitle(const QString &title)
     emit inputsChanged();
 }
 
+void DetailScreenState::setBackFocused(bool focused)
+{
+    if (m_backFocused == focused)
+        return;
+    m_backFocused = focused;
+    emit backFocusedChanged();
+}
+
+void DetailScreenState::retry()
+{
+    if (m_recordFollower)
+        m_recordFollower->retry();
+}
+
+void DetailScreenState::classBegin() { m_completing = true; }
+
+void DetailScreenState::componentComplete()
+{
+    m_completing = false;
+    if (!std::exchange(m_focusPending, false))
+        return;
+    // After the page's own completion, as a record known at once would be shown.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_mainActionShown)
+                requestMainActionFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void DetailScreenState::publishView()
+{
+    const bool shown = m_bodyKind == BodyContent && hasMainAction();
+    const bool appeared = shown && !m_mainActionShown;
+    m_mainActionShown = shown;
+    emit viewChanged();
+    if (appeared)
+        requestMainActionFocus();
+}
+
+void DetailScreenState::requestMainActionFocus()
+{
+    if (m_completing) {
+        m_focusPending = true;
+        return;
+    }
+    if (!m_backFocused)
+        emit mainActionFocusRequested();
+}
+
 qreal DetailScreenState::scrollTarget(qreal itemTop, qreal itemHeight, qreal viewportHeight, qreal contentHeight,
                                       qreal alignment)
 {
@@ -176,6 +227,7 @@ DetailRecordFollower<Traits>::DetailRecordFollower(DetailScreenState &state, Hoo
     : m_state(state)
     , m_hooks(std::move(hooks))
 {
+    m_state.m_recordFollower = this;
     m_state.m_title = m_state.m_listTitle;
     m_inputsConnection = QObject::connect(&m_state, &DetailScreenState::inputsChanged, &m_state, [this] { follow(); });
     ProviderContainer *container = m_state.m_container;
@@ -195,6 +247,8 @@ DetailRecordFollower<Traits>::DetailRecordFollower(DetailScreenState &state, Hoo
 template <typename Traits>
 DetailRecordFollower<Traits>::~DetailRecordFollower()
 {
+    if (m_state.m_recordFollower == this)
+        m_state.m_recordFollower = nullptr;
     QObject::disconnect(m_inputsConnection);
     QObject::disconnect(m_favoritesConnection);
 }
@@ -253,27 +307,17 @@ void DetailRecordFollower<Traits>::update()
     }
     if (s.m_bodyKind != DetailScreenState::BodyContent)
         s.m_title = s.m_listTitle;
-    emit s.viewChanged();
+    s.publishView();
 }
 
 template class DetailRecordFollower<MovieScreenTraits>;
 template class DetailRecordFollower<SeriesScreenTraits>;
 
-MovieDetailScreenState::MovieDetailScreenState(ProviderContainer *container, QObject *parent)
-    : DetailScreenState(container, parent)
-    , m_follower(*this, {[this](const MovieItem &movie) { showRecord(movie); }, {}})
-{}
-
-SeriesDetailScreenState::SeriesDetailScreenState(ProviderContainer *container, QObject *parent)
-    : DetailScreenState(container, parent)
-    , m_follower(*this, {[this](const SeriesDetail &detail) { showRecord(detail); }, [this] { return loadingText(); }})
-{}
-
 QVariantMap MovieDetailScreenState::playerArguments() const
 {
     if (!playEnabled())
         return {};
-    const MovieItem &movie = *record();
+    const MovieItem &movie = *m_follower.record();
     const auto optional = [](const std::optional<QString> &v) { return v ? QVariant(*v) : QVariant(); };
     return {{QStringLiteral("title"), QString(movie.title)},
             {QStringLiteral("streamUrl"), QString(movie.streamUrl)},
@@ -358,7 +402,7 @@ bool SeriesDetailScreenState::toggleSeason(int row)
 
 QVariantMap SeriesDetailScreenState::playerArgumentsFor(int seasonRow, int episodeRow)
 {
-    const std::optional<SeriesDetail> &detail = record();
+    const std::optional<SeriesDetail> &detail = m_follower.record();
     if (!detail || seasonRow < 0 || seasonRow >= detail->seasons.size())
         return {};
     const QList<Episode> &episodes = detail->seasons.at(seasonRow).episodes;

@@ -7,7 +7,7 @@
 // gives). The record's error is kept while a retry loads, so the error view stays until the
 // new result arrives. The movie and series pages share one record follower, a template over their
 // traits (held, not inherited, so QML's tools see both states as DetailScreenStates); QML only
-// lays the outputs out. UI thread only.
+// lays the outputs out and forwards the focus requests. UI thread only.
 
 #include "platform/state/provider_container.h"
 #include "presentation/controllers/favorites_controller.h"
@@ -21,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -59,8 +60,13 @@ private:
     QString m_episodesWord;
 };
 
-class DetailScreenState : public QObject {
+class DetailRecordFollowerBase;
+
+class DetailScreenState
+    : public QObject
+    , public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("Use MovieDetailScreenState or SeriesDetailScreenState")
 
@@ -68,6 +74,8 @@ class DetailScreenState : public QObject {
     // A number in QML (this Qt's qmllint knows no 64-bit integer type).
     Q_PROPERTY(double titleId READ titleIdNumber WRITE setTitleIdNumber NOTIFY inputsChanged)
     Q_PROPERTY(QString listTitle READ listTitle WRITE setListTitle NOTIFY inputsChanged)
+    // Input: the page's back button holds the focus (the user's choice; content arriving keeps it).
+    Q_PROPERTY(bool backFocused READ backFocused WRITE setBackFocused NOTIFY backFocusedChanged)
 
     Q_PROPERTY(int bodyKind READ bodyKind NOTIFY viewChanged)
     Q_PROPERTY(QString bodyMessage READ bodyMessage NOTIFY viewChanged)
@@ -88,6 +96,12 @@ public:
     enum Body { BodyLoading, BodyError, BodyContent };
     Q_ENUM(Body)
 
+    explicit DetailScreenState(QObject *parent = nullptr)
+        : DetailScreenState(nullptr, parent)
+    {}
+    explicit DetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
+        : DetailScreenState(&container, parent)
+    {}
     ~DetailScreenState() override;
 
     [[nodiscard]] qint64 titleId() const { return m_titleId; }
@@ -96,6 +110,8 @@ public:
     void setTitleIdNumber(double id) { setTitleId(qint64(id)); }
     [[nodiscard]] QString listTitle() const { return m_listTitle; }
     void setListTitle(const QString &title);
+    [[nodiscard]] bool backFocused() const { return m_backFocused; }
+    void setBackFocused(bool focused);
 
     [[nodiscard]] int bodyKind() const { return m_bodyKind; }
     [[nodiscard]] QString bodyMessage() const { return m_bodyMessage; }
@@ -114,17 +130,25 @@ public:
     Q_INVOKABLE static qreal scrollTarget(qreal itemTop, qreal itemHeight, qreal viewportHeight, qreal contentHeight,
                                           qreal alignment);
     // Retry of the error view: the record loads again; the error stays until it settles.
-    Q_INVOKABLE virtual void retry() = 0;
+    Q_INVOKABLE void retry();
+
+    void classBegin() override;
+    void componentComplete() override;
 
 signals:
     void inputsChanged();
+    void backFocusedChanged();
     void viewChanged();
+    // The page's main action (a movie's Play) takes the focus: the content came with the action
+    // enabled, when it loaded or, for a record known before the page was complete, once it is.
+    void mainActionFocusRequested();
 
 protected:
     template <typename Traits>
     friend class DetailRecordFollower;
 
-    explicit DetailScreenState(ProviderContainer *container, QObject *parent);
+    // Whether the content shown offers the main action (a movie's Play); none by default.
+    [[nodiscard]] virtual bool hasMainAction() const { return false; }
     [[nodiscard]] QString text(const char *key, const char *fallback) const;
     static QVariantMap badge(const QString &icon, const QString &text, const QString &color);
     void setCast(const std::optional<QString> &cast);
@@ -143,6 +167,32 @@ protected:
     QString m_directorLine;
     QVariantList m_castMembers;
     bool m_isFavorite = false;
+
+private:
+    DetailScreenState(ProviderContainer *container, QObject *parent);
+    // Announces the new view; asks for the main action's focus when it has just appeared.
+    void publishView();
+    void requestMainActionFocus();
+
+    DetailRecordFollowerBase *m_recordFollower = nullptr;
+    bool m_backFocused = false;
+    bool m_mainActionShown = false;
+    // Between classBegin and componentComplete a request waits for the page to be complete.
+    bool m_completing = false;
+    bool m_focusPending = false;
+};
+
+// What a state asks of the record follower it holds.
+class DetailRecordFollowerBase {
+public:
+    DetailRecordFollowerBase() = default;
+    virtual ~DetailRecordFollowerBase() = default;
+    DetailRecordFollowerBase(const DetailRecordFollowerBase &) = delete;
+    DetailRecordFollowerBase &operator=(const DetailRecordFollowerBase &) = delete;
+    DetailRecordFollowerBase(DetailRecordFollowerBase &&) = delete;
+    DetailRecordFollowerBase &operator=(DetailRecordFollowerBase &&) = delete;
+
+    virtual void retry() = 0;
 };
 
 // What a detail page reads of its library.
@@ -167,9 +217,9 @@ struct DetailScreenSources<SeriesScreenTraits> {
 };
 
 // Follows the picked title's detail record for a detail page's state and fills its body; the
-// page shows a loaded record through `showRecord`.
+// page shows a loaded record through `showRecord`. The state's retry reaches it.
 template <typename Traits>
-class DetailRecordFollower {
+class DetailRecordFollower final : public DetailRecordFollowerBase {
 public:
     using Sources = DetailScreenSources<Traits>;
     using Record = typename Sources::Record;
@@ -180,11 +230,13 @@ public:
     };
 
     DetailRecordFollower(DetailScreenState &state, Hooks hooks);
-    ~DetailRecordFollower();
+    ~DetailRecordFollower() override;
     DetailRecordFollower(const DetailRecordFollower &) = delete;
     DetailRecordFollower &operator=(const DetailRecordFollower &) = delete;
+    DetailRecordFollower(DetailRecordFollower &&) = delete;
+    DetailRecordFollower &operator=(DetailRecordFollower &&) = delete;
 
-    void retry();
+    void retry() override;
     // The record shown, none while nothing loaded.
     [[nodiscard]] const std::optional<Record> &record() const { return m_record; }
 
@@ -217,25 +269,24 @@ class MovieDetailScreenState : public DetailScreenState {
     Q_PROPERTY(bool playEnabled READ playEnabled NOTIFY viewChanged)
 
 public:
-    explicit MovieDetailScreenState(QObject *parent = nullptr)
-        : MovieDetailScreenState(nullptr, parent)
-    {}
-    explicit MovieDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
-        : MovieDetailScreenState(&container, parent)
-    {}
+    using DetailScreenState::DetailScreenState;
 
-    void retry() override { m_follower.retry(); }
-    [[nodiscard]] const std::optional<MovieItem> &record() const { return m_follower.record(); }
-
-    [[nodiscard]] bool playEnabled() const { return record() && !record()->streamUrl.isEmpty(); }
+    [[nodiscard]] bool playEnabled() const
+    {
+        const std::optional<MovieItem> &movie = m_follower.record();
+        return movie && !movie->streamUrl.isEmpty();
+    }
     // The movie player's arguments from the loaded record; empty without a playable record.
     [[nodiscard]] Q_INVOKABLE QVariantMap playerArguments() const;
 
+protected:
+    [[nodiscard]] bool hasMainAction() const override { return playEnabled(); }
+
 private:
-    MovieDetailScreenState(ProviderContainer *container, QObject *parent);
     void showRecord(const MovieItem &movie);
 
-    DetailRecordFollower<MovieScreenTraits> m_follower;
+    DetailRecordFollower<MovieScreenTraits> m_follower{*this,
+                                                       {[this](const MovieItem &movie) { showRecord(movie); }, {}}};
 };
 
 class SeriesDetailScreenState : public DetailScreenState {
@@ -247,15 +298,7 @@ class SeriesDetailScreenState : public DetailScreenState {
     Q_PROPERTY(QString emptySeasonsText READ emptySeasonsText NOTIFY viewChanged)
 
 public:
-    explicit SeriesDetailScreenState(QObject *parent = nullptr)
-        : SeriesDetailScreenState(nullptr, parent)
-    {}
-    explicit SeriesDetailScreenState(ProviderContainer &container, QObject *parent = nullptr)
-        : SeriesDetailScreenState(&container, parent)
-    {}
-
-    void retry() override { m_follower.retry(); }
-    [[nodiscard]] const std::optional<SeriesDetail> &record() const { return m_follower.record(); }
+    using DetailScreenState::DetailScreenState;
 
     [[nodiscard]] DetailSeasonListModel *seasons() { return &m_seasons; }
     [[nodiscard]] QString loadingMessage() const { return loadingText(); }
@@ -269,7 +312,6 @@ public:
     [[nodiscard]] Q_INVOKABLE QVariantMap playerArgumentsFor(int seasonRow, int episodeRow);
 
 private:
-    SeriesDetailScreenState(ProviderContainer *container, QObject *parent);
     void showRecord(const SeriesDetail &detail);
     [[nodiscard]] QString loadingText() const;
 
@@ -277,5 +319,6 @@ private:
     qint64 m_shownSeriesId = 0;
     PlayerEpisodeListModel *m_lastEpisodeList = nullptr;
     // Last: it shows records in the members above.
-    DetailRecordFollower<SeriesScreenTraits> m_follower;
+    DetailRecordFollower<SeriesScreenTraits> m_follower{
+        *this, {[this](const SeriesDetail &detail) { showRecord(detail); }, [this] { return loadingText(); }}};
 };

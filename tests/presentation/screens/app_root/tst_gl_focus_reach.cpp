@@ -106,7 +106,7 @@ private slots:
         app.key(Qt::Key_Return);
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvCategoriesPanel")); }, 20s));
         app.run(1s);
-        reachable(app, QStringLiteral("live_tv_") + language, kPreviewRetryFlicker);
+        reachable(app, QStringLiteral("live_tv_") + language);
         // The favourites folder opens first: News below it.
         app.item(QStringLiteral("tvCategoriesPanel"))->forceActiveFocus();
         app.key(Qt::Key_Down);
@@ -122,7 +122,7 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("playerRetryButton")); }, 40s));
         app.item(QStringLiteral("tvChannelsPanel"))->forceActiveFocus();
         app.run(300ms);
-        reachable(app, QStringLiteral("live_tv_dead_channel_") + language, kPreviewRetryFlicker);
+        reachable(app, QStringLiteral("live_tv_dead_channel_") + language);
 
         // Fullscreen on the dead channel (OK on the preview): Retry is a stop there too.
         app.item(QStringLiteral("playerSurface"))->forceActiveFocus();
@@ -185,19 +185,11 @@ private:
         QTest::newRow("ar") << QStringLiteral("ar");
     }
 
-    // Open: Down from the preview reaches its error box's Retry (tst_gl_live_tv_remote_walk), but
-    // the reconnect loop swaps the box for its spinner every few seconds, and the walk's Down often
-    // lands while it is away.
-    static constexpr const char *kPreviewRetryFlicker = "Live TV preview: the reconnect loop hides Retry mid-walk";
-
     // Walks every arrow from every stop of the screen on show; fails with the walk's report.
-    // `knownFault` names a fault still open on this screen (expected to fail until mended).
-    static void reachable(AppWalk::Fixture &app, const QString &screen, const char *knownFault = nullptr)
+    static void reachable(AppWalk::Fixture &app, const QString &screen)
     {
         (void)app.screenshot(QStringLiteral("reach_") + screen);
         const TestSupport::FocusWalk walk = TestSupport::walkArrows(app.window(), [&] { app.run(100ms); });
-        if (knownFault && !walk.complete())
-            QEXPECT_FAIL("", knownFault, Continue);
         QVERIFY2(walk.complete(), qPrintable(screen + QStringLiteral("\n") + walk.report()));
     }
 

@@ -55,6 +55,13 @@ SeriesDetail detailThreeSeasons()
     return d;
 }
 
+std::unique_ptr<DetailScreenState> detailPage(bool series, ProviderContainer &container)
+{
+    if (series)
+        return std::make_unique<SeriesDetailScreenState>(container);
+    return std::make_unique<MovieDetailScreenState>(container);
+}
+
 } // namespace
 
 class TestDetailScreenState : public QObject {
@@ -76,6 +83,9 @@ private slots:
     void errorStaysWhileRetryLoads();
     void seriesSeasonsOpenAndPlayTheirSeason();
     void favouriteHeartFollowsTheFavourites();
+    void playTakesTheFocusWhenItShows_data();
+    void playTakesTheFocusWhenItShows();
+    void playTakesTheFocusForARecordKnownAtOnce();
     void recentSeriesOpensAtTheStoredEpisode();
 
 private:
@@ -262,11 +272,7 @@ void TestDetailScreenState::errorStaysWhileRetryLoads()
     QFETCH(bool, series);
     QFETCH(bool, appException);
     QFETCH(QString, message);
-    std::unique_ptr<DetailScreenState> page;
-    if (series)
-        page = std::make_unique<SeriesDetailScreenState>(*m_container);
-    else
-        page = std::make_unique<MovieDetailScreenState>(*m_container);
+    const std::unique_ptr<DetailScreenState> page = detailPage(series, *m_container);
     page->setTitleId(7);
     m_clock->runPending();
     const auto fail = [&] {
@@ -360,6 +366,96 @@ void TestDetailScreenState::favouriteHeartFollowsTheFavourites()
     m_clock->runPending();
     QVERIFY(page.isFavorite());
     QCOMPARE(page.favoriteTooltip(), QStringLiteral("Remove from favorites"));
+}
+
+void TestDetailScreenState::playTakesTheFocusWhenItShows_data()
+{
+    QTest::addColumn<bool>("series");
+    QTest::addColumn<bool>("playable");
+    QTest::addColumn<bool>("failsFirst");
+    QTest::addColumn<bool>("backFocused");
+    QTest::addColumn<int>("requests");
+    QTest::newRow("movie loads") << false << true << false << false << 1;
+    QTest::newRow("movie loads after a failed load and a retry") << false << true << true << false << 1;
+    QTest::newRow("movie without a stream: Play stays off") << false << false << false << false << 0;
+    QTest::newRow("the user moved to Back while it loaded") << false << true << false << true << 0;
+    QTest::newRow("series: no main action") << true << true << false << false << 0;
+}
+
+// Play asks for the focus once, when the content shows with Play enabled; later changes of the
+// same content (a favourite, a language) do not take the focus back to it.
+void TestDetailScreenState::playTakesTheFocusWhenItShows()
+{
+    QFETCH(bool, series);
+    QFETCH(bool, playable);
+    QFETCH(bool, failsFirst);
+    QFETCH(bool, backFocused);
+    QFETCH(int, requests);
+    const std::unique_ptr<DetailScreenState> page = detailPage(series, *m_container);
+    QSignalSpy asked(page.get(), &DetailScreenState::mainActionFocusRequested);
+    page->setBackFocused(backFocused);
+    page->setTitleId(7);
+    m_clock->runPending();
+    QCOMPARE(page->bodyKind(), int(DetailScreenState::BodyLoading));
+    if (failsFirst) {
+        m_movieReplies->back().reject(NetworkException());
+        m_clock->runPending();
+        QCOMPARE(page->bodyKind(), int(DetailScreenState::BodyError));
+        page->retry();
+        m_clock->runPending();
+    }
+    QCOMPARE(asked.size(), 0);
+    if (series) {
+        m_repo->detail(QStringLiteral("detail 7")).resolve(detailThreeSeasons());
+    } else {
+        MovieItem seven = movie(7, "Seven");
+        if (playable)
+            seven.streamUrl = QStringLiteral("http://h/movie/7.mp4");
+        m_movieReplies->back().resolve(seven);
+    }
+    m_clock->runPending();
+    QCOMPARE(page->bodyKind(), int(DetailScreenState::BodyContent));
+    QCOMPARE(asked.size(), requests);
+
+    FavoritesController *favorites = m_container->notifier(favoritesControllerProvider);
+    QCoro::Task<bool> adding = series ? favorites->toggleSeries(seriesItem(7, "Dark", {}, 2))
+                                      : favorites->toggleMovie(movie(7, "Seven"));
+    m_clock->runPending();
+    QVERIFY(page->isFavorite());
+    page->setBackFocused(false);
+    m_clock->runPending();
+    QCOMPARE(asked.size(), requests);
+}
+
+// A page opened on a title whose details are already known asks for Play's focus only once it
+// is complete, after its creation has returned (as QML creates it).
+void TestDetailScreenState::playTakesTheFocusForARecordKnownAtOnce()
+{
+    MovieDetailScreenState first(*m_container);
+    first.setTitleId(7);
+    m_clock->runPending();
+    MovieItem seven = movie(7, "Seven");
+    seven.streamUrl = QStringLiteral("http://h/movie/7.mp4");
+    m_movieReplies->back().resolve(seven);
+    m_clock->runPending();
+    QVERIFY(first.playEnabled());
+
+    MovieDetailScreenState page(*m_container);
+    QSignalSpy asked(&page, &DetailScreenState::mainActionFocusRequested);
+    page.classBegin();
+    page.setTitleId(7);
+    QCOMPARE(page.bodyKind(), int(DetailScreenState::BodyContent));
+    page.componentComplete();
+    QCOMPARE(asked.size(), 0);
+    QVERIFY(asked.wait(1000));
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(m_movieReplies->size(), size_t(1));
+
+    // Created from C++, it asks at once.
+    MovieDetailScreenState direct(*m_container);
+    QSignalSpy askedAtOnce(&direct, &DetailScreenState::mainActionFocusRequested);
+    direct.setTitleId(7);
+    QCOMPARE(askedAtOnce.size(), 1);
 }
 
 void TestDetailScreenState::recentSeriesOpensAtTheStoredEpisode()

@@ -1,6 +1,7 @@
 // The detail pages opened from the Movies and Series sections on a real OpenGL window (Xvfb),
 // over the real controllers and repository against the local Xtream server: OK on a card opens
-// its page, Play pushes the player with the record's values, back returns to the focused card;
+// its page with Play focused (unless the remote moved to Back while it loaded), Play pushes the
+// player with the record's values, back returns to the focused card;
 // a season opens to its episodes and OK plays that season; "Recently watched" entries start
 // their player at once; a failing detail request shows its error and Retry. With
 // ORVANE_SCREENSHOT_DIR set, the pages are saved as pictures (TV, phone, Arabic, loading, error).
@@ -156,6 +157,25 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     app.key(Qt::Key_Escape);
     QVERIFY(Fixture::waitFor([&] { return app.item(QStringLiteral("movieDetailPage")) == nullptr; }, 5000));
     QVERIFY(Fixture::waitFor([&] { return app.host->focusedName() == QStringLiteral("libraryCard_%1").arg(card); }, 3000));
+
+    // A title slow to load: the remote moves to Back meanwhile, and the details coming in
+    // leave the focus there.
+    app.key(Qt::Key_Down);
+    QVERIFY(focusedCard(app) != card);
+    app.switches.delayMs = 1500;
+    app.key(Qt::Key_Return);
+    QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailLoading")); }, 5000));
+    detail = detailOf(app, QStringLiteral("movieDetailPage"));
+    QVERIFY(detail && detail->bodyKind() == DetailScreenState::BodyLoading);
+    app.key(Qt::Key_Up);
+    QVERIFY2(Fixture::waitFor([&] { return app.host->focusedName() == QStringLiteral("detailBackButton"); }, 2000),
+             qPrintable(app.host->focusedName()));
+    app.switches.delayMs = 0;
+    QVERIFY(Fixture::waitFor([&] { return detail->bodyKind() == DetailScreenState::BodyContent; }, 10000));
+    QTest::qWait(300);
+    QCOMPARE(app.host->focusedName(), QStringLiteral("detailBackButton"));
+    app.key(Qt::Key_Return);
+    QVERIFY(Fixture::waitFor([&] { return app.item(QStringLiteral("movieDetailPage")) == nullptr; }, 5000));
 }
 
 void TestGlLibraryDetails::seriesSeasonPlaysItsEpisodes()

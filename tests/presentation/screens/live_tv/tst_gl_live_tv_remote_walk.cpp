@@ -429,10 +429,11 @@ private slots:
         QVERIFY(waitFor([&] { return flow->depth() == 1; }, 3000));
         QVERIFY(!state->isRouteFullscreenActive());
     }
-    // Dead channels. In the preview Down from the player reaches the error box's Retry, Up comes
-    // back, Left goes to the channels, and OK on Retry retries (no fullscreen page) with the focus
-    // back on the player once the box goes. In fullscreen the error box's Retry keeps Up and Down
-    // zapping, and OK on it retries.
+    // Dead channels. In the preview Down from the player reaches the error box's Retry, which
+    // stays under the focus while the reconnect loop runs; Up comes back, Left goes to the
+    // channels, and OK on Retry retries (no fullscreen page) with the focus back on the player
+    // once the box goes. In fullscreen the error box's Retry keeps Up and Down zapping, and OK
+    // on it retries.
     void fullscreenDeadChannelZaps()
     {
         LiveScreenFixture fixture;
@@ -459,6 +460,19 @@ private slots:
         host.key(Qt::Key_Down);
         QCOMPARE(host.focusedName(), QStringLiteral("playerRetryButton"));
         host.screenshot(QStringLiteral("live_tv_walk_preview_retry"));
+        // The reconnect loop goes on behind the box: while two more attempts ask for the stream,
+        // the box and the remote's focus on Retry never leave.
+        const QString deadPath = QStringLiteral("/dead0/index.m3u8");
+        const int asked = fixture.server.requestCount("GET", deadPath);
+        bool retryLeft = false;
+        QVERIFY(waitFor(
+            [&] {
+                retryLeft =
+                    retryLeft || !state->playerErrorShown() || host.focusedName() != QLatin1String("playerRetryButton");
+                return retryLeft || fixture.server.requestCount("GET", deadPath) >= asked + 2;
+            },
+            40000));
+        QVERIFY2(!retryLeft, qPrintable(host.focusedName()));
         host.key(Qt::Key_Up);
         QCOMPARE(host.focusedName(), QStringLiteral("playerSurface"));
         host.key(Qt::Key_Down);

@@ -1,4 +1,5 @@
 import QtQuick
+import Orvane
 
 // A small coloured label on a channel tile.
 Rectangle {

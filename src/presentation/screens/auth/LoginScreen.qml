@@ -341,21 +341,19 @@ FocusScope {
                                 enterKeyType: Qt.EnterKeyDone
                                 onOpenKeyboard: screen.openKeyboard(LoginScreenState.Password)
                                 Connections { target: passwordField.field; function onAccepted() { screen.enterPressed(LoginScreenState.Password) } }
-                                suffixIcon: Component {
-                                    TvFocusable {
-                                        id: eye
-                                        objectName: "login_password_visibility"
-                                        implicitWidth: 40
-                                        implicitHeight: 40
-                                        borderRadius: 20
-                                        enabled: !form.loading // qmllint disable unqualified
-                                        onTapped: form.toggleShowPassword() // qmllint disable unqualified
-                                        AppIcon {
-                                            anchors.centerIn: parent
-                                            size: 22
-                                            name: form.showPassword ? "visibility_off" : "visibility" // qmllint disable unqualified
-                                            color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
-                                        }
+                                suffix: TvFocusable {
+                                    id: eye
+                                    objectName: "login_password_visibility"
+                                    implicitWidth: 40
+                                    implicitHeight: 40
+                                    borderRadius: 20
+                                    enabled: !form.loading
+                                    onTapped: form.toggleShowPassword()
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        size: 22
+                                        name: form.showPassword ? "visibility_off" : "visibility"
+                                        color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
                                     }
                                 }
                             }

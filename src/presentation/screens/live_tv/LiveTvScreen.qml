@@ -222,14 +222,11 @@ FocusScope {
             onRetry: liveState.retryCatalog()
         }
 
-        Loader {
-            id: layoutLoader
+        LiveTvLayoutLoader {
             anchors.fill: parent
             active: liveState.bodyKind === LiveTvScreenState.Layout
-            sourceComponent: LiveTvLayout {
-                screenState: liveState // qmllint disable unqualified
-                controller: liveHandle.controller // qmllint disable unqualified
-            }
+            screenState: liveState
+            controller: liveHandle.controller
         }
     }
 
@@ -273,40 +270,13 @@ FocusScope {
         }
         function onFullscreenPushRequested() {
             const navigator = root.AppNavigator.navigator
-            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null)
+            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, { screenState: liveState }, "LiveFullscreen") : null)
         }
     }
 
     Component {
         id: fullscreenPage
-        FullscreenPlayerPage {
-            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null // qmllint disable unqualified
-            playerError: liveHandle.controller ? liveHandle.controller.playerError : "" // qmllint disable unqualified
-            topOverlay: fullscreenOverlay // qmllint disable unqualified
-            onRetryRequested: liveHandle.controller && liveHandle.controller.retry() // qmllint disable unqualified
-            onPlaybackError: (text) => liveHandle.controller && liveHandle.controller.reportSurfacePlaybackError(text)
-            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction() // qmllint disable unqualified
-            onZapRequested: (step) => liveHandle.controller && liveHandle.controller.zap(step)
-        }
-    }
-
-    Component {
-        id: fullscreenOverlay
-        Item {
-            property real leadingInset: 0
-            PlayerTopBarOverlay {
-                leadingInset: parent.leadingInset
-                shown: liveState.isTopBarVisible // qmllint disable unqualified
-                hasChannel: liveState.hasSelectedChannel // qmllint disable unqualified
-                channelName: liveState.selectedChannelName // qmllint disable unqualified
-                channelLogo: liveState.selectedChannelLogo // qmllint disable unqualified
-                facts: liveState.topBarFacts // qmllint disable unqualified
-                isFavorite: liveState.isSelectedChannelFavorite // qmllint disable unqualified
-            }
-            LiveReconnectOverlay {
-                shown: liveState.isReconnectPending // qmllint disable unqualified
-            }
-        }
+        LiveFullscreenPage { }
     }
 
     SnackBarHost {

@@ -12,7 +12,8 @@ FocusScope {
 
     property VideoPlayerController controller: null
     property string playerError: ""
-    property Component topOverlay: null
+    // An item of the caller's over the video, placed to fill the page.
+    property Item topOverlay: null
     property alias windowFullscreen: pageState.windowFullscreen
     readonly property alias controlsVisible: pageState.controlsVisible
 
@@ -88,16 +89,21 @@ FocusScope {
 
     // An overlay with a `leadingInset` property keeps that much room free for the control pill,
     // so the pill never covers what the overlay shows at its top start.
-    Loader {
-        id: overlayLoader
+    Item {
+        id: overlaySlot
         anchors.fill: parent
-        sourceComponent: page.topOverlay
+    }
+    onTopOverlayChanged: {
+        if (!topOverlay)
+            return
+        topOverlay.parent = overlaySlot
+        topOverlay.anchors.fill = overlaySlot
     }
     Binding {
-        target: overlayLoader.item
+        target: page.topOverlay
         property: "leadingInset"
         value: controlsBox.width + 12
-        when: overlayLoader.item !== null && overlayLoader.item.hasOwnProperty("leadingInset")
+        when: page.topOverlay !== null && page.topOverlay.hasOwnProperty("leadingInset")
     }
 
     // Pointers: every press is an interaction; a double tap closes; a vertical drag zaps.

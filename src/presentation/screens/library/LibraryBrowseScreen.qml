@@ -251,7 +251,7 @@ FocusScope {
                 nav: root.screenState.nav
                 title: root.screenState.headerTitle
                 hasCategory: root.screenState.headerHasCategory
-                categoryId: root.screenState.headerCategoryId // qmllint disable
+                categoryId: root.screenState.headerCategoryId
                 showsSearchResults: root.screenState.showsSearchResults
             }
 

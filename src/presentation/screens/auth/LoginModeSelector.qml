@@ -13,7 +13,7 @@ Rectangle {
     height: tv ? 52 : (form.compact ? 40 : 44)
     radius: height / 2
     color: "transparent"
-    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+    border.color: Theme.softOutline
 
     Row {
         anchors.fill: parent
@@ -36,8 +36,8 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: segment.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, segment.tvFocused ? 0.42 : 0.30)
-                                            : Qt.rgba(1, 1, 1, segment.tvFocused ? 0.10 : 0)
+                    color: segment.selected ? Theme.alpha(Theme.primary, segment.tvFocused ? 0.42 : 0.30)
+                                            : Theme.alpha(Theme.light, segment.tvFocused ? 0.10 : 0)
                     Row {
                         anchors.centerIn: parent
                         spacing: 8

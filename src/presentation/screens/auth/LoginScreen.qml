@@ -93,8 +93,8 @@ FocusScope {
                     width: screen.tv ? (cards.width - cards.spacing) * 10 / 22 : cards.width
                     height: infoColumn.implicitHeight + 2 * infoColumn.y
                     radius: 24
-                    color: screen.tv ? Qt.rgba(0.06, 0.08, 0.17, 0.72) : Qt.rgba(0.06, 0.08, 0.17, 0.55)
-                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                    color: screen.tv ? Theme.alpha(Theme.glassPanel, 0.72) : Theme.alpha(Theme.glassPanel, 0.55)
+                    border.color: Theme.softOutline
 
                     Column {
                         id: infoColumn
@@ -122,8 +122,8 @@ FocusScope {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: height / 2
-                                    color: Qt.rgba(1, 1, 1, languageButton.tvFocused ? 0.12 : 0.06)
-                                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                                    color: Theme.alpha(Theme.light, languageButton.tvFocused ? 0.12 : 0.06)
+                                    border.color: Theme.softOutline
                                     Row {
                                         id: languageRow
                                         anchors.centerIn: parent
@@ -195,8 +195,8 @@ FocusScope {
                     height: formColumn.implicitHeight + 2 * formPad
                     readonly property real formPad: form.compact ? 14 : 22
                     radius: 24
-                    color: screen.tv ? Qt.rgba(0.06, 0.08, 0.17, 0.72) : Qt.rgba(0.06, 0.08, 0.17, 0.55)
-                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                    color: screen.tv ? Theme.alpha(Theme.glassPanel, 0.72) : Theme.alpha(Theme.glassPanel, 0.55)
+                    border.color: Theme.softOutline
 
                     Column {
                         id: formColumn

@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: root.metrics.radius
-        color: Qt.rgba(0, 0, 0, 0.26)
+        color: Theme.alpha(Theme.dark, 0.26)
         clip: true
 
         LowEndNetworkImage {
@@ -46,7 +46,7 @@ Item {
             Text {
                 anchors.centerIn: parent
                 text: "\u25A3"
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: Theme.mutedText
                 font.pixelSize: Math.max(1, iconBox.metrics.icon)
             }
         }

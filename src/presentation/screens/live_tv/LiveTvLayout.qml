@@ -41,6 +41,6 @@ Item {
         anchors.fill: parent
         z: 1
         visible: root.screenState.isTvFullscreenOpen
-        color: "black"
+        color: Theme.dark
     }
 }

@@ -90,9 +90,9 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 12
-                color: searchBox.tvFocused ? Qt.rgba(0.57, 0.93, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+                color: searchBox.tvFocused ? Theme.alpha(Theme.focus, 0.2) : Theme.hairline
                 border.width: searchBox.tvFocused ? 1.6 : 1
-                border.color: searchBox.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.28)
+                border.color: searchBox.tvFocused ? Theme.focus : Theme.alpha(Theme.light, 0.28)
                 Behavior on color { ColorAnimation { duration: 180 } }
 
                 Text {
@@ -106,8 +106,8 @@ FocusScope {
                     text: liveState.searchInput.length > 0 ? liveState.searchInput
                                                            : qsTranslate("search_channels_hint", "Search channels...")
                     textFormat: Text.PlainText
-                    color: liveState.searchInput.length > 0 ? "white"
-                           : (searchBox.tvFocused ? Theme.searchHighlight : Qt.rgba(1, 1, 1, 0.7))
+                    color: liveState.searchInput.length > 0 ? Theme.light
+                           : (searchBox.tvFocused ? Theme.searchHighlight : Theme.mutedText)
                     font: Theme.bodyLarge
                     elide: Text.ElideRight
                 }
@@ -128,7 +128,7 @@ FocusScope {
                 height: sourceText.implicitHeight + 10
                 width: sourceText.implicitWidth + 20
                 radius: height / 2
-                color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.4)
+                color: Theme.alpha(Theme.primaryContainer, 0.4)
                 Text {
                     id: sourceText
                     anchors.centerIn: parent
@@ -145,7 +145,7 @@ FocusScope {
                 visible: liveState.hasSelectedChannel
                 anchors.verticalCenter: parent.verticalCenter
                 text: liveState.isSelectedChannelFavorite ? "\u2665" : "\u2661"
-                color: liveState.isSelectedChannelFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
+                color: liveState.isSelectedChannelFavorite ? Theme.primary : Theme.mutedText
                 font.pixelSize: 22
             }
 

@@ -49,7 +49,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.dark
     }
 
     Item {
@@ -76,7 +76,7 @@ FocusScope {
         hasFullscreenAction: true
         isFullscreen: true
         showFullscreenButton: pageState.controlsVisible
-        backgroundColor: "black"
+        backgroundColor: Theme.dark
         unavailableText: qsTranslate("live_stream_unavailable", "Live stream unavailable. Tap Retry.")
         fullscreenLabel: qsTranslate("fullscreen", "Fullscreen")
         exitFullscreenLabel: qsTranslate("exit_fullscreen", "Exit fullscreen")
@@ -136,7 +136,7 @@ FocusScope {
         width: pill.implicitWidth + 8
         height: pill.implicitHeight + 8
         radius: 12
-        color: Qt.rgba(0, 0, 0, 0.46)
+        color: Theme.alpha(Theme.dark, 0.46)
         opacity: pageState.controlsVisible ? 1 : 0
         enabled: pageState.controlsVisible
         Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -157,7 +157,7 @@ FocusScope {
                 contentItem: AppIcon {
                     name: "arrow_upward"
                     size: 24
-                    color: "white"
+                    color: Theme.light
                     rotation: page.LayoutMirroring.enabled ? 90 : -90
                 }
             }
@@ -172,7 +172,7 @@ FocusScope {
                 contentItem: AppIcon {
                     name: "refresh"
                     size: 24
-                    color: "white"
+                    color: Theme.light
                 }
             }
         }

@@ -58,7 +58,7 @@ TextField {
     background: Rectangle {
         objectName: "textFieldBackground"
         radius: Theme.textFieldRadius
-        color: Qt.rgba(Theme.surfaceContainerHighest.r, Theme.surfaceContainerHighest.g, Theme.surfaceContainerHighest.b, Theme.textFieldFillOpacity)
+        color: Theme.alpha(Theme.surfaceContainerHighest, Theme.textFieldFillOpacity)
         border.width: control.showFocused ? Theme.textFieldFocusedBorderWidth : 1
         border.color: control.showFocused ? Theme.focus : Theme.textFieldEnabledBorder
     }

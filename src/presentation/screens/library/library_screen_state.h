@@ -436,7 +436,13 @@ private:
     bool m_filterRunning = false;
 };
 
+// moc is shown the QObject base itself: the template between adds no meta-object (its
+// meta-object is the base's), and a template base would hide the base's properties from qmllint.
+#ifdef Q_MOC_RUN
+class MoviesScreenState : public LibraryScreenState {
+#else
 class MoviesScreenState : public LibraryScreenStateOf<MovieScreenTraits> {
+#endif
     Q_OBJECT
     QML_ELEMENT
 
@@ -449,7 +455,11 @@ public:
     {}
 };
 
+#ifdef Q_MOC_RUN
+class SeriesScreenState : public LibraryScreenState {
+#else
 class SeriesScreenState : public LibraryScreenStateOf<SeriesScreenTraits> {
+#endif
     Q_OBJECT
     QML_ELEMENT
 

@@ -14,6 +14,7 @@ Rectangle {
     color: Theme.alpha(Theme.surfaceContainer, 0.34)
 
     Column {
+        id: destinations
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
@@ -44,7 +45,8 @@ Rectangle {
                 required property var modelData
                 readonly property bool isSelected: sidebar.selectedIndex === modelData.index
                 objectName: "sections_shell_sidebar_" + modelData.index
-                width: parent.width
+                // The column, not the parent: a delegate is created before it is placed.
+                width: destinations.width
                 height: 64
                 borderRadius: 14
                 focusedScale: 1.0

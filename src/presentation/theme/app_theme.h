@@ -105,6 +105,24 @@ struct ThemeColors {
     std::array<QColor, 6> castPalette{QColor(0x54, 0x6E, 0x7A), QColor(0x00, 0x89, 0x7B), QColor(0x8E, 0x6C, 0x88),
                                       QColor(0x79, 0x55, 0x48), QColor(0x00, 0x69, 0x5C), QColor(0x5C, 0x6B, 0x7A)};
 
+    // Pure white and black, which the views lay over dark panels and video at an opacity.
+    QColor light{0xFF, 0xFF, 0xFF};
+    QColor dark{0x00, 0x00, 0x00};
+    // The login page's translucent cards; the settings backdrop's second orb.
+    QColor glassPanel{0x0F, 0x14, 0x2B};
+    QColor backdropOrbIndigo{0x7D, 0x57, 0xF5};
+    // The library's filter sheet and dialog, and its drop-down menus.
+    QColor sheetSurface{0x12, 0x12, 0x12};
+    QColor menuSurface{0x1A, 0x1A, 0x1A};
+    // The players' snack bar and their error icon; the rating badge's star.
+    QColor playerSnackBar{0x32, 0x32, 0x32};
+    QColor alert{0xFF, 0x6B, 0x6B};
+    QColor ratingStar{0xFF, 0xC9, 0x4A};
+
+    // Secondary text and icons over panels and video; faint borders and fills; card outlines.
+    [[nodiscard]] QColor mutedText() const { return withAlpha(light, 0.70); }
+    [[nodiscard]] QColor hairline() const { return withAlpha(light, 0.08); }
+    [[nodiscard]] QColor softOutline() const { return withAlpha(outlineVariant, 0.80); }
     [[nodiscard]] QColor divider() const { return withAlpha(outlineVariant, 0.70); }
     [[nodiscard]] QColor textSelection() const { return withAlpha(secondary, 0.28); }
     [[nodiscard]] QColor card() const { return withAlpha(surfaceContainerHigh, 0.88); }

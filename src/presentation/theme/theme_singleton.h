@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <array>
 
 class QJSEngine;
@@ -83,6 +84,18 @@ class ThemeSingleton : public QObject {
     Q_PROPERTY(QColor splashText READ splashText NOTIFY themeChanged)
     Q_PROPERTY(QColor detailBackdrop READ detailBackdrop NOTIFY themeChanged)
     Q_PROPERTY(QColor backdropOrbViolet READ backdropOrbViolet NOTIFY themeChanged)
+    Q_PROPERTY(QColor light READ light NOTIFY themeChanged)
+    Q_PROPERTY(QColor dark READ dark NOTIFY themeChanged)
+    Q_PROPERTY(QColor glassPanel READ glassPanel NOTIFY themeChanged)
+    Q_PROPERTY(QColor backdropOrbIndigo READ backdropOrbIndigo NOTIFY themeChanged)
+    Q_PROPERTY(QColor sheetSurface READ sheetSurface NOTIFY themeChanged)
+    Q_PROPERTY(QColor menuSurface READ menuSurface NOTIFY themeChanged)
+    Q_PROPERTY(QColor playerSnackBar READ playerSnackBar NOTIFY themeChanged)
+    Q_PROPERTY(QColor alert READ alert NOTIFY themeChanged)
+    Q_PROPERTY(QColor ratingStar READ ratingStar NOTIFY themeChanged)
+    Q_PROPERTY(QColor mutedText READ mutedText NOTIFY themeChanged)
+    Q_PROPERTY(QColor hairline READ hairline NOTIFY themeChanged)
+    Q_PROPERTY(QColor softOutline READ softOutline NOTIFY themeChanged)
     Q_PROPERTY(QList<QColor> backdropGradient READ backdropGradient NOTIFY themeChanged)
     Q_PROPERTY(QList<QColor> settingsGradient READ settingsGradient NOTIFY themeChanged)
     Q_PROPERTY(QList<QColor> castPalette READ castPalette NOTIFY themeChanged)
@@ -202,6 +215,23 @@ public:
     [[nodiscard]] QList<QColor> backdropGradient() const { return listOf(m_data.colors.backdropGradient); }
     [[nodiscard]] QList<QColor> settingsGradient() const { return listOf(m_data.colors.settingsGradient); }
     [[nodiscard]] QList<QColor> castPalette() const { return listOf(m_data.colors.castPalette); }
+    [[nodiscard]] QColor light() const { return m_data.colors.light; }
+    [[nodiscard]] QColor dark() const { return m_data.colors.dark; }
+    [[nodiscard]] QColor glassPanel() const { return m_data.colors.glassPanel; }
+    [[nodiscard]] QColor backdropOrbIndigo() const { return m_data.colors.backdropOrbIndigo; }
+    [[nodiscard]] QColor sheetSurface() const { return m_data.colors.sheetSurface; }
+    [[nodiscard]] QColor menuSurface() const { return m_data.colors.menuSurface; }
+    [[nodiscard]] QColor playerSnackBar() const { return m_data.colors.playerSnackBar; }
+    [[nodiscard]] QColor alert() const { return m_data.colors.alert; }
+    [[nodiscard]] QColor ratingStar() const { return m_data.colors.ratingStar; }
+    [[nodiscard]] QColor mutedText() const { return m_data.colors.mutedText(); }
+    [[nodiscard]] QColor hairline() const { return m_data.colors.hairline(); }
+    [[nodiscard]] QColor softOutline() const { return m_data.colors.softOutline(); }
+    // A theme colour at an opacity (0..1, replacing its own): `Theme.alpha(Theme.primary, 0.3)`.
+    [[nodiscard]] Q_INVOKABLE QColor alpha(const QColor &color, qreal opacity) const
+    {
+        return ThemeColors::withAlpha(color, std::clamp(opacity, 0.0, 1.0));
+    }
     [[nodiscard]] QFont displayLarge() const { return font(TextStyleRole::DisplayLarge); }
     [[nodiscard]] QFont displayMedium() const { return font(TextStyleRole::DisplayMedium); }
     [[nodiscard]] QFont displaySmall() const { return font(TextStyleRole::DisplaySmall); }

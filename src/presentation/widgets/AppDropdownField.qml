@@ -18,7 +18,7 @@ TvFocusable {
     readonly property bool menuOpen: menu.opened
     // The look, for fields that colour themselves by focus and value.
     property color fillColor: Theme.surfaceContainerHigh
-    property color frameColor: field.tvFocused ? Theme.primary : Qt.rgba(1, 1, 1, 0.08)
+    property color frameColor: field.tvFocused ? Theme.primary : Theme.hairline
     property real frameWidth: 1
     property color labelColor: Theme.onSurfaceVariant
     property bool labelBold: false
@@ -115,7 +115,7 @@ TvFocusable {
             radius: 12
             color: field.menuColor
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.08)
+            border.color: Theme.hairline
         }
         ListView {
             anchors.fill: parent
@@ -150,7 +150,7 @@ TvFocusable {
                 height: 48
                 radius: 8
                 readonly property bool highlighted: index === cursor.highlightedIndex
-                color: highlighted ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.22) : "transparent"
+                color: highlighted ? Theme.alpha(Theme.primary, 0.22) : "transparent"
                 border.width: highlighted && Theme.tvMode ? Theme.focusBorderWidth : 0
                 border.color: Theme.focus
                 Text {

@@ -18,7 +18,7 @@ Rectangle {
     radius: height / 2
     color: Theme.surfaceContainerHigh
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.08)
+    border.color: Theme.hairline
 
     Row {
         id: segments

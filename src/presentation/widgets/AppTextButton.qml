@@ -27,6 +27,6 @@ Button {
     background: Rectangle {
         implicitHeight: Theme.textButtonHeight
         radius: Theme.textButtonRadius
-        color: control.down ? Qt.rgba(Theme.tertiary.r, Theme.tertiary.g, Theme.tertiary.b, 0.12) : "transparent"
+        color: control.down ? Theme.alpha(Theme.tertiary, 0.12) : "transparent"
     }
 }

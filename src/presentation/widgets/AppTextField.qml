@@ -7,7 +7,7 @@ import Orvane
 // The styled text field: filled with the highest surface container, the theme's radius and
 // padding, a 2 (TV: 2.4) wide focus-coloured border while focused, a floating label, a hint, an
 // optional trailing view, and "•" for each character of an obscured text. `dense` is the
-// compact look of forms.
+// compact look of forms. `suffix` is an item of the caller's, shown at the trailing end.
 TextField {
     id: control
 
@@ -16,7 +16,7 @@ TextField {
     property bool obscureText: false
     property bool dense: false
     property bool enableInteractiveSelection: true
-    property Component suffixIcon
+    property Item suffix: null
     property real suffixMaxWidth: 48
     // Draws the focused border and label colour (a wrapper that holds focus for the field sets it).
     property bool showFocused: activeFocus
@@ -37,7 +37,7 @@ TextField {
     placeholderTextColor: Theme.onSurfaceVariant
     font.pixelSize: dense ? 15 : Theme.bodyLarge.pixelSize
     leftPadding: dense ? 12 : Theme.textFieldPadding
-    rightPadding: (dense ? 12 : Theme.textFieldPadding) + (suffixLoader.item ? suffixLoader.width + 4 : 0)
+    rightPadding: (dense ? 12 : Theme.textFieldPadding) + (suffix ? suffixSlot.width + 4 : 0)
     // A field set lower than its natural height takes the room from its vertical padding, so the
     // typed line always fits below the floating label.
     readonly property real basePadding: dense ? 8 : Theme.textFieldPadding
@@ -58,7 +58,7 @@ TextField {
     background: Rectangle {
         objectName: "textFieldBackground"
         radius: Theme.textFieldRadius
-        color: Qt.rgba(Theme.surfaceContainerHighest.r, Theme.surfaceContainerHighest.g, Theme.surfaceContainerHighest.b, Theme.textFieldFillOpacity)
+        color: Theme.alpha(Theme.surfaceContainerHighest, Theme.textFieldFillOpacity)
         border.width: control.showFocused ? Theme.textFieldFocusedBorderWidth : 1
         border.color: control.showFocused ? Theme.focus : Theme.textFieldEnabledBorder
     }
@@ -81,13 +81,20 @@ TextField {
         Behavior on y { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
     }
 
-    Loader {
-        id: suffixLoader
-        sourceComponent: control.suffixIcon
+    // The caller's item is declared where its bindings are, and only placed here.
+    Item {
+        id: suffixSlot
         anchors.right: parent.right
         anchors.rightMargin: control.dense ? 8 : Theme.textFieldPadding / 2
         anchors.verticalCenter: parent.verticalCenter
-        width: item ? Math.min((item as Item).implicitWidth, control.suffixMaxWidth) : 0
+        width: control.suffix ? Math.min(control.suffix.implicitWidth, control.suffixMaxWidth) : 0
+        height: control.suffix ? control.suffix.implicitHeight : 0
+    }
+    onSuffixChanged: {
+        if (!suffix)
+            return
+        suffix.parent = suffixSlot
+        suffix.anchors.fill = suffixSlot
     }
 
     // Read-only fields (the TV form) report taps; editable ones keep the toolkit's pointer handling.

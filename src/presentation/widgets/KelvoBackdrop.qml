@@ -42,9 +42,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.02) }
+            GradientStop { position: 0; color: Theme.alpha(Theme.light, 0.02) }
             GradientStop { position: 0.5; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.14) }
+            GradientStop { position: 1; color: Theme.alpha(Theme.dark, 0.14) }
         }
     }
 

@@ -22,7 +22,7 @@ TvFocusable {
     onTapped: keyPressed()
     onActivated: keyPressed()
 
-    readonly property color contentColor: tvFocused ? Theme.onPrimary : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.92)
+    readonly property color contentColor: tvFocused ? Theme.onPrimary : Theme.alpha(Theme.onSurface, 0.92)
 
     // The glow: rings of the tertiary colour fading outwards, pre-drawn without shader effects.
     Item {
@@ -47,10 +47,10 @@ TvFocusable {
         objectName: "keyFace"
         anchors.fill: parent
         radius: root.radius
-        color: root.tvFocused ? Qt.rgba(0x2C / 255, 0x7D / 255, 1, 0.24)
-                              : Qt.rgba(Theme.surfaceContainerHighest.r, Theme.surfaceContainerHighest.g, Theme.surfaceContainerHighest.b, 0.55)
+        color: root.tvFocused ? Theme.alpha(Theme.secondary, 0.24)
+                              : Theme.alpha(Theme.surfaceContainerHighest, 0.55)
         border.width: root.tvFocused ? 2 : 1
-        border.color: root.tvFocused ? Theme.focus : Qt.rgba(Theme.outline.r, Theme.outline.g, Theme.outline.b, 0.42)
+        border.color: root.tvFocused ? Theme.focus : Theme.alpha(Theme.outline, 0.42)
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
         Row {

@@ -14,7 +14,7 @@ TvKeyboardFieldItem {
     property bool obscureText: false
     property int inputMethodHints: Qt.ImhNone
     property int enterKeyType: Qt.EnterKeyDefault
-    property Component suffixIcon
+    property Item suffix: null
     property bool dense: false
     readonly property alias field: field
     signal openKeyboard()
@@ -34,7 +34,7 @@ TvKeyboardFieldItem {
         obscureText: root.obscureText
         inputMethodHints: root.inputMethodHints
         EnterKey.type: root.enterKeyType
-        suffixIcon: root.suffixIcon
+        suffix: root.suffix
         dense: root.dense
         readOnly: root.tvMode
         enableInteractiveSelection: !root.tvMode

@@ -18,22 +18,17 @@ Item {
     // Once a mode is stored the boot screen stays, even while the mode controller is rebuilt.
     // Picked after the change has settled: reading the handle may build the controller.
     ModeBootstrapLatch { id: latch }
-    property Component current: waiting
-    function pick() {
-        const page = latch.pick(loaded, hasStoredMode)
-        current = page === ModeBootstrapLatch.Boot ? boot : (page === ModeBootstrapLatch.Selection ? selection : waiting)
-    }
+    property int page: ModeBootstrapLatch.Waiting
+    function pick() { page = latch.pick(loaded, hasStoredMode) }
     onLoadedChanged: UiSupport.callLater(pick)
     onHasStoredModeChanged: UiSupport.callLater(pick)
     Component.onCompleted: UiSupport.callLater(pick)
 
-    Loader {
+    ModeBootstrapPageLoader {
         anchors.fill: parent
         focus: true
-        sourceComponent: gate.current
+        page: gate.page
+        serverPlaylistRoute: gate.serverPlaylistRoute
+        fallbackRoute: gate.fallbackRoute
     }
-
-    Component { id: waiting; SplashBackdrop { objectName: "modeLoadingPage"; busy: true } }
-    Component { id: selection; AppUiModeSelectionScreen { } }
-    Component { id: boot; BootSplashScreen { serverPlaylistRoute: gate.serverPlaylistRoute; fallbackRoute: gate.fallbackRoute } } // qmllint disable unqualified
 }

@@ -70,9 +70,9 @@ Item {
                         Rectangle {
                             anchors.fill: parent
                             radius: 24
-                            color: Qt.rgba(1, 1, 1, 0.05)
+                            color: Theme.alpha(Theme.light, 0.05)
                             border.width: card.selected ? 2.4 : 1
-                            border.color: card.selected ? card.modelData.accent : Qt.rgba(1, 1, 1, 0.12)
+                            border.color: card.selected ? card.modelData.accent : Theme.alpha(Theme.light, 0.12)
                             Behavior on border.width { NumberAnimation { duration: 160 } }
                             Behavior on border.color { ColorAnimation { duration: 160 } }
 
@@ -101,7 +101,7 @@ Item {
                                     height: 52
                                     radius: 14
                                     anchors.verticalCenter: parent.verticalCenter
-                                    color: Qt.rgba(1, 1, 1, 0.08)
+                                    color: Theme.hairline
                                     Image {
                                         id: icon
                                         anchors.fill: parent

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Orvane
 
@@ -24,11 +25,11 @@ Item {
                 ? qsTranslate(auth.controller.waitKey, auth.controller.waitText).replace("%1", auth.controller.waitServer) : ""
     }
 
-    Loader {
+    LoginPageLoader {
         anchors.fill: parent
         active: account.page === "login"
         focus: active
-        sourceComponent: LoginScreen { message: account.message } // qmllint disable unqualified
+        message: account.message
     }
 
     // One flow per session key: a different key discards the flow and makes a new one.
@@ -36,8 +37,8 @@ Item {
         model: account.flowKeys
         delegate: StartupHomeFlow {
             required property string modelData
-            width: gate.width // qmllint disable unqualified
-            height: gate.height // qmllint disable unqualified
+            width: gate.width
+            height: gate.height
             flowKey: modelData
             focus: true
         }

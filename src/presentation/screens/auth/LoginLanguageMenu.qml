@@ -41,7 +41,7 @@ Popup {
     background: Rectangle {
         radius: 16
         color: Theme.surfaceContainerHigh
-        border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+        border.color: Theme.softOutline
     }
 
     Column {
@@ -69,7 +69,7 @@ Popup {
                 Rectangle {
                     anchors.fill: parent
                     radius: 10
-                    color: entry.tvFocused ? Qt.rgba(1, 1, 1, 0.10) : "transparent"
+                    color: entry.tvFocused ? Theme.alpha(Theme.light, 0.10) : "transparent"
                     AppIcon {
                         id: tick
                         anchors.left: parent.left

@@ -18,8 +18,8 @@ Rectangle {
 
     implicitHeight: body.implicitHeight + 2 * body.y
     radius: 18
-    color: Qt.rgba(1, 1, 1, 0.04)
-    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+    color: Theme.alpha(Theme.light, 0.04)
+    border.color: Theme.softOutline
 
     Column {
         id: body
@@ -132,9 +132,9 @@ Rectangle {
                         Rectangle {
                             anchors.fill: parent
                             radius: 14
-                            color: Qt.rgba(1, 1, 1, switchButton.tvFocused ? 0.10 : 0.05)
+                            color: Theme.alpha(Theme.light, switchButton.tvFocused ? 0.10 : 0.05)
                             border.width: row.active ? 2 : 1
-                            border.color: row.active ? Theme.primary : Qt.rgba(1, 1, 1, 0.08)
+                            border.color: row.active ? Theme.primary : Theme.hairline
                             Rectangle {
                                 id: tile
                                 anchors.left: parent.left
@@ -143,7 +143,7 @@ Rectangle {
                                 width: parent.height - 16
                                 height: width
                                 radius: 10
-                                color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
+                                color: Theme.alpha(Theme.primary, 0.16)
                                 AppIcon {
                                     anchors.centerIn: parent
                                     size: 22
@@ -202,7 +202,7 @@ Rectangle {
                         Rectangle {
                             anchors.fill: parent
                             radius: 14
-                            color: Qt.rgba(Theme.errorContainer.r, Theme.errorContainer.g, Theme.errorContainer.b, removeButton.tvFocused ? 0.75 : 0.45)
+                            color: Theme.alpha(Theme.errorContainer, removeButton.tvFocused ? 0.75 : 0.45)
                             Row {
                                 id: removeRow
                                 anchors.centerIn: parent

@@ -93,8 +93,8 @@ FocusScope {
                     width: screen.tv ? (cards.width - cards.spacing) * 10 / 22 : cards.width
                     height: infoColumn.implicitHeight + 2 * infoColumn.y
                     radius: 24
-                    color: screen.tv ? Qt.rgba(0.06, 0.08, 0.17, 0.72) : Qt.rgba(0.06, 0.08, 0.17, 0.55)
-                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                    color: screen.tv ? Theme.alpha(Theme.glassPanel, 0.72) : Theme.alpha(Theme.glassPanel, 0.55)
+                    border.color: Theme.softOutline
 
                     Column {
                         id: infoColumn
@@ -122,8 +122,8 @@ FocusScope {
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: height / 2
-                                    color: Qt.rgba(1, 1, 1, languageButton.tvFocused ? 0.12 : 0.06)
-                                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                                    color: Theme.alpha(Theme.light, languageButton.tvFocused ? 0.12 : 0.06)
+                                    border.color: Theme.softOutline
                                     Row {
                                         id: languageRow
                                         anchors.centerIn: parent
@@ -177,11 +177,12 @@ FocusScope {
                             color: Theme.error
                         }
 
-                        Loader {
+                        LoginSavedAccountsLoader {
                             active: screen.tv
-                            visible: active
                             width: parent.width
-                            sourceComponent: savedAccounts
+                            form: screen.formState
+                            scrollView: scroller
+                            onRemoveRequested: (row) => removeDialog.ask(row, form.removalPrompt(row))
                         }
                     }
                 }
@@ -194,8 +195,8 @@ FocusScope {
                     height: formColumn.implicitHeight + 2 * formPad
                     readonly property real formPad: form.compact ? 14 : 22
                     radius: 24
-                    color: screen.tv ? Qt.rgba(0.06, 0.08, 0.17, 0.72) : Qt.rgba(0.06, 0.08, 0.17, 0.55)
-                    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+                    color: screen.tv ? Theme.alpha(Theme.glassPanel, 0.72) : Theme.alpha(Theme.glassPanel, 0.55)
+                    border.color: Theme.softOutline
 
                     Column {
                         id: formColumn
@@ -217,62 +218,16 @@ FocusScope {
                             }
                         }
 
-                        // The mode selector: two segments, the current one filled.
                         LoginFocusFrame {
                             form: screen.formState
                             scrollView: scroller
                             width: parent.width
                             radius: 22
-                            Rectangle {
+                            LoginModeSelector {
                                 width: parent.width
-                                height: screen.tv ? 52 : (form.compact ? 40 : 44)
-                                radius: height / 2
-                                color: "transparent"
-                                border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
-                                Row {
-                                    anchors.fill: parent
-                                    anchors.margins: 3
-                                    Repeater {
-                                        model: [
-                                            { mode: LoginInputMode.Xtream, icon: "lock", label: qsTranslate("xtream", "Xtream"), name: "login_mode_xtream" },
-                                            { mode: LoginInputMode.M3u, icon: "link", label: qsTranslate("m3u_url", "M3U URL"), name: "login_mode_m3u" }
-                                        ]
-                                        delegate: TvFocusable {
-                                            id: segment
-                                            required property var modelData
-                                            readonly property bool selected: form.mode === modelData.mode // qmllint disable unqualified
-                                            objectName: modelData.name
-                                            width: parent.width / 2
-                                            height: parent.height
-                                            enabled: !form.loading // qmllint disable unqualified
-                                            showFocusBorder: false
-                                            onTapped: form.mode = modelData.mode // qmllint disable unqualified
-                                            Rectangle {
-                                                anchors.fill: parent
-                                                radius: height / 2
-                                                color: segment.selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, segment.tvFocused ? 0.42 : 0.30)
-                                                                        : Qt.rgba(1, 1, 1, segment.tvFocused ? 0.10 : 0)
-                                                Row {
-                                                    anchors.centerIn: parent
-                                                    spacing: 8
-                                                    AppIcon {
-                                                        name: segment.selected ? "check" : segment.modelData.icon
-                                                        size: 18
-                                                        color: segment.selected ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
-                                                        anchors.verticalCenter: parent.verticalCenter
-                                                    }
-                                                    Text {
-                                                        anchors.verticalCenter: parent.verticalCenter
-                                                        text: segment.modelData.label
-                                                        font.pixelSize: screen.px(15, Theme.labelLarge) // qmllint disable unqualified
-                                                        font.weight: Font.Bold
-                                                        color: segment.selected ? Theme.onSurface : Theme.onSurfaceVariant
-                                                    }
-                                                }
-                                            }
-                                        }
-                                    }
-                                }
+                                form: screen.formState
+                                tv: screen.tv
+                                labelPixelSize: screen.px(15, Theme.labelLarge)
                             }
                         }
 
@@ -341,21 +296,19 @@ FocusScope {
                                 enterKeyType: Qt.EnterKeyDone
                                 onOpenKeyboard: screen.openKeyboard(LoginScreenState.Password)
                                 Connections { target: passwordField.field; function onAccepted() { screen.enterPressed(LoginScreenState.Password) } }
-                                suffixIcon: Component {
-                                    TvFocusable {
-                                        id: eye
-                                        objectName: "login_password_visibility"
-                                        implicitWidth: 40
-                                        implicitHeight: 40
-                                        borderRadius: 20
-                                        enabled: !form.loading // qmllint disable unqualified
-                                        onTapped: form.toggleShowPassword() // qmllint disable unqualified
-                                        AppIcon {
-                                            anchors.centerIn: parent
-                                            size: 22
-                                            name: form.showPassword ? "visibility_off" : "visibility" // qmllint disable unqualified
-                                            color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
-                                        }
+                                suffix: TvFocusable {
+                                    id: eye
+                                    objectName: "login_password_visibility"
+                                    implicitWidth: 40
+                                    implicitHeight: 40
+                                    borderRadius: 20
+                                    enabled: !form.loading
+                                    onTapped: form.toggleShowPassword()
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        size: 22
+                                        name: form.showPassword ? "visibility_off" : "visibility"
+                                        color: eye.tvFocused ? Theme.focus : Theme.onSurfaceVariant
                                     }
                                 }
                             }
@@ -416,24 +369,16 @@ FocusScope {
                             }
                         }
 
-                        Loader {
+                        LoginSavedAccountsLoader {
                             active: !screen.tv && form.savedAccountsVisible
-                            visible: active
                             width: parent.width
-                            sourceComponent: savedAccounts
+                            form: screen.formState
+                            scrollView: scroller
+                            onRemoveRequested: (row) => removeDialog.ask(row, form.removalPrompt(row))
                         }
                     }
                 }
             }
-        }
-    }
-
-    Component {
-        id: savedAccounts
-        LoginSavedAccounts {
-            form: screen.formState // qmllint disable unqualified
-            scrollView: scroller // qmllint disable unqualified
-            onRemoveRequested: (row) => removeDialog.ask(row, form.removalPrompt(row))
         }
     }
 

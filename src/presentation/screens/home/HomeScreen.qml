@@ -79,8 +79,8 @@ Item {
                 width: parent.width
                 height: tileFlow.implicitHeight + tiles.panelPaddingTop + tiles.panelPaddingBottom
                 radius: 30
-                color: Qt.rgba(0x11 / 255, 0x17 / 255, 0x2E / 255, 0.48)
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.alpha(Theme.surfaceContainerLow, 0.48)
+                border.color: Theme.hairline
 
                 Grid {
                     id: tileFlow
@@ -128,7 +128,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTranslate(hub.statusKey, hub.statusFallback)
                 font: Theme.bodySmall
-                color: Qt.rgba(0xBB / 255, 0xC1 / 255, 0xDD / 255, 0.82)
+                color: Theme.alpha(Theme.onSurfaceVariant, 0.82)
             }
         }
     }

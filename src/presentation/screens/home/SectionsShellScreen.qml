@@ -1,10 +1,7 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Orvane
-
-// Its delegates load inline components, which bound component behaviour does not allow, so
-// they reach the outer ids unqualified.
-
 
 // The four sections: a sidebar in the TV interface, a bottom bar in the mobile one. A section's
 // page is built on its first visit and kept while the shell exists. No back handling of its
@@ -52,40 +49,8 @@ Item {
 
         Repeater {
             model: sections.actions
-            delegate: Loader {
-                id: sectionLoader
-                required property var modelData
-                active: (shell.visitedMask & (1 << modelData.index)) !== 0 // qmllint disable unqualified
-                sourceComponent: modelData.index === 0 ? liveTvPage
-                               : modelData.index === 1 ? moviesPage
-                               : modelData.index === 2 ? seriesPage
-                               : modelData.index === 3 ? settingsPage : placeholderPage
-
-                Component {
-                    id: liveTvPage
-                    LiveTvScreen { objectName: "section_page_0" }
-                }
-                Component {
-                    id: moviesPage
-                    MoviesScreen { objectName: "section_page_1" }
-                }
-                Component {
-                    id: seriesPage
-                    SeriesScreen { objectName: "section_page_2" }
-                }
-                Component {
-                    id: settingsPage
-                    SettingsScreen {}
-                }
-                Component {
-                    id: placeholderPage
-                    SectionPlaceholderPage {
-                        sectionIndex: sectionLoader.modelData.index // qmllint disable unqualified
-                        title: qsTranslate(sectionLoader.modelData.key, sectionLoader.modelData.label) // qmllint disable unqualified
-                        glyph: sectionLoader.modelData.glyph // qmllint disable unqualified
-                        accent: sectionLoader.modelData.accent // qmllint disable unqualified
-                    }
-                }
+            delegate: SectionPageLoader {
+                active: (shell.visitedMask & (1 << modelData.index)) !== 0
             }
         }
     }
@@ -108,11 +73,11 @@ Item {
                 delegate: TvFocusable {
                     id: destination
                     required property var modelData
-                    readonly property bool selected: shell.selectedIndex === modelData.index // qmllint disable unqualified
+                    readonly property bool selected: shell.selectedIndex === modelData.index
                     objectName: "bottom_nav_" + modelData.index
-                    width: bottomBar.width / 4 // qmllint disable unqualified
-                    height: bottomBar.height // qmllint disable unqualified
-                    onTapped: shell.selectTab(modelData.index) // qmllint disable unqualified
+                    width: bottomBar.width / 4
+                    height: bottomBar.height
+                    onTapped: shell.selectTab(modelData.index)
                     Column {
                         anchors.centerIn: parent
                         spacing: 4

@@ -11,9 +11,10 @@ Rectangle {
     property int selectedIndex: 0
     signal selected(int index)
 
-    color: Qt.rgba(Theme.surfaceContainer.r, Theme.surfaceContainer.g, Theme.surfaceContainer.b, 0.34)
+    color: Theme.alpha(Theme.surfaceContainer, 0.34)
 
     Column {
+        id: destinations
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
@@ -44,7 +45,8 @@ Rectangle {
                 required property var modelData
                 readonly property bool isSelected: sidebar.selectedIndex === modelData.index
                 objectName: "sections_shell_sidebar_" + modelData.index
-                width: parent.width
+                // The column, not the parent: a delegate is created before it is placed.
+                width: destinations.width
                 height: 64
                 borderRadius: 14
                 focusedScale: 1.0
@@ -60,17 +62,17 @@ Rectangle {
                         GradientStop {
                             position: 0.0
                             color: destination.isSelected
-                                ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.46)
-                                : Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.20)
+                                ? Theme.alpha(Theme.primaryContainer, 0.46)
+                                : Theme.alpha(Theme.surface, 0.20)
                         }
                         GradientStop {
                             position: 1.0
-                            color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, destination.isSelected ? 0.36 : 0.18)
+                            color: Theme.alpha(Theme.surface, destination.isSelected ? 0.36 : 0.18)
                         }
                     }
                     border.width: destination.tvFocused ? 2 : 1
                     border.color: destination.tvFocused ? Theme.focus
-                        : Qt.rgba(1, 1, 1, destination.isSelected ? 0.22 : 0.06)
+                        : Theme.alpha(Theme.light, destination.isSelected ? 0.22 : 0.06)
                     Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
                     Rectangle {
@@ -95,7 +97,7 @@ Rectangle {
                             kind: destination.modelData.glyph
                             filled: destination.isSelected
                             colour: destination.isSelected ? Theme.onPrimaryContainer
-                                : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.9)
+                                : Theme.alpha(Theme.primary, 0.9)
                         }
                         Text {
                             width: parent.width

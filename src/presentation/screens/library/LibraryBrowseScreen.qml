@@ -78,9 +78,9 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 12
-                color: searchBox.activeFocus ? Qt.rgba(0.569, 0.929, 1, 0.12) : Qt.rgba(1, 1, 1, 0.06)
+                color: searchBox.activeFocus ? Theme.alpha(Theme.focus, 0.12) : Theme.alpha(Theme.light, 0.06)
                 border.width: searchBox.activeFocus ? 1.6 : 1
-                border.color: searchBox.activeFocus ? "#91EDFF" : Qt.rgba(1, 1, 1, 0.2)
+                border.color: searchBox.activeFocus ? Theme.focus : Theme.alpha(Theme.light, 0.2)
                 Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
             }
             AppIcon {
@@ -90,7 +90,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "search"
                 size: 20
-                color: searchBox.activeFocus ? "#91EDFF" : Theme.onSurface
+                color: searchBox.activeFocus ? Theme.focus : Theme.onSurface
             }
             Text {
                 objectName: "librarySearchText"
@@ -101,7 +101,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 readonly property bool empty: root.screenState.searchText.length === 0
                 text: empty ? root.screenState.searchHint : root.screenState.searchText
-                color: empty ? (searchBox.activeFocus ? "#FFF176" : Qt.rgba(1, 1, 1, 0.5)) : Theme.onSurface
+                color: empty ? (searchBox.activeFocus ? Theme.searchHighlight : Theme.alpha(Theme.light, 0.5)) : Theme.onSurface
                 font: Theme.bodyLarge
                 elide: Text.ElideRight
             }
@@ -141,7 +141,7 @@ FocusScope {
                     name: "menu"
                     size: 22
                     color: !root.screenState.filtersActive ? Theme.onSurface
-                           : root.screenState.filtersActiveInFocusColour ? "#91EDFF" : Theme.primary
+                           : root.screenState.filtersActiveInFocusColour ? Theme.focus : Theme.primary
                 }
             }
             TvFocusable {
@@ -251,7 +251,7 @@ FocusScope {
                 nav: root.screenState.nav
                 title: root.screenState.headerTitle
                 hasCategory: root.screenState.headerHasCategory
-                categoryId: root.screenState.headerCategoryId // qmllint disable
+                categoryId: root.screenState.headerCategoryId
                 showsSearchResults: root.screenState.showsSearchResults
             }
 

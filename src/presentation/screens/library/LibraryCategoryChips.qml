@@ -54,7 +54,7 @@ FocusScope {
             required property var categoryId
             required property string name
             required property string focusName
-            readonly property bool selected: categoryId === chips.nav.selectedId // qmllint disable
+            readonly property bool selected: categoryId === chips.nav.selectedId
             objectName: "chip_" + focusName
             height: ListView.view.height - 24
             width: content.implicitWidth + 28

@@ -10,11 +10,10 @@ Rectangle {
 
     radius: face.row.nav.panelRadius()
     color: face.row.selected && face.row.tvFocused ? Theme.primary
-         : face.row.selected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.56)
-         : Qt.rgba(Theme.surfaceContainerHigh.r, Theme.surfaceContainerHigh.g, Theme.surfaceContainerHigh.b,
-                   face.row.tvFocused ? 0.5 : 0.28)
+         : face.row.selected ? Theme.alpha(Theme.primaryContainer, 0.56)
+         : Theme.alpha(Theme.surfaceContainerHigh, face.row.tvFocused ? 0.5 : 0.28)
     border.width: face.row.tvFocused ? 2 : 1
-    border.color: face.row.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.08)
+    border.color: face.row.tvFocused ? Theme.focus : Theme.hairline
     Behavior on color { ColorAnimation { duration: 100 } }
 
     readonly property color textColor: face.row.selected && face.row.tvFocused ? Theme.onPrimary
@@ -26,7 +25,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         name: face.row.nav.iconFor(face.row.categoryId, face.row.selected)
         size: face.row.nav.panelIconSize()
-        color: face.row.selected ? face.textColor : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.95)
+        color: face.row.selected ? face.textColor : Theme.alpha(Theme.primary, 0.95)
     }
     LoopingMarqueeText {
         anchors.left: icon.right

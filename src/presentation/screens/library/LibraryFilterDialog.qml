@@ -25,7 +25,7 @@ Popup {
 
     background: Rectangle {
         radius: Theme.dialogRadius > 0 ? Theme.dialogRadius : 24
-        color: "#121212"
+        color: Theme.sheetSurface
     }
 
     // The one child fills the popup's content area and gives it its implicit size.

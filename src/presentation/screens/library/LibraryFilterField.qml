@@ -8,18 +8,18 @@ AppDropdownField {
 
     readonly property bool hasValue: currentIndex > 0
     readonly property bool focusedLook: activeFocus || menuOpen
-    readonly property color focusColor: "#91EDFF"
+    readonly property color focusColor: Theme.focus
 
     showFocusBorder: false
-    fillColor: Qt.rgba(1, 1, 1, 0.04)
+    fillColor: Theme.alpha(Theme.light, 0.04)
     frameWidth: focusedLook ? 2 : 1
     frameColor: focusedLook ? focusColor
-                            : hasValue ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.5)
-                                       : Qt.rgba(1, 1, 1, 0.2)
+                            : hasValue ? Theme.alpha(Theme.primary, 0.5)
+                                       : Theme.alpha(Theme.light, 0.2)
     labelColor: focusedLook ? focusColor : hasValue ? Theme.primary : Theme.onSurfaceVariant
     labelBold: focusedLook || hasValue
-    valueColor: focusedLook ? focusColor : "white"
+    valueColor: focusedLook ? focusColor : Theme.light
     valueBold: focusedLook
     chevronColor: focusedLook ? focusColor : Theme.primary
-    menuColor: "#1A1A1A"
+    menuColor: Theme.menuSurface
 }

@@ -27,7 +27,7 @@ Popup {
     rightPadding: 16
 
     background: Rectangle {
-        color: "#121212"
+        color: Theme.sheetSurface
         radius: 24
         // Square lower corners: the sheet sits on the window's bottom edge.
         Rectangle {
@@ -56,7 +56,7 @@ Popup {
                 width: 32
                 height: 4
                 radius: 2
-                color: Qt.rgba(1, 1, 1, 0.4)
+                color: Theme.alpha(Theme.light, 0.4)
             }
             DragHandler {
                 id: drag

@@ -18,12 +18,12 @@ Rectangle {
         GradientStop {
             position: 0
             color: header.LayoutMirroring.enabled ? Theme.surface
-                 : Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.5)
+                 : Theme.alpha(Theme.primaryContainer, 0.5)
         }
         GradientStop {
             position: 1
             color: header.LayoutMirroring.enabled
-                   ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.5)
+                   ? Theme.alpha(Theme.primaryContainer, 0.5)
                    : Theme.surface
         }
     }

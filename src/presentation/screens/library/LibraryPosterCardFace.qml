@@ -16,7 +16,7 @@ Item {
         radius: 17
         color: "transparent"
         border.width: 3
-        border.color: Qt.rgba(Theme.focus.r, Theme.focus.g, Theme.focus.b, 0.22)
+        border.color: Theme.alpha(Theme.focus, 0.22)
         visible: face.card.tvFocused
     }
     Rectangle {
@@ -25,7 +25,7 @@ Item {
         radius: 14
         color: Theme.surfaceContainerHigh
         border.width: face.card.tvFocused ? 2 : 1
-        border.color: face.card.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.06)
+        border.color: face.card.tvFocused ? Theme.focus : Theme.alpha(Theme.light, 0.06)
         Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
         Item {
@@ -63,12 +63,12 @@ Item {
                 width: 28
                 height: 28
                 radius: 14
-                color: Qt.rgba(0, 0, 0, 0.45)
+                color: Theme.alpha(Theme.dark, 0.45)
                 AppIcon {
                     anchors.centerIn: parent
                     name: face.card.favorite ? "favorite" : "favorite_border"
                     size: 16
-                    color: face.card.favorite ? "#FF4FA3" : "white"
+                    color: face.card.favorite ? Theme.primary : Theme.light
                 }
             }
 

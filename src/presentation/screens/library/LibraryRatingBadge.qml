@@ -8,9 +8,9 @@ Rectangle {
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 6
     radius: height / 2
-    color: Qt.rgba(1, 0.31, 0.64, 0.16)
+    color: Theme.alpha(Theme.primary, 0.16)
     border.width: 1
-    border.color: Qt.rgba(1, 0.31, 0.64, 0.70)
+    border.color: Theme.alpha(Theme.primary, 0.70)
     Row {
         id: row
         anchors.centerIn: parent
@@ -19,13 +19,13 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             name: "star"
             size: 12
-            color: "#FFC94A"
+            color: Theme.ratingStar
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: badge.text
             textFormat: Text.PlainText
-            color: "#FF4FA3"
+            color: Theme.primary
             font.pixelSize: 11
             font.weight: Font.Bold
         }

@@ -6,9 +6,9 @@ LibraryBrowseScreen {
     id: root
     objectName: "moviesScreen"
 
-    screenState: MoviesScreenState { // qmllint disable
-        sectionIndex: navIndex.value // qmllint disable
-        viewItem: root // qmllint disable
+    screenState: MoviesScreenState {
+        sectionIndex: navIndex.value
+        viewItem: root
     }
 
     NavIndex { id: navIndex }

@@ -6,9 +6,9 @@ LibraryBrowseScreen {
     id: root
     objectName: "seriesScreen"
 
-    screenState: SeriesScreenState { // qmllint disable
-        sectionIndex: navIndex.value // qmllint disable
-        viewItem: root // qmllint disable
+    screenState: SeriesScreenState {
+        sectionIndex: navIndex.value
+        viewItem: root
     }
 
     NavIndex { id: navIndex }

@@ -51,7 +51,8 @@ class CategoryNavigationState : public QObject {
     QML_UNCREATABLE("Use MovieCategoryNavigation or SeriesCategoryNavigation")
 
     Q_PROPERTY(LibraryCategoryRowsModel *rows READ rows CONSTANT)
-    Q_PROPERTY(qint64 selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
+    // A number in QML (its catalogue ids fit a double exactly).
+    Q_PROPERTY(double selectedId READ selectedIdNumber WRITE setSelectedIdNumber NOTIFY selectedIdChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedIdChanged)
     // The panel's row height (tvStandardSidebarItemExtent) and viewport height.
     Q_PROPERTY(double itemExtent READ itemExtent WRITE setItemExtent NOTIFY geometryChanged)
@@ -86,6 +87,8 @@ public:
     // New categories; true when the list changed (the views then centre and restore focus).
     bool setCategories(const QList<MediaCategory> &categories);
     [[nodiscard]] qint64 selectedId() const { return m_selectedId; }
+    [[nodiscard]] double selectedIdNumber() const { return double(m_selectedId); }
+    void setSelectedIdNumber(double id) { setSelectedId(qint64(id)); }
     void setSelectedId(qint64 id);
     [[nodiscard]] int selectedRow() const { return m_rows.rowOfId(m_selectedId); }
     [[nodiscard]] double itemExtent() const { return m_itemExtent; }

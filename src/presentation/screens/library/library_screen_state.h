@@ -154,7 +154,8 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(QString contentMessage READ contentMessage NOTIFY viewChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY viewChanged)
     Q_PROPERTY(bool headerHasCategory READ headerHasCategory NOTIFY viewChanged)
-    Q_PROPERTY(qint64 headerCategoryId READ headerCategoryId NOTIFY viewChanged)
+    // A number in QML (its catalogue ids fit a double exactly).
+    Q_PROPERTY(double headerCategoryId READ headerCategoryIdNumber NOTIFY viewChanged)
     Q_PROPERTY(bool showsSearchResults READ showsSearchResults NOTIFY viewChanged)
     Q_PROPERTY(qint64 selectedCategoryId READ selectedCategoryId NOTIFY viewChanged)
     // The top-bar reload runs (its button shows a spinner and is disabled).
@@ -208,6 +209,7 @@ public:
     [[nodiscard]] QString headerTitle() const { return m_headerTitle; }
     [[nodiscard]] bool headerHasCategory() const { return m_headerCategoryId.has_value(); }
     [[nodiscard]] qint64 headerCategoryId() const { return m_headerCategoryId.value_or(0); }
+    [[nodiscard]] double headerCategoryIdNumber() const { return double(headerCategoryId()); }
     [[nodiscard]] bool showsSearchResults() const { return m_showsSearchResults; }
     [[nodiscard]] qint64 selectedCategoryId() const { return m_selectedCategoryId; }
     [[nodiscard]] bool isSectionActive() const { return m_isSectionActive; }
@@ -437,7 +439,13 @@ private:
     bool m_filterRunning = false;
 };
 
+// moc is shown the QObject base itself: the template between adds no meta-object (its
+// meta-object is the base's), and a template base would hide the base's properties from qmllint.
+#ifdef Q_MOC_RUN
+class MoviesScreenState : public LibraryScreenState {
+#else
 class MoviesScreenState : public LibraryScreenStateOf<MovieScreenTraits> {
+#endif
     Q_OBJECT
     QML_ELEMENT
 
@@ -450,7 +458,11 @@ public:
     {}
 };
 
+#ifdef Q_MOC_RUN
+class SeriesScreenState : public LibraryScreenState {
+#else
 class SeriesScreenState : public LibraryScreenStateOf<SeriesScreenTraits> {
+#endif
     Q_OBJECT
     QML_ELEMENT
 

@@ -16,7 +16,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: root.metrics.radius
-        color: Qt.rgba(0, 0, 0, 0.26)
+        color: Theme.alpha(Theme.dark, 0.26)
         clip: true
 
         LowEndNetworkImage {
@@ -39,12 +39,15 @@ Item {
 
     Component {
         id: tvIcon
+        // Loaded to fill the logo's box, so it sizes itself from its own width.
         Item {
+            id: iconBox
+            readonly property var metrics: LiveTvRules.logoMetrics(iconBox.width)
             Text {
                 anchors.centerIn: parent
                 text: "\u25A3"
-                color: Qt.rgba(1, 1, 1, 0.7)
-                font.pixelSize: root.metrics.icon // qmllint disable unqualified
+                color: Theme.mutedText
+                font.pixelSize: Math.max(1, iconBox.metrics.icon)
             }
         }
     }
@@ -52,10 +55,12 @@ Item {
     Component {
         id: spinner
         Item {
+            id: spinnerBox
+            readonly property var metrics: LiveTvRules.logoMetrics(spinnerBox.width)
             BusyIndicator {
                 anchors.centerIn: parent
-                width: root.metrics.spinner // qmllint disable unqualified
-                height: root.metrics.spinner // qmllint disable unqualified
+                width: spinnerBox.metrics.spinner
+                height: spinnerBox.metrics.spinner
                 running: true
             }
         }

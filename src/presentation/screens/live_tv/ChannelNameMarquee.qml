@@ -8,7 +8,7 @@ Item {
 
     property string text: ""
     property font font
-    property color color: "white"
+    property color color: Theme.light
     property bool active: false
 
     readonly property string shownText: text.trim()

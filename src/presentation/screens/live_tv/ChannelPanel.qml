@@ -73,7 +73,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: title.verticalCenter
             text: list.count
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.mutedText
             font: Theme.labelMedium
         }
     }
@@ -103,7 +103,7 @@ Item {
                 root.screenState.selectedCategoryId; root.screenState.bodyKind
                 return qsTranslate(root.screenState.mobileEmptyKey(), root.screenState.mobileEmptyText())
             }
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.mutedText
             font: Theme.bodyMedium
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

@@ -23,16 +23,16 @@ TvFocusable {
         radius: 12
         border.width: root.tvFocused ? 2 : 1
         border.color: root.tvFocused ? Theme.focus
-                    : root.isSelected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.55)
-                    : Qt.rgba(1, 1, 1, 0.08)
+                    : root.isSelected ? Theme.alpha(Theme.primary, 0.55)
+                    : Theme.hairline
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop {
                 position: 0
-                color: root.isSelected ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.34)
-                                       : Qt.rgba(Theme.surfaceContainer.r, Theme.surfaceContainer.g, Theme.surfaceContainer.b, 0.36)
+                color: root.isSelected ? Theme.alpha(Theme.primaryContainer, 0.34)
+                                       : Theme.alpha(Theme.surfaceContainer, 0.36)
             }
-            GradientStop { position: 1; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.55) }
+            GradientStop { position: 1; color: Theme.alpha(Theme.surface, 0.55) }
         }
 
         ChannelLogo {
@@ -74,7 +74,7 @@ TvFocusable {
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
             text: root.isFavorite ? "\u2665" : "\u2661"
-            color: root.isFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
+            color: root.isFavorite ? Theme.primary : Theme.mutedText
             font.pixelSize: 20
         }
     }

@@ -11,8 +11,8 @@ Item {
     readonly property bool tv: screenState.tvLayout
     readonly property real rowExtent: ScreenLayout.tvStandardSidebarItemExtent(root, Window.height)
 
-    // The player of the form on show (each form sets it).
-    property PlayerPanel playerPanel: null
+    // The player of the form on show.
+    readonly property PlayerPanel playerPanel: formLoader.playerPanel
 
     // Gives the player the focus (the screen does it once on start).
     function focusPlayer() {
@@ -20,10 +20,12 @@ Item {
             root.playerPanel.surfaceFocus.forceActiveFocus()
     }
 
-    Loader {
+    LiveTvFormLoader {
         id: formLoader
         anchors.fill: parent
-        sourceComponent: root.tv ? tvForm : mobileForm
+        screenState: root.screenState
+        controller: root.controller
+        rowExtent: root.rowExtent
         onLoaded: focusLater.restart()
     }
     // Once the new form has settled.
@@ -39,27 +41,6 @@ Item {
         anchors.fill: parent
         z: 1
         visible: root.screenState.isTvFullscreenOpen
-        color: "black"
-    }
-
-    // Inline components go through a Loader, which this Qt refuses for bound components: the
-    // lines reaching the layout's own properties stay unqualified for qmllint.
-    Component {
-        id: mobileForm
-        LiveTvMobileForm {
-            screenState: root.screenState // qmllint disable unqualified
-            controller: root.controller // qmllint disable unqualified
-            Component.onCompleted: root.playerPanel = playerPanel // qmllint disable unqualified
-        }
-    }
-
-    Component {
-        id: tvForm
-        LiveTvTvForm {
-            screenState: root.screenState // qmllint disable unqualified
-            controller: root.controller // qmllint disable unqualified
-            rowExtent: root.rowExtent // qmllint disable unqualified
-            Component.onCompleted: root.playerPanel = playerPanel // qmllint disable unqualified
-        }
+        color: Theme.dark
     }
 }

@@ -90,9 +90,9 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 12
-                color: searchBox.tvFocused ? Qt.rgba(0.57, 0.93, 1, 0.2) : Qt.rgba(1, 1, 1, 0.08)
+                color: searchBox.tvFocused ? Theme.alpha(Theme.focus, 0.2) : Theme.hairline
                 border.width: searchBox.tvFocused ? 1.6 : 1
-                border.color: searchBox.tvFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.28)
+                border.color: searchBox.tvFocused ? Theme.focus : Theme.alpha(Theme.light, 0.28)
                 Behavior on color { ColorAnimation { duration: 180 } }
 
                 Text {
@@ -106,8 +106,8 @@ FocusScope {
                     text: liveState.searchInput.length > 0 ? liveState.searchInput
                                                            : qsTranslate("search_channels_hint", "Search channels...")
                     textFormat: Text.PlainText
-                    color: liveState.searchInput.length > 0 ? "white"
-                           : (searchBox.tvFocused ? Theme.searchHighlight : Qt.rgba(1, 1, 1, 0.7))
+                    color: liveState.searchInput.length > 0 ? Theme.light
+                           : (searchBox.tvFocused ? Theme.searchHighlight : Theme.mutedText)
                     font: Theme.bodyLarge
                     elide: Text.ElideRight
                 }
@@ -128,7 +128,7 @@ FocusScope {
                 height: sourceText.implicitHeight + 10
                 width: sourceText.implicitWidth + 20
                 radius: height / 2
-                color: Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.4)
+                color: Theme.alpha(Theme.primaryContainer, 0.4)
                 Text {
                     id: sourceText
                     anchors.centerIn: parent
@@ -145,7 +145,7 @@ FocusScope {
                 visible: liveState.hasSelectedChannel
                 anchors.verticalCenter: parent.verticalCenter
                 text: liveState.isSelectedChannelFavorite ? "\u2665" : "\u2661"
-                color: liveState.isSelectedChannelFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
+                color: liveState.isSelectedChannelFavorite ? Theme.primary : Theme.mutedText
                 font.pixelSize: 22
             }
 
@@ -222,14 +222,11 @@ FocusScope {
             onRetry: liveState.retryCatalog()
         }
 
-        Loader {
-            id: layoutLoader
+        LiveTvLayoutLoader {
             anchors.fill: parent
             active: liveState.bodyKind === LiveTvScreenState.Layout
-            sourceComponent: LiveTvLayout {
-                screenState: liveState // qmllint disable unqualified
-                controller: liveHandle.controller // qmllint disable unqualified
-            }
+            screenState: liveState
+            controller: liveHandle.controller
         }
     }
 
@@ -273,40 +270,13 @@ FocusScope {
         }
         function onFullscreenPushRequested() {
             const navigator = root.AppNavigator.navigator
-            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, {}, "LiveFullscreen") : null)
+            liveState.watchFullscreenRoute(navigator ? navigator.push(fullscreenPage, { screenState: liveState }, "LiveFullscreen") : null)
         }
     }
 
     Component {
         id: fullscreenPage
-        FullscreenPlayerPage {
-            controller: liveHandle.controller ? liveHandle.controller.activeVideoController : null // qmllint disable unqualified
-            playerError: liveHandle.controller ? liveHandle.controller.playerError : "" // qmllint disable unqualified
-            topOverlay: fullscreenOverlay // qmllint disable unqualified
-            onRetryRequested: liveHandle.controller && liveHandle.controller.retry() // qmllint disable unqualified
-            onPlaybackError: (text) => liveHandle.controller && liveHandle.controller.reportSurfacePlaybackError(text)
-            onInteraction: liveHandle.controller && liveHandle.controller.registerUserInteraction() // qmllint disable unqualified
-            onZapRequested: (step) => liveHandle.controller && liveHandle.controller.zap(step)
-        }
-    }
-
-    Component {
-        id: fullscreenOverlay
-        Item {
-            property real leadingInset: 0
-            PlayerTopBarOverlay {
-                leadingInset: parent.leadingInset
-                shown: liveState.isTopBarVisible // qmllint disable unqualified
-                hasChannel: liveState.hasSelectedChannel // qmllint disable unqualified
-                channelName: liveState.selectedChannelName // qmllint disable unqualified
-                channelLogo: liveState.selectedChannelLogo // qmllint disable unqualified
-                facts: liveState.topBarFacts // qmllint disable unqualified
-                isFavorite: liveState.isSelectedChannelFavorite // qmllint disable unqualified
-            }
-            LiveReconnectOverlay {
-                shown: liveState.isReconnectPending // qmllint disable unqualified
-            }
-        }
+        LiveFullscreenPage { }
     }
 
     SnackBarHost {

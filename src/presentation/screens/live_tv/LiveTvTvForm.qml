@@ -56,7 +56,7 @@ Flickable {
             anchors.centerIn: parent
             visible: tvFlick.screenState.tvCategories.count === 0
             text: qsTranslate("no_categories", "No categories")
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.mutedText
             font: Theme.bodyMedium
         }
 
@@ -113,7 +113,7 @@ Flickable {
             anchors.margins: 24
             visible: tvFlick.screenState.channels.count === 0
             text: qsTranslate(tvFlick.screenState.channelEmptyKey, tvFlick.screenState.channelEmptyText)
-            color: Qt.rgba(1, 1, 1, 0.7)
+            color: Theme.mutedText
             font: Theme.bodyMedium
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter

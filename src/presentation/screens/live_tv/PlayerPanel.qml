@@ -50,7 +50,7 @@ Item {
         Rectangle {
             anchors.fill: parent
             radius: 12
-            color: "black"
+            color: Theme.dark
             clip: true
 
             // While a fullscreen page shows the handle, the slot stays black.
@@ -72,7 +72,7 @@ Item {
                 objectName: "playerLoadingVeil"
                 anchors.fill: parent
                 visible: root.screenState.isPlayerLoading
-                color: Qt.rgba(0, 0, 0, 0.25)
+                color: Theme.alpha(Theme.dark, 0.25)
                 BusyIndicator {
                     anchors.centerIn: parent
                     width: 34
@@ -117,7 +117,7 @@ Item {
             width: parent.width
             height: infoText.implicitHeight + 16
             radius: 10
-            color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.14)
+            color: Theme.alpha(Theme.primary, 0.14)
             Text {
                 id: infoText
                 horizontalAlignment: Text.AlignLeft
@@ -135,7 +135,7 @@ Item {
             width: parent.width
             height: 40
             radius: 12
-            color: Qt.rgba(1, 1, 1, 0.05)
+            color: Theme.alpha(Theme.light, 0.05)
             Text {
                 id: stripIcon
                 anchors.left: parent.left

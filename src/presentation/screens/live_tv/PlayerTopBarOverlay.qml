@@ -29,9 +29,9 @@ Item {
         anchors.rightMargin: 12
         height: barRow.implicitHeight + 20
         radius: 12
-        color: Qt.rgba(0, 0, 0, 0.66)
+        color: Theme.alpha(Theme.dark, 0.66)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.14)
+        border.color: Theme.alpha(Theme.light, 0.14)
 
         Item {
             id: barRow
@@ -74,7 +74,7 @@ Item {
                     text: root.hasChannel ? root.channelName : qsTranslate("no_channel_selected", "No channel selected")
                     font.pixelSize: 16 * Theme.textScale
                     font.weight: Font.ExtraBold
-                    color: "white"
+                    color: Theme.light
                     active: root.hasChannel
                 }
                 Text {
@@ -84,7 +84,7 @@ Item {
                     visible: root.facts.length > 0
                     text: root.facts
                     textFormat: Text.PlainText
-                    color: Qt.rgba(1, 1, 1, 0.7)
+                    color: Theme.mutedText
                     font.pixelSize: 12 * Theme.textScale
                     font.weight: Font.Medium
                     elide: Text.ElideRight
@@ -99,7 +99,7 @@ Item {
                 width: visible ? 26 : 0
                 horizontalAlignment: Text.AlignHCenter
                 text: root.isFavorite ? "\u2665" : "\u2661"
-                color: root.isFavorite ? Theme.primary : Qt.rgba(1, 1, 1, 0.7)
+                color: root.isFavorite ? Theme.primary : Theme.mutedText
                 font.pixelSize: 22
             }
         }

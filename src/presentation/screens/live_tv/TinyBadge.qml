@@ -1,4 +1,5 @@
 import QtQuick
+import Orvane
 
 // A small coloured label on a channel tile.
 Rectangle {
@@ -10,9 +11,9 @@ Rectangle {
     implicitWidth: text.implicitWidth + 12
     implicitHeight: text.implicitHeight + 4
     radius: height / 2
-    color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+    color: Theme.alpha(tint, 0.12)
     border.width: 1
-    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.7)
+    border.color: Theme.alpha(tint, 0.7)
 
     Text {
         id: text

@@ -29,11 +29,11 @@ Item {
         anchors.bottomMargin: 2
         radius: root.metrics.radius
         color: root.look === 0 ? Theme.primary
-             : root.look === 1 ? Qt.rgba(Theme.primaryContainer.r, Theme.primaryContainer.g, Theme.primaryContainer.b, 0.5)
-             : Qt.rgba(1, 1, 1, root.isCursor ? 0.07 : 0.03)
+             : root.look === 1 ? Theme.alpha(Theme.primaryContainer, 0.5)
+             : Theme.alpha(Theme.light, root.isCursor ? 0.07 : 0.03)
         border.width: 1
-        border.color: root.look === 0 ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.4)
-                                      : Qt.rgba(1, 1, 1, root.isCursor ? 0.14 : 0.06)
+        border.color: root.look === 0 ? Theme.alpha(Theme.onPrimary, 0.4)
+                                      : Theme.alpha(Theme.light, root.isCursor ? 0.14 : 0.06)
         Behavior on color { ColorAnimation { duration: 100 } }
 
         Text {
@@ -69,7 +69,7 @@ Item {
             visible: root.channelCount > 0
             width: visible ? implicitWidth : 0
             text: root.channelCount
-            color: root.look === 2 ? Qt.rgba(1, 1, 1, 0.7) : root.textColor
+            color: root.look === 2 ? Theme.mutedText : root.textColor
             opacity: 0.9
             font.pixelSize: root.metrics.countTextSize
             font.bold: true

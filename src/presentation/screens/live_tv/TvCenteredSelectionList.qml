@@ -37,9 +37,9 @@ Item {
         y: root.inset
         height: root.itemExtent
         radius: 14
-        color: root.hasFocus ? Qt.rgba(1, 1, 1, 0.02) : "transparent"
+        color: root.hasFocus ? Theme.alpha(Theme.light, 0.02) : "transparent"
         border.width: root.hasFocus ? 2 : 1
-        border.color: root.hasFocus ? Theme.focus : Qt.rgba(1, 1, 1, 0.08)
+        border.color: root.hasFocus ? Theme.focus : Theme.hairline
         Behavior on border.color { ColorAnimation { duration: 120 } }
     }
 }

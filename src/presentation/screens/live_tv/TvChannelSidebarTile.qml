@@ -28,17 +28,17 @@ Item {
         anchors.topMargin: 2
         anchors.bottomMargin: 2
         radius: root.metrics.radius
-        color: root.look === 2 ? Qt.rgba(1, 1, 1, root.isCursor ? 0.07 : 0.03) : "transparent"
+        color: root.look === 2 ? Theme.alpha(Theme.light, root.isCursor ? 0.07 : 0.03) : "transparent"
         border.width: 1
-        border.color: root.look === 0 ? Qt.rgba(Theme.onPrimary.r, Theme.onPrimary.g, Theme.onPrimary.b, 0.4)
-                                      : Qt.rgba(1, 1, 1, root.isCursor ? 0.14 : 0.06)
+        border.color: root.look === 0 ? Theme.alpha(Theme.onPrimary, 0.4)
+                                      : Theme.alpha(Theme.light, root.isCursor ? 0.14 : 0.06)
         gradient: root.look === 2 ? null : selectedGradient
 
         Gradient {
             id: selectedGradient
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: root.look === 0 ? Theme.primaryContainer : Qt.lighter(Theme.primaryContainer, 1.1) }
-            GradientStop { position: 1; color: root.look === 0 ? Theme.primary : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.55) }
+            GradientStop { position: 1; color: root.look === 0 ? Theme.primary : Theme.alpha(Theme.primary, 0.55) }
         }
 
         ChannelLogo {
@@ -71,7 +71,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: root.isFavorite ? "\u2665" : "\u2661"
             // Pink on a plain row; on the selected (pink) row the row's text colour keeps it seen.
-            color: root.isFavorite ? (root.look === 2 ? Theme.primary : root.textColor) : Qt.rgba(1, 1, 1, 0.7)
+            color: root.isFavorite ? (root.look === 2 ? Theme.primary : root.textColor) : Theme.mutedText
             font.pixelSize: root.metrics.heartIcon
         }
         TapHandler {

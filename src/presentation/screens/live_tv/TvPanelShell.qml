@@ -23,9 +23,9 @@ TvFocusable {
     Rectangle {
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(Theme.surfaceContainer.r, Theme.surfaceContainer.g, Theme.surfaceContainer.b, 0.5)
+        color: Theme.alpha(Theme.surfaceContainer, 0.5)
         border.width: root.isFocused ? 2 : 1
-        border.color: root.isFocused ? Theme.focus : Qt.rgba(1, 1, 1, 0.08)
+        border.color: root.isFocused ? Theme.focus : Theme.hairline
         Behavior on border.color { ColorAnimation { duration: 120 } }
 
         Rectangle {
@@ -35,7 +35,7 @@ TvFocusable {
             radius: 19
             color: "transparent"
             border.width: 3
-            border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, root.isFocused ? 0.25 : 0)
+            border.color: Theme.alpha(Theme.primary, root.isFocused ? 0.25 : 0)
             Behavior on border.color { ColorAnimation { duration: 120 } }
         }
 
@@ -80,7 +80,7 @@ TvFocusable {
                 anchors.right: parent.right
                 anchors.verticalCenter: titleText.verticalCenter
                 text: root.trailing
-                color: Qt.rgba(1, 1, 1, 0.7)
+                color: Theme.mutedText
                 font.pixelSize: root.headerTextSize
                 font.bold: true
             }
@@ -92,7 +92,7 @@ TvFocusable {
             anchors.left: parent.left
             anchors.right: parent.right
             height: 1
-            color: Qt.rgba(1, 1, 1, 0.06)
+            color: Theme.alpha(Theme.light, 0.06)
         }
 
         Item {

@@ -24,10 +24,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.78) }
-            GradientStop { position: 0.28; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 0.62; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 0.0; color: Theme.alpha(Theme.dark, 0.78) }
+            GradientStop { position: 0.28; color: Theme.alpha(Theme.dark, 0.0) }
+            GradientStop { position: 0.62; color: Theme.alpha(Theme.dark, 0.0) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.dark, 0.85) }
         }
     }
 
@@ -69,7 +69,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
-            color: "white"
+            color: Theme.light
             font: Theme.titleLarge
         }
         TvActionButton {
@@ -170,7 +170,7 @@ Item {
         anchors.margins: Theme.tvMode ? 32 : 12
         height: seekBar.implicitHeight + 16
         radius: 14
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Theme.alpha(Theme.dark, 0.55)
 
         PlayerSeekBar {
             id: seekBar

@@ -20,9 +20,9 @@ Item {
         width: Math.min(420, root.width - 32)
         height: column.implicitHeight + 48
         radius: 16
-        color: Qt.rgba(0x04 / 255, 0x05 / 255, 0x12 / 255, 0.9)
+        color: Theme.alpha(Theme.background, 0.9)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.14)
+        border.color: Theme.alpha(Theme.light, 0.14)
 
         Column {
             id: column
@@ -34,14 +34,14 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 name: "error_outline"
                 size: 48
-                color: "#FF6B6B"
+                color: Theme.alert
             }
             Text {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 text: qsTranslate("video_not_available", "Video not available")
-                color: "white"
+                color: Theme.light
                 font: Theme.titleMedium
             }
             Row {

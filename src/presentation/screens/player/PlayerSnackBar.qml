@@ -18,7 +18,7 @@ Item {
         width: Math.min(label.implicitWidth + 40, root.width - 32)
         height: label.implicitHeight + 24
         radius: 8
-        color: "#323232"
+        color: Theme.playerSnackBar
         opacity: root.screenState && root.screenState.snackVisible ? 1 : 0
         visible: opacity > 0
         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -31,7 +31,7 @@ Item {
             horizontalAlignment: Text.AlignLeft
             text: root.screenState && root.screenState.snackKey.length > 0
                   ? qsTranslate(root.screenState.snackKey, root.screenState.snackText) : ""
-            color: "white"
+            color: Theme.light
             font: Theme.bodyMedium
         }
     }

@@ -25,10 +25,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0, 0, 0, 0.78) }
-            GradientStop { position: 0.28; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 0.62; color: Qt.rgba(0, 0, 0, 0.0) }
-            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.85) }
+            GradientStop { position: 0.0; color: Theme.alpha(Theme.dark, 0.78) }
+            GradientStop { position: 0.28; color: Theme.alpha(Theme.dark, 0.0) }
+            GradientStop { position: 0.62; color: Theme.alpha(Theme.dark, 0.0) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.dark, 0.85) }
         }
     }
 
@@ -75,7 +75,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 horizontalAlignment: Text.AlignLeft
-                color: "white"
+                color: Theme.light
                 font: Theme.titleLarge
             }
             Text {
@@ -90,7 +90,7 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 horizontalAlignment: Text.AlignLeft
-                color: Qt.rgba(1, 1, 1, 0.72)
+                color: Theme.alpha(Theme.light, 0.72)
                 font: Theme.bodyMedium
             }
         }
@@ -233,7 +233,7 @@ Item {
         anchors.margins: Theme.tvMode ? 32 : 12
         height: seekBar.implicitHeight + 16
         radius: 14
-        color: Qt.rgba(0, 0, 0, 0.55)
+        color: Theme.alpha(Theme.dark, 0.55)
 
         PlayerSeekBar {
             id: seekBar

@@ -75,7 +75,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.dark
     }
 
     Item {
@@ -111,7 +111,7 @@ FocusScope {
             anchors.fill: parent
             controller: page.player ? page.player.videoController : null
             externalError: page.player ? page.player.errorMessage : ""
-            backgroundColor: "black"
+            backgroundColor: Theme.dark
             onPlaybackError: (text) => { if (page.player) page.player.reportSurfaceError(text) }
         }
 

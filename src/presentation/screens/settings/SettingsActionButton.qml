@@ -64,8 +64,8 @@ Button {
         radius: Theme.tvMode ? 18 : 12
         color: control.filled ? (control.enabled ? Theme.primary : Theme.surfaceContainerHigh) : "transparent"
         border.width: control.filled ? 0 : 1
-        border.color: control.enabled ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.6)
-                                      : Qt.rgba(1, 1, 1, 0.12)
+        border.color: control.enabled ? Theme.alpha(Theme.primary, 0.6)
+                                      : Theme.alpha(Theme.light, 0.12)
         opacity: control.down ? 0.85 : 1
     }
 }

@@ -140,19 +140,17 @@ Popup {
                     onTextChanged: form.password = text
                     onOpenKeyboard: form.openKeyboard(AddAccountDialogState.PasswordField, passwordField)
                     Connections { target: passwordField.field; function onAccepted() { dialog.submit() } }
-                    suffixIcon: Component {
-                        TvFocusable {
-                            objectName: "settingsAddAccountPasswordVisibility"
-                            width: 40
-                            height: 40
-                            activeFocusOnTab: true
-                            onTapped: form.togglePasswordVisible() // qmllint disable unqualified
-                            AppIcon {
-                                anchors.centerIn: parent
-                                name: form.passwordVisible ? "visibility_off" : "visibility" // qmllint disable unqualified
-                                size: 22
-                                color: Theme.onSurfaceVariant
-                            }
+                    suffix: TvFocusable {
+                        objectName: "settingsAddAccountPasswordVisibility"
+                        implicitWidth: 40
+                        implicitHeight: 40
+                        activeFocusOnTab: true
+                        onTapped: form.togglePasswordVisible()
+                        AppIcon {
+                            anchors.centerIn: parent
+                            name: form.passwordVisible ? "visibility_off" : "visibility"
+                            size: 22
+                            color: Theme.onSurfaceVariant
                         }
                     }
                 }

@@ -19,9 +19,9 @@ Item {
         width: parent.width
         height: content.implicitHeight + (row.tv ? 20 : 0)
         radius: 14
-        color: row.tv ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+        color: row.tv ? Theme.alpha(Theme.light, 0.04) : "transparent"
         border.width: row.tv ? 1 : 0
-        border.color: Qt.rgba(1, 1, 1, 0.08)
+        border.color: Theme.hairline
 
         Row {
             id: content
@@ -58,9 +58,9 @@ Item {
                 width: pillText.implicitWidth + 20
                 height: pillText.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(tone.r, tone.g, tone.b, 0.14)
+                color: Theme.alpha(tone, 0.14)
                 border.width: 1
-                border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.55)
+                border.color: Theme.alpha(tone, 0.55)
                 Text {
                     id: pillText
                     objectName: "settingsStatusPill"

@@ -47,7 +47,7 @@ Item {
             anchors.rightMargin: -diameter / 3
             anchors.topMargin: -diameter / 3
             diameter: 520
-            color: Qt.rgba(0.15, 0.84, 0.97, 0.16)
+            color: Theme.alpha(Theme.tertiary, 0.16)
         }
         GlowOrb {
             anchors.left: parent.left
@@ -55,7 +55,7 @@ Item {
             anchors.leftMargin: -diameter / 3
             anchors.bottomMargin: -diameter / 3
             diameter: 460
-            color: Qt.rgba(0.49, 0.34, 0.96, 0.14)
+            color: Theme.alpha(Theme.backdropOrbIndigo, 0.14)
         }
     }
 
@@ -413,12 +413,11 @@ Item {
                             Rectangle {
                                 anchors.fill: parent
                                 radius: 16
-                                color: Qt.rgba(Theme.surfaceContainerHigh.r, Theme.surfaceContainerHigh.g,
-                                               Theme.surfaceContainerHigh.b, 0.7)
+                                color: Theme.alpha(Theme.surfaceContainerHigh, 0.7)
                                 border.width: 1
                                 border.color: accountRow.active
-                                              ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.35)
-                                              : Qt.rgba(1, 1, 1, 0.08)
+                                              ? Theme.alpha(Theme.primary, 0.35)
+                                              : Theme.hairline
                             }
                             SettingsFocusFrame {
                                 id: rowFrame

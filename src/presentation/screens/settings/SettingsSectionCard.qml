@@ -28,16 +28,16 @@ SettingsFocusFrame {
         width: parent.width
         height: column.implicitHeight + 2 * column.anchors.margins
         radius: card.cardRadius
-        color: card.tv ? "transparent" : Qt.rgba(1, 1, 1, 0.045)
+        color: card.tv ? "transparent" : Theme.alpha(Theme.light, 0.045)
         gradient: card.tv ? tvGradient : null
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, card.tv ? 0.08 : 0.06)
+        border.color: Theme.alpha(Theme.light, card.tv ? 0.08 : 0.06)
 
         Gradient {
             id: tvGradient
             orientation: Gradient.Vertical
-            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.075) }
-            GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 0.03) }
+            GradientStop { position: 0; color: Theme.alpha(Theme.light, 0.075) }
+            GradientStop { position: 1; color: Theme.alpha(Theme.light, 0.03) }
         }
 
         Column {
@@ -56,8 +56,8 @@ SettingsFocusFrame {
                     radius: 10
                     anchors.verticalCenter: parent.verticalCenter
                     gradient: Gradient {
-                        GradientStop { position: 0; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.28) }
-                        GradientStop { position: 1; color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.10) }
+                        GradientStop { position: 0; color: Theme.alpha(card.accent, 0.28) }
+                        GradientStop { position: 1; color: Theme.alpha(card.accent, 0.10) }
                     }
                     AppIcon {
                         anchors.centerIn: parent
@@ -98,7 +98,7 @@ SettingsFocusFrame {
                     width: tagLabel.implicitWidth + 20
                     height: tagLabel.implicitHeight + 8
                     radius: height / 2
-                    color: Qt.rgba(card.tagColor.r, card.tagColor.g, card.tagColor.b, 0.16)
+                    color: Theme.alpha(card.tagColor, 0.16)
                     Text {
                         id: tagLabel
                         anchors.centerIn: parent

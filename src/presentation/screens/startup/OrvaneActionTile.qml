@@ -65,13 +65,13 @@ TvFocusable {
         radius: 24
         border.width: tile.focusLook ? 2.3 : (tile.selected ? 2 : 1.15)
         border.color: tile.focusLook ? Theme.focus
-            : (tile.selected ? Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, 0.6) : Qt.rgba(1, 1, 1, 0.10))
+            : (tile.selected ? Theme.alpha(tile.accent, 0.6) : Theme.alpha(Theme.light, 0.10))
         gradient: Gradient {
             GradientStop {
                 position: 0.0
-                color: Qt.rgba(tile.accent.r, tile.accent.g, tile.accent.b, tile.selected ? 0.30 : 0.16)
+                color: Theme.alpha(tile.accent, tile.selected ? 0.30 : 0.16)
             }
-            GradientStop { position: 1.0; color: Qt.rgba(0.04, 0.06, 0.12, 0.85) }
+            GradientStop { position: 1.0; color: Theme.alpha(Theme.surfaceDim, 0.85) }
         }
         Behavior on border.width { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
         Behavior on border.color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }

@@ -26,8 +26,8 @@ Item {
             width: hero.logoSize
             height: hero.logoSize
             radius: hero.logoSize * 0.26
-            color: Qt.rgba(1, 1, 1, 0.06)
-            border.color: Qt.rgba(1, 1, 1, 0.10)
+            color: Theme.alpha(Theme.light, 0.06)
+            border.color: Theme.alpha(Theme.light, 0.10)
             Image {
                 anchors.fill: parent
                 anchors.margins: 10
@@ -48,8 +48,8 @@ Item {
                 width: pill.implicitWidth + 24
                 height: pill.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(0.57, 0.93, 1.0, 0.14)
-                border.color: Qt.rgba(0.57, 0.93, 1.0, 0.35)
+                color: Theme.alpha(Theme.focus, 0.14)
+                border.color: Theme.alpha(Theme.focus, 0.35)
                 Text {
                     id: pill
                     anchors.centerIn: parent

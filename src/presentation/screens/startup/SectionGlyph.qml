@@ -6,7 +6,7 @@ import QtQuick
 Canvas {
     id: glyph
     property string kind: "tv"
-    property color colour: "white"
+    property color colour: Theme.light
     property bool filled: false
     property real lineWidth: Math.max(1.5, Math.min(width, height) / 12)
 

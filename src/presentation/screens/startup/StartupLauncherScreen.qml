@@ -99,8 +99,8 @@ Item {
                 width: parent.width
                 implicitHeight: syncColumn.implicitHeight + 32
                 radius: 20
-                color: Qt.rgba(1, 1, 1, 0.05)
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.alpha(Theme.light, 0.05)
+                border.color: Theme.hairline
 
                 Column {
                     id: syncColumn
@@ -154,7 +154,7 @@ Item {
                         width: parent.width
                         height: 8
                         radius: 4
-                        color: Qt.rgba(1, 1, 1, 0.10)
+                        color: Theme.alpha(Theme.light, 0.10)
                         Rectangle {
                             width: parent.width * Math.max(0, Math.min(1, model.progress))
                             height: parent.height
@@ -215,8 +215,8 @@ Item {
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
                 radius: 30
-                color: Qt.rgba(0x11 / 255, 0x17 / 255, 0x2E / 255, 0.48)
-                border.color: Qt.rgba(1, 1, 1, 0.08)
+                color: Theme.alpha(Theme.surfaceContainerLow, 0.48)
+                border.color: Theme.hairline
 
                 Grid {
                     id: tileFlow
@@ -264,7 +264,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: qsTranslate(model.hintKey, model.hintFallback)
                 font: Theme.bodySmall
-                color: Qt.rgba(0xBB / 255, 0xC1 / 255, 0xDD / 255, 0.82)
+                color: Theme.alpha(Theme.onSurfaceVariant, 0.82)
             }
         }
     }

@@ -16,8 +16,8 @@ Rectangle {
 
     implicitHeight: Math.max(badge.height, texts.implicitHeight) + 32
     radius: 20
-    color: Qt.rgba(accent.r, accent.g, accent.b, 0.10)
-    border.color: Qt.rgba(accent.r, accent.g, accent.b, 0.30)
+    color: Theme.alpha(accent, 0.10)
+    border.color: Theme.alpha(accent, 0.30)
 
     Rectangle {
         id: badge
@@ -27,7 +27,7 @@ Rectangle {
         width: 52
         height: 52
         radius: 14
-        color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.16)
+        color: Theme.alpha(card.accent, 0.16)
         SectionGlyph {
             anchors.fill: parent
             anchors.margins: 12
@@ -69,7 +69,7 @@ Rectangle {
                 width: pillRow.implicitWidth + 20
                 height: pillRow.implicitHeight + 8
                 radius: height / 2
-                color: Qt.rgba(card.accent.r, card.accent.g, card.accent.b, 0.18)
+                color: Theme.alpha(card.accent, 0.18)
                 Row {
                     id: pillRow
                     anchors.centerIn: parent

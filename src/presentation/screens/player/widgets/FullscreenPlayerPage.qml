@@ -12,7 +12,8 @@ FocusScope {
 
     property VideoPlayerController controller: null
     property string playerError: ""
-    property Component topOverlay: null
+    // An item of the caller's over the video, placed to fill the page.
+    property Item topOverlay: null
     property alias windowFullscreen: pageState.windowFullscreen
     readonly property alias controlsVisible: pageState.controlsVisible
 
@@ -48,7 +49,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.dark
     }
 
     Item {
@@ -75,7 +76,7 @@ FocusScope {
         hasFullscreenAction: true
         isFullscreen: true
         showFullscreenButton: pageState.controlsVisible
-        backgroundColor: "black"
+        backgroundColor: Theme.dark
         unavailableText: qsTranslate("live_stream_unavailable", "Live stream unavailable. Tap Retry.")
         fullscreenLabel: qsTranslate("fullscreen", "Fullscreen")
         exitFullscreenLabel: qsTranslate("exit_fullscreen", "Exit fullscreen")
@@ -88,16 +89,21 @@ FocusScope {
 
     // An overlay with a `leadingInset` property keeps that much room free for the control pill,
     // so the pill never covers what the overlay shows at its top start.
-    Loader {
-        id: overlayLoader
+    Item {
+        id: overlaySlot
         anchors.fill: parent
-        sourceComponent: page.topOverlay
+    }
+    onTopOverlayChanged: {
+        if (!topOverlay)
+            return
+        topOverlay.parent = overlaySlot
+        topOverlay.anchors.fill = overlaySlot
     }
     Binding {
-        target: overlayLoader.item
+        target: page.topOverlay
         property: "leadingInset"
         value: controlsBox.width + 12
-        when: overlayLoader.item !== null && overlayLoader.item.hasOwnProperty("leadingInset")
+        when: page.topOverlay !== null && page.topOverlay.hasOwnProperty("leadingInset")
     }
 
     // Pointers: every press is an interaction; a double tap closes; a vertical drag zaps.
@@ -130,7 +136,7 @@ FocusScope {
         width: pill.implicitWidth + 8
         height: pill.implicitHeight + 8
         radius: 12
-        color: Qt.rgba(0, 0, 0, 0.46)
+        color: Theme.alpha(Theme.dark, 0.46)
         opacity: pageState.controlsVisible ? 1 : 0
         enabled: pageState.controlsVisible
         Behavior on opacity { NumberAnimation { duration: 180 } }
@@ -151,7 +157,7 @@ FocusScope {
                 contentItem: AppIcon {
                     name: "arrow_upward"
                     size: 24
-                    color: "white"
+                    color: Theme.light
                     rotation: page.LayoutMirroring.enabled ? 90 : -90
                 }
             }
@@ -166,7 +172,7 @@ FocusScope {
                 contentItem: AppIcon {
                     name: "refresh"
                     size: 24
-                    color: "white"
+                    color: Theme.light
                 }
             }
         }

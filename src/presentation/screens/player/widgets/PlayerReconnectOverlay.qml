@@ -19,9 +19,9 @@ Item {
         width: row.implicitWidth + 28
         height: row.implicitHeight + 20
         radius: height / 2
-        color: Qt.rgba(0, 0, 0, 0.72)
+        color: Theme.alpha(Theme.dark, 0.72)
         border.width: 1
-        border.color: Qt.rgba(1, 1, 1, 0.14)
+        border.color: Theme.alpha(Theme.light, 0.14)
         opacity: root.shown ? 1 : 0
         visible: opacity > 0
         transform: Translate { y: root.shown ? 0 : pill.height * 0.08 }
@@ -42,7 +42,7 @@ Item {
 
             Text {
                 text: qsTranslate("reconnecting_stream", "Reconnecting stream...")
-                color: "white"
+                color: Theme.light
                 font.pixelSize: 12
                 font.bold: true
                 anchors.verticalCenter: parent.verticalCenter

@@ -73,7 +73,7 @@ Item {
                 width: slider.availableWidth
                 height: 4
                 radius: 2
-                color: Qt.rgba(1, 1, 1, 0.3)
+                color: Theme.alpha(Theme.light, 0.3)
                 Rectangle {
                     width: slider.visualPosition * parent.width
                     height: parent.height
@@ -87,7 +87,7 @@ Item {
                 width: 14
                 height: 14
                 radius: 7
-                color: "white"
+                color: Theme.light
             }
         }
 
@@ -99,14 +99,14 @@ Item {
                 objectName: "seekPosition"
                 anchors.left: parent.left
                 text: barState.positionText
-                color: "white"
+                color: Theme.light
                 font.pixelSize: Theme.tvMode ? 16 : 13
             }
             Text {
                 objectName: "seekDuration"
                 anchors.right: parent.right
                 text: barState.durationText
-                color: "white"
+                color: Theme.light
                 font.pixelSize: Theme.tvMode ? 16 : 13
             }
         }
@@ -125,7 +125,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignLeft
             text: root.secondaryHint
-            color: Qt.rgba(1, 1, 1, 0.85)
+            color: Theme.alpha(Theme.light, 0.85)
             font.pixelSize: Theme.tvMode ? 13 : 11
         }
     }

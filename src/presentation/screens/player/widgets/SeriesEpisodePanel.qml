@@ -19,7 +19,7 @@ Rectangle {
     signal episodeChosen(int index)
     signal interaction()
 
-    color: Qt.rgba(0x04 / 255, 0x05 / 255, 0x12 / 255, 0.88)
+    color: Theme.alpha(Theme.background, 0.88)
 
     // One scroll on the next turn of the event loop, however often it was asked for.
     Timer {
@@ -57,7 +57,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 1
-        color: Qt.rgba(1, 1, 1, 0.16)
+        color: Theme.alpha(Theme.light, 0.16)
     }
 
     // Every press in the panel keeps the controls and the panel up, and none reaches the page
@@ -79,7 +79,7 @@ Rectangle {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         horizontalAlignment: Text.AlignLeft
-        color: "white"
+        color: Theme.light
         font.pixelSize: Theme.titleMedium.pixelSize > 0 ? Theme.titleMedium.pixelSize : 18
         font.bold: true
     }
@@ -130,12 +130,12 @@ Rectangle {
                     anchors.leftMargin: EpisodePanelRules.sideInset
                     anchors.rightMargin: EpisodePanelRules.sideInset
                     radius: 12
-                    color: row.highlighted ? Qt.rgba(0x91 / 255, 0xED / 255, 1, 0.85)
-                                           : row.playing ? Qt.rgba(1, 0x4F / 255, 0xA3 / 255, 0.16)
-                                                         : Qt.rgba(1, 1, 1, 0.05)
+                    color: row.highlighted ? Theme.alpha(Theme.focus, 0.85)
+                                           : row.playing ? Theme.alpha(Theme.primary, 0.16)
+                                                         : Theme.alpha(Theme.light, 0.05)
                     border.width: row.highlighted ? 2 : 1
-                    border.color: row.highlighted ? "#91EDFF"
-                                                  : row.playing ? "#FF4FA3" : Qt.rgba(1, 1, 1, 0.12)
+                    border.color: row.highlighted ? Theme.focus
+                                                  : row.playing ? Theme.primary : Theme.alpha(Theme.light, 0.12)
                     Behavior on color { ColorAnimation { duration: 120 } }
                     Behavior on border.color { ColorAnimation { duration: 120 } }
 
@@ -154,7 +154,7 @@ Rectangle {
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             horizontalAlignment: Text.AlignLeft
-                            color: row.highlighted ? "#04050F" : "white"
+                            color: row.highlighted ? Theme.background : Theme.light
                             font.pixelSize: Theme.bodyMedium.pixelSize > 0 ? Theme.bodyMedium.pixelSize : 14
                             font.bold: true
                         }
@@ -167,8 +167,8 @@ Rectangle {
                             wrapMode: Text.WordWrap
                             maximumLineCount: 2
                             horizontalAlignment: Text.AlignLeft
-                            color: row.highlighted ? Qt.rgba(0x04 / 255, 0x05 / 255, 0x0F / 255, 0.8)
-                                                   : Qt.rgba(1, 1, 1, 0.7)
+                            color: row.highlighted ? Theme.alpha(Theme.background, 0.8)
+                                                   : Theme.mutedText
                             font: Theme.bodySmall
                         }
                     }
@@ -198,14 +198,14 @@ Rectangle {
             radius: 12
             color: "transparent"
             border.width: 2
-            border.color: Qt.rgba(0x91 / 255, 0xED / 255, 1, 0.92)
+            border.color: Theme.alpha(Theme.focus, 0.92)
 
             AppIcon {
                 anchors.horizontalCenter: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevron_right"
                 size: 18
-                color: Qt.rgba(0x91 / 255, 0xED / 255, 1, 0.92)
+                color: Theme.alpha(Theme.focus, 0.92)
             }
         }
     }

@@ -55,9 +55,9 @@ Item {
         readonly property real padding: root.compact ? 8 : 12
         anchors.fill: parent
         radius: 12
-        color: root.focused ? "#FF4FA3" : Qt.rgba(0x04 / 255, 0x05 / 255, 0x12 / 255, 0.72)
+        color: root.focused ? Theme.primary : Theme.alpha(Theme.background, 0.72)
         border.width: root.focused ? 2 : 1
-        border.color: root.focused ? "#91EDFF" : Qt.rgba(0x2D / 255, 0x37 / 255, 0x59 / 255, 0.7)
+        border.color: root.focused ? Theme.focus : Theme.alpha(Theme.outlineVariant, 0.7)
         Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
         // The glow, pre-drawn as fading rings (no shader effects).
@@ -70,7 +70,7 @@ Item {
                 radius: box.radius + (index + 1) * 3
                 color: "transparent"
                 border.width: 3
-                border.color: "#FF4FA3"
+                border.color: Theme.primary
                 opacity: root.focused ? 0.42 * (1 - index / 3) * 0.6 : 0
             }
         }
@@ -86,7 +86,7 @@ Item {
                 name: "chevron_right"
                 mirrored: root.LayoutMirroring.enabled
                 size: 16
-                color: "#F6F7FF"
+                color: Theme.onSurface
             }
             AppIcon {
                 objectName: "actionIcon"
@@ -94,7 +94,7 @@ Item {
                 name: root.icon
                 mirrored: root.LayoutMirroring.enabled
                 size: root.compact ? 24 : 26
-                color: root.focused ? "#F6F7FF" : "white"
+                color: root.focused ? Theme.onSurface : Theme.light
             }
             Text {
                 visible: !root.compact && text.length > 0
@@ -102,7 +102,7 @@ Item {
                 text: root.label
                 font.pixelSize: Theme.tvMode ? 18 : 14
                 font.weight: Font.DemiBold
-                color: root.focused ? "#F6F7FF" : "white"
+                color: root.focused ? Theme.onSurface : Theme.light
             }
         }
     }

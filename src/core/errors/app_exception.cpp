@@ -31,6 +31,15 @@ NetworkException::NetworkException(std::optional<int> statusCode)
     m_statusCode = statusCode;
 }
 
+NetworkException::NetworkException(QString message, std::optional<int> statusCode)
+    : AppException(std::move(message))
+    , m_statusCode(statusCode)
+{}
+
+ServerErrorException::ServerErrorException(int statusCode)
+    : NetworkException(QStringLiteral("The server reported an error. Please try again later."), statusCode)
+{}
+
 ParsingException::ParsingException()
     : AppException(QStringLiteral("Unable to parse server response."))
 {}

@@ -37,7 +37,8 @@ NetworkException::NetworkException(QString message, std::optional<int> statusCod
 {}
 
 ServerErrorException::ServerErrorException(int statusCode)
-    : NetworkException(QStringLiteral("The server reported an error. Please try again later."), statusCode)
+    : NetworkException(QStringLiteral("Server error (HTTP %1). The server could not handle the request.").arg(statusCode),
+                       statusCode)
 {}
 
 ParsingException::ParsingException()

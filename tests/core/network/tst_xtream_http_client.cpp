@@ -242,7 +242,7 @@ void TestXtreamHttpClient::failures()
         QCOMPARE(expected, QStringLiteral("network"));
         QCOMPARE(e.statusCode().value_or(-1), status);
         QCOMPARE(e.message(), message == QLatin1String("server")
-                                  ? QStringLiteral("The server reported an error. Please try again later.")
+                                  ? QStringLiteral("Server error (HTTP %1). The server could not handle the request.").arg(status)
                                   : QStringLiteral("Network error. Check your internet connection."));
         QCOMPARE(dynamic_cast<const ServerErrorException *>(&e) != nullptr, message == QLatin1String("server"));
     }

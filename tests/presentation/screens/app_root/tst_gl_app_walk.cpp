@@ -1,4 +1,4 @@
-#include "app_walk_fixture.h"
+#include "app_walk_remote.h"
 
 #include "config/app_config.h"
 #include "config/app_settings.h"
@@ -274,6 +274,51 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
         app.click(app.item(QStringLiteral("exitDialogExit")));
         QVERIFY(app.runUntil([&] { return m_quits == 1; }, 5s));
+    }
+
+    // Back from a library after a search on the on-screen keyboard: the hub with the library's
+    // tile, then the exit question; never the launcher.
+    void backFromSearchReachesTheHub_data()
+    {
+        QTest::addColumn<int>("back");
+        QTest::newRow("remote back") << int(Qt::Key_Back);
+        QTest::newRow("escape") << int(Qt::Key_Escape);
+    }
+    void backFromSearchReachesTheHub()
+    {
+        QFETCH(int, back);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.seedMode(QStringLiteral("tv"));
+        QVERIFY(app.start({1920, 1080}));
+        QVERIFY(AppWalk::reachesLauncher(app));
+        QVERIFY(AppWalk::arrowTo(app, QStringLiteral("startup_section_1")));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 20s));
+        QVERIFY2(AppWalk::arrowTo(app, QStringLiteral("librarySearchToggle"), 40), qPrintable(app.focusedName()));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s));
+        app.key(Qt::Key_Return);
+        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
+        QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("sec")));
+        QVERIFY(AppWalk::pressDone(app));
+        QVERIFY(app.runUntil(
+            [&] {
+                QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
+                return grid && grid->property("count").toInt() == 1;
+            },
+            10s));
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s),
+                 qPrintable(app.focusedName()));
+        app.key(back);
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }, 10s),
+                 qPrintable(app.focusedName()));
+        app.run(2s);
+        QCOMPARE(app.focusedName(), QStringLiteral("home_section_1"));
+        app.key(back);
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }, 5s),
+                 qPrintable(app.focusedName()));
+        QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
     }
 
     // First start on a phone-sized window: the mobile card is chosen and kept.

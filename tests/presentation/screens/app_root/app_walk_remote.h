@@ -129,6 +129,29 @@ inline bool pressDone(Fixture &app, Press how = Press::Remote)
     return done && pressKey(app, done, how);
 }
 
+// The count of titles the library grid shows, or -1 without a grid.
+inline int libraryGridCount(Fixture &app)
+{
+    QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
+    return grid ? grid->property("count").toInt() : -1;
+}
+
+// The library's search by the remote: the app bar's search button opens the box with the focus
+// on it, OK there the on-screen keyboard; the query is typed and Done sends it.
+inline bool searchByRemote(Fixture &app, const QString &query)
+{
+    using namespace std::chrono_literals;
+    if (!app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 20s)
+        || !arrowTo(app, QStringLiteral("librarySearchToggle"), 40))
+        return false;
+    app.key(Qt::Key_Return);
+    if (!app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s))
+        return false;
+    app.key(Qt::Key_Return);
+    return app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s)
+           && typeOnScreen(app, query) && pressDone(app);
+}
+
 // Active focus lies on the named item or inside it.
 inline bool isFocusedIn(Fixture &app, const QString &name)
 {

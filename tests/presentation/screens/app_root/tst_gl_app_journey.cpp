@@ -25,6 +25,7 @@
 
 using namespace std::chrono_literals;
 using AppWalk::arrowTo;
+using AppWalk::libraryGridCount;
 using TestSupport::RecordedRequest;
 using TestSupport::ScriptedResponse;
 
@@ -279,13 +280,6 @@ QString secondAccountLink(AppWalk::Fixture &app)
 {
     return app.server().baseUrl() + QStringLiteral("/get.php?username=") + kSecondUser + QStringLiteral("&password=")
            + kSecondPassword + QStringLiteral("&type=m3u_plus&output=ts");
-}
-
-// The card of a library grid shows the title.
-int gridCount(AppWalk::Fixture &app)
-{
-    QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
-    return grid ? grid->property("count").toInt() : -1;
 }
 
 } // namespace
@@ -570,16 +564,8 @@ void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
 void TestAppJourney::search(AppWalk::Fixture &app)
 {
     QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
-    // The app bar's search button opens the box with the focus on it; OK, the keyboard.
-    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 10s));
-    QVERIFY2(arrowTo(app, QStringLiteral("librarySearchToggle"), 40), qPrintable(app.focusedName()));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
-    QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("wind")));
-    QVERIFY(AppWalk::pressDone(app));
-    QVERIFY(app.runUntil([&] { return gridCount(app) == 1; }, 10s));
+    QVERIFY2(AppWalk::searchByRemote(app, QStringLiteral("wind")), qPrintable(app.focusedName()));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 1; }, 10s));
     QVERIFY(shot(app, QStringLiteral("j50_search")));
 }
 
@@ -671,17 +657,17 @@ void TestAppJourney::mobileSearchAndFilter(AppWalk::Fixture &app)
     QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("wind"), AppWalk::Press::Touch));
     QVERIFY(shot(app, QStringLiteral("m50_search_keyboard")));
     QVERIFY(AppWalk::pressDone(app, AppWalk::Press::Touch));
-    QVERIFY(app.runUntil([&] { return gridCount(app) == 1; }, 10s));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 1; }, 10s));
     QVERIFY(shot(app, QStringLiteral("m51_search")));
     // The toggle ends the search.
     QVERIFY(tapOn(app, QStringLiteral("librarySearchToggle")));
     const bool closed = app.runUntil(
         [&] { return !app.shows(QStringLiteral("librarySearchBox")) && app.shows(QStringLiteral("libraryTitle")); }, 10s);
     (void)shot(app, QStringLiteral("m51b_search_closed"));
-    QVERIFY2(closed, qPrintable(QString::number(gridCount(app))));
+    QVERIFY2(closed, qPrintable(QString::number(libraryGridCount(app))));
 
     QVERIFY(tapOn(app, QStringLiteral("chip_movies_category_1")));
-    QVERIFY(app.runUntil([&] { return gridCount(app) == 2; }, 10s));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 2; }, 10s));
     QVERIFY(tapOn(app, QStringLiteral("libraryFiltersButton")));
     QVERIFY(tapOn(app, QStringLiteral("libraryFilterRating"), 20s));
     // All ratings, 4+, 6+, 8+.
@@ -690,7 +676,7 @@ void TestAppJourney::mobileSearchAndFilter(AppWalk::Fixture &app)
         [&] { return app.item(QStringLiteral("libraryFilterRating"))->property("currentIndex").toInt() == 3; }, 5s));
     (void)shot(app, QStringLiteral("m52_movie_filters"));
     QVERIFY(tapOn(app, QStringLiteral("libraryFilterApply")));
-    QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("libraryFilterApply")) && gridCount(app) == 1; }, 20s));
+    QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("libraryFilterApply")) && libraryGridCount(app) == 1; }, 20s));
     QCOMPARE(textsUnder(app, QStringLiteral("libraryCard_0")).contains(QStringLiteral("First Flight")), true);
     QVERIFY(shot(app, QStringLiteral("m53_movies_filtered")));
 }

@@ -32,6 +32,14 @@ std::optional<TestSupport::ScriptedResponse> deadChannelsPlayerApi(const TestSup
     return AppWalk::answerPlayerApi(request);
 }
 
+// The back keys of a remote: Escape and the remote's Back.
+void addBackKeyRows()
+{
+    QTest::addColumn<int>("backKey");
+    QTest::newRow("escape") << int(Qt::Key_Escape);
+    QTest::newRow("remote back") << int(Qt::Key_Back);
+}
+
 } // namespace
 
 class TestAppWalk : public QObject {
@@ -158,12 +166,7 @@ private slots:
 
     // While the start-up synchronisation still runs no tile has focus: back asks to exit all
     // the same, by Escape and by the remote's Back.
-    void backDuringSyncAsksToExit_data()
-    {
-        QTest::addColumn<int>("backKey");
-        QTest::newRow("escape") << int(Qt::Key_Escape);
-        QTest::newRow("remote back") << int(Qt::Key_Back);
-    }
+    void backDuringSyncAsksToExit_data() { addBackKeyRows(); }
     void backDuringSyncAsksToExit()
     {
         QFETCH(int, backKey);
@@ -278,15 +281,10 @@ private slots:
 
     // Back from a library after a search on the on-screen keyboard: the hub with the library's
     // tile, then the exit question; never the launcher.
-    void backFromSearchReachesTheHub_data()
-    {
-        QTest::addColumn<int>("back");
-        QTest::newRow("remote back") << int(Qt::Key_Back);
-        QTest::newRow("escape") << int(Qt::Key_Escape);
-    }
+    void backFromSearchReachesTheHub_data() { addBackKeyRows(); }
     void backFromSearchReachesTheHub()
     {
-        QFETCH(int, back);
+        QFETCH(int, backKey);
         AppWalk::Fixture app;
         app.seedAccount();
         app.seedMode(QStringLiteral("tv"));
@@ -294,28 +292,16 @@ private slots:
         QVERIFY(AppWalk::reachesLauncher(app));
         QVERIFY(AppWalk::arrowTo(app, QStringLiteral("startup_section_1")));
         app.key(Qt::Key_Return);
-        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 20s));
-        QVERIFY2(AppWalk::arrowTo(app, QStringLiteral("librarySearchToggle"), 40), qPrintable(app.focusedName()));
-        app.key(Qt::Key_Return);
-        QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s));
-        app.key(Qt::Key_Return);
-        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
-        QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("sec")));
-        QVERIFY(AppWalk::pressDone(app));
-        QVERIFY(app.runUntil(
-            [&] {
-                QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
-                return grid && grid->property("count").toInt() == 1;
-            },
-            10s));
+        QVERIFY2(AppWalk::searchByRemote(app, QStringLiteral("sec")), qPrintable(app.focusedName()));
+        QVERIFY(app.runUntil([&] { return AppWalk::libraryGridCount(app) == 1; }, 10s));
         QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s),
                  qPrintable(app.focusedName()));
-        app.key(back);
+        app.key(backKey);
         QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }, 10s),
                  qPrintable(app.focusedName()));
         app.run(2s);
         QCOMPARE(app.focusedName(), QStringLiteral("home_section_1"));
-        app.key(back);
+        app.key(backKey);
         QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }, 5s),
                  qPrintable(app.focusedName()));
         QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));

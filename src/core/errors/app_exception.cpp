@@ -31,6 +31,16 @@ NetworkException::NetworkException(std::optional<int> statusCode)
     m_statusCode = statusCode;
 }
 
+NetworkException::NetworkException(QString message, std::optional<int> statusCode)
+    : AppException(std::move(message))
+    , m_statusCode(statusCode)
+{}
+
+ServerErrorException::ServerErrorException(int statusCode)
+    : NetworkException(QStringLiteral("Server error (HTTP %1). The server could not handle the request.").arg(statusCode),
+                       statusCode)
+{}
+
 ParsingException::ParsingException()
     : AppException(QStringLiteral("Unable to parse server response."))
 {}

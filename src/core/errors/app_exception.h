@@ -47,8 +47,18 @@ public:
     explicit NetworkException(std::optional<int> statusCode);
     [[nodiscard]] std::optional<int> statusCode() const noexcept { return m_statusCode; }
 
+protected:
+    NetworkException(QString message, std::optional<int> statusCode);
+
 private:
     std::optional<int> m_statusCode;
+};
+
+// A reply with a 5xx status: the connection works, the server failed. Still a network failure
+// for every decision made on one (retries, login mapping); only the message differs.
+class ServerErrorException : public NetworkException {
+public:
+    explicit ServerErrorException(int statusCode);
 };
 
 class ParsingException : public AppException {

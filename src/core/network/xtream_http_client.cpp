@@ -216,6 +216,8 @@ QCoro::Task<HttpResponse> XtreamHttpClient::getResponse(QString url, XtreamQuery
             QStringLiteral("request failed after %1: %2").arg(httpFailureKindName(*failure), request.url.toString()));
         if (timeout)
             throw TimeoutException();
+        if (*failure == HttpFailureKind::badResponse && status && *status >= 500 && *status <= 599)
+            throw ServerErrorException(*status);
         throw NetworkException(*failure == HttpFailureKind::badResponse ? status : std::nullopt);
     }
 }

@@ -190,28 +190,32 @@ void TestXtreamHttpClient::failures_data()
     QTest::addColumn<int>("status"); // -1: none kept
     QTest::addColumn<qint64>("minMs");
     QTest::addColumn<qint64>("maxMs");
+    // The message a network failure shows: "net" for the connection's, "server" for a 5xx reply's.
+    QTest::addColumn<QString>("message");
     QTest::newRow("401 at once") << QList{ScriptedResponse::json("{}", 401)} << "network" << 1 << 401 << qint64(0)
-                                 << qint64(1999);
+                                 << qint64(1999) << QStringLiteral("net");
     QTest::newRow("500 at once") << QList{ScriptedResponse::text("oops", 500)} << "network" << 1 << 500 << qint64(0)
-                                 << qint64(1999);
+                                 << qint64(1999) << QStringLiteral("server");
+    QTest::newRow("503 at once") << QList{ScriptedResponse::statusOnly(503)} << "network" << 1 << 503 << qint64(0)
+                                 << qint64(1999) << QStringLiteral("server");
     QTest::newRow("404 at once") << QList{ScriptedResponse::statusOnly(404)} << "network" << 1 << 404 << qint64(0)
-                                 << qint64(1999);
+                                 << qint64(1999) << QStringLiteral("net");
     QTest::newRow("connection cut twice") << QList{ScriptedResponse::resetMidBody(QByteArray(4096, 'x'), 10)}
-                                          << "network" << 2 << -1 << qint64(2000) << qint64(3999);
+                                          << "network" << 2 << -1 << qint64(2000) << qint64(3999) << QStringLiteral("net");
     QTest::newRow("server never answers")
-        << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
+        << QList{ScriptedResponse::hang()} << "timeout" << 2 << -1 << qint64(182000) << qint64(184000) << QStringLiteral("net");
     QTest::newRow("reply stalls mid-way") << QList{ScriptedResponse::text("late").withDelayBeforeBody(200s)}
-                                          << "timeout" << 2 << -1 << qint64(182000) << qint64(184000);
+                                          << "timeout" << 2 << -1 << qint64(182000) << qint64(184000) << QStringLiteral("net");
     // 1 KiB every 2 s never meets the 90 s receive time-out; each 60 s window must bring 64 KiB.
     QTest::newRow("reply drips") << QList{ScriptedResponse::drip(QByteArray(1 << 20, ' '), "application/json", 1024,
                                                                  2s)}
-                                 << "timeout" << 2 << -1 << qint64(122000) << qint64(128000);
+                                 << "timeout" << 2 << -1 << qint64(122000) << qint64(128000) << QStringLiteral("net");
     QTest::newRow("reply stops mid-body")
         << QList{ScriptedResponse::stallMidBody(QByteArray(1 << 20, ' '), "application/json", 100 << 10)} << "timeout"
-        << 2 << -1 << qint64(122000) << qint64(184000);
+        << 2 << -1 << qint64(122000) << qint64(184000) << QStringLiteral("net");
     QTest::newRow("cut, then 500") << QList{ScriptedResponse::resetMidBody(QByteArray(100, 'x'), 5),
                                             ScriptedResponse::statusOnly(500)}
-                                   << "network" << 2 << 500 << qint64(2000) << qint64(3999);
+                                   << "network" << 2 << 500 << qint64(2000) << qint64(3999) << QStringLiteral("server");
 }
 
 void TestXtreamHttpClient::failures()
@@ -222,6 +226,7 @@ void TestXtreamHttpClient::failures()
     QFETCH(int, status);
     QFETCH(qint64, minMs);
     QFETCH(qint64, maxMs);
+    QFETCH(QString, message);
     m_server->onSequence("GET", "/player_api.php", responses);
     XtreamHttpClient client;
     const auto out = run(client, m_server->baseUrl() + "/player_api.php", {{"username", "u"}});
@@ -236,7 +241,10 @@ void TestXtreamHttpClient::failures()
     } catch (const NetworkException &e) {
         QCOMPARE(expected, QStringLiteral("network"));
         QCOMPARE(e.statusCode().value_or(-1), status);
-        QCOMPARE(e.message(), QStringLiteral("Network error. Check your internet connection."));
+        QCOMPARE(e.message(), message == QLatin1String("server")
+                                  ? QStringLiteral("Server error (HTTP %1). The server could not handle the request.").arg(status)
+                                  : QStringLiteral("Network error. Check your internet connection."));
+        QCOMPARE(dynamic_cast<const ServerErrorException *>(&e) != nullptr, message == QLatin1String("server"));
     }
 }
 

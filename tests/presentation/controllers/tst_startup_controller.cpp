@@ -189,6 +189,9 @@ private slots:
         QTest::newRow("network exception") << network
                                            << (u"running 0.272 Updating Xtream data... | "_s
                                                + NetworkException().message() + u"\nRetrying automatically in 3s..."_s);
+        // A 5xx reply says the server failed, not the connection, and is retried like one.
+        QTest::newRow("server error") << std::function<void()>([] { throw ServerErrorException(500); })
+                                      << u"running 0.272 Updating Xtream data... | Server error (HTTP 500). The server could not handle the request.\nRetrying automatically in 3s..."_s;
         QTest::newRow("time-out exception")
             << std::function<void()>([] { throw TimeoutException(); })
             << (u"running 0.272 Updating Xtream data... | "_s + TimeoutException().message()

@@ -46,7 +46,7 @@ QVariant DetailSeasonListModel::data(const QModelIndex &index, int role) const
     case NameRole:
         return season.name;
     case SubtitleRole:
-        return QString::number(season.episodes.size()) + QLatin1Char(' ') + m_episodesWord;
+        return DetailWidgetRules::countText(season.episodes.size(), m_episodeWord, m_episodesWord);
     case ExpandedRole:
         return m_expanded.at(index.row());
     case EpisodeCountRole:
@@ -68,8 +68,10 @@ QVariant DetailSeasonListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-void DetailSeasonListModel::setSeasons(const QList<Season> &seasons, const QString &episodesWord)
+void DetailSeasonListModel::setSeasons(const QList<Season> &seasons, const QString &episodeWord,
+                                       const QString &episodesWord)
 {
+    m_episodeWord = episodeWord;
     m_episodesWord = episodesWord;
     // Rows keep their open state; rows beyond the old count start closed.
     QList<bool> expanded(seasons.size(), false);
@@ -383,15 +385,16 @@ void SeriesDetailScreenState::showRecord(const SeriesDetail &detail)
     if (!genre.isEmpty())
         m_badges.append(badge(QStringLiteral("category"), genre, kDimWhite));
     m_badges.append(badge(QStringLiteral("video_collection"),
-                          QString::number(detail.seasons.size()) + QLatin1Char(' ') + text("seasons", "Seasons"),
+                          DetailWidgetRules::countText(detail.seasons.size(), text("season", "Season"),
+                                                       text("seasons", "Seasons")),
                           kDimWhite));
     const QString director = present(detail.director);
     m_directorLine = director.isEmpty() ? QString() : text("director", "Director") + QStringLiteral(": ") + director;
     setCast(detail.cast);
     if (m_shownSeriesId != detail.seriesId)
-        m_seasons.setSeasons({}, QString());
+        m_seasons.setSeasons({}, QString(), QString());
     m_shownSeriesId = detail.seriesId;
-    m_seasons.setSeasons(detail.seasons, text("episodes", "episodes"));
+    m_seasons.setSeasons(detail.seasons, text("episode", "Episode"), text("episodes", "episodes"));
 }
 
 bool SeriesDetailScreenState::toggleSeason(int row)

@@ -48,7 +48,7 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    void setSeasons(const QList<Season> &seasons, const QString &episodesWord);
+    void setSeasons(const QList<Season> &seasons, const QString &episodeWord, const QString &episodesWord);
     [[nodiscard]] const QList<Season> &seasons() const { return m_seasons; }
     [[nodiscard]] bool isExpanded(int row) const;
     // False when the row does not exist or already is in that state.
@@ -57,6 +57,7 @@ public:
 private:
     QList<Season> m_seasons;
     QList<bool> m_expanded;
+    QString m_episodeWord;
     QString m_episodesWord;
 };
 

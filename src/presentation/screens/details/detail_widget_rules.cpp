@@ -48,6 +48,14 @@ std::optional<QString> movieGenreText(const std::optional<QString> &genre)
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
+QString countText(qsizetype count, const QString &one, const QString &many)
+{
+    QString word = count == 1 ? one : many;
+    if (count == 1 && !word.isEmpty() && !many.isEmpty() && many.front().isLower())
+        word[0] = word.front().toLower();
+    return QString::number(count) + QLatin1Char(' ') + word;
+}
+
 QString episodeLabel(int episodeNumber, const QString &title)
 {
     if (episodeNumber >= 1)

@@ -23,6 +23,9 @@ namespace DetailWidgetRules {
 [[nodiscard]] int paletteIndex(const QString &name);
 // The movie page's genre badge: sorted genre tokens joined by ", ", else the trimmed text.
 [[nodiscard]] std::optional<QString> movieGenreText(const std::optional<QString> &genre);
+// "1 Season", "0 Seasons", "2 Seasons": the count and the word for it. The word for one takes the
+// case of the plural's first letter ("Episode" beside "episodes" reads "1 episode").
+[[nodiscard]] QString countText(qsizetype count, const QString &one, const QString &many);
 // "E3 - Title", or the title alone for an episode numbered below 1.
 [[nodiscard]] QString episodeLabel(int episodeNumber, const QString &title);
 [[nodiscard]] PlayerEpisode playerEpisode(const Episode &episode);

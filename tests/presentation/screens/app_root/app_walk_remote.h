@@ -83,8 +83,15 @@ inline QQuickItem *keyLabelled(Fixture &app, const QString &label, const QString
     return nullptr;
 }
 
-inline bool pressKey(Fixture &app, QQuickItem *key)
+// How the keys of the on-screen keyboard are pressed: arrows and OK, or a finger's tap.
+enum class Press { Remote, Touch };
+
+inline bool pressKey(Fixture &app, QQuickItem *key, Press how = Press::Remote)
 {
+    if (how == Press::Touch) {
+        app.click(key);
+        return true;
+    }
     if (!arrowTo(app, key, 40))
         return false;
     app.key(Qt::Key_Return);
@@ -93,33 +100,56 @@ inline bool pressKey(Fixture &app, QQuickItem *key)
 
 // Types `text` on the open on-screen keyboard with arrows and OK, switching between the letter
 // and symbol layouts, and from Arabic letters to English ones, as needed.
-inline bool typeOnScreen(Fixture &app, const QString &text)
+inline bool typeOnScreen(Fixture &app, const QString &text, Press how = Press::Remote)
 {
     for (const QChar c : text) {
         const QString label = c == QLatin1Char(' ') ? QStringLiteral("Space") : QString(c);
         QQuickItem *key = keyLabelled(app, label);
         // A Latin letter on the Arabic letters: the language key first.
         QQuickItem *language = key || !c.isLetter() ? nullptr : keyLabelled(app, QStringLiteral("EN/AR"));
-        if (language && pressKey(app, language))
+        if (language && pressKey(app, language, how))
             key = keyLabelled(app, label);
         if (!key) {
             QQuickItem *toggle = keyLabelled(app, QStringLiteral("#+="));
             if (!toggle)
                 toggle = keyLabelled(app, QStringLiteral("ABC"));
-            if (!toggle || !pressKey(app, toggle))
+            if (!toggle || !pressKey(app, toggle, how))
                 return false;
             key = keyLabelled(app, label);
         }
-        if (!key || !pressKey(app, key))
+        if (!key || !pressKey(app, key, how))
             return false;
     }
     return true;
 }
 
-inline bool pressDone(Fixture &app)
+inline bool pressDone(Fixture &app, Press how = Press::Remote)
 {
     QQuickItem *done = keyLabelled(app, QStringLiteral("Done"), QStringLiteral("check"));
-    return done && pressKey(app, done);
+    return done && pressKey(app, done, how);
+}
+
+// The count of titles the library grid shows, or -1 without a grid.
+inline int libraryGridCount(Fixture &app)
+{
+    QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
+    return grid ? grid->property("count").toInt() : -1;
+}
+
+// The library's search by the remote: the app bar's search button opens the box with the focus
+// on it, OK there the on-screen keyboard; the query is typed and Done sends it.
+inline bool searchByRemote(Fixture &app, const QString &query)
+{
+    using namespace std::chrono_literals;
+    if (!app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 20s)
+        || !arrowTo(app, QStringLiteral("librarySearchToggle"), 40))
+        return false;
+    app.key(Qt::Key_Return);
+    if (!app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s))
+        return false;
+    app.key(Qt::Key_Return);
+    return app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s)
+           && typeOnScreen(app, query) && pressDone(app);
 }
 
 // Active focus lies on the named item or inside it.

@@ -5,7 +5,8 @@
 // ctest-entry: tv_en tvByRemote:en
 // ctest-entry: tv_ar tvByRemote:ar
 // ctest-entry: mobile mobileByTouch
-// ctest-entry: failing failingProvider
+// ctest-entry: failing failingProvider:tv
+// ctest-entry: failing_mobile failingProvider:mobile
 
 #include "app_walk_remote.h"
 
@@ -24,6 +25,7 @@
 
 using namespace std::chrono_literals;
 using AppWalk::arrowTo;
+using AppWalk::libraryGridCount;
 using TestSupport::RecordedRequest;
 using TestSupport::ScriptedResponse;
 
@@ -165,6 +167,24 @@ QString textOf(AppWalk::Fixture &app, const QString &name)
     return it ? it->property("text").toString() : QString();
 }
 
+// The texts shown inside the named item.
+QStringList textsUnder(AppWalk::Fixture &app, const QString &name)
+{
+    QStringList out;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+        if (!item || !item->isVisible())
+            return;
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty())
+            out.append(text);
+        const auto children = item->childItems();
+        for (QQuickItem *child : children)
+            collect(child);
+    };
+    collect(app.item(name));
+    return out;
+}
+
 // The player page's position, or -1.
 qint64 playerPositionMs(AppWalk::Fixture &app, const QString &page)
 {
@@ -212,10 +232,18 @@ bool openSection(AppWalk::Fixture &app, int section)
                : name.startsWith(QLatin1String("startup_section_")) ? QStringLiteral("startup_section_")
                                                                       : QString();
     };
+    bool backed = false;
     for (int i = 0; i < 6 && tiles().isEmpty(); ++i) {
         app.key(Qt::Key_Back);
+        backed = true;
         (void)app.runUntil([&] { return !tiles().isEmpty(); }, 2s);
         qInfo() << "back to" << app.focusedName();
+    }
+    // Back from a section leads to the hub; the launcher shows only at the start of a run or
+    // of an account.
+    if (backed && tiles() == QLatin1String("startup_section_")) {
+        qWarning() << "back from a section led to the launcher";
+        return false;
     }
     if (tiles().isEmpty() || !arrowTo(app, tiles() + QString::number(section)))
         return false;
@@ -223,11 +251,35 @@ bool openSection(AppWalk::Fixture &app, int section)
     return app.runUntil([&] { return app.shows(QStringLiteral("section_page_%1").arg(section)); }, 10s);
 }
 
-// The card of a library grid shows the title.
-int gridCount(AppWalk::Fixture &app)
+// A finger's tap on the named item once it shows, scrolled into view first.
+bool tapOn(AppWalk::Fixture &app, const QString &name, std::chrono::milliseconds wait = 10s)
 {
-    QQuickItem *grid = app.item(QStringLiteral("libraryGrid"));
-    return grid ? grid->property("count").toInt() : -1;
+    if (!app.runUntil([&] { return app.shows(name); }, wait))
+        return false;
+    AppWalk::scrollIntoView(app, app.item(name));
+    app.click(app.item(name));
+    return true;
+}
+
+// The Settings row of the saved account of `user`, or empty.
+QString accountRowOf(AppWalk::Fixture &app, const QString &user)
+{
+    for (const QString &name : {QStringLiteral("settingsAccountRow_0"), QStringLiteral("settingsAccountRow_1")}) {
+        QQuickItem *row = app.item(name);
+        const auto labels = row ? row->findChildren<QQuickItem *>() : QList<QQuickItem *>();
+        for (QQuickItem *label : labels) {
+            if (label->property("text").toString().startsWith(user))
+                return name;
+        }
+    }
+    return {};
+}
+
+// The get.php link of the second account on the fixture's server.
+QString secondAccountLink(AppWalk::Fixture &app)
+{
+    return app.server().baseUrl() + QStringLiteral("/get.php?username=") + kSecondUser + QStringLiteral("&password=")
+           + kSecondPassword + QStringLiteral("&type=m3u_plus&output=ts");
 }
 
 } // namespace
@@ -252,6 +304,7 @@ private slots:
     void mobileByTouch();
     // A provider that fails mid-way: each failure shows its message, and the application
     // recovers once the provider answers again.
+    void failingProvider_data();
     void failingProvider();
 
 private:
@@ -265,6 +318,9 @@ private:
     void search(AppWalk::Fixture &app);
     void chooseLanguage(AppWalk::Fixture &app, int steps);
     void accounts(AppWalk::Fixture &app);
+    void mobileSearchAndFilter(AppWalk::Fixture &app);
+    void mobileLanguage(AppWalk::Fixture &app, QSize phone);
+    void mobileAccounts(AppWalk::Fixture &app);
     void restart(AppWalk::Fixture &app, QSize size);
 
     JourneyProvider m_provider;
@@ -486,6 +542,8 @@ void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
         return;
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("seriesSeasonHeader_0")); }, 10s));
+    QVERIFY2(textsUnder(app, QStringLiteral("detailBadges")).contains(QStringLiteral("1 Season")),
+             qPrintable(textsUnder(app, QStringLiteral("detailBadges")).join(QLatin1Char('|'))));
     QVERIFY2(arrowTo(app, QStringLiteral("seriesSeasonHeader_0")), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("seriesEpisodeTile_0_0"); }, 5s));
@@ -506,16 +564,8 @@ void TestAppJourney::seriesRunsOn(AppWalk::Fixture &app)
 void TestAppJourney::search(AppWalk::Fixture &app)
 {
     QVERIFY2(openSection(app, 1), qPrintable(app.focusedName()));
-    // The app bar's search button opens the box with the focus on it; OK, the keyboard.
-    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("librarySearchToggle")); }, 10s));
-    QVERIFY2(arrowTo(app, QStringLiteral("librarySearchToggle"), 40), qPrintable(app.focusedName()));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s));
-    app.key(Qt::Key_Return);
-    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
-    QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("wind")));
-    QVERIFY(AppWalk::pressDone(app));
-    QVERIFY(app.runUntil([&] { return gridCount(app) == 1; }, 10s));
+    QVERIFY2(AppWalk::searchByRemote(app, QStringLiteral("wind")), qPrintable(app.focusedName()));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 1; }, 10s));
     QVERIFY(shot(app, QStringLiteral("j50_search")));
 }
 
@@ -546,9 +596,7 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     QVERIFY2(arrowTo(app, QStringLiteral("settingsAddAccountM3u")), qPrintable(app.focusedName()));
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
-    QGuiApplication::clipboard()->setText(app.server().baseUrl() + QStringLiteral("/get.php?username=") + kSecondUser
-                                          + QStringLiteral("&password=") + kSecondPassword
-                                          + QStringLiteral("&type=m3u_plus&output=ts"));
+    QGuiApplication::clipboard()->setText(secondAccountLink(app));
     QTest::keyClick(app.window(), Qt::Key_V, Qt::ControlModifier);
     app.run(300ms);
     QVERIFY(shot(app, QStringLiteral("j70_add_account")));
@@ -560,14 +608,7 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     QVERIFY(shot(app, QStringLiteral("j71_two_accounts")));
 
     // Back to the first account: the application starts over with it, its favourite kept.
-    QString firstRow;
-    for (const QString &name : {QStringLiteral("settingsAccountRow_0"), QStringLiteral("settingsAccountRow_1")}) {
-        const auto labels = app.item(name)->findChildren<QQuickItem *>();
-        for (QQuickItem *label : labels) {
-            if (label->property("text").toString().startsWith(kUser))
-                firstRow = name;
-        }
-    }
+    const QString firstRow = accountRowOf(app, kUser);
     QVERIFY(!firstRow.isEmpty());
     QVERIFY2(app.item(firstRow)->isEnabled(), "the first account is already the active one");
     // Down the column of remove buttons (the active account's row takes no focus), then across.
@@ -604,6 +645,93 @@ void TestAppJourney::accounts(AppWalk::Fixture &app)
     app.key(Qt::Key_Return);
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginScreen")); }, 20s));
     QVERIFY(shot(app, QStringLiteral("j73_logged_out")));
+}
+
+// Search on the on-screen keyboard by taps, then the Action films filtered to a rating of 8 and up.
+void TestAppJourney::mobileSearchAndFilter(AppWalk::Fixture &app)
+{
+    QVERIFY(tapOn(app, QStringLiteral("bottom_nav_1")));
+    QVERIFY(tapOn(app, QStringLiteral("librarySearchToggle")));
+    QVERIFY(tapOn(app, QStringLiteral("librarySearchBox"), 5s));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("tvKeyboardPreview")); }, 5s));
+    QVERIFY(AppWalk::typeOnScreen(app, QStringLiteral("wind"), AppWalk::Press::Touch));
+    QVERIFY(shot(app, QStringLiteral("m50_search_keyboard")));
+    QVERIFY(AppWalk::pressDone(app, AppWalk::Press::Touch));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 1; }, 10s));
+    QVERIFY(shot(app, QStringLiteral("m51_search")));
+    // The toggle ends the search.
+    QVERIFY(tapOn(app, QStringLiteral("librarySearchToggle")));
+    const bool closed = app.runUntil(
+        [&] { return !app.shows(QStringLiteral("librarySearchBox")) && app.shows(QStringLiteral("libraryTitle")); }, 10s);
+    (void)shot(app, QStringLiteral("m51b_search_closed"));
+    QVERIFY2(closed, qPrintable(QString::number(libraryGridCount(app))));
+
+    QVERIFY(tapOn(app, QStringLiteral("chip_movies_category_1")));
+    QVERIFY(app.runUntil([&] { return libraryGridCount(app) == 2; }, 10s));
+    QVERIFY(tapOn(app, QStringLiteral("libraryFiltersButton")));
+    QVERIFY(tapOn(app, QStringLiteral("libraryFilterRating"), 20s));
+    // All ratings, 4+, 6+, 8+.
+    QVERIFY(tapOn(app, QStringLiteral("libraryFilterRatingOption_3"), 5s));
+    QVERIFY(app.runUntil(
+        [&] { return app.item(QStringLiteral("libraryFilterRating"))->property("currentIndex").toInt() == 3; }, 5s));
+    (void)shot(app, QStringLiteral("m52_movie_filters"));
+    QVERIFY(tapOn(app, QStringLiteral("libraryFilterApply")));
+    QVERIFY(app.runUntil([&] { return !app.shows(QStringLiteral("libraryFilterApply")) && libraryGridCount(app) == 1; }, 20s));
+    QCOMPARE(textsUnder(app, QStringLiteral("libraryCard_0")).contains(QStringLiteral("First Flight")), true);
+    QVERIFY(shot(app, QStringLiteral("m53_movies_filtered")));
+}
+
+// Arabic from the language field; the next run keeps it; then back to English.
+void TestAppJourney::mobileLanguage(AppWalk::Fixture &app, QSize phone)
+{
+    const auto choose = [&](int option, Qt::LayoutDirection wanted) {
+        QVERIFY(tapOn(app, QStringLiteral("settingsLanguageField")));
+        QVERIFY(tapOn(app, QStringLiteral("settingsLanguageFieldOption_%1").arg(option), 5s));
+        QVERIFY(app.runUntil([&] { return QGuiApplication::layoutDirection() == wanted; }, 10s));
+    };
+    QVERIFY(tapOn(app, QStringLiteral("bottom_nav_3")));
+    choose(2, Qt::RightToLeft);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(app.screenshot(QStringLiteral("m60_settings_ar")));
+    restart(app, phone);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    QVERIFY(app.screenshot(QStringLiteral("m61_launcher_ar")));
+    QVERIFY(tapOn(app, QStringLiteral("startup_section_1")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 20s));
+    QVERIFY(app.screenshot(QStringLiteral("m62_movies_ar")));
+    QVERIFY(tapOn(app, QStringLiteral("bottom_nav_3")));
+    choose(0, Qt::LeftToRight);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(app.screenshot(QStringLiteral("m63_settings_en")));
+}
+
+// A second account by its get.php link, then back to the first, whose favourite is kept.
+void TestAppJourney::mobileAccounts(AppWalk::Fixture &app)
+{
+    QVERIFY(tapOn(app, QStringLiteral("settingsAddAccountButton")));
+    QVERIFY(tapOn(app, QStringLiteral("settingsAddAccountModeSegment_1"), 5s));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsAddAccountM3u")); }, 5s));
+    AppWalk::fill(app, QStringLiteral("settingsAddAccountM3u"), secondAccountLink(app));
+    QVERIFY(shot(app, QStringLiteral("m70_add_account")));
+    QVERIFY(tapOn(app, QStringLiteral("settingsAddAccountSubmit")));
+    QVERIFY(AppWalk::reachesLauncher(app));
+    QVERIFY(tapOn(app, QStringLiteral("startup_section_3")));
+    QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("settingsAccountRow_1")); }, 10s));
+    QVERIFY(shot(app, QStringLiteral("m71_two_accounts")));
+
+    const QString firstRow = accountRowOf(app, kUser);
+    QVERIFY(!firstRow.isEmpty());
+    QVERIFY2(app.item(firstRow)->isEnabled(), "the first account is already the active one");
+    QVERIFY(tapOn(app, firstRow));
+    if (app.runUntil([&] { return app.shows(QStringLiteral("confirmDialogConfirm")); }, 2s))
+        QVERIFY(tapOn(app, QStringLiteral("confirmDialogConfirm")));
+    QVERIFY(AppWalk::reachesLauncher(app));
+    QVERIFY(tapOn(app, QStringLiteral("startup_section_0")));
+    QVERIFY(app.runUntil([&] { return liveFavoriteCount(app) == 1; }, 20s));
 }
 
 void TestAppJourney::restart(AppWalk::Fixture &app, QSize size)
@@ -672,11 +800,7 @@ void TestAppJourney::mobileByTouch()
     const QSize phone(412, 915);
     QVERIFY(app.start(phone));
     const auto tapOn = [&](const QString &name, std::chrono::milliseconds wait = 10s) {
-        if (!app.runUntil([&] { return app.shows(name); }, wait))
-            return false;
-        AppWalk::scrollIntoView(app, app.item(name));
-        app.click(app.item(name));
-        return true;
+        return ::tapOn(app, name, wait);
     };
 
     // First start: the phone card, then the sign-in form.
@@ -772,8 +896,18 @@ void TestAppJourney::mobileByTouch()
     QVERIFY(tapOn(QStringLiteral("playerExitConfirm"), 5s));
     QVERIFY(app.runUntil([&] { return !app.item(QStringLiteral("seriesPlayerScreen")); }, 10s));
 
-    // Settings: log out.
     app.key(Qt::Key_Back);
+    mobileSearchAndFilter(app);
+    if (QTest::currentTestFailed())
+        return;
+    mobileLanguage(app, phone);
+    if (QTest::currentTestFailed())
+        return;
+    mobileAccounts(app);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Settings: log out.
     QVERIFY(tapOn(QStringLiteral("bottom_nav_3")));
     QVERIFY(app.runUntil([&] { return app.item(QStringLiteral("settingsLogoutButton")); }, 10s));
     QVERIFY(tapOn(QStringLiteral("settingsLogoutButton")));
@@ -781,64 +915,84 @@ void TestAppJourney::mobileByTouch()
     QVERIFY(shot(app, QStringLiteral("m40_logged_out")));
 }
 
+void TestAppJourney::failingProvider_data()
+{
+    QTest::addColumn<bool>("mobile");
+    QTest::newRow("tv") << false;
+    QTest::newRow("mobile") << true;
+}
+
 void TestAppJourney::failingProvider()
 {
+    QFETCH(bool, mobile);
     m_arabic = false;
     m_provider = {};
     TestSupport::TempFolder profile;
     AppWalk::Fixture app(profile.path());
     app.server().setHandler([this](const RecordedRequest &r) { return m_provider.answer(r); });
     app.seedAccount();
-    QVERIFY(app.start({1920, 1080}));
+    const QSize size = mobile ? QSize(412, 915) : QSize(1920, 1080);
+    const QString prefix = mobile ? QStringLiteral("m") : QStringLiteral("j");
+    // OK on the named item by the remote's arrows, or a tap on a phone.
+    const auto choose = [&](const QString &name) {
+        if (mobile)
+            return tapOn(app, name, 5s);
+        if (!app.runUntil([&] { return app.shows(name); }, 5s))
+            return false;
+        if (AppWalk::focusedNamed(app) == nullptr)
+            app.key(Qt::Key_Down);
+        if (!arrowTo(app, name))
+            return false;
+        app.key(Qt::Key_Return);
+        return true;
+    };
+    QVERIFY(app.start(size));
     QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("app_mode_tv"); }, 20s));
-    app.key(Qt::Key_Return);
+    if (mobile)
+        QVERIFY(tapOn(app, QStringLiteral("app_mode_mobile")));
+    else
+        app.key(Qt::Key_Return);
 
-    // The start-up synchronisation meets a 500 on the movies: the launcher says so and offers Retry.
+    // The start-up synchronisation meets a 500 on the movies: the launcher says the server
+    // failed (not the connection) and offers Retry.
     m_provider.failure = JourneyProvider::Failure::ServerError;
     m_provider.failingAction = QStringLiteral("get_vod_streams");
     const auto syncError = [&] { return app.shows(QStringLiteral("syncErrorDetail")); };
     QVERIFY(app.runUntil(syncError, 90s));
-    QVERIFY2(textOf(app, QStringLiteral("syncErrorDetail")).startsWith(QStringLiteral("Network error.")),
+    QVERIFY2(textOf(app, QStringLiteral("syncErrorDetail"))
+                 .startsWith(QStringLiteral("Server error (HTTP 500). The server could not handle the request.")),
              qPrintable(textOf(app, QStringLiteral("syncErrorDetail"))));
-    QVERIFY(shot(app, QStringLiteral("j80_sync_500")));
-    const auto retry = [&] {
-        QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("retryStartupSync")); }, 5s));
-        if (AppWalk::focusedNamed(app) == nullptr)
-            app.key(Qt::Key_Down);
-        QVERIFY2(arrowTo(app, QStringLiteral("retryStartupSync")), qPrintable(app.focusedName()));
-        app.key(Qt::Key_Return);
-    };
+    QVERIFY(shot(app, prefix + QStringLiteral("80_sync_500")));
 
     // Retry while the series now hang: the wait ends with the time-out's message.
     m_provider.failure = JourneyProvider::Failure::Hang;
     m_provider.failingAction = QStringLiteral("get_series");
-    retry();
+    QVERIFY2(choose(QStringLiteral("retryStartupSync")), qPrintable(app.focusedName()));
     QVERIFY(app.runUntil([&] { return !syncError(); }, 10s));
     QVERIFY(app.runUntil(syncError, 300s));
     QVERIFY2(textOf(app, QStringLiteral("syncErrorDetail")).startsWith(QStringLiteral("Loading took too long.")),
              qPrintable(textOf(app, QStringLiteral("syncErrorDetail"))));
-    QVERIFY(shot(app, QStringLiteral("j81_sync_hang")));
+    QVERIFY(shot(app, prefix + QStringLiteral("81_sync_hang")));
 
     // The provider answers again: Retry finishes the synchronisation.
     m_provider = {};
-    retry();
+    QVERIFY2(choose(QStringLiteral("retryStartupSync")), qPrintable(app.focusedName()));
     QVERIFY(AppWalk::reachesLauncher(app));
-    QVERIFY(shot(app, QStringLiteral("j82_sync_recovered")));
+    QVERIFY(shot(app, prefix + QStringLiteral("82_sync_recovered")));
 
     // The next run finds the account expired: the login page says so and lists it; once the
-    // provider accepts it again, one OK on it signs in.
+    // provider accepts it again, choosing it signs in.
     m_provider.failure = JourneyProvider::Failure::Expired;
     app.run(2s);
     app.stop();
-    QVERIFY(app.start({1920, 1080}));
+    QVERIFY(app.start(size));
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("loginGateMessage")); }, 60s));
     QCOMPARE(textOf(app, QStringLiteral("loginGateMessage")),
              QStringLiteral("Your IPTV account has expired or is disabled."));
     QVERIFY(app.runUntil([&] { return app.shows(QStringLiteral("saved_account_switch_0")); }, 5s));
-    QVERIFY(shot(app, QStringLiteral("j83_expired")));
+    QVERIFY(shot(app, prefix + QStringLiteral("83_expired")));
     m_provider = {};
-    QVERIFY2(arrowTo(app, QStringLiteral("saved_account_switch_0")), qPrintable(app.focusedName()));
-    app.key(Qt::Key_Return);
+    QVERIFY2(choose(QStringLiteral("saved_account_switch_0")), qPrintable(app.focusedName()));
     QVERIFY(AppWalk::reachesLauncher(app));
 }
 

@@ -1,4 +1,4 @@
-#include "app_walk_fixture.h"
+#include "app_walk_remote.h"
 
 #include "config/app_config.h"
 #include "config/app_settings.h"
@@ -30,6 +30,14 @@ std::optional<TestSupport::ScriptedResponse> deadChannelsPlayerApi(const TestSup
                                           "{\"stream_id\":32,\"name\":\"Dead Two\",\"category_id\":\"3\"}]");
     }
     return AppWalk::answerPlayerApi(request);
+}
+
+// The back keys of a remote: Escape and the remote's Back.
+void addBackKeyRows()
+{
+    QTest::addColumn<int>("backKey");
+    QTest::newRow("escape") << int(Qt::Key_Escape);
+    QTest::newRow("remote back") << int(Qt::Key_Back);
 }
 
 } // namespace
@@ -158,12 +166,7 @@ private slots:
 
     // While the start-up synchronisation still runs no tile has focus: back asks to exit all
     // the same, by Escape and by the remote's Back.
-    void backDuringSyncAsksToExit_data()
-    {
-        QTest::addColumn<int>("backKey");
-        QTest::newRow("escape") << int(Qt::Key_Escape);
-        QTest::newRow("remote back") << int(Qt::Key_Back);
-    }
+    void backDuringSyncAsksToExit_data() { addBackKeyRows(); }
     void backDuringSyncAsksToExit()
     {
         QFETCH(int, backKey);
@@ -274,6 +277,34 @@ private slots:
         QVERIFY(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }));
         app.click(app.item(QStringLiteral("exitDialogExit")));
         QVERIFY(app.runUntil([&] { return m_quits == 1; }, 5s));
+    }
+
+    // Back from a library after a search on the on-screen keyboard: the hub with the library's
+    // tile, then the exit question; never the launcher.
+    void backFromSearchReachesTheHub_data() { addBackKeyRows(); }
+    void backFromSearchReachesTheHub()
+    {
+        QFETCH(int, backKey);
+        AppWalk::Fixture app;
+        app.seedAccount();
+        app.seedMode(QStringLiteral("tv"));
+        QVERIFY(app.start({1920, 1080}));
+        QVERIFY(AppWalk::reachesLauncher(app));
+        QVERIFY(AppWalk::arrowTo(app, QStringLiteral("startup_section_1")));
+        app.key(Qt::Key_Return);
+        QVERIFY2(AppWalk::searchByRemote(app, QStringLiteral("sec")), qPrintable(app.focusedName()));
+        QVERIFY(app.runUntil([&] { return AppWalk::libraryGridCount(app) == 1; }, 10s));
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("librarySearchBox"); }, 5s),
+                 qPrintable(app.focusedName()));
+        app.key(backKey);
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("home_section_1"); }, 10s),
+                 qPrintable(app.focusedName()));
+        app.run(2s);
+        QCOMPARE(app.focusedName(), QStringLiteral("home_section_1"));
+        app.key(backKey);
+        QVERIFY2(app.runUntil([&] { return app.focusedName() == QStringLiteral("exitDialogCancel"); }, 5s),
+                 qPrintable(app.focusedName()));
+        QVERIFY(!app.item(QStringLiteral("startupLauncherScreen")));
     }
 
     // First start on a phone-sized window: the mobile card is chosen and kept.

@@ -73,6 +73,8 @@ private slots:
     void castNames();
     void initials_data();
     void initials();
+    void countText_data();
+    void countText();
     void movieGenreText_data();
     void movieGenreText();
     void recentEpisodeIndex_data();
@@ -137,6 +139,30 @@ void TestDetailScreenState::castNames()
     QFETCH(QString, cast);
     QFETCH(QStringList, names);
     QCOMPARE(DetailWidgetRules::castNames(cast), names);
+}
+
+void TestDetailScreenState::countText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("many");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no season") << 0 << "Season" << "Seasons" << "0 Seasons";
+    QTest::newRow("one season") << 1 << "Season" << "Seasons" << "1 Season";
+    QTest::newRow("two seasons") << 2 << "Season" << "Seasons" << "2 Seasons";
+    QTest::newRow("eleven seasons") << 11 << "Season" << "Seasons" << "11 Seasons";
+    QTest::newRow("one episode, lower-case plural") << 1 << "Episode" << "episodes" << "1 episode";
+    QTest::newRow("no episode") << 0 << "Episode" << "episodes" << "0 episodes";
+    QTest::newRow("one, no singular word") << 1 << "" << "episodes" << "1 ";
+}
+
+void TestDetailScreenState::countText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, one);
+    QFETCH(QString, many);
+    QFETCH(QString, text);
+    QCOMPARE(DetailWidgetRules::countText(count, one, many), text);
 }
 
 void TestDetailScreenState::initials_data()
@@ -321,6 +347,7 @@ void TestDetailScreenState::seriesSeasonsOpenAndPlayTheirSeason()
     QCOMPARE(seasons->rowCount(), 3);
     const auto role = [&](int row, int r) { return seasons->data(seasons->index(row), r); };
     QCOMPARE(role(1, DetailSeasonListModel::SubtitleRole).toString(), QStringLiteral("0 episodes"));
+    QCOMPARE(role(2, DetailSeasonListModel::SubtitleRole).toString(), QStringLiteral("1 episode"));
     QVERIFY(role(0, DetailSeasonListModel::EpisodesRole).toList().isEmpty());
 
     // A season without episodes opens empty; an open season lists its episodes.

@@ -334,52 +334,67 @@ QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favo
     return out;
 }
 
-QList<LiveCategory> buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
-                                                const QString &favoritesLabel, const QString &allChannelsLabel)
+namespace {
+
+// The catalogue's categories as a column's body: the list itself unless an entry is left out
+// (`skip`) or shown under another name (`renamed` gives it), which only a rare catalogue needs.
+template <typename Skip, typename Renamed>
+QList<LiveCategory> categoryBody(const QList<LiveCategory> &categories, const Skip &skip, const Renamed &renamed)
 {
+    const bool untouched = std::none_of(categories.cbegin(), categories.cend(),
+                                        [&](const LiveCategory &c) { return skip(c) || renamed(c); });
+    if (untouched)
+        return categories;
     QList<LiveCategory> out;
-    out.reserve(state.categories.size() + 2);
-    const int searchCount = state.isSearching() ? int(state.visibleChannels().size()) : 0;
-    out.append({LiveTvIds::search, searchLabel, searchCount, true});
-    out.append({LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true});
-    // "all" only stands in when the catalogue has no category of its own.
-    const bool hasOwnCategory = std::any_of(state.categories.cbegin(), state.categories.cend(),
-                                            [](const LiveCategory &c) { return c.id != LiveTvIds::all; });
-    for (const LiveCategory &category : state.categories) {
-        if (category.id == LiveTvIds::favorites || (hasOwnCategory && category.id == LiveTvIds::all))
+    out.reserve(categories.size());
+    for (const LiveCategory &category : categories) {
+        if (skip(category))
             continue;
-        if (category.id == LiveTvIds::all) {
-            LiveCategory renamed = category;
-            renamed.name = allChannelsLabel;
-            out.append(renamed);
-        } else {
-            out.append(category);
-        }
+        out.append(category);
+        if (const std::optional<QString> name = renamed(category))
+            out.last().name = *name;
     }
     return out;
 }
 
-QList<LiveCategory> buildDisplayCategoriesForMobile(const LiveTvViewState &state, const QString &favoritesLabel)
+} // namespace
+
+LiveCategoryColumn buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
+                                               const QString &favoritesLabel, const QString &allChannelsLabel)
 {
-    QList<LiveCategory> out;
-    out.reserve(state.categories.size() + 1);
-    out.append({LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true});
-    for (const LiveCategory &category : state.categories) {
-        if (category.id != LiveTvIds::all && category.id != LiveTvIds::favorites)
-            out.append(category);
-    }
-    return out;
+    const int searchCount = state.isSearching() ? int(state.visibleChannels().size()) : 0;
+    QList<LiveCategory> head{{LiveTvIds::search, searchLabel, searchCount, true},
+                             {LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true}};
+    // "all" only stands in when the catalogue has no category of its own.
+    const QList<LiveCategory> &categories = state.categories;
+    const bool hasOwnCategory = std::any_of(categories.cbegin(), categories.cend(),
+                                            [](const LiveCategory &c) { return c.id != LiveTvIds::all; });
+    const auto skip = [&](const LiveCategory &c) {
+        return c.id == LiveTvIds::favorites || (hasOwnCategory && c.id == LiveTvIds::all);
+    };
+    const auto renamed = [&](const LiveCategory &c) -> std::optional<QString> {
+        if (hasOwnCategory || c.id != LiveTvIds::all || c.name == allChannelsLabel)
+            return std::nullopt;
+        return allChannelsLabel;
+    };
+    return {std::move(head), categoryBody(categories, skip, renamed)};
 }
 
-QString tvActiveCategoryId(const LiveTvViewState &state, const QList<LiveCategory> &displayCategories,
+LiveCategoryColumn buildDisplayCategoriesForMobile(const LiveTvViewState &state, const QString &favoritesLabel)
+{
+    QList<LiveCategory> head{{LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true}};
+    const auto skip = [](const LiveCategory &c) { return c.id == LiveTvIds::all || c.id == LiveTvIds::favorites; };
+    const auto renamed = [](const LiveCategory &) -> std::optional<QString> { return std::nullopt; };
+    return {std::move(head), categoryBody(state.categories, skip, renamed)};
+}
+
+QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColumn &displayCategories,
                            int categoryCursorIndex)
 {
     if (state.isSearching())
         return LiveTvIds::search;
-    for (const LiveCategory &category : displayCategories) {
-        if (category.id == state.selectedCategoryId)
-            return state.selectedCategoryId;
-    }
+    if (displayCategories.indexOf(state.selectedCategoryId) >= 0)
+        return state.selectedCategoryId;
     if (categoryCursorIndex >= 0 && categoryCursorIndex < displayCategories.size())
         return displayCategories.at(categoryCursorIndex).id;
     return state.selectedCategoryId;

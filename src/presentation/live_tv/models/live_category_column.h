@@ -5,11 +5,14 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <vector>
 
 // A list of categories as a few leading rows (the synthetic entries) followed by a shared list,
-// usually the catalogue's own: showing a catalogue of many categories copies none of them.
+// usually the catalogue's own, less a few of its rows: showing a catalogue of many categories
+// copies none of them.
 class LiveCategoryColumn {
 public:
     class const_iterator {
@@ -50,16 +53,26 @@ public:
     LiveCategoryColumn(QList<LiveCategory> rows)
         : m_body(std::move(rows))
     {}
-    LiveCategoryColumn(QList<LiveCategory> head, QList<LiveCategory> body)
+    // `skipped`: rows of `body` left out, ascending.
+    LiveCategoryColumn(QList<LiveCategory> head, QList<LiveCategory> body, std::vector<qsizetype> skipped = {})
         : m_head(std::move(head))
         , m_body(std::move(body))
+        , m_skipped(std::move(skipped))
     {}
 
-    [[nodiscard]] qsizetype size() const { return m_head.size() + m_body.size(); }
+    [[nodiscard]] qsizetype size() const { return m_head.size() + m_body.size() - qsizetype(m_skipped.size()); }
     [[nodiscard]] bool isEmpty() const { return size() == 0; }
     [[nodiscard]] const LiveCategory &at(qsizetype row) const
     {
-        return row < m_head.size() ? m_head.at(row) : m_body.at(row - m_head.size());
+        if (row < m_head.size())
+            return m_head.at(row);
+        qsizetype bodyRow = row - m_head.size();
+        for (const qsizetype skipped : m_skipped) {
+            if (skipped > bodyRow)
+                break;
+            ++bodyRow;
+        }
+        return m_body.at(bodyRow);
     }
     [[nodiscard]] const LiveCategory &first() const { return at(0); }
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }
@@ -71,9 +84,14 @@ public:
             if (m_head.at(i).id == id)
                 return i;
         }
+        auto skipped = m_skipped.cbegin();
         for (qsizetype i = 0; i < m_body.size(); ++i) {
+            if (skipped != m_skipped.cend() && *skipped == i) {
+                ++skipped;
+                continue;
+            }
             if (m_body.at(i).id == id)
-                return m_head.size() + i;
+                return m_head.size() + i - qsizetype(skipped - m_skipped.cbegin());
         }
         return -1;
     }
@@ -85,7 +103,7 @@ public:
         const auto sameList = [](const QList<LiveCategory> &a, const QList<LiveCategory> &b) {
             return a.size() == b.size() && (a.isEmpty() || a.constData() == b.constData());
         };
-        if (!sameList(m_body, other.m_body) || m_head.size() != other.m_head.size())
+        if (!sameList(m_body, other.m_body) || m_skipped != other.m_skipped || m_head.size() != other.m_head.size())
             return false;
         for (qsizetype i = 0; i < m_head.size(); ++i) {
             const LiveCategory &a = m_head.at(i);
@@ -99,4 +117,5 @@ public:
 private:
     QList<LiveCategory> m_head;
     QList<LiveCategory> m_body;
+    std::vector<qsizetype> m_skipped;
 };

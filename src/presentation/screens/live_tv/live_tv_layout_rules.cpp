@@ -336,25 +336,34 @@ QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favo
 
 namespace {
 
-// The catalogue's categories as a column's body: the list itself unless an entry is left out
-// (`skip`) or shown under another name (`renamed` gives it), which only a rare catalogue needs.
+// The column of `head` and the catalogue's categories less those `skip` leaves out: the list
+// itself with the rows to pass over, unless an entry is shown under another name (`renamed`
+// gives it), which only a catalogue of no category of its own needs.
 template <typename Skip, typename Renamed>
-QList<LiveCategory> categoryBody(const QList<LiveCategory> &categories, const Skip &skip, const Renamed &renamed)
+LiveCategoryColumn columnOver(QList<LiveCategory> head, const QList<LiveCategory> &categories, const Skip &skip,
+                              const Renamed &renamed)
 {
-    const bool untouched = std::none_of(categories.cbegin(), categories.cend(),
-                                        [&](const LiveCategory &c) { return skip(c) || renamed(c); });
-    if (untouched)
-        return categories;
-    QList<LiveCategory> out;
-    out.reserve(categories.size());
+    std::vector<qsizetype> skipped;
+    bool anyRenamed = false;
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const LiveCategory &category = categories.at(i);
+        if (skip(category))
+            skipped.push_back(i);
+        else
+            anyRenamed = anyRenamed || renamed(category).has_value();
+    }
+    if (!anyRenamed)
+        return {std::move(head), categories, std::move(skipped)};
+    QList<LiveCategory> body;
+    body.reserve(categories.size());
     for (const LiveCategory &category : categories) {
         if (skip(category))
             continue;
-        out.append(category);
+        body.append(category);
         if (const std::optional<QString> name = renamed(category))
-            out.last().name = *name;
+            body.last().name = *name;
     }
-    return out;
+    return {std::move(head), std::move(body)};
 }
 
 } // namespace
@@ -377,7 +386,7 @@ LiveCategoryColumn buildDisplayCategoriesForTv(const LiveTvViewState &state, con
             return std::nullopt;
         return allChannelsLabel;
     };
-    return {std::move(head), categoryBody(categories, skip, renamed)};
+    return columnOver(std::move(head), categories, skip, renamed);
 }
 
 LiveCategoryColumn buildDisplayCategoriesForMobile(const LiveTvViewState &state, const QString &favoritesLabel)
@@ -385,7 +394,7 @@ LiveCategoryColumn buildDisplayCategoriesForMobile(const LiveTvViewState &state,
     QList<LiveCategory> head{{LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true}};
     const auto skip = [](const LiveCategory &c) { return c.id == LiveTvIds::all || c.id == LiveTvIds::favorites; };
     const auto renamed = [](const LiveCategory &) -> std::optional<QString> { return std::nullopt; };
-    return {std::move(head), categoryBody(state.categories, skip, renamed)};
+    return columnOver(std::move(head), state.categories, skip, renamed);
 }
 
 QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColumn &displayCategories,
@@ -404,12 +413,7 @@ QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &
 {
     if (state.isSearching() || activeCategoryId == state.selectedCategoryId)
         return state.visibleChannels();
-    QList<LiveChannel> out;
-    for (const LiveChannel &channel : state.channels()) {
-        if (channel.categoryId() == activeCategoryId)
-            out.append(channel);
-    }
-    return out;
+    return state.channelIndex().channelsInCategory(activeCategoryId);
 }
 
 KeyedText tvChannelColumnTitle(bool isSearching, const std::optional<QString> &activeCategoryName)

@@ -498,12 +498,7 @@ QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &st
         const QString id = column.at(categoryCursorIndex).id;
         if (id == LiveTvIds::favorites)
             return state.favoriteChannels();
-        QList<LiveChannel> channels;
-        for (const LiveChannel &channel : state.channels()) {
-            if (channel.categoryId() == id)
-                channels.append(channel);
-        }
-        return channels;
+        return state.channelIndex().channelsInCategory(id);
     }
     return state.visibleChannels();
 }

@@ -243,10 +243,12 @@ private slots:
         const LiveTvViewState s = catalogueState();
         const auto tv = buildDisplayCategoriesForTv(s, "Search", "Favorites", "All Channels");
         QCOMPARE(ids(tv), (QStringList{"__live_tv_search__", "__favorites__", "news", "sports"}));
-        // A catalogue with neither "all" nor a favourites entry is shown as its own list, not
-        // copied; a model handed the same rows again keeps them.
-        const LiveTvViewState plain = s.copyWith(
-            {.categories = QList<LiveCategory>{{"news", "News", 2, false}, {"sports", "Sports", 2, false}}});
+        // The catalogue's own list, less its "all" and favourites entries, not copied; a model
+        // handed the same rows again keeps them.
+        const LiveTvViewState plain = s.copyWith({.categories = QList<LiveCategory>{{"all", "All", 4, true},
+                                                                                    {"news", "News", 2, false},
+                                                                                    {"__favorites__", "Fav", 1, true},
+                                                                                    {"sports", "Sports", 2, false}}});
         const auto shared = buildDisplayCategoriesForTv(plain, "Search", "Favorites", "All Channels");
         QCOMPARE(shared.body().constData(), plain.categories.constData());
         QCOMPARE(buildDisplayCategoriesForMobile(plain, "Favorites").body().constData(), plain.categories.constData());
@@ -256,7 +258,11 @@ private slots:
         QVERIFY(!model.setColumn(buildDisplayCategoriesForTv(plain, "Search", "Favorites", "All Channels")));
         QCOMPARE(resets.count(), 1);
         QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(ids(shared), (QStringList{"__live_tv_search__", "__favorites__", "news", "sports"}));
+        QCOMPARE(shared.indexOf("sports"), 3);
+        QCOMPARE(shared.indexOf("all"), -1);
         QCOMPARE(model.data(model.index(2), LiveCategoryListModel::IdRole).toString(), QStringLiteral("news"));
+        QCOMPARE(model.data(model.index(3), LiveCategoryListModel::IdRole).toString(), QStringLiteral("sports"));
         // Another favourite count is another leading row.
         QVERIFY(model.setColumn(buildDisplayCategoriesForTv(plain.copyWith({.favoriteChannels = QList<LiveChannel>{}}),
                                                             "Search", "Favorites", "All Channels")));

@@ -28,7 +28,9 @@
 #include <QCoroTask>
 #include <QJSEngine>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 
 // Lists of this many titles or more are freed on a worker once the UI thread lets go of them.
@@ -79,6 +81,9 @@ public:
             releaseState(std::move(before));
             co_return;
         }
+        // The categories may have been reconciled with every title meanwhile.
+        if (const State *now = currentState())
+            before.categories = now->categories;
         if (failure)
             this->setState(AsyncValue<State>::data(before).toError(failure));
         else
@@ -175,29 +180,73 @@ protected:
         co_return co_await loading;
     }
 
-    // Categories reconciled with every title, then the first category's titles.
+    // Categories reconciled with every title, then the first category's titles. The server's
+    // first category is asked for beside the complete list; when it is in first, it is shown at
+    // once with the server's categories as they are (what a failed complete list leaves), and the
+    // reconciled categories follow once every title is in, keeping what the user chose meanwhile.
     QCoro::Task<State> load(Ref ref, LifetimeToken token)
     {
         QCoro::Task<QList<MediaCategory>> fetchingCategories = Traits::fetchCategories(ref);
-        QCoro::Task<QList<Item>> fetchingEverything = Traits::fetchList(ref, std::nullopt);
+        const auto everythingIn = std::make_shared<bool>(false);
+        QCoro::Task<QList<Item>> fetchingEverything = fetchMarkingDone(ref, everythingIn);
         const QList<MediaCategory> serverCategories = co_await fetchingCategories;
+        std::optional<qint64> earlyId;
+        std::optional<QList<Item>> early;
+        std::exception_ptr earlyFailure;
+        bool previewed = false;
+        if (!serverCategories.isEmpty()) {
+            earlyId = serverCategories.first().id;
+            try {
+                QCoro::Task<QList<Item>> fetchingEarly = Traits::fetchList(ref, *earlyId);
+                early.emplace(co_await fetchingEarly);
+            } catch (...) {
+                earlyFailure = std::current_exception();
+            }
+            if (token && early && !early->isEmpty() && !*everythingIn) {
+                previewed = true;
+                this->setData(Traits::loaded(serverCategories, *earlyId, *early));
+            }
+        }
         QList<Item> everything;
         try {
             everything = co_await fetchingEverything;
         } catch (...) {
             // Without every title the server's categories are used as they are.
         }
-        const QList<MediaCategory> categories = mergeStreamBackedCategories(
-            serverCategories, everything, [](const Item &item) { return item.categoryId; },
-            [](const Item &item) { return item.categoryName; });
+        // Read off the UI thread: a complete list holds every title.
+        QCoro::Task<QList<MediaCategory>> merging = computeOffThreadIf(
+            everything.size() >= kReleaseListOffThread, [serverCategories, everything] {
+                return mergeStreamBackedCategories(
+                    serverCategories, everything, [](const Item &item) { return item.categoryId; },
+                    [](const Item &item) { return item.categoryName; });
+            });
+        QList<MediaCategory> categories = co_await merging;
+        releaseLongList(std::move(everything));
+        const State *shown = previewed && token ? currentState() : nullptr;
+        if (shown && sameCategories(categories, shown->categories))
+            categories = shown->categories; // the same list object: the views keep their rows
         if (categories.isEmpty())
             co_return State{};
-        const qint64 first = categories.first().id;
-        QCoro::Task<QList<Item>> fetchingFirst = Traits::fetchList(ref, first);
-        QList<Item> titles = co_await fetchingFirst;
+        const qint64 first = categories.constFirst().id;
+        // The user moved on from the early first category: only the categories change.
+        if (shown && (shown->selectedCategoryId != earlyId || shown->isSearching || !shown->searchResults.isEmpty())) {
+            State next = *shown;
+            next.categories = std::move(categories);
+            afterLoad(ref, token);
+            co_return next;
+        }
+        std::optional<QList<Item>> titles;
+        if (earlyId == first) {
+            if (earlyFailure)
+                std::rethrow_exception(earlyFailure);
+            titles = std::move(early);
+        } else {
+            QCoro::Task<QList<Item>> fetchingFirst = Traits::fetchList(ref, first);
+            titles.emplace(co_await fetchingFirst);
+        }
         if (token)
             afterLoad(ref, token);
-        co_return Traits::loaded(categories, first, std::move(titles));
+        co_return Traits::loaded(categories, first, std::move(*titles));
     }
 
     // Work of an older build or refresh is stale once a newer one starts.
@@ -213,6 +262,27 @@ protected:
     }
 
 private:
+    // The complete list; `done` is set once it is in or failed.
+    static QCoro::Task<QList<Item>> fetchMarkingDone(Ref ref, std::shared_ptr<bool> done)
+    {
+        try {
+            QCoro::Task<QList<Item>> fetching = Traits::fetchList(ref, std::nullopt);
+            QList<Item> items = co_await fetching;
+            *done = true;
+            co_return items;
+        } catch (...) {
+            *done = true;
+            throw;
+        }
+    }
+
+    static bool sameCategories(const QList<MediaCategory> &a, const QList<MediaCategory> &b)
+    {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const MediaCategory &x, const MediaCategory &y) {
+            return x.id == y.id && x.name == y.name;
+        });
+    }
+
     void syncModels()
     {
         const State *s = currentState();

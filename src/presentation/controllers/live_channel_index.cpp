@@ -123,7 +123,11 @@ LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels)
     , m_lineage(std::make_shared<const char>('\0'))
 {}
 
-void LiveChannelIndex::prepareIds() const { (void)ids(); }
+void LiveChannelIndex::prepareIds() const
+{
+    (void)ids();
+    (void)categoryRows();
+}
 
 std::shared_ptr<const LiveChannelIndex::SearchTexts>
 LiveChannelIndex::buildSearchTexts(const QList<LiveChannel> &channels)
@@ -155,6 +159,8 @@ std::shared_ptr<const LiveChannelIndex> LiveChannelIndex::withReplaced(qsizetype
     list[position] = channel;
     auto out = std::make_shared<LiveChannelIndex>(std::move(list));
     out->m_ids = m_ids;
+    if (m_channels.at(position).categoryId() == channel.categoryId())
+        out->m_categoryRows = m_categoryRows;
     out->m_lineage = m_lineage;
     if (sameSearch) {
         out->m_pool = m_pool;
@@ -179,6 +185,30 @@ const LiveChannelIndex::Ids &LiveChannelIndex::ids() const
         m_ids = std::move(ids);
     }
     return *m_ids;
+}
+
+const LiveChannelIndex::CategoryRows &LiveChannelIndex::categoryRows() const
+{
+    if (!m_categoryRows) {
+        auto rows = std::make_shared<CategoryRows>();
+        for (qsizetype i = 0; i < m_channels.size(); ++i)
+            (*rows)[m_channels.at(i).categoryId().toString()].push_back(i);
+        m_categoryRows = std::move(rows);
+    }
+    return *m_categoryRows;
+}
+
+QList<LiveChannel> LiveChannelIndex::channelsInCategory(const QString &categoryId) const
+{
+    const CategoryRows &table = categoryRows();
+    const auto found = table.constFind(categoryId);
+    if (found == table.constEnd())
+        return {};
+    QList<LiveChannel> out;
+    out.reserve(qsizetype(found->size()));
+    for (const qsizetype row : *found)
+        out.append(m_channels.at(row));
+    return out;
 }
 
 const LiveChannelIndex::Pool &LiveChannelIndex::pool() const

@@ -45,7 +45,11 @@ public:
     [[nodiscard]] std::shared_ptr<const LiveChannelIndex> withReplaced(qsizetype position,
                                                                        const LiveChannel &channel) const;
 
-    // Builds the id table now: call on the thread that made the index, before sharing it.
+    // The channels whose category id is `categoryId`, in list order.
+    [[nodiscard]] QList<LiveChannel> channelsInCategory(const QString &categoryId) const;
+
+    // Builds the id and category tables now: call on the thread that made the index, before
+    // sharing it.
     void prepareIds() const;
 
     // The search texts of `channels`, for adoptSearchTexts() (any thread).
@@ -65,12 +69,16 @@ private:
         QHash<QString, qsizetype> firstPosition;
         std::vector<bool> firstOfId;
     };
+    // Positions of the channels of each category id.
+    using CategoryRows = QHash<QString, std::vector<qsizetype>>;
     using Pool = SearchTexts;
     const Ids &ids() const;
+    const CategoryRows &categoryRows() const;
     const Pool &pool() const;
 
     QList<LiveChannel> m_channels;
     mutable std::shared_ptr<const Ids> m_ids;
+    mutable std::shared_ptr<const CategoryRows> m_categoryRows;
     mutable std::shared_ptr<const Pool> m_pool;
     std::shared_ptr<const char> m_origin;
     std::shared_ptr<const char> m_lineage;

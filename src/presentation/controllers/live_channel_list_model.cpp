@@ -104,7 +104,7 @@ QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.parent().isValid() || index.row() >= itemCount())
         return {};
-    const LiveCategory &c = itemAt(index.row());
+    const LiveCategory &c = m_column.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case NameRole: return c.name;
@@ -113,6 +113,22 @@ QVariant LiveCategoryListModel::data(const QModelIndex &index, int role) const
     case IsSyntheticRole: return c.isSynthetic;
     default: return {};
     }
+}
+
+bool LiveCategoryListModel::setColumn(const LiveCategoryColumn &column)
+{
+    if (column.sameRows(m_column))
+        return false;
+    const auto before = m_column.size();
+    beginResetModel();
+    LiveCategoryColumn previous = std::exchange(m_column, column);
+    endResetModel();
+    if (before != m_column.size())
+        emit countChanged();
+    // A big list whose last holder is this model is freed on a worker.
+    if (previous.body().size() >= kReleaseListOffThreadFrom)
+        releaseOffThread(std::move(previous));
+    return true;
 }
 
 QHash<int, QByteArray> LiveCategoryListModel::roleNames() const

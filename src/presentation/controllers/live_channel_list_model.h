@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/shared_list_model.h"
+#include "presentation/live_tv/models/live_category_column.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 
 #include <QAbstractListModel>
@@ -53,20 +54,33 @@ private:
     QList<LiveChannel> m_items;
 };
 
-// The categories of a view state for QML; resets only for another list object.
-class LiveCategoryListModel : public SharedListModel<LiveCategory> {
+// The categories of a view state for QML, as a column: a few leading rows and a shared list,
+// never copied. Resets only for other rows (another list object or changed leading rows).
+class LiveCategoryListModel : public SharedListModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the live TV controller")
-    // Again here: QML's tools do not see the base's through the template.
+    // Again here: QML's tools do not see the base's.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, ChannelCountRole, IsSyntheticRole };
 
     explicit LiveCategoryListModel(QObject *parent = nullptr)
-        : SharedListModel<LiveCategory>(parent)
+        : SharedListModelBase(parent)
     {}
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    // True when the model was reset.
+    bool setColumn(const LiveCategoryColumn &column);
+    bool setItems(const QList<LiveCategory> &items) { return setColumn(LiveCategoryColumn(items)); }
+    [[nodiscard]] const LiveCategoryColumn &column() const { return m_column; }
+    [[nodiscard]] const LiveCategory &itemAt(int row) const { return m_column.at(row); }
+
+protected:
+    [[nodiscard]] int itemCount() const override { return int(m_column.size()); }
+
+private:
+    LiveCategoryColumn m_column;
 };

@@ -510,12 +510,7 @@ QList<LiveChannel> LiveTvController::channelsForCategory(const QString &id) cons
         return state().favoriteChannels();
     if (id == LiveTvIds::all)
         return state().channels();
-    QList<LiveChannel> out;
-    for (const LiveChannel &channel : state().channels()) {
-        if (channel.categoryId() == id)
-            out.append(channel);
-    }
-    return out;
+    return state().channelIndex().channelsInCategory(id);
 }
 
 void LiveTvController::replaceChannelInState(const LiveChannel &channel)

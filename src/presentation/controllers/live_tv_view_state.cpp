@@ -212,12 +212,7 @@ const QList<LiveChannel> &LiveTvViewState::visibleChannels() const
         } else if (selectedCategoryId == LiveTvIds::all) {
             m_memo->visible = channels();
         } else {
-            QList<LiveChannel> inCategory;
-            for (const LiveChannel &channel : channels()) {
-                if (channel.categoryId() == selectedCategoryId)
-                    inCategory.append(channel);
-            }
-            m_memo->visible = std::move(inCategory);
+            m_memo->visible = m_channels->channelsInCategory(selectedCategoryId);
         }
     }
     return *m_memo->visible;

@@ -294,6 +294,27 @@ private slots:
         QCOMPARE(searched.visibleChannels().first().streamUrl().toString(), next.channels().at(2).streamUrl().toString());
     }
 
+    // The channels of a category come from the index's category table; a channel replaced with
+    // another category moves with it, one replaced within its category keeps the table.
+    void categoryTableFollowsReplacedChannels()
+    {
+        const LiveTvViewState base = stateWith(QStringLiteral("sports")).copyWith({.selectedChannelId = QStringLiteral("c3")});
+        QCOMPARE(ids(base.visibleChannels()), (QStringList{"c3", "c4"}));
+        QCOMPARE(ids(base.channelIndex().channelsInCategory(QStringLiteral("news"))), (QStringList{"c1", "c1"}));
+        QVERIFY(base.channelIndex().channelsInCategory(QStringLiteral("none")).isEmpty());
+        const LiveChannel sameCategory = base.selectedChannel()->copyWith(QStringLiteral("http://tv.example/v/c3"));
+        const LiveTvViewState kept = base.withChannelReplaced(sameCategory);
+        QCOMPARE(ids(kept.channelIndex().channelsInCategory(QStringLiteral("sports"))), (QStringList{"c3", "c4"}));
+        QCOMPARE(kept.channelIndex().channelsInCategory(QStringLiteral("sports")).first().streamUrl().toString(),
+                 QStringLiteral("http://tv.example/v/c3"));
+        LiveChannel moved = *base.selectedChannel();
+        moved.setCategoryId(QStringLiteral("news"));
+        moved.setStreamUrl(QStringLiteral("http://tv.example/moved/c3"));
+        const LiveTvViewState next = base.withChannelReplaced(moved);
+        QCOMPARE(ids(next.channelIndex().channelsInCategory(QStringLiteral("sports"))), QStringList{"c4"});
+        QCOMPARE(ids(next.channelIndex().channelsInCategory(QStringLiteral("news"))), (QStringList{"c1", "c3", "c1"}));
+    }
+
     // A patch from a list the model no longer holds is a plain update.
     void listModelIgnoresAPatchOfAnotherList()
     {

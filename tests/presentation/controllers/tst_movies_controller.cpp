@@ -36,6 +36,8 @@ private slots:
     void loggedOutIsEmpty();
     void loadsCategoriesAndFirstCategory_data();
     void loadsCategoriesAndFirstCategory();
+    void earlyFirstCategoryShowsBeforeEveryTitle_data();
+    void earlyFirstCategoryShowsBeforeEveryTitle();
     void selectionPublishesOnlyTheNewest();
     void failedSelectionKeepsThePreviousOne();
     void searchAnswersAtOnceFromTheCompleteCatalogue();
@@ -151,6 +153,73 @@ void TestMoviesController::loadsCategoriesAndFirstCategory()
     QCOMPARE(titlesOf(state->movies), QStringList{"Five"});
     // The complete list is filled on the side.
     QVERIFY(m_repo->pending().contains("movies"));
+}
+
+// The server's first category answers while the complete list is still coming: it is shown at
+// once over the server's categories, and every title then reconciles them.
+void TestMoviesController::earlyFirstCategoryShowsBeforeEveryTitle_data()
+{
+    QTest::addColumn<Categories>("server");
+    QTest::addColumn<Movies>("every");
+    // 0: nobody moves; otherwise the category chosen while the complete list was coming.
+    QTest::addColumn<qint64>("chosen");
+    QTest::addColumn<QString>("expectedCategories");
+    QTest::addColumn<qint64>("expectedSelection");
+    QTest::newRow("same categories") << kCategories << kEvery << qint64(0) << "1:Action, 2:Drama" << qint64(1);
+    QTest::newRow("renamed and dropped")
+        << Categories{{1, "Action"}, {2, "Drama"}, {3, "Empty"}}
+        << Movies{movie(11, "Heat", 1), movie(21, "Amelie", 2, "Dramas")} << qint64(0) << "1:Action, 2:Dramas"
+        << qint64(1);
+    QTest::newRow("choice kept") << kCategories << kEvery << qint64(2) << "1:Action, 2:Drama" << qint64(2);
+    QTest::newRow("choice kept, categories reconciled")
+        << Categories{{1, "Action"}, {2, "Drama"}, {3, "Empty"}} << kEvery << qint64(2) << "1:Action, 2:Drama"
+        << qint64(2);
+    QTest::newRow("early first dropped") << Categories{{3, "Empty"}, {1, "Action"}} << kAction << qint64(0)
+                                         << "1:Action" << qint64(1);
+}
+
+void TestMoviesController::earlyFirstCategoryShowsBeforeEveryTitle()
+{
+    QFETCH(Categories, server);
+    QFETCH(Movies, every);
+    QFETCH(qint64, chosen);
+    QFETCH(QString, expectedCategories);
+    QFETCH(qint64, expectedSelection);
+    m_container->set(testAccountProvider, QStringLiteral("alice"));
+    MoviesController *controller = m_container->notifier(moviesControllerProvider);
+    m_repo->categories("movie-categories").resolve(server);
+    const qint64 early = server.first().id;
+    QCOMPARE(m_repo->pending(), (QStringList{"movies", QStringLiteral("movies cat=%1").arg(early)}));
+    const Movies earlyTitles{movie(5, "Five", early)};
+    m_repo->movies(QStringLiteral("movies cat=%1").arg(early)).resolve(earlyTitles);
+    const MoviesViewState *state = controller->state().value();
+    QVERIFY(state && !controller->state().isLoading());
+    QCOMPARE(categoryText(state->categories), categoryText(server));
+    QCOMPARE(state->selectedCategoryId, std::optional<qint64>(early));
+    QCOMPARE(titlesOf(state->movies), QStringList{"Five"});
+    const void *shownCategories = state->categories.constData();
+    if (chosen) {
+        controller->selectCategory(chosen);
+        m_repo->movies(QStringLiteral("movies cat=%1").arg(chosen)).resolve(kDrama);
+    }
+
+    m_repo->movies("movies").resolve(every);
+    if (expectedSelection != early && !chosen) {
+        // The reconciled first category is asked for, as without the early answer; the early
+        // one shows meanwhile.
+        QCOMPARE(controller->state().value()->selectedCategoryId, std::optional<qint64>(early));
+        m_repo->movies(QStringLiteral("movies cat=%1").arg(expectedSelection)).resolve(kAction);
+    }
+    state = controller->state().value();
+    QVERIFY(state && !controller->state().isLoading() && !controller->state().hasError());
+    QCOMPARE(categoryText(state->categories), expectedCategories);
+    QCOMPARE(state->selectedCategoryId, std::optional<qint64>(expectedSelection));
+    const Movies expectedTitles = chosen ? kDrama : expectedSelection == early ? earlyTitles : kAction;
+    QCOMPARE(titlesOf(state->movies), titlesOf(expectedTitles));
+    // Unchanged categories stay the list the views already show.
+    if (expectedCategories == categoryText(server))
+        QCOMPARE(state->categories.constData(), shownCategories);
+    QCOMPARE(m_repo->pendingCount(QStringLiteral("movies cat=%1").arg(expectedSelection)), 0);
 }
 
 void TestMoviesController::selectionPublishesOnlyTheNewest()

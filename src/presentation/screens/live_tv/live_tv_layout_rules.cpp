@@ -334,52 +334,76 @@ QList<LiveChannel> favoriteFolderChannels(const QList<FavoriteLiveChannel> &favo
     return out;
 }
 
-QList<LiveCategory> buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
-                                                const QString &favoritesLabel, const QString &allChannelsLabel)
+namespace {
+
+// The column of `head` and the catalogue's categories less those `skip` leaves out: the list
+// itself with the rows to pass over, unless an entry is shown under another name (`renamed`
+// gives it), which only a catalogue of no category of its own needs.
+template <typename Skip, typename Renamed>
+LiveCategoryColumn columnOver(QList<LiveCategory> head, const QList<LiveCategory> &categories, const Skip &skip,
+                              const Renamed &renamed)
 {
-    QList<LiveCategory> out;
-    out.reserve(state.categories.size() + 2);
-    const int searchCount = state.isSearching() ? int(state.visibleChannels().size()) : 0;
-    out.append({LiveTvIds::search, searchLabel, searchCount, true});
-    out.append({LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true});
-    // "all" only stands in when the catalogue has no category of its own.
-    const bool hasOwnCategory = std::any_of(state.categories.cbegin(), state.categories.cend(),
-                                            [](const LiveCategory &c) { return c.id != LiveTvIds::all; });
-    for (const LiveCategory &category : state.categories) {
-        if (category.id == LiveTvIds::favorites || (hasOwnCategory && category.id == LiveTvIds::all))
+    std::vector<qsizetype> skipped;
+    bool anyRenamed = false;
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const LiveCategory &category = categories.at(i);
+        if (skip(category))
+            skipped.push_back(i);
+        else
+            anyRenamed = anyRenamed || renamed(category).has_value();
+    }
+    if (!anyRenamed)
+        return {std::move(head), categories, std::move(skipped)};
+    QList<LiveCategory> body;
+    body.reserve(categories.size());
+    for (const LiveCategory &category : categories) {
+        if (skip(category))
             continue;
-        if (category.id == LiveTvIds::all) {
-            LiveCategory renamed = category;
-            renamed.name = allChannelsLabel;
-            out.append(renamed);
-        } else {
-            out.append(category);
-        }
+        body.append(category);
+        if (const std::optional<QString> name = renamed(category))
+            body.last().name = *name;
     }
-    return out;
+    return {std::move(head), std::move(body)};
 }
 
-QList<LiveCategory> buildDisplayCategoriesForMobile(const LiveTvViewState &state, const QString &favoritesLabel)
+} // namespace
+
+LiveCategoryColumn buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
+                                               const QString &favoritesLabel, const QString &allChannelsLabel)
 {
-    QList<LiveCategory> out;
-    out.reserve(state.categories.size() + 1);
-    out.append({LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true});
-    for (const LiveCategory &category : state.categories) {
-        if (category.id != LiveTvIds::all && category.id != LiveTvIds::favorites)
-            out.append(category);
-    }
-    return out;
+    const int searchCount = state.isSearching() ? int(state.visibleChannels().size()) : 0;
+    QList<LiveCategory> head{{LiveTvIds::search, searchLabel, searchCount, true},
+                             {LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true}};
+    // "all" only stands in when the catalogue has no category of its own.
+    const QList<LiveCategory> &categories = state.categories;
+    const bool hasOwnCategory = std::any_of(categories.cbegin(), categories.cend(),
+                                            [](const LiveCategory &c) { return c.id != LiveTvIds::all; });
+    const auto skip = [&](const LiveCategory &c) {
+        return c.id == LiveTvIds::favorites || (hasOwnCategory && c.id == LiveTvIds::all);
+    };
+    const auto renamed = [&](const LiveCategory &c) -> std::optional<QString> {
+        if (hasOwnCategory || c.id != LiveTvIds::all || c.name == allChannelsLabel)
+            return std::nullopt;
+        return allChannelsLabel;
+    };
+    return columnOver(std::move(head), categories, skip, renamed);
 }
 
-QString tvActiveCategoryId(const LiveTvViewState &state, const QList<LiveCategory> &displayCategories,
+LiveCategoryColumn buildDisplayCategoriesForMobile(const LiveTvViewState &state, const QString &favoritesLabel)
+{
+    QList<LiveCategory> head{{LiveTvIds::favorites, favoritesLabel, int(state.favoriteChannels().size()), true}};
+    const auto skip = [](const LiveCategory &c) { return c.id == LiveTvIds::all || c.id == LiveTvIds::favorites; };
+    const auto renamed = [](const LiveCategory &) -> std::optional<QString> { return std::nullopt; };
+    return columnOver(std::move(head), state.categories, skip, renamed);
+}
+
+QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColumn &displayCategories,
                            int categoryCursorIndex)
 {
     if (state.isSearching())
         return LiveTvIds::search;
-    for (const LiveCategory &category : displayCategories) {
-        if (category.id == state.selectedCategoryId)
-            return state.selectedCategoryId;
-    }
+    if (displayCategories.indexOf(state.selectedCategoryId) >= 0)
+        return state.selectedCategoryId;
     if (categoryCursorIndex >= 0 && categoryCursorIndex < displayCategories.size())
         return displayCategories.at(categoryCursorIndex).id;
     return state.selectedCategoryId;
@@ -389,12 +413,7 @@ QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &
 {
     if (state.isSearching() || activeCategoryId == state.selectedCategoryId)
         return state.visibleChannels();
-    QList<LiveChannel> out;
-    for (const LiveChannel &channel : state.channels()) {
-        if (channel.categoryId() == activeCategoryId)
-            out.append(channel);
-    }
-    return out;
+    return state.channelIndex().channelsInCategory(activeCategoryId);
 }
 
 KeyedText tvChannelColumnTitle(bool isSearching, const std::optional<QString> &activeCategoryName)

@@ -7,6 +7,7 @@
 
 #include "presentation/models/app_ui_mode.h"
 #include "presentation/controllers/live_tv_view_state.h"
+#include "presentation/live_tv/models/live_category_column.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 #include "presentation/models/favorite_models.h"
 
@@ -91,17 +92,18 @@ struct LogoMetrics {
                                                         const QList<LiveChannel> &catalogue);
 
 // The TV category column: the search entry, the favourites folder, then the catalogue's
-// categories without a favourites entry and with "all" renamed.
-[[nodiscard]] QList<LiveCategory> buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
+// categories without a favourites entry and with "all" renamed (the catalogue's list itself when
+// it holds neither).
+[[nodiscard]] LiveCategoryColumn buildDisplayCategoriesForTv(const LiveTvViewState &state, const QString &searchLabel,
                                                               const QString &favoritesLabel,
                                                               const QString &allChannelsLabel);
 // The mobile chip row: the favourites folder, then the catalogue's categories without "all" and
 // without a favourites entry.
-[[nodiscard]] QList<LiveCategory> buildDisplayCategoriesForMobile(const LiveTvViewState &state,
+[[nodiscard]] LiveCategoryColumn buildDisplayCategoriesForMobile(const LiveTvViewState &state,
                                                                   const QString &favoritesLabel);
 
 // The category whose channels the TV channel column shows.
-[[nodiscard]] QString tvActiveCategoryId(const LiveTvViewState &state, const QList<LiveCategory> &displayCategories,
+[[nodiscard]] QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColumn &displayCategories,
                                          int categoryCursorIndex);
 // The channels of the TV channel column for that category.
 [[nodiscard]] QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &activeCategoryId);

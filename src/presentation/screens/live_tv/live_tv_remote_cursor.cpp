@@ -20,14 +20,7 @@ int indexOfChannel(const QList<LiveChannel> &channels, const QString &id, int hi
     return -1;
 }
 
-int indexOfCategory(const QList<LiveCategory> &column, const QString &id)
-{
-    for (int i = 0; i < column.size(); ++i) {
-        if (column.at(i).id == id)
-            return i;
-    }
-    return -1;
-}
+int indexOfCategory(const LiveCategoryColumn &column, const QString &id) { return int(column.indexOf(id)); }
 
 bool isBackBinding(TvLogicalKey key)
 {
@@ -306,7 +299,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::move(int dx, int dy, const LiveTvRemote
             m_armedChannelId.reset();
         commands.focusRegion = LiveTvFocusRegion::channels;
     } else if (context.focused == LiveTvFocusRegion::categories && context.column) {
-        const QList<LiveCategory> &column = *context.column;
+        const LiveCategoryColumn &column = *context.column;
         const int position = categoryCursorIndex(column);
         if (position < 0)
             return commands;
@@ -433,7 +426,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::channelActivated(const LiveChannel &cha
     return commands;
 }
 
-void LiveTvRemoteCursor::ensureCursorIds(const LiveTvViewState &state, const QList<LiveCategory> &column)
+void LiveTvRemoteCursor::ensureCursorIds(const LiveTvViewState &state, const LiveCategoryColumn &column)
 {
     if (column.isEmpty()) {
         m_categoryCursorId.reset();
@@ -455,7 +448,7 @@ void LiveTvRemoteCursor::ensureCursorIds(const LiveTvViewState &state, const QLi
 }
 
 std::optional<QString> LiveTvRemoteCursor::syncSelectedCategoryIfNeeded(const LiveTvViewState &state,
-                                                                        const QList<LiveCategory> &column)
+                                                                        const LiveCategoryColumn &column)
 {
     if (column.isEmpty() || indexOfCategory(column, state.selectedCategoryId) >= 0)
         return std::nullopt;
@@ -497,7 +490,7 @@ void LiveTvRemoteCursor::searchClosed()
     m_armedChannelId.reset();
 }
 
-QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &state, const QList<LiveCategory> &column,
+QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &state, const LiveCategoryColumn &column,
                                                        int categoryCursorIndex)
 {
     if (!column.isEmpty() && indexOfCategory(column, state.selectedCategoryId) < 0 && categoryCursorIndex >= 0
@@ -505,17 +498,12 @@ QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &st
         const QString id = column.at(categoryCursorIndex).id;
         if (id == LiveTvIds::favorites)
             return state.favoriteChannels();
-        QList<LiveChannel> channels;
-        for (const LiveChannel &channel : state.channels()) {
-            if (channel.categoryId() == id)
-                channels.append(channel);
-        }
-        return channels;
+        return state.channelIndex().channelsInCategory(id);
     }
     return state.visibleChannels();
 }
 
-int LiveTvRemoteCursor::categoryCursorIndex(const QList<LiveCategory> &column) const
+int LiveTvRemoteCursor::categoryCursorIndex(const LiveCategoryColumn &column) const
 {
     if (column.isEmpty())
         return -1;

@@ -2,6 +2,7 @@
 
 #include "platform/async/clock.h"
 #include "presentation/controllers/live_tv_view_state.h"
+#include "presentation/live_tv/models/live_category_column.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 #include "presentation/utils/tv_key_event.h"
 
@@ -50,7 +51,7 @@ struct LiveTvRemoteCommands {
 struct LiveTvRemoteContext {
     const LiveTvViewState *state = nullptr;
     // The TV category column of the current build.
-    const QList<LiveCategory> *column = nullptr;
+    const LiveCategoryColumn *column = nullptr;
     LiveTvFocusRegion focused = LiveTvFocusRegion::player;
     bool tvLayout = true;
     bool tvFullscreenOpen = false;
@@ -107,11 +108,11 @@ public:
     [[nodiscard]] LiveTvRemoteCommands channelActivated(const LiveChannel &channel);
 
     // Keeping the cursor valid on every build of the TV layout.
-    void ensureCursorIds(const LiveTvViewState &state, const QList<LiveCategory> &column);
+    void ensureCursorIds(const LiveTvViewState &state, const LiveCategoryColumn &column);
     // When the column lacks the selected category: the favourites entry takes the cursor and the
     // returned id is to be selected after the frame.
     [[nodiscard]] std::optional<QString> syncSelectedCategoryIfNeeded(const LiveTvViewState &state,
-                                                                      const QList<LiveCategory> &column);
+                                                                      const LiveCategoryColumn &column);
     // After a fullscreen page: the cursor to the playing channel and the selected category.
     void syncToSelectedChannel(const LiveTvViewState &state);
     // The search is applied: the cursor on the search entry, no channel cursor.
@@ -125,9 +126,9 @@ public:
     // The channels of the TV channel list: the cursor category's channels while the selection is
     // missing from the column, else the visible channels.
     [[nodiscard]] static QList<LiveChannel> displayChannels(const LiveTvViewState &state,
-                                                            const QList<LiveCategory> &column, int categoryCursorIndex);
+                                                            const LiveCategoryColumn &column, int categoryCursorIndex);
     // Positions of the cursors: 0 when none or not found, -1 for an empty list.
-    [[nodiscard]] int categoryCursorIndex(const QList<LiveCategory> &column) const;
+    [[nodiscard]] int categoryCursorIndex(const LiveCategoryColumn &column) const;
     [[nodiscard]] int channelCursorIndex(const QList<LiveChannel> &channels) const;
     // The channel of the favourite shortcut and the OK hold.
     [[nodiscard]] const LiveChannel *favoriteShortcutChannel(const LiveTvRemoteContext &context) const;

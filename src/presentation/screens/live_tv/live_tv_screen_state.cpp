@@ -327,10 +327,10 @@ void LiveTvScreenState::recompute()
                 buildDisplayCategoriesForTv(m_state, m_searchLabel, m_favoritesLabel, m_allChannelsLabel);
             m_mobileCategories.setItems({});
         } else {
-            m_tvCategoryList.clear();
-            m_mobileCategories.setItems(buildDisplayCategoriesForMobile(m_state, m_favoritesLabel));
+            m_tvCategoryList = LiveCategoryColumn();
+            m_mobileCategories.setColumn(buildDisplayCategoriesForMobile(m_state, m_favoritesLabel));
         }
-        m_tvCategories.setItems(m_tvCategoryList);
+        m_tvCategories.setColumn(m_tvCategoryList);
     }
 
     const int previousCategoryCursor = m_categoryCursor;
@@ -345,9 +345,7 @@ void LiveTvScreenState::recompute()
             QMetaObject::invokeMethod(
                 this,
                 [this, id = *replacement] {
-                    bool missing = true;
-                    for (const LiveCategory &c : std::as_const(m_tvCategoryList))
-                        missing = missing && c.id != m_state.selectedCategoryId;
+                    const bool missing = m_tvCategoryList.indexOf(m_state.selectedCategoryId) < 0;
                     if (missing && m_controller)
                         m_controller->showCategoryKeepingChannel(id);
                 },
@@ -400,14 +398,8 @@ void LiveTvScreenState::updateChannelRows()
     m_channels.setChannels(m_shownChannels, patch ? patch->from : nullptr, patch ? patch->row : -1);
 
     std::optional<QString> activeName;
-    // Read through a const view: the list is shared with its model, and a writable loop would
-    // copy it whole.
-    for (const LiveCategory &category : std::as_const(m_tvCategoryList)) {
-        if (category.id == m_activeCategoryId) {
-            activeName = category.name;
-            break;
-        }
-    }
+    if (const qsizetype row = m_tvCategoryList.indexOf(m_activeCategoryId); row >= 0)
+        activeName = m_tvCategoryList.at(row).name;
     m_channelTitle = tvChannelColumnTitle(m_state.isSearching(), activeName);
     m_channelEmpty = tvChannelColumnEmptyText(m_state.isSearching());
 }

@@ -232,7 +232,7 @@ public:
     [[nodiscard]] Q_INVOKABLE bool isMobileScrollCurrent(int row) const;
 
     [[nodiscard]] const LiveTvViewState &viewState() const { return m_state; }
-    [[nodiscard]] const QList<LiveCategory> &displayCategoriesForTv() const { return m_tvCategoryList; }
+    [[nodiscard]] const LiveCategoryColumn &displayCategoriesForTv() const { return m_tvCategoryList; }
 
 signals:
     void controllerChanged();
@@ -307,7 +307,7 @@ private:
     QSet<qint64> m_favoriteIds;
 
     // Memo of the TV category column and the shown channels.
-    QList<LiveCategory> m_tvCategoryList;
+    LiveCategoryColumn m_tvCategoryList;
     const void *m_categoriesSource = nullptr;
     int m_categoriesFavoriteCount = -1;
     int m_categoriesSearchCount = -1;

@@ -8,6 +8,7 @@
 #include "library_screen_fixture.h"
 
 #include "performance/low_end_network_image.h"
+#include "presentation/controllers/movies_controller.h"
 #include "presentation/theme/theme_singleton.h"
 
 #include <QQuickWindow>
@@ -95,13 +96,27 @@ void TestGlLibraryFirstPosters::firstPostersOfTheMoviesSection()
     probe.start();
     QVERIFY(Fixture::waitFor([&] { return posterMs >= 0; }, 120000));
     probe.stop();
+    // The load goes on until every title is in and the categories are reconciled with them.
+    qint64 completeMs = -1;
+    QVERIFY(Fixture::waitFor(
+        [&] {
+            const AsyncValue<QList<MovieItem>> all = app.container->read(allMoviesProvider);
+            const AsyncValue<MoviesViewState> movies = app.container->read(moviesControllerProvider);
+            if (completeMs < 0 && !all.isLoading() && all.value() && all.value()->size() == 100000
+                && !movies.isLoading())
+                completeMs = app.switches.clock.elapsed();
+            return completeMs >= 0;
+        },
+        120000));
     gaps.stop();
     stallTicker.stop();
     const qint64 catalogueMs = app.switches.allMoviesReplyMs.load();
     QVERIFY(catalogueMs >= 0);
     qInfo("section created in %lld ms; first cards %lld ms after it, first poster %lld ms after it", shownMs - startMs,
           cardsMs - startMs, posterMs - startMs);
-    qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms)", cardsMs - catalogueMs);
+    qInfo("first cards %lld ms after the complete catalogue's reply was sent (goal: <= 300 ms); every title in %lld ms "
+          "after it",
+          cardsMs - catalogueMs, completeMs - catalogueMs);
     QStringList stallText;
     for (const auto &stall : std::as_const(stalls))
         stallText << QStringLiteral("%1 ms (CPU %2) at %3 ms").arg(stall.lengthMs).arg(stall.cpuMs, 0, 'f', 1).arg(stall.endMs);

@@ -1,8 +1,10 @@
 // The Live TV screen's view rules as tables: widths, sizes, list centring, titles, badges, the
 // programme lines, the preview's gestures and the mobile list's scrolling.
 
+#include "presentation/controllers/live_channel_list_model.h"
 #include "presentation/screens/live_tv/live_tv_layout_rules.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
@@ -37,7 +39,7 @@ LiveTvViewState catalogueState()
                        .selectedChannelId = QStringLiteral("b")});
 }
 
-QStringList ids(const QList<LiveCategory> &list)
+QStringList ids(const LiveCategoryColumn &list)
 {
     QStringList out;
     for (const auto &c : list)
@@ -241,6 +243,30 @@ private slots:
         const LiveTvViewState s = catalogueState();
         const auto tv = buildDisplayCategoriesForTv(s, "Search", "Favorites", "All Channels");
         QCOMPARE(ids(tv), (QStringList{"__live_tv_search__", "__favorites__", "news", "sports"}));
+        // The catalogue's own list, less its "all" and favourites entries, not copied; a model
+        // handed the same rows again keeps them.
+        const LiveTvViewState plain = s.copyWith({.categories = QList<LiveCategory>{{"all", "All", 4, true},
+                                                                                    {"news", "News", 2, false},
+                                                                                    {"__favorites__", "Fav", 1, true},
+                                                                                    {"sports", "Sports", 2, false}}});
+        const auto shared = buildDisplayCategoriesForTv(plain, "Search", "Favorites", "All Channels");
+        QCOMPARE(shared.body().constData(), plain.categories.constData());
+        QCOMPARE(buildDisplayCategoriesForMobile(plain, "Favorites").body().constData(), plain.categories.constData());
+        LiveCategoryListModel model;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QVERIFY(model.setColumn(shared));
+        QVERIFY(!model.setColumn(buildDisplayCategoriesForTv(plain, "Search", "Favorites", "All Channels")));
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(ids(shared), (QStringList{"__live_tv_search__", "__favorites__", "news", "sports"}));
+        QCOMPARE(shared.indexOf("sports"), 3);
+        QCOMPARE(shared.indexOf("all"), -1);
+        QCOMPARE(model.data(model.index(2), LiveCategoryListModel::IdRole).toString(), QStringLiteral("news"));
+        QCOMPARE(model.data(model.index(3), LiveCategoryListModel::IdRole).toString(), QStringLiteral("sports"));
+        // Another favourite count is another leading row.
+        QVERIFY(model.setColumn(buildDisplayCategoriesForTv(plain.copyWith({.favoriteChannels = QList<LiveChannel>{}}),
+                                                            "Search", "Favorites", "All Channels")));
+        QCOMPARE(resets.count(), 2);
         QCOMPARE(tv.at(0).channelCount, 0);
         QCOMPARE(tv.at(1).channelCount, 1);
         // With no category but "all": search, favourites and "All Channels".

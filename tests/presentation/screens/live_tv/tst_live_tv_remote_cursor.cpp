@@ -39,7 +39,7 @@ LiveTvViewState catalogue(bool playing = true)
                        .selectedChannelId = QStringLiteral("b")});
 }
 
-QList<LiveCategory> columnOf(const LiveTvViewState &state)
+LiveCategoryColumn columnOf(const LiveTvViewState &state)
 {
     return LiveTvLayout::buildDisplayCategoriesForTv(state, QStringLiteral("Search"), QStringLiteral("Favorites"),
                                                      QStringLiteral("All Channels"));
@@ -112,7 +112,7 @@ struct Screen {
     VirtualClock clock;
     ClockOverride useClock{clock};
     LiveTvViewState state = catalogue();
-    QList<LiveCategory> column = columnOf(state);
+    LiveCategoryColumn column = columnOf(state);
     LiveTvRemoteCursor cursor{clock};
     R focused = R::channels;
     bool tvLayout = true;
@@ -534,7 +534,7 @@ private slots:
     void cursorKeptValid()
     {
         LiveTvViewState state = catalogue();
-        QList<LiveCategory> column = columnOf(state);
+        LiveCategoryColumn column = columnOf(state);
         LiveTvRemoteCursor cursor;
         cursor.ensureCursorIds(state, column);
         QCOMPARE(cursor.categoryCursorId(), std::optional<QString>(QStringLiteral("news")));
@@ -570,7 +570,7 @@ private slots:
     void selectionMovedToFavorites()
     {
         LiveTvViewState state = catalogue().copyWith({.selectedCategoryId = LiveTvIds::all});
-        const QList<LiveCategory> column = columnOf(state);
+        const LiveCategoryColumn column = columnOf(state);
         QCOMPARE(column.at(1).id, LiveTvIds::favorites);
         LiveTvRemoteCursor cursor;
         cursor.setChannelCursor(QStringLiteral("b"));

@@ -139,11 +139,11 @@ public:
         return true;
     }
     // Waits on something the screen's own timers bring: bounded by screen time, so a slow machine
-    // (fewer turns per real second) still gives the timer its time.
+    // (fewer turns per real second) still gives the timer its time. `step` is the screen time of
+    // one 20 ms turn: more than 20 ms spends less of a short clip waiting.
     bool driveForScreenTime(const std::function<bool()> &done, std::chrono::milliseconds screenTime,
-                            int realCapMs = 60000)
+                            std::chrono::milliseconds step = std::chrono::milliseconds(20), int realCapMs = 60000)
     {
-        using namespace std::chrono_literals;
         QElapsedTimer real;
         real.start();
         std::chrono::milliseconds passed{0};
@@ -151,8 +151,8 @@ public:
             if (passed > screenTime || real.elapsed() > realCapMs)
                 return false;
             QTest::qWait(20);
-            clock.advance(20ms);
-            passed += 20ms;
+            clock.advance(step);
+            passed += step;
         }
         return true;
     }

@@ -88,13 +88,14 @@ public:
 
     // Left alone, the overlay hides and the root takes the keys again. The auto-hide leaves the
     // controls up while no player is active yet, until the next interaction: a start slower than
-    // its three seconds (a loaded machine) is given that one interaction.
+    // its three seconds (a loaded machine) is given that one interaction. Screen time runs five
+    // times faster here, so the 8-second second episode does not end while the test waits.
     bool waitForHiddenOverlay()
     {
         const auto hidden = [&] { return !player()->controlsVisible(); };
-        if (!driveForScreenTime(hidden, 5s)) {
+        if (!driveForScreenTime(hidden, 5s, 100ms)) {
             player()->registerInteraction();
-            if (!driveForScreenTime(hidden, 5s))
+            if (!driveForScreenTime(hidden, 5s, 100ms))
                 return false;
         }
         return focused() == QLatin1String("series_player");

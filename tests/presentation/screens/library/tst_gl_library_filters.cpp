@@ -147,8 +147,10 @@ void TestGlLibraryFilters::tvDialogByRemoteKeysAndSearch()
     shootFilters(app, tag + QStringLiteral("_search_keyboard"));
     QVERIFY(walkFocusTo(app, app.item(QStringLiteral("tvKeyboardDone"))));
     app.key(Qt::Key_Return);
+    // The shown category's matches may come first, while the complete list is still arriving;
+    // the search across every title follows.
     const bool found = Fixture::waitFor(
-        [&] { return state->contentKind() == LibraryScreenState::ContentGrid && state->grid()->model()->rowCount() > 0; },
+        [&] { return state->contentKind() == LibraryScreenState::ContentGrid && state->grid()->model()->rowCount() >= 11; },
         30000);
     if (!found)
         shootFilters(app, tag + QStringLiteral("_search_missing"));

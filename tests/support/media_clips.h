@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
+#include <QPointF>
 #include <QMap>
 #include <QString>
 
@@ -33,6 +35,13 @@ struct HlsClipSpec {
     bool vodPlaylist = false;
 };
 [[nodiscard]] QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec);
+
+// The colour of a grabbed window's picture at a point of the scene (logical pixels: the picture
+// may hold more or fewer device pixels per logical one).
+[[nodiscard]] inline QColor colourAt(const QImage &frame, QPointF scenePoint)
+{
+    return frame.pixelColor((scenePoint * frame.devicePixelRatio()).toPoint());
+}
 
 // Not black: some channel clearly lit.
 [[nodiscard]] inline bool isLit(QColor c) { return std::max({c.red(), c.green(), c.blue()}) > 80; }

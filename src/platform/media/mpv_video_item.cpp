@@ -145,8 +145,14 @@ QSGNode *MpvVideoItem::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->setFiltering(QSGTexture::Linear);
     }
     if (node->textureId != frame.texture || node->textureSize != frame.size) {
-        // Wraps the hub's texture; the hub keeps owning it.
-        node->setTexture(QNativeInterface::QSGOpenGLTexture::fromNative(frame.texture, window(), frame.size));
+        // Wraps the hub's texture; the hub keeps owning it. A window without its rendering
+        // context (grabbed while not exposed) gives no wrapper: nothing is drawn this frame.
+        auto *texture = QNativeInterface::QSGOpenGLTexture::fromNative(frame.texture, window(), frame.size);
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        node->setTexture(texture);
         node->textureId = frame.texture;
         node->textureSize = frame.size;
     }

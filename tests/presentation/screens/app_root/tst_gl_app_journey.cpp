@@ -145,8 +145,7 @@ QColor middleOf(AppWalk::Fixture &app, const QString &name)
     if (!it)
         return {};
     const QImage frame = app.window()->grabWindow();
-    const QPointF centre = AppWalk::centreOf(it) * (double(frame.width()) / app.window()->width());
-    return frame.pixelColor(centre.toPoint());
+    return TestSupport::colourAt(frame, AppWalk::centreOf(it));
 }
 
 // Video plays in the named item: the picture there is lit and changes.

@@ -60,7 +60,7 @@ bool showsPicture(const QImage &frame, QQuickItem *item)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() * 0.6));
     int lit = 0;
     for (int dx = -40; dx <= 40; dx += 10) {
-        const QColor c = frame.pixelColor(int(centre.x()) + dx, int(centre.y()));
+        const QColor c = TestSupport::colourAt(frame, centre + QPointF(dx, 0));
         if (c.red() + c.green() + c.blue() > 120)
             ++lit;
     }
@@ -70,7 +70,8 @@ bool showsPicture(const QImage &frame, QQuickItem *item)
 QImage cropOf(const QImage &frame, QQuickItem *item)
 {
     const QRectF r = item->mapRectToScene(QRectF(0, item->height() * 0.3, item->width(), item->height() * 0.5));
-    return frame.copy(r.toRect());
+    const qreal scale = frame.devicePixelRatio();
+    return frame.copy(QRectF(r.topLeft() * scale, r.size() * scale).toRect());
 }
 
 // The delegate of `list` whose `property` is `value`.

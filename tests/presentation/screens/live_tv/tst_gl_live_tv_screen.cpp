@@ -55,7 +55,7 @@ bool showsColour(const QuickTestHost &host, QQuickItem *item)
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() * 0.6));
     int bright = 0;
     for (int dx = -20; dx <= 20; dx += 10) {
-        const QColor c = frame.pixelColor(int(centre.x()) + dx, int(centre.y()));
+        const QColor c = TestSupport::colourAt(frame, centre + QPointF(dx, 0));
         if (c.red() > 150 && c.green() > 60)
             ++bright;
     }

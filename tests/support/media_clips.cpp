@@ -1,9 +1,14 @@
 #include "support/media_clips.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -38,9 +43,39 @@ bool runFfmpeg(const QStringList &args)
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-} // namespace
+// Clips are kept in ORVANE_TEST_CLIP_CACHE (the build folder's, set by CTest) under the hash of
+// what makes them, so the test programs running side by side make each clip once. A clip is
+// written under a name of its own and renamed into place: a reader never sees half of one.
+using ClipFiles = QMap<QString, QByteArray>;
 
-QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec)
+ClipFiles cachedClip(const QString &recipe, const std::function<ClipFiles()> &make)
+{
+    const QString folder = qEnvironmentVariable("ORVANE_TEST_CLIP_CACHE");
+    if (folder.isEmpty())
+        return make();
+    const QString path = QDir(folder).filePath(
+        QString::fromLatin1(QCryptographicHash::hash(recipe.toUtf8(), QCryptographicHash::Sha1).toHex()));
+    QFile kept(path);
+    if (kept.open(QIODevice::ReadOnly)) {
+        ClipFiles files;
+        QDataStream in(&kept);
+        in >> files;
+        if (in.status() == QDataStream::Ok && !files.isEmpty())
+            return files;
+    }
+    ClipFiles files = make();
+    if (files.isEmpty() || !QDir().mkpath(folder))
+        return files;
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        QDataStream stream(&out);
+        stream << files;
+        (void)out.commit();
+    }
+    return files;
+}
+
+QMap<QString, QByteArray> makeHlsNow(const HlsClipSpec &spec)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -77,12 +112,7 @@ QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec)
     return files.contains(QStringLiteral("index.m3u8")) ? files : QMap<QString, QByteArray>();
 }
 
-QMap<QString, QByteArray> makeMovingHls(int seconds)
-{
-    return makeHls({kMovingPicture + QStringLiteral(",hue=h=t*90"), seconds, false, true});
-}
-
-QByteArray makeMovingClip(int seconds, const QString &format)
+QByteArray makeMovingClipNow(int seconds, const QString &format)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -98,6 +128,33 @@ QByteArray makeMovingClip(int seconds, const QString &format)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+} // namespace
+
+QMap<QString, QByteArray> makeHls(const HlsClipSpec &spec)
+{
+    const QString recipe = QStringLiteral("hls|%1|%2|%3|%4")
+                               .arg(spec.picture)
+                               .arg(spec.seconds)
+                               .arg(int(spec.withSound))
+                               .arg(int(spec.vodPlaylist));
+    return cachedClip(recipe, [&spec] { return makeHlsNow(spec); });
+}
+
+QByteArray makeMovingClip(int seconds, const QString &format)
+{
+    const QString recipe = QStringLiteral("moving|%1|%2|%3").arg(kMovingPicture).arg(seconds).arg(format);
+    return cachedClip(recipe, [&] {
+               const QByteArray clip = makeMovingClipNow(seconds, format);
+               return clip.isEmpty() ? ClipFiles() : ClipFiles{{QStringLiteral("clip"), clip}};
+           })
+        .value(QStringLiteral("clip"));
+}
+
+QMap<QString, QByteArray> makeMovingHls(int seconds)
+{
+    return makeHls({kMovingPicture + QStringLiteral(",hue=h=t*90"), seconds, false, true});
 }
 
 } // namespace TestSupport

@@ -1,6 +1,7 @@
 #pragma once
 
-// Video clips made with ffmpeg while a test runs (ffmpeg is installed by scripts/setup.sh).
+// Video clips made with ffmpeg while a test runs (ffmpeg is installed by scripts/setup.sh), kept
+// in ORVANE_TEST_CLIP_CACHE when it names a folder.
 
 #include <QByteArray>
 #include <QColor>

@@ -71,7 +71,7 @@ Item {
                     const ctx = getContext("2d")
                     ctx.reset()
                     ctx.lineWidth = 2
-                    ctx.strokeStyle = "#ffffff"
+                    ctx.strokeStyle = Theme.light
                     ctx.beginPath()
                     ctx.arc(width / 2, height / 2, (width - ctx.lineWidth) / 2, 0, Math.PI * 1.5)
                     ctx.stroke()

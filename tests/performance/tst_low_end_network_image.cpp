@@ -2,9 +2,8 @@
 #include "performance/low_end_network_image.h"
 #include "platform/async/clock.h"
 #include "support/scripted_http_server.h"
+#include "support/solid_png.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -20,16 +19,7 @@
 
 namespace {
 
-QByteArray lowEndPng(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray lowEndPng(QSize size) { return TestSupport::solidPng(size, Qt::green); }
 
 // A view hosting one LowEndNetworkImage whose fallback is a Rectangle named "fallback".
 const char *kCardQml = R"(

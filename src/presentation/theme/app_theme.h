@@ -97,6 +97,11 @@ struct ThemeColors {
     QColor mutedAccent{0x8E, 0xCA, 0xE6};
     QColor splashText{0xE6, 0xF2, 0xF5};
     QColor detailBackdrop{0x0B, 0x0B, 0x10};
+    // The veil over a detail page's backdrop, top to bottom.
+    std::array<QColor, 4> detailBackdropVeil{QColor::fromRgbF(0.14F, 0.06F, 0.22F, 0.12F),
+                                             QColor::fromRgbF(0.08F, 0.04F, 0.12F, 0.55F),
+                                             QColor::fromRgbF(0.02F, 0.02F, 0.04F, 0.88F),
+                                             QColor::fromRgbF(0.01F, 0.01F, 0.02F, 0.97F)};
     QColor backdropOrbViolet{0x9C, 0x5C, 0xFF};
     // Diagonal gradients, from the top start: the decorative backdrop and the TV settings page.
     std::array<QColor, 3> backdropGradient{QColor(0x17, 0x07, 0x27), QColor(0x0B, 0x10, 0x25), QColor(0x02, 0x04, 0x0D)};
@@ -118,6 +123,8 @@ struct ThemeColors {
     QColor playerSnackBar{0x32, 0x32, 0x32};
     QColor alert{0xFF, 0x6B, 0x6B};
     QColor ratingStar{0xFF, 0xC9, 0x4A};
+    // The outline of the error box over live video.
+    QColor videoErrorBorder = QColor::fromRgbF(1.0F, 0.32F, 0.32F, 0.75F);
 
     // Secondary text and icons over panels and video; faint borders and fills; card outlines.
     [[nodiscard]] QColor mutedText() const { return withAlpha(light, 0.70); }

@@ -83,6 +83,7 @@ class ThemeSingleton : public QObject {
     Q_PROPERTY(QColor mutedAccent READ mutedAccent NOTIFY themeChanged)
     Q_PROPERTY(QColor splashText READ splashText NOTIFY themeChanged)
     Q_PROPERTY(QColor detailBackdrop READ detailBackdrop NOTIFY themeChanged)
+    Q_PROPERTY(QList<QColor> detailBackdropVeil READ detailBackdropVeil NOTIFY themeChanged)
     Q_PROPERTY(QColor backdropOrbViolet READ backdropOrbViolet NOTIFY themeChanged)
     Q_PROPERTY(QColor light READ light NOTIFY themeChanged)
     Q_PROPERTY(QColor dark READ dark NOTIFY themeChanged)
@@ -93,6 +94,7 @@ class ThemeSingleton : public QObject {
     Q_PROPERTY(QColor playerSnackBar READ playerSnackBar NOTIFY themeChanged)
     Q_PROPERTY(QColor alert READ alert NOTIFY themeChanged)
     Q_PROPERTY(QColor ratingStar READ ratingStar NOTIFY themeChanged)
+    Q_PROPERTY(QColor videoErrorBorder READ videoErrorBorder NOTIFY themeChanged)
     Q_PROPERTY(QColor mutedText READ mutedText NOTIFY themeChanged)
     Q_PROPERTY(QColor hairline READ hairline NOTIFY themeChanged)
     Q_PROPERTY(QColor softOutline READ softOutline NOTIFY themeChanged)
@@ -211,6 +213,7 @@ public:
     [[nodiscard]] QColor mutedAccent() const { return m_data.colors.mutedAccent; }
     [[nodiscard]] QColor splashText() const { return m_data.colors.splashText; }
     [[nodiscard]] QColor detailBackdrop() const { return m_data.colors.detailBackdrop; }
+    [[nodiscard]] QList<QColor> detailBackdropVeil() const { return listOf(m_data.colors.detailBackdropVeil); }
     [[nodiscard]] QColor backdropOrbViolet() const { return m_data.colors.backdropOrbViolet; }
     [[nodiscard]] QList<QColor> backdropGradient() const { return listOf(m_data.colors.backdropGradient); }
     [[nodiscard]] QList<QColor> settingsGradient() const { return listOf(m_data.colors.settingsGradient); }
@@ -224,6 +227,7 @@ public:
     [[nodiscard]] QColor playerSnackBar() const { return m_data.colors.playerSnackBar; }
     [[nodiscard]] QColor alert() const { return m_data.colors.alert; }
     [[nodiscard]] QColor ratingStar() const { return m_data.colors.ratingStar; }
+    [[nodiscard]] QColor videoErrorBorder() const { return m_data.colors.videoErrorBorder; }
     [[nodiscard]] QColor mutedText() const { return m_data.colors.mutedText(); }
     [[nodiscard]] QColor hairline() const { return m_data.colors.hairline(); }
     [[nodiscard]] QColor softOutline() const { return m_data.colors.softOutline(); }

@@ -9,39 +9,40 @@ Item {
     required property string fallbackIcon
 
     Component {
-        id: placeholderBox
-        Rectangle {
-            color: Theme.detailBackdrop
-            AppIcon {
-                anchors.centerIn: parent
-                name: root.fallbackIcon // qmllint disable unqualified
-                size: 72
-                color: Qt.rgba(1, 1, 1, 0.12)
-            }
+        id: blank
+        Item {}
+    }
+    // Without an address, while the image loads and where it failed.
+    Rectangle {
+        objectName: "detailBackdropPlaceholder"
+        anchors.fill: parent
+        visible: root.imageUrl.length === 0 || backdropImage.showsPlaceholder || backdropImage.showsFallback
+        color: Theme.detailBackdrop
+        AppIcon {
+            anchors.centerIn: parent
+            name: root.fallbackIcon
+            size: 72
+            color: Theme.alpha(Theme.light, 0.12)
         }
     }
-    Loader {
-        anchors.fill: parent
-        active: root.imageUrl.length === 0
-        sourceComponent: placeholderBox
-    }
     LowEndNetworkImage {
+        id: backdropImage
         objectName: "detailBackdropImage"
         anchors.fill: parent
         visible: root.imageUrl.length > 0
         imageUrl: root.imageUrl
         decodeWidth: 1280
         fit: Image.PreserveAspectCrop
-        placeholder: placeholderBox
-        fallback: placeholderBox
+        placeholder: blank
+        fallback: blank
     }
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(0.14, 0.06, 0.22, 0.12) }
-            GradientStop { position: 0.34; color: Qt.rgba(0.08, 0.04, 0.12, 0.55) }
-            GradientStop { position: 0.68; color: Qt.rgba(0.02, 0.02, 0.04, 0.88) }
-            GradientStop { position: 1.0; color: Qt.rgba(0.01, 0.01, 0.02, 0.97) }
+            GradientStop { position: 0.0; color: Theme.detailBackdropVeil[0] }
+            GradientStop { position: 0.34; color: Theme.detailBackdropVeil[1] }
+            GradientStop { position: 0.68; color: Theme.detailBackdropVeil[2] }
+            GradientStop { position: 1.0; color: Theme.detailBackdropVeil[3] }
         }
     }
 }

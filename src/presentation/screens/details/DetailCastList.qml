@@ -28,7 +28,7 @@ ListView {
             height: size
             radius: size / 2
             border.width: 1
-            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.color: Theme.alpha(Theme.light, 0.12)
             gradient: Gradient {
                 orientation: Gradient.Vertical
                 GradientStop { position: 0; color: Qt.alpha(root.palette[member.modelData.colorIndex], 0.95) }
@@ -37,7 +37,7 @@ ListView {
             Text {
                 anchors.centerIn: parent
                 text: member.modelData.initials
-                color: "white"
+                color: Theme.light
                 font.weight: Font.ExtraBold
                 font.pixelSize: parent.size * 0.28
             }
@@ -49,7 +49,7 @@ ListView {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            color: Qt.rgba(1, 1, 1, 0.86)
+            color: Theme.alpha(Theme.light, 0.86)
             font.pixelSize: root.wide ? 12 : 11
             lineHeight: 1.2
         }

@@ -27,7 +27,7 @@ FocusScope {
         radius: root.borderRadius + 1
         color: "transparent"
         border.width: 6
-        border.color: Qt.rgba(0x27 / 255, 0xd6 / 255, 0xf7 / 255, 0.3)
+        border.color: Theme.alpha(Theme.tertiary, 0.3)
         opacity: root.highlighted ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 160; easing.type: Easing.OutQuad } }
     }

@@ -33,7 +33,7 @@ Item {
             objectName: "detailTitle"
             width: parent.width
             text: root.detail.title
-            color: "white"
+            color: Theme.light
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignLeft
             font.family: Theme.headlineMedium.family

@@ -6,14 +6,14 @@ Rectangle {
     id: root
     property string icon
     property string text
-    property color iconColor: "white"
+    property color iconColor: Theme.light
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 12
     radius: 24
-    color: Qt.rgba(1, 1, 1, 0.10)
+    color: Theme.alpha(Theme.light, 0.10)
     border.width: 1
-    border.color: Qt.rgba(1, 1, 1, 0.16)
+    border.color: Theme.alpha(Theme.light, 0.16)
 
     Row {
         id: row
@@ -28,7 +28,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: root.text
-            color: "white"
+            color: Theme.light
             font.pixelSize: 12 * Theme.textScale
             font.weight: Font.DemiBold
         }

@@ -6,7 +6,9 @@ import Orvane
 FocusScope {
     id: frame
     required property DetailScreenState detail
-    property Component loadingView
+    // While loading: a spinner, or with `loadingSkeleton` the skeleton list with `loadingMessage`.
+    property bool loadingSkeleton: false
+    property string loadingMessage: ""
     default property alias content: contentHolder.data
     readonly property real topInset: Theme.appBarHeight
     readonly property alias backButton: backButton
@@ -17,7 +19,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: Theme.dark
     }
     Item {
         id: contentHolder
@@ -25,12 +27,13 @@ FocusScope {
         anchors.fill: parent
         visible: frame.detail.bodyKind === DetailScreenState.BodyContent
     }
-    Loader {
+    DetailLoadingLoader {
         objectName: "detailLoading"
         anchors.fill: parent
         anchors.topMargin: frame.topInset
         active: frame.detail.bodyKind === DetailScreenState.BodyLoading
-        sourceComponent: frame.loadingView
+        skeleton: frame.loadingSkeleton
+        message: frame.loadingMessage
     }
     ErrorStateView {
         id: errorView
@@ -52,7 +55,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.top: parent.top
         height: Theme.appBarHeight
-        color: Qt.rgba(0, 0, 0, 0.26)
+        color: Theme.alpha(Theme.dark, 0.26)
         TvFocusable {
             id: backButton
             objectName: "detailBackButton"
@@ -69,7 +72,7 @@ FocusScope {
                 name: "arrow_back"
                 size: 24
                 mirrored: backButton.LayoutMirroring.enabled
-                color: "white"
+                color: Theme.light
             }
         }
         Text {
@@ -81,7 +84,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignLeft
             text: frame.detail.listTitle
-            color: "white"
+            color: Theme.light
             font: Theme.titleLarge
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -94,7 +97,7 @@ FocusScope {
             anchors.verticalCenter: parent.verticalCenter
             name: frame.detail.isFavorite ? "favorite" : "favorite_border"
             size: 24
-            color: frame.detail.isFavorite ? Theme.primary : "white"
+            color: frame.detail.isFavorite ? Theme.primary : Theme.light
         }
     }
 }

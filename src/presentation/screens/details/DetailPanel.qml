@@ -9,9 +9,9 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 32
     radius: 14
-    color: Qt.rgba(Theme.surfaceContainerHigh.r, Theme.surfaceContainerHigh.g, Theme.surfaceContainerHigh.b, 0.92)
+    color: Theme.alpha(Theme.surfaceContainerHigh, 0.92)
     border.width: 1
-    border.color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.8)
+    border.color: Theme.softOutline
 
     Column {
         id: column

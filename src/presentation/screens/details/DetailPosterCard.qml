@@ -12,22 +12,24 @@ Rectangle {
     color: Theme.surfaceContainerHighest
 
     Component {
-        id: iconBox
-        Item {
-            AppIcon {
-                anchors.centerIn: parent
-                name: root.fallbackIcon // qmllint disable unqualified
-                size: 56
-                color: Theme.onSurfaceVariant
-            }
-        }
+        id: blank
+        Item {}
     }
     LowEndNetworkImage {
+        id: posterImage
         objectName: "detailPosterImage"
         anchors.fill: parent
         imageUrl: root.imageUrl
         decodeWidth: Math.round(root.width * 2)
         decodeHeight: Math.round(root.height * 2)
-        fallback: iconBox
+        fallback: blank
+    }
+    AppIcon {
+        objectName: "detailPosterFallbackIcon"
+        anchors.centerIn: posterImage
+        visible: posterImage.showsFallback
+        name: root.fallbackIcon
+        size: 56
+        color: Theme.onSurfaceVariant
     }
 }

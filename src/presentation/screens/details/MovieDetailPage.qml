@@ -44,7 +44,6 @@ FocusScope {
         focus: true
         detail: detail
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
-        loadingView: Item { AppSpinner { anchors.centerIn: parent; size: 36 } }
 
         DetailBackdrop {
             anchors.fill: parent
@@ -79,7 +78,7 @@ FocusScope {
                         text: detail.description
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
-                        color: Qt.rgba(1, 1, 1, 0.84)
+                        color: Theme.alpha(Theme.light, 0.84)
                         font: Theme.bodyLarge
                         lineHeight: 1.34
                     }
@@ -124,10 +123,10 @@ FocusScope {
                     Row {
                         anchors.left: parent.left
                         spacing: 8
-                        AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
+                        AppIcon { name: "person"; size: 16; color: Theme.mutedText }
                         Text {
                             text: detail.directorLine
-                            color: Qt.rgba(1, 1, 1, 0.7)
+                            color: Theme.mutedText
                             font.pixelSize: 14 * Theme.textScale
                             lineHeight: 1.28
                         }

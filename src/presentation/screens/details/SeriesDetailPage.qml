@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Orvane
 
@@ -42,7 +44,8 @@ FocusScope {
         focus: true
         detail: detail
         onBackRequested: { const navigator = page.AppNavigator.navigator; if (navigator) navigator.maybePop() }
-        loadingView: LoadingSkeletonList { itemCount: 10; message: detail.loadingMessage } // qmllint disable unqualified
+        loadingSkeleton: true
+        loadingMessage: detail.loadingMessage
 
         DetailBackdrop {
             anchors.fill: parent
@@ -76,10 +79,10 @@ FocusScope {
                         anchors.left: parent.left
                         visible: detail.directorLine.length > 0
                         spacing: 8
-                        AppIcon { name: "person"; size: 16; color: Qt.rgba(1, 1, 1, 0.7) }
+                        AppIcon { name: "person"; size: 16; color: Theme.mutedText }
                         Text {
                             text: detail.directorLine
-                            color: Qt.rgba(1, 1, 1, 0.7)
+                            color: Theme.mutedText
                             font.pixelSize: 14 * Theme.textScale
                         }
                     }
@@ -89,7 +92,7 @@ FocusScope {
                         text: detail.description
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
-                        color: Qt.rgba(1, 1, 1, 0.84)
+                        color: Theme.alpha(Theme.light, 0.84)
                         font: Theme.bodyLarge
                         lineHeight: 1.34
                     }
@@ -139,22 +142,22 @@ FocusScope {
                             property bool skipNextEpisodeScroll: false
 
                             function toggle() {
-                                const open = detail.toggleSeason(card.index) // qmllint disable unqualified
+                                const open = detail.toggleSeason(card.index)
                                 if (open && card.episodeCount > 0) {
                                     card.skipNextEpisodeScroll = true
                                     UiSupport.callLater(() => { const tile = tiles.itemAt(0); if (tile) tile.forceActiveFocus() })
                                 }
                             }
-                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08) // qmllint disable unqualified
+                            onActiveFocusChanged: if (activeFocus && header.activeFocus) page.ensureVisible(card, card.index === 0 ? 0.35 : 0.08)
 
                             Rectangle {
                                 id: box
                                 width: parent.width
                                 height: cardColumn.height
                                 radius: 12
-                                color: Qt.rgba(1, 1, 1, 0.05)
+                                color: Theme.alpha(Theme.light, 0.05)
                                 border.width: 1
-                                border.color: Qt.rgba(1, 1, 1, 0.10)
+                                border.color: Theme.alpha(Theme.light, 0.10)
                                 Column {
                                     id: cardColumn
                                     width: parent.width
@@ -176,7 +179,7 @@ FocusScope {
                                             Text {
                                                 width: parent.width
                                                 text: card.name
-                                                color: "white"
+                                                color: Theme.light
                                                 font.weight: Font.Bold
                                                 font.pixelSize: 16 * Theme.textScale
                                                 horizontalAlignment: Text.AlignLeft
@@ -185,7 +188,7 @@ FocusScope {
                                             Text {
                                                 width: parent.width
                                                 text: card.subtitle
-                                                color: Qt.rgba(1, 1, 1, 0.72)
+                                                color: Theme.alpha(Theme.light, 0.72)
                                                 font.pixelSize: 13 * Theme.textScale
                                                 horizontalAlignment: Text.AlignLeft
                                             }
@@ -196,7 +199,7 @@ FocusScope {
                                             anchors.verticalCenter: parent.verticalCenter
                                             name: card.expanded ? "expand_less" : "expand_more"
                                             size: 24
-                                            color: card.expanded ? "white" : Qt.rgba(1, 1, 1, 0.7)
+                                            color: card.expanded ? Theme.light : Theme.mutedText
                                         }
                                     }
                                     Repeater {
@@ -206,46 +209,31 @@ FocusScope {
                                             id: tileFrame
                                             required property int index
                                             required property var modelData
-                                            objectName: "seriesEpisode_" + card.index + "_" + index // qmllint disable unqualified
-                                            width: cardColumn.width // qmllint disable unqualified
+                                            objectName: "seriesEpisode_" + card.index + "_" + index
+                                            width: cardColumn.width
                                             height: tileRow.height + 18
                                             borderRadius: 12
                                             onActiveFocusChanged: {
                                                 if (!activeFocus) return
-                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return } // qmllint disable unqualified
+                                                if (card.skipNextEpisodeScroll) { card.skipNextEpisodeScroll = false; return }
                                                 page.ensureVisible(tileFrame, 0.08)
                                             }
                                             TvFocusable {
-                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index // qmllint disable unqualified
+                                                objectName: "seriesEpisodeTile_" + card.index + "_" + tileFrame.index
                                                 width: parent.width
                                                 height: parent.height
                                                 focus: true
                                                 showFocusBorder: false
                                                 activeFocusOnTab: true
-                                                onTapped: page.play(card.index, tileFrame.index) // qmllint disable unqualified
+                                                onTapped: page.play(card.index, tileFrame.index)
                                                 Row {
                                                     id: tileRow
                                                     x: 14
                                                     y: 6
                                                     width: parent.width - 28
                                                     spacing: 10
-                                                    Rectangle {
-                                                        width: 84
-                                                        height: 48
-                                                        radius: 6
-                                                        clip: true
-                                                        color: Qt.rgba(1, 1, 1, 0.10)
-                                                        Component {
-                                                            id: stillFallback
-                                                            Item { AppIcon { anchors.centerIn: parent; name: "play_arrow"; size: 22; color: "white" } }
-                                                        }
-                                                        LowEndNetworkImage {
-                                                            anchors.fill: parent
-                                                            imageUrl: tileFrame.modelData.image
-                                                            decodeWidth: 168
-                                                            decodeHeight: 96
-                                                            fallback: stillFallback
-                                                        }
+                                                    DetailEpisodeStill {
+                                                        imageUrl: tileFrame.modelData.image
                                                     }
                                                     Column {
                                                         width: parent.width - 84 - 10 - 8 - 24
@@ -253,7 +241,7 @@ FocusScope {
                                                         Text {
                                                             width: parent.width
                                                             text: tileFrame.modelData.label
-                                                            color: "white"
+                                                            color: Theme.light
                                                             font.weight: Font.DemiBold
                                                             font.pixelSize: 14 * Theme.textScale
                                                             elide: Text.ElideRight
@@ -264,7 +252,7 @@ FocusScope {
                                                             width: parent.width
                                                             visible: tileFrame.modelData.duration.length > 0
                                                             text: tileFrame.modelData.duration
-                                                            color: Qt.rgba(1, 1, 1, 0.66)
+                                                            color: Theme.alpha(Theme.light, 0.66)
                                                             font.pixelSize: 12 * Theme.textScale
                                                             horizontalAlignment: Text.AlignLeft
                                                         }
@@ -273,7 +261,7 @@ FocusScope {
                                                         anchors.verticalCenter: parent.verticalCenter
                                                         name: "play_arrow"
                                                         size: 24
-                                                        color: "white"
+                                                        color: Theme.light
                                                     }
                                                 }
                                             }

@@ -3,19 +3,15 @@ import QtQuick.Controls.Basic
 import Orvane
 
 // The common video surface: follows the active player handle and shows a spinner until it is
-// initialised, then the video (stretched to fill) with a buffering veil, or the error view for an
-// error of the handle or its owner. Every error it sees is passed on through playbackError().
+// initialised, then the video (stretched to fill) with a buffering veil; an error of the handle or
+// its owner hides the video (`mode`, `surface.errorText`) and is passed on through playbackError().
 Item {
     id: root
 
     property VideoPlayerController controller: null
     property string externalError: ""
-    property color backgroundColor: "black"
+    property color backgroundColor: Theme.dark
     property string unavailableText: "Live stream unavailable. Tap Retry."
-    // Built for an error; it reads `errorText` from its loader. Null: nothing is drawn.
-    property Component errorView: null
-    // The error view takes the focus when it appears (its own focus child gets it).
-    property bool errorViewTakesFocus: false
     readonly property alias surface: surfaceState
     readonly property int mode: surfaceState.mode
 
@@ -61,7 +57,7 @@ Item {
         width: 56
         height: 56
         radius: 28
-        color: Qt.rgba(0, 0, 0, 0.45)
+        color: Theme.alpha(Theme.dark, 0.45)
         visible: surfaceState.buffering
 
         BusyIndicator {
@@ -70,20 +66,5 @@ Item {
             height: 32
             running: parent.visible
         }
-    }
-
-    Loader {
-        id: errorLoader
-        anchors.fill: parent
-        readonly property string errorText: surfaceState.errorText
-        active: surfaceState.mode === VideoSurfaceState.Error && root.errorView !== null
-        sourceComponent: root.errorView
-        onLoaded: if (root.errorViewTakesFocus) forceActiveFocus()
-    }
-    // Gives the error view the focus when it shows (for a page that sets its own focus after
-    // the view was built).
-    function focusErrorView() {
-        if (errorLoader.item)
-            errorLoader.forceActiveFocus()
     }
 }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test twice: in the optimised build users run
-# (build/, RelWithDebInfo with line tables only) and in a Debug build with the address and undefined-behaviour
-# sanitizers (build-asan/). Exits non-zero on any failure or sanitizer report.
-# ORVANE_TEST_PRESETS="default" runs one of them only; extra arguments go to ctest (e.g. -R json).
-# The optimised build is also checked with qmllint and clang-tidy (scripts/tidy.sh); ORVANE_LINT=0 skips that.
+# Sets up the machine, builds, and runs every test in the optimised (-O1) build with assertions and
+# the address and undefined-behaviour sanitizers (build-asan/). Exits non-zero on any failure or
+# sanitizer report. The optimised build users run (build/, RelWithDebInfo with line tables only) is
+# built with the application, the benchmarks and the fixtures they use; its benchmarks' smoke run
+# checks it. ORVANE_TEST_PRESETS="default asan" also builds and runs every test in build/ (the
+# presets are run in that order); extra arguments go to ctest (e.g. -R json).
+# The optimised build is checked with qmllint, and the code of both with clang-tidy
+# (scripts/tidy.sh, the tests with the sanitizer build's commands); ORVANE_LINT=0 skips that.
 # Then the parallel code (the playlist reader, the work team and the reader fuzz target's replay)
 # is built alone with the thread sanitizer (build-tsan/, the "tsan" preset: a minute or two) and
 # its tests run, any race report failing the run (scripts/tsan.sh); ORVANE_TSAN_TESTS=0 skips
@@ -75,20 +78,38 @@ export ORVANE_WERROR="${ORVANE_WERROR:-ON}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export TZ="${TZ:-UTC}"
 jobs="${ORVANE_JOBS:-$(nproc)}"
-read -r -a presets <<< "${ORVANE_TEST_PRESETS:-default asan}"
+read -r -a presets <<< "${ORVANE_TEST_PRESETS:-asan}"
+dir_of() {
+    if [ "$1" = default ]; then echo build; else echo "build-$1"; fi
+}
+default_tests=0
 for preset in "${presets[@]}"; do
-    dir=build
+    if [ "$preset" = default ]; then
+        default_tests=1
+    fi
+done
+stage "default: build"
+if [ "$default_tests" = 1 ]; then
+    ORVANE_PRESET=default scripts/build.sh
+else
+    ORVANE_TEST_FILTER='^$' ORVANE_PRESET=default scripts/build.sh
+fi
+tidy_builds=""
+for preset in "${presets[@]}"; do
     if [ "$preset" != default ]; then
-        dir="build-$preset"
+        stage "$preset: build"
+        ORVANE_PRESET="$preset" scripts/build.sh
     fi
-    stage "$preset: build"
-    ORVANE_PRESET="$preset" scripts/build.sh
-    if [ "$preset" = default ] && [ "${ORVANE_LINT:-1}" = 1 ]; then
-        stage "qmllint"
-        cmake --build build --target orvane_core_qmllint
-        stage "clang-tidy"
-        scripts/tidy.sh
-    fi
+    tidy_builds="$tidy_builds $(dir_of "$preset")"
+done
+if [ "${ORVANE_LINT:-1}" = 1 ]; then
+    stage "qmllint"
+    cmake --build build --target orvane_core_qmllint
+    stage "clang-tidy"
+    ORVANE_TIDY_BUILDS="${tidy_builds# } build" scripts/tidy.sh
+fi
+for preset in "${presets[@]}"; do
+    dir="$(dir_of "$preset")"
     stage "$preset: tests"
     log="$dir/Testing/suite.log"
     mkdir -p "$dir/Testing"
@@ -100,11 +121,9 @@ for preset in "${presets[@]}"; do
         echo "sanitizer report in $log" >&2
         exit 1
     fi
-    if [ "$preset" = default ]; then
-        stage "bench smoke"
-        build/bench/bench_smoke --benchmark_min_time=0.01 > /dev/null 2>&1
-    fi
 done
+stage "bench smoke"
+build/bench/bench_smoke --benchmark_min_time=0.01 > /dev/null 2>&1
 fuzz_default=1
 if [ $# -gt 0 ]; then
     fuzz_default=0

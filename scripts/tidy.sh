@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (.clang-tidy at the root) over the project's C++ sources, using the compile
-# commands of the optimised build (build/, made by scripts/build.sh first). Any finding fails.
+# commands of the build folders in ORVANE_TIDY_BUILDS (default "build", the optimised build made by
+# scripts/build.sh first; CI gives "build-asan build": the tests are built in the sanitizer build
+# only, the benchmarks in the optimised one). A file in several folders is checked with the first
+# folder's command. Any finding fails.
 # Extra arguments narrow the files (regular expressions over paths): a batch file of the build is
 # checked when it or a source it includes matches.
 # The core library and the grouped tests are compiled in batches (cmake/OrvaneUnity.cmake): their
@@ -16,11 +19,15 @@ db="build/tidy"
 mkdir -p "$db"
 # clang does not know GCC's -fcoroutines (C++20 coroutines need no flag there) nor the GCC-only
 # warning switches; compiler warnings are the build's business, not clang-tidy's.
-sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-uninitialized//g' \
-    -e 's/ -Werror//g' build/compile_commands.json > "$db/build_commands.json"
+read -r -a builds <<< "${ORVANE_TIDY_BUILDS:-build}"
+for b in "${builds[@]}"; do
+    sed -e 's/ -fcoroutines//g' -e 's/ -Wno-dangling-pointer//g' -e 's/ -Wno-maybe-uninitialized//g' \
+        -e 's/ -Werror//g' "$b/compile_commands.json" > "$db/build_commands_${b//\//_}.json"
+done
 # Sources included by the batch files are checked as headers; generated files in the build folder
 # are not the project's.
 ORVANE_TIDY_ROOT="$root" ORVANE_TIDY_DB="$db" ORVANE_JOBS="${ORVANE_JOBS:-$(nproc)}" \
+ORVANE_TIDY_BUILDS="${builds[*]}" \
 python3 - "$@" <<'PY' || status=$?
 import concurrent.futures, json, os, re, shutil, subprocess, sys
 
@@ -30,11 +37,19 @@ jobs = int(os.environ["ORVANE_JOBS"])
 batch_limit = 8
 header_filter = f"^{re.escape(root)}/(src|tests|bench)/.*\\.(h|cpp)$"
 own_source = re.compile(f"^{re.escape(root)}/(src|tests|bench)/.*\\.cpp$")
-unity_batch = re.compile(f"^{re.escape(root)}/build/(tests/)?CMakeFiles/([^/]*)\\.dir/Unity/unity_(.*)\\.cxx$")
+unity_batch = re.compile(f"^{re.escape(root)}/[^/]+/(tests/)?CMakeFiles/([^/]*)\\.dir/Unity/unity_(.*)\\.cxx$")
 include_line = re.compile(r'^#include "(.*)"', re.M)
 
-with open(os.path.join(db, "build_commands.json")) as f:
-    commands = json.load(f)
+commands, files = [], set()
+for build in os.environ["ORVANE_TIDY_BUILDS"].split():
+    with open(os.path.join(db, f"build_commands_{build.replace('/', '_')}.json")) as f:
+        for entry in json.load(f):
+            # One target's batch files have the same name in every build folder.
+            m = unity_batch.match(entry["file"])
+            key = m.group(2) + "/" + m.group(3) if m else entry["file"]
+            if key not in files:
+                files.add(key)
+                commands.append(entry)
 
 def included(path):
     with open(path) as f:

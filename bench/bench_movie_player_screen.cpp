@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "bare_presented.h"
 #include "local_hls.h"
 #include "platform/media/mpv_video_item.h"
 #include "platform/state/provider_container.h"
@@ -29,12 +30,15 @@
 
 // OK on a movie to its first frame on the screen: the movie player screen is pushed on a
 // navigator in a window (real OpenGL: run it on a display, e.g. tests/support/with_xvfb.sh) and
-// the time runs until its video item has drawn the first frame of the local HLS clip; against a
-// bare libmpv handle (no project code) opening the same clip to its first decoded frame, both in
-// this run. The screen adds no fixed waits before the first frame (the overlay's auto-hide runs
-// after it), so "vs_bare" is the figure to hold within 1.25. "handle_ms" is the part until the
-// player's handle is initialised and active; the rest is the view attaching to the engine's
-// render context, whose first picture is already drawn, and the window showing it.
+// the time runs until its video item has drawn the first frame of the local HLS clip. Two bare
+// libmpv handles (no project code) open the same clip in this run: "bare_decoded" to its first
+// decoded frame with no video output (it draws nothing), and "bare" to its first frame drawn by
+// a libmpv render context into an OpenGL window and swapped, which is what the screen does too.
+// "vs_bare" (over the presented bare handle) is the figure to hold within 1.25, plus the fixed
+// waits: the player's first-frame wait has a 900 ms fallback and its geometry wait polls every
+// 120 ms, neither of which runs on a clip that plays at once. "handle_ms" is the part until the
+// player's handle is initialised and active; the rest is the view drawing the engine's first
+// picture, already rendered, and the window showing it.
 
 namespace {
 
@@ -99,6 +103,29 @@ struct ScreenHost {
 static void BM_BareMpvMovieToFirstFrame(benchmark::State &state) { measureBareOpens(state, QStringLiteral("bare")); }
 BENCHMARK(BM_BareMpvMovieToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
+static void BM_BareMpvMovieToPresentedFrame(benchmark::State &state)
+{
+    if (!hls().ok()) {
+        state.SkipWithError("no local server");
+        return;
+    }
+    BarePresenter presenter(QSize(1280, 720));
+    if (!presenter.ok()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    int n = 0;
+    for (auto _ : state) {
+        const double s = presenter.secondsToFirstFrame(hls().url(QStringLiteral("shown%1").arg(n++)));
+        if (s < 0) {
+            state.SkipWithError("bare libmpv presented no frame");
+            return;
+        }
+        state.SetIterationTime(s);
+    }
+}
+BENCHMARK(BM_BareMpvMovieToPresentedFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
 static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
 {
     if (!hls().ok()) {
@@ -144,8 +171,16 @@ static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
         state.ResumeTiming();
     }
 
-    const double bare = meanBareSeconds(QStringLiteral("cmp"));
+    const double decoded = meanBareSeconds(QStringLiteral("cmp"));
+    double bare = -1;
+    {
+        BarePresenter presenter(QSize(1280, 720));
+        if (presenter.ok())
+            bare = meanBarePresentedSeconds(presenter, QStringLiteral("cmpshown"));
+    }
     const double mean = total / double(state.iterations());
+    state.counters["bare_decoded_ms"] = decoded * 1000;
+    state.counters["vs_bare_decoded"] = decoded > 0 ? mean / decoded : 0;
     state.counters["bare_ms"] = bare * 1000;
     state.counters["vs_bare"] = bare > 0 ? mean / bare : 0;
     // The player's handle initialised and active, before the view's first frame.

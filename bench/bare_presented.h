@@ -1,8 +1,10 @@
 #pragma once
 
-// A bare libmpv handle that presents its first frame: the same options as the decoded-frame
-// baseline, but with a libmpv render context on an OpenGL window of its own; the time runs until
-// the first frame is drawn into that window and swapped. No project code.
+// A bare libmpv handle that presents its first frame: a libmpv render context on an OpenGL
+// window of its own, and the time runs until the first frame is drawn into that window and
+// swapped. No project code. With sound it opens libmpv's default audio output, falling back to
+// none, as the player does (on a machine without an audio server libmpv tries each driver in
+// turn first); silent, it opens none, like the decoded-frame baseline.
 
 #include "local_hls.h"
 
@@ -29,14 +31,16 @@ public:
     [[nodiscard]] bool ok() const { return m_ok; }
 
     // Seconds from creating the handle to its first frame swapped onto the window; -1 when none.
-    double secondsToFirstFrame(const QString &url)
+    double secondsToFirstFrame(const QString &url, bool sound)
     {
         const auto start = std::chrono::steady_clock::now();
         if (!m_context.makeCurrent(&m_window))
             return -1;
         mpv_handle *mpv = mpv_create();
         mpv_set_option_string(mpv, "vo", "libmpv");
-        mpv_set_option_string(mpv, "ao", "null");
+        if (!sound)
+            mpv_set_option_string(mpv, "ao", "null");
+        mpv_set_option_string(mpv, "audio-fallback-to-null", "yes");
         mpv_set_option_string(mpv, "config", "no");
         mpv_set_option_string(mpv, "ytdl", "no");
         mpv_set_option_string(mpv, "hwdec", "auto");
@@ -100,16 +104,3 @@ private:
     QOpenGLContext m_context;
     bool m_ok = false;
 };
-
-// The mean of five presented bare opens of "<prefix><n>" streams.
-inline double meanBarePresentedSeconds(BarePresenter &presenter, const QString &prefix)
-{
-    double total = 0;
-    for (int i = 0; i < 5; ++i) {
-        const double s = presenter.secondsToFirstFrame(hls().url(prefix + QString::number(i)));
-        if (s < 0)
-            return -1;
-        total += s;
-    }
-    return total / 5;
-}

@@ -36,15 +36,7 @@ public:
         const auto start = std::chrono::steady_clock::now();
         if (!m_context.makeCurrent(&m_window))
             return -1;
-        mpv_handle *mpv = mpv_create();
-        mpv_set_option_string(mpv, "vo", "libmpv");
-        if (!sound)
-            mpv_set_option_string(mpv, "ao", "null");
-        mpv_set_option_string(mpv, "audio-fallback-to-null", "yes");
-        mpv_set_option_string(mpv, "config", "no");
-        mpv_set_option_string(mpv, "ytdl", "no");
-        mpv_set_option_string(mpv, "hwdec", "auto");
-        mpv_initialize(mpv);
+        mpv_handle *mpv = createBareMpv("libmpv", sound);
         mpv_opengl_init_params glInit{};
         glInit.get_proc_address = [](void *, const char *name) -> void * {
             QOpenGLContext *context = QOpenGLContext::currentContext();

@@ -106,18 +106,26 @@ struct ScreenHost {
 static void BM_BareMpvMovieToFirstFrame(benchmark::State &state) { measureBareOpens(state, QStringLiteral("bare")); }
 BENCHMARK(BM_BareMpvMovieToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// state.range(0): 1 with the default audio output, as the player opens it; 0 silent.
-static void BM_BareMpvMovieToPresentedFrame(benchmark::State &state)
+// The server and a bare presenter's window are there; else the benchmark is skipped.
+static bool readyToPresent(benchmark::State &state, const BarePresenter &presenter)
 {
     if (!hls().ok()) {
         state.SkipWithError("no local server");
-        return;
+        return false;
     }
-    BarePresenter presenter(QSize(1280, 720));
     if (!presenter.ok()) {
         state.SkipWithError("no OpenGL window");
-        return;
+        return false;
     }
+    return true;
+}
+
+// state.range(0): 1 with the default audio output, as the player opens it; 0 silent.
+static void BM_BareMpvMovieToPresentedFrame(benchmark::State &state)
+{
+    BarePresenter presenter(QSize(1280, 720));
+    if (!readyToPresent(state, presenter))
+        return;
     const bool sound = state.range(0) != 0;
     int n = 0;
     for (auto _ : state) {
@@ -140,17 +148,11 @@ BENCHMARK(BM_BareMpvMovieToPresentedFrame)
 
 static void BM_MovieScreenOkToFirstFrame(benchmark::State &state)
 {
-    if (!hls().ok()) {
-        state.SkipWithError("no local server");
-        return;
-    }
     // Each opening of the screen follows bare openings of its own, so that a load on the shared
     // machine weighs on both sides alike.
     BarePresenter presenter(QSize(1280, 720));
-    if (!presenter.ok()) {
-        state.SkipWithError("no OpenGL window");
+    if (!readyToPresent(state, presenter))
         return;
-    }
     int n = 0;
     double total = 0;
     double handles = 0;

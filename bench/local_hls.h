@@ -84,16 +84,25 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
-inline double bareSecondsToFirstFrame(const QString &url)
+// A bare libmpv handle, initialised: `vo` its video output, and no audio output unless `sound`.
+inline mpv_handle *createBareMpv(const char *vo, bool sound)
 {
-    const auto start = std::chrono::steady_clock::now();
     mpv_handle *mpv = mpv_create();
-    mpv_set_option_string(mpv, "vo", "null");
-    mpv_set_option_string(mpv, "ao", "null");
+    mpv_set_option_string(mpv, "vo", vo);
+    if (!sound)
+        mpv_set_option_string(mpv, "ao", "null");
+    mpv_set_option_string(mpv, "audio-fallback-to-null", "yes");
     mpv_set_option_string(mpv, "config", "no");
     mpv_set_option_string(mpv, "ytdl", "no");
     mpv_set_option_string(mpv, "hwdec", "auto");
     mpv_initialize(mpv);
+    return mpv;
+}
+
+inline double bareSecondsToFirstFrame(const QString &url)
+{
+    const auto start = std::chrono::steady_clock::now();
+    mpv_handle *mpv = createBareMpv("null", false);
     mpv_observe_property(mpv, 1, "dwidth", MPV_FORMAT_INT64);
     const QByteArray target = url.toUtf8();
     const char *cmd[] = {"loadfile", target.constData(), nullptr};

@@ -413,7 +413,14 @@ void MpvVideoEngine::LoadWait::settle(std::exception_ptr failure)
 
 void MpvVideoEngine::onCoreCreated()
 {
-    QFuture<std::shared_ptr<MpvCore>> future = m_coreWatcher.future();
+    // Taken already, when the load began after the core was made.
+    if (m_coreState != CoreState::creating)
+        return;
+    adoptCore(m_coreWatcher.future());
+}
+
+void MpvVideoEngine::adoptCore(QFuture<std::shared_ptr<MpvCore>> future)
+{
     // Taken out of the future, so that nothing else keeps the core alive.
     std::shared_ptr<MpvCore> core = future.resultCount() > 0 ? future.takeResult() : nullptr;
     // Released on the pool (its deleter) when this engine no longer wants it.
@@ -564,6 +571,14 @@ QCoro::Task<> MpvVideoEngine::initialize()
             throw VideoPlayerException(kErrorCode,
                                        QStringLiteral("Stream URL without a host: only network streams can be played"),
                                        maskedUrl());
+        }
+        // A core made ahead is taken now, not once the UI thread next turns: the render context
+        // and the load then start at once, while a page may still be building.
+        if (m_coreState == CoreState::creating && m_coreWatcher.future().isFinished()) {
+            QPointer<MpvVideoEngine> self(this);
+            adoptCore(m_coreWatcher.future());
+            if (!self || m_disposed)
+                throw disposedError(maskedUrl());
         }
         if (m_coreState == CoreState::failed)
             throw VideoPlayerException(kErrorCode, QStringLiteral("The media engine could not be started"),

@@ -166,6 +166,7 @@ private:
     };
 
     void onCoreCreated();
+    void adoptCore(QFuture<std::shared_ptr<MpvCore>> future);
     Q_INVOKABLE void onRenderStatus();
     void startRenderHub();
     void startLoad();

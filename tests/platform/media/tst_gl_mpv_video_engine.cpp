@@ -409,10 +409,10 @@ private slots:
             step.start();
             QCoro::Task<> initializing = next->initialize();
             initializes.push_back(step.nsecsElapsed());
-            // The core is made elsewhere and arrives later, never within the call.
+            // The core is made elsewhere, never within the call: one made ahead is taken at once,
+            // else it arrives later (the timings below hold the calls to a frame).
             auto *engine = qobject_cast<MpvVideoEngine *>(next->engine());
             QVERIFY(engine);
-            QVERIFY(!engine->core());
             QVERIFY(!runTask(std::move(initializing)));
             QVERIFY(!runTask(next->play()));
             if (previous) {

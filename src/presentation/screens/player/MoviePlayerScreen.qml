@@ -31,39 +31,13 @@ FocusScope {
             screenState.requestExitPlayback()
     }
 
-    MoviePlayerScreenState {
-        id: screenState
-        title: page.title
-        streamUrl: page.streamUrl
-        movieId: page.movieId
-        poster: page.poster
-        description: page.description
-        durationLabel: page.durationLabel
-        rating: page.rating
-        year: page.year
-        genre: page.genre
-        onExitDialogRequested: exitDialog.open()
-        onCloseRequested: {
-            const navigator = page.AppNavigator.navigator
-            if (navigator)
-                navigator.pop()
-        }
-        onAudioSheetRequested: audioSheet.open()
-        onRootFocusRequested: rootNode.forceActiveFocus()
-        onPlayPauseFocusRequested: overlay.focusPlayPause()
-        onErrorFocusRequested: errorCard.retryButton.forceActiveFocus()
-    }
-
     AppRouteAware {
         name: "MoviePlayerScreen"
         onRouteVisible: screenState.routeVisible()
         onRouteCovered: screenState.routeCovered()
     }
 
-    Component.onCompleted: {
-        screenState.start()
-        rootNode.forceActiveFocus()
-    }
+    Component.onCompleted: rootNode.forceActiveFocus()
     Component.onDestruction: screenState.dispose()
 
     Rectangle {
@@ -143,5 +117,29 @@ FocusScope {
         labels: page.player ? page.player.audioTrackLabels : []
         selectedIndex: page.player ? page.player.selectedAudioTrackIndex : 0
         onTrackChosen: (index) => screenState.chooseAudioTrack(index)
+    }
+
+    // Last: it completes first and starts playback while the rest of the page completes.
+    MoviePlayerScreenState {
+        id: screenState
+        title: page.title
+        streamUrl: page.streamUrl
+        movieId: page.movieId
+        poster: page.poster
+        description: page.description
+        durationLabel: page.durationLabel
+        rating: page.rating
+        year: page.year
+        genre: page.genre
+        onExitDialogRequested: exitDialog.open()
+        onCloseRequested: {
+            const navigator = page.AppNavigator.navigator
+            if (navigator)
+                navigator.pop()
+        }
+        onAudioSheetRequested: audioSheet.open()
+        onRootFocusRequested: rootNode.forceActiveFocus()
+        onPlayPauseFocusRequested: overlay.focusPlayPause()
+        onErrorFocusRequested: errorCard.retryButton.forceActiveFocus()
     }
 }

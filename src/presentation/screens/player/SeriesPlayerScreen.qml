@@ -36,41 +36,13 @@ FocusScope {
             screenState.requestExitPlayback()
     }
 
-    SeriesPlayerScreenState {
-        id: screenState
-        seriesTitle: page.seriesTitle
-        episodeList: page.episodeList
-        episodes: page.episodes
-        initialEpisodeIndex: page.initialEpisodeIndex
-        seriesId: page.seriesId
-        poster: page.poster
-        plot: page.plot
-        resumeSavedEpisode: page.resumeSavedEpisode
-        rating: page.rating
-        year: page.year
-        genre: page.genre
-        onExitDialogRequested: exitDialog.open()
-        onCloseRequested: {
-            const navigator = page.AppNavigator.navigator
-            if (navigator)
-                navigator.pop()
-        }
-        onAudioSheetRequested: audioSheet.open()
-        onRootFocusRequested: rootNode.forceActiveFocus()
-        onPlayPauseFocusRequested: overlay.focusPlayPause()
-        onErrorFocusRequested: errorCard.retryButton.forceActiveFocus()
-    }
-
     AppRouteAware {
         name: "SeriesPlayerScreen"
         onRouteVisible: screenState.routeVisible()
         onRouteCovered: screenState.routeCovered()
     }
 
-    Component.onCompleted: {
-        screenState.start()
-        rootNode.forceActiveFocus()
-    }
+    Component.onCompleted: rootNode.forceActiveFocus()
     Component.onDestruction: screenState.dispose()
 
     Rectangle {
@@ -172,5 +144,31 @@ FocusScope {
         labels: page.player ? page.player.audioTrackLabels : []
         selectedIndex: page.player ? page.player.selectedAudioTrackIndex : 0
         onTrackChosen: (index) => screenState.chooseAudioTrack(index)
+    }
+
+    // Last: it completes first and starts playback while the rest of the page completes.
+    SeriesPlayerScreenState {
+        id: screenState
+        seriesTitle: page.seriesTitle
+        episodeList: page.episodeList
+        episodes: page.episodes
+        initialEpisodeIndex: page.initialEpisodeIndex
+        seriesId: page.seriesId
+        poster: page.poster
+        plot: page.plot
+        resumeSavedEpisode: page.resumeSavedEpisode
+        rating: page.rating
+        year: page.year
+        genre: page.genre
+        onExitDialogRequested: exitDialog.open()
+        onCloseRequested: {
+            const navigator = page.AppNavigator.navigator
+            if (navigator)
+                navigator.pop()
+        }
+        onAudioSheetRequested: audioSheet.open()
+        onRootFocusRequested: rootNode.forceActiveFocus()
+        onPlayPauseFocusRequested: overlay.focusPlayPause()
+        onErrorFocusRequested: errorCard.retryButton.forceActiveFocus()
     }
 }

@@ -27,6 +27,11 @@ void PlayerScreenState::setDefaultPlayerServices(PlayerServices services)
     playerScreenDefaultServices() = std::move(services);
 }
 
+void PlayerScreenState::componentComplete()
+{
+    start();
+}
+
 void PlayerScreenState::start()
 {
     if (m_controller || m_disposing)

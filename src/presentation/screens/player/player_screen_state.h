@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,8 +28,9 @@ enum class TvLogicalKey;
 // It owns the player controller, which subclasses make; they say how progress is restored and
 // saved and which keys do what. The QML page forwards its events here and follows the signals.
 // UI thread only.
-class PlayerScreenState : public QObject {
+class PlayerScreenState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("The player screens make their own state")
 
@@ -64,8 +66,12 @@ public:
     // The services of screens made from now on (window tests); empty members: the application's.
     static void setDefaultPlayerServices(PlayerServices services);
 
-    // The page is shown: makes the controller and starts playback.
+    // The page is shown: makes the controller and starts playback. A state made by QML starts
+    // itself once its values are set; the pages declare it last, so QML completes it first and
+    // the engine loads on its own threads while the rest of the page completes.
     Q_INVOKABLE void start();
+    void classBegin() override {}
+    void componentComplete() override;
     QCoro::Task<> initializePlayback();
     // The page goes away, in the order the screen's disposal needs.
     Q_INVOKABLE void dispose();

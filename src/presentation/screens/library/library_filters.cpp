@@ -68,6 +68,26 @@ QStringList sharedCodeList(LibraryFacetMemo &memo, const QStringList &codes)
 {
     if (codes.isEmpty())
         return {};
+    // Up to four codes of two ASCII letters (the usual case) packed into one number.
+    if (codes.size() <= 4) {
+        const auto ascii = [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; };
+        quint64 packed = 0;
+        bool fits = true;
+        for (const QString &code : codes) {
+            if (code.size() != 2 || !ascii(code.at(0)) || !ascii(code.at(1))) {
+                fits = false;
+                break;
+            }
+            packed = (packed << 16) | (quint64(code.at(0).unicode()) << 8) | quint64(code.at(1).unicode());
+        }
+        if (fits) {
+            const auto found = memo.packedCodeLists.constFind(packed);
+            if (found != memo.packedCodeLists.cend())
+                return *found;
+            memo.packedCodeLists.insert(packed, codes);
+            return codes;
+        }
+    }
     const QString key = codes.join(u',');
     const auto found = memo.codeLists.constFind(key);
     if (found != memo.codeLists.cend())

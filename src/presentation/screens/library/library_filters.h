@@ -80,6 +80,7 @@ struct LibraryFacetMemo {
     QHash<QString, QStringList> languages;
     // One shared list per distinct combination of codes.
     QHash<QString, QStringList> codeLists;
+    QHash<quint64, QStringList> packedCodeLists;
     QHash<QString, QStringList> years;
     QHash<QString, std::optional<double>> ratings;
 };

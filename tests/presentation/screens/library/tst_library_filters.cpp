@@ -60,6 +60,8 @@ private slots:
     void movieFacetsReadTheStoredTenPointRating_data();
     void movieFacetsReadTheStoredTenPointRating();
     void movieFacetsReadPrefixedTextsWhole();
+    void titlesShareOneListPerCombinationOfCodes_data();
+    void titlesShareOneListPerCombinationOfCodes();
     void languageCodesFollowTheFieldOrder_data();
     void languageCodesFollowTheFieldOrder();
     void bigListsGetTheSameOptionsOnHelperThreads();
@@ -359,6 +361,34 @@ void TestLibraryFilters::movieFacetsReadPrefixedTextsWhole()
     QCOMPARE(b.years, a.years);
     QVERIFY(a.rating.has_value());
     QCOMPARE(b.rating, a.rating);
+}
+
+void TestLibraryFilters::titlesShareOneListPerCombinationOfCodes_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("two codes") << QStringLiteral("Heat [FR] english") << QStringLiteral("Ronin (fr) - EN")
+                               << QStringList{QStringLiteral("FR"), QStringLiteral("EN")};
+    QTest::newRow("five codes") << QStringLiteral("en fr de es it") << QStringLiteral("ENG FRA GER SPA ITA")
+                                << QStringList{QStringLiteral("EN"), QStringLiteral("FR"), QStringLiteral("DE"),
+                                               QStringLiteral("ES"), QStringLiteral("IT")};
+}
+
+void TestLibraryFilters::titlesShareOneListPerCombinationOfCodes()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, other);
+    QFETCH(QStringList, codes);
+    LibraryFacetMemo memo;
+    const LibraryTitleFacets a = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(1, {}, {}, {}, title), std::nullopt, memo);
+    const LibraryTitleFacets b = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(2, {}, {}, {}, other), std::nullopt, memo);
+    const LibraryTitleFacets c = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(3, {}, {}, {}, QStringLiteral("de")),
+                                                                             std::nullopt, memo);
+    QCOMPARE(a.languages, codes);
+    QCOMPARE(b.languages, codes);
+    QCOMPARE(a.languages.constData(), b.languages.constData());
+    QCOMPARE(c.languages, QStringList{QStringLiteral("DE")});
 }
 
 void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating_data()

@@ -63,6 +63,15 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor)
     operator QString() const { return toString(); }
     [[nodiscard]] std::string toUtf8() const;
+    // The stored bytes when they are one run (no shared prefix), valid while this text lives.
+    [[nodiscard]] std::optional<std::string_view> contiguousUtf8() const
+    {
+        if (!m_block)
+            return std::string_view();
+        if (m_block->prefix)
+            return std::nullopt;
+        return std::string_view(m_block->bytes(), m_block->length());
+    }
     [[nodiscard]] bool isEmpty() const;
     [[nodiscard]] qsizetype utf8Size() const;
     // The same stored text (not only an equal one).
@@ -182,6 +191,8 @@ public:
     }
     // NOLINTNEXTLINE(google-explicit-constructor)
     operator std::optional<QString>() const { return toOptional(); }
+    // As CompactText's; empty for none.
+    using CompactText::contiguousUtf8;
     void reset() { *this = CompactOptionalText(); }
 
     friend bool operator==(const CompactOptionalText &a, const CompactOptionalText &b)

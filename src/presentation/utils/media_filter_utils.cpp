@@ -4,7 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
@@ -259,17 +261,24 @@ const QHash<quint64, QString> &languageAliasKeys()
     return table;
 }
 
+// ASCII by table: a letter's place in the alphabet (1-26, either case), a word break (the
+// punctuation below and the white space of \s), or neither.
+constexpr std::uint8_t kAsciiBreak = 27;
+constexpr std::array<std::uint8_t, 128> kAsciiWordClass = [] {
+    std::array<std::uint8_t, 128> table{};
+    for (int c = 0; c < 26; ++c) {
+        table[std::size_t('a' + c)] = std::uint8_t(c + 1);
+        table[std::size_t('A' + c)] = std::uint8_t(c + 1);
+    }
+    for (const char ch : std::string_view("[](){}:;,|/\\_-. \t\n\v\f\r"))
+        table[static_cast<unsigned char>(ch)] = kAsciiBreak;
+    return table;
+}();
+
 bool isLanguageWordBreak(char16_t c)
 {
-    // ASCII by table: the punctuation below and the white space of \s.
-    static constexpr std::array<bool, 128> ascii = [] {
-        std::array<bool, 128> table{};
-        for (const char ch : std::string_view("[](){}:;,|/\\_-. \t\n\v\f\r"))
-            table[static_cast<unsigned char>(ch)] = true;
-        return table;
-    }();
     if (c < 0x80)
-        return ascii[c];
+        return kAsciiWordClass[c] == kAsciiBreak;
     return isEcmaSpace(c);
 }
 
@@ -342,34 +351,136 @@ QStringList extractGenreTokens(const std::optional<QString> &text)
     return genres;
 }
 
-void appendLanguageCodes(QStringView text, QStringList &codes)
-{
-    const auto &aliases = languageAliasKeys();
-    // One pass, lower-casing as it goes: words of ASCII letters packed into one key.
-    quint64 key = 0;
-    int length = 0;
-    const auto flush = [&] {
-        if (length > 0 && length <= kLongestAlias) {
-            if (const auto it = aliases.constFind(key); it != aliases.constEnd())
-                addUnique(codes, it.value());
-        }
-        key = 0;
-        length = 0;
-    };
-    for (const QChar c : text) {
-        char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + 32);
-        else if (u >= 0x80)
-            u = QChar::toLower(u);
-        if (isLanguageWordBreak(u)) {
-            flush();
-        } else if (u >= u'a' && u <= u'z') {
-            if (++length <= kLongestAlias)
-                key = key * 27 + quint64(u - u'a' + 1);
+namespace {
+
+// A bit per packed key hash of every alias: most words are no alias and end at this bit.
+class AliasKeyFilter {
+public:
+    explicit AliasKeyFilter(const QHash<quint64, QString> &aliases)
+    {
+        for (auto it = aliases.constBegin(); it != aliases.constEnd(); ++it) {
+            const quint64 bit = slot(it.key());
+            m_bits[std::size_t(bit >> 6)] |= quint64(1) << (bit & 63);
         }
     }
-    flush();
+    [[nodiscard]] bool mayHold(quint64 key) const
+    {
+        const quint64 bit = slot(key);
+        return (m_bits[std::size_t(bit >> 6)] >> (bit & 63)) & 1;
+    }
+
+private:
+    static quint64 slot(quint64 key) { return (key * 0x9E3779B97F4A7C15ULL) >> 48; }
+    std::array<quint64, 1024> m_bits{};
+};
+
+// One pass over a text's UTF-16 code units, lower-casing as it goes: words of ASCII letters
+// packed into one key, looked up among the aliases.
+class LanguageWordScan {
+public:
+    explicit LanguageWordScan(QStringList &codes)
+        : m_codes(codes)
+    {}
+    // The last word.
+    void finish() { flush(); }
+
+    void unit(char16_t u)
+    {
+        if (u < 0x80) {
+            ascii(static_cast<unsigned char>(u));
+            return;
+        }
+        u = QChar::toLower(u);
+        if (u < 0x80)
+            ascii(static_cast<unsigned char>(u));
+        else if (isLanguageWordBreak(u))
+            flush();
+    }
+    void ascii(unsigned char c)
+    {
+        const std::uint8_t cls = kAsciiWordClass[c];
+        if (cls == kAsciiBreak)
+            flush();
+        else if (cls != 0 && ++m_length <= kLongestAlias)
+            m_key = m_key * 27 + cls;
+    }
+
+private:
+    void flush()
+    {
+        if (m_length > 0 && m_length <= kLongestAlias && filter().mayHold(m_key)) {
+            const auto &aliases = languageAliasKeys();
+            if (const auto it = aliases.constFind(m_key); it != aliases.constEnd())
+                addUnique(m_codes, it.value());
+        }
+        m_key = 0;
+        m_length = 0;
+    }
+    static const AliasKeyFilter &filter()
+    {
+        static const AliasKeyFilter keys(languageAliasKeys());
+        return keys;
+    }
+
+    QStringList &m_codes;
+    quint64 m_key = 0;
+    int m_length = 0;
+};
+
+bool isUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence at `at` that ends in the BMP (2 or 3 bytes), else 0.
+int bmpSequenceLength(std::string_view bytes, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t left = bytes.size() - at;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && isUtf8Continuation(byte(at + 1)) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !isUtf8Continuation(byte(at + 1)) || !isUtf8Continuation(byte(at + 2)))
+            return 0;
+        // No overlong forms, no surrogates.
+        if ((lead == 0xE0 && byte(at + 1) < 0xA0) || (lead == 0xED && byte(at + 1) > 0x9F))
+            return 0;
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+void appendLanguageCodes(QStringView text, QStringList &codes)
+{
+    LanguageWordScan scan(codes);
+    for (const QChar c : text)
+        scan.unit(c.unicode());
+    scan.finish();
+}
+
+void appendUtf8LanguageCodes(std::string_view bytes, QStringList &codes)
+{
+    // Only ASCII and BMP characters can break or spell a word: anything else (characters past
+    // the BMP, ill-formed bytes) reads as U+FFFD, which does neither.
+    LanguageWordScan scan(codes);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            scan.ascii(lead);
+            ++i;
+            continue;
+        }
+        const int length = bmpSequenceLength(bytes, i);
+        if (length == 2) {
+            scan.unit(char16_t(((lead & 0x1F) << 6) | (static_cast<unsigned char>(bytes[i + 1]) & 0x3F)));
+        } else if (length == 3) {
+            scan.unit(char16_t(((lead & 0x0F) << 12) | ((static_cast<unsigned char>(bytes[i + 1]) & 0x3F) << 6)
+                               | (static_cast<unsigned char>(bytes[i + 2]) & 0x3F)));
+        }
+        i += std::size_t(std::max(length, 1));
+    }
+    scan.finish();
 }
 
 QStringList extractLanguageCodesFromValues(const QList<std::optional<QString>> &values)

@@ -71,6 +71,11 @@ void TstCompactText::groupReadsLikeSeparateTexts()
         QVERIFY(texts[i] == expected[i]);
         QVERIFY(expected[i] == texts[i]);
         QVERIFY(texts[i] == want);
+        // One run of bytes is the whole text; only a text with a prefix may have none.
+        if (const std::optional<std::string_view> run = texts[i].contiguousUtf8())
+            QCOMPARE(QByteArray(run->data(), qsizetype(run->size())), want.toUtf8());
+        else
+            QVERIFY(withPrefix[qsizetype(i)]);
         const CompactOptionalText optional(texts[i]);
         QCOMPARE(optional.toOptional(), std::optional<QString>(want));
     }
@@ -221,6 +226,7 @@ void TstCompactText::textsReadBackAsWritten()
         QVERIFY(t == text);
         QVERIFY(text == t);
         QVERIFY(t == fromText);
+        QCOMPARE(t.contiguousUtf8(), std::optional<std::string_view>(bytes));
     }
     QCOMPARE(prefixed.toString(), text + QStringLiteral("/42.mkv"));
     QVERIFY(prefixed == text + QStringLiteral("/42.mkv"));

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <string_view>
 
 using OptText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptText)
@@ -22,6 +23,8 @@ private slots:
     void languageCodes_data();
     void languageCodes();
     void languageOrder();
+    void storedLanguageCodesReadAsTheirText_data();
+    void storedLanguageCodesReadAsTheirText();
 };
 
 void TestMediaFilterUtils::yearTokens_data()
@@ -123,6 +126,40 @@ void TestMediaFilterUtils::languageOrder()
     QVERIFY(compareLanguageCodes("DE", "ES") < 0);
     QCOMPARE(compareLanguageCodes("KO", "KO"), 0);
     QCOMPARE(compareLanguageCodes("FR", "FR"), 0);
+}
+
+void TestMediaFilterUtils::storedLanguageCodesReadAsTheirText_data()
+{
+    // Stored bytes scanned as they are give the codes of the text they decode to, also where
+    // non-ASCII characters lower-case to ASCII letters, break words, or the bytes are ill-formed.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("ascii") << QByteArray("The Movie [FR] (en) VOSTFR") << QStringList{"FR", "EN"};
+    QTest::newRow("accents and arabic") << QByteArray("Film en Fran\xC3\xA7" "ais \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A")
+                                        << QStringList{"EN", "FR"};
+    QTest::newRow("dotted capital I is no letter") << QByteArray("\xC4\xB0t") << QStringList();
+    QTest::newRow("kelvin sign lowers to k") << QByteArray("\xE2\x84\xAAo") << QStringList{"KO"};
+    QTest::newRow("no-break and ideographic spaces break")
+        << QByteArray("en\xC2\xA0" "fr\xE3\x80\x80" "de") << QStringList{"EN", "FR", "DE"};
+    QTest::newRow("byte-order marks break") << QByteArray("\xEF\xBB\xBF" "en\xEF\xBB\xBF" "fr")
+                                            << QStringList{"EN", "FR"};
+    QTest::newRow("emoji joins") << QByteArray("e\xF0\x9F\x98\x80n") << QStringList{"EN"};
+    QTest::newRow("overlong space does not break") << QByteArray("en\xC0\xA0" "fr") << QStringList();
+    QTest::newRow("overlong letter is no letter") << QByteArray("\xC1\xA5n es") << QStringList{"ES"};
+    QTest::newRow("encoded surrogate") << QByteArray("e\xED\xA0\x80n") << QStringList{"EN"};
+    QTest::newRow("truncated and stray bytes") << QByteArray("\x80" "en \xE2\x84 fr \xC3") << QStringList{"EN", "FR"};
+}
+
+void TestMediaFilterUtils::storedLanguageCodesReadAsTheirText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QStringList fromText;
+    appendLanguageCodes(QString::fromUtf8(bytes), fromText);
+    QCOMPARE(fromText, expected);
+    QStringList scanned;
+    appendUtf8LanguageCodes(std::string_view(bytes.constData(), std::size_t(bytes.size())), scanned);
+    QCOMPARE(scanned, fromText);
 }
 
 QTEST_APPLESS_MAIN(TestMediaFilterUtils)

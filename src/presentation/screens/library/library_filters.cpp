@@ -10,6 +10,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -67,12 +68,39 @@ QStringList sharedCodeList(LibraryFacetMemo &memo, const QStringList &codes)
 {
     if (codes.isEmpty())
         return {};
+    // Up to four codes of two ASCII letters (the usual case) packed into one number.
+    if (codes.size() <= 4) {
+        const auto ascii = [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; };
+        quint64 packed = 0;
+        bool fits = true;
+        for (const QString &code : codes) {
+            if (code.size() != 2 || !ascii(code.at(0)) || !ascii(code.at(1))) {
+                fits = false;
+                break;
+            }
+            packed = (packed << 16) | (quint64(code.at(0).unicode()) << 8) | quint64(code.at(1).unicode());
+        }
+        if (fits) {
+            const auto found = memo.packedCodeLists.constFind(packed);
+            if (found != memo.packedCodeLists.cend())
+                return *found;
+            memo.packedCodeLists.insert(packed, codes);
+            return codes;
+        }
+    }
     const QString key = codes.join(u',');
     const auto found = memo.codeLists.constFind(key);
     if (found != memo.codeLists.cend())
         return *found;
     memo.codeLists.insert(key, codes);
     return codes;
+}
+
+void appendNewCodes(const QStringList &found, QStringList &codes)
+{
+    for (const QString &code : found)
+        if (!codes.contains(code))
+            codes.append(code);
 }
 
 // The codes of a text that repeats across a catalogue, looked up in the memo, appended to `codes`.
@@ -85,9 +113,46 @@ void appendMemoisedLanguageCodes(LibraryFacetMemo &memo, const std::optional<QSt
         appendLanguageCodes(*t, out);
         return out;
     });
-    for (const QString &code : found)
-        if (!codes.contains(code))
-            codes.append(code);
+    appendNewCodes(found, codes);
+}
+
+// `derive(text)` once per distinct stored text; none gives an empty result.
+template <typename T, typename Derive>
+T memoisedStored(QHash<QByteArrayView, T> &memo, const CompactOptionalText &text, Derive derive)
+{
+    if (!text)
+        return derive(std::optional<QString>());
+    const std::optional<std::string_view> bytes = text.contiguousUtf8();
+    if (!bytes)
+        return derive(text.toOptional());
+    const QByteArrayView key(bytes->data(), qsizetype(bytes->size()));
+    const auto found = memo.constFind(key);
+    if (found != memo.cend())
+        return *found;
+    T value = derive(text.toOptional());
+    memo.insert(key, value);
+    return value;
+}
+
+void appendStoredLanguageCodes(const CompactText &text, QStringList &codes)
+{
+    if (const std::optional<std::string_view> bytes = text.contiguousUtf8())
+        appendUtf8LanguageCodes(*bytes, codes);
+    else
+        appendLanguageCodes(text.toString(), codes);
+}
+
+void appendMemoisedStoredLanguageCodes(LibraryFacetMemo &memo, const CompactOptionalText &text, QStringList &codes)
+{
+    if (!text)
+        return;
+    appendNewCodes(memoisedStored(memo.storedLanguages, text,
+                                  [](const std::optional<QString> &t) {
+                                      QStringList out;
+                                      appendLanguageCodes(*t, out);
+                                      return out;
+                                  }),
+                   codes);
 }
 
 // Big lists are worked through in ranges on the helper threads.
@@ -96,13 +161,20 @@ constexpr qsizetype kFilterRangeSize = 8192;
 
 int filterRangeCount(qsizetype count) { return int((count + kFilterRangeSize - 1) / kFilterRangeSize); }
 
+// fn(0) ... fn(count - 1) on the helper threads and this one.
+template <typename Fn>
+void forEachOnFilterHelpers(int count, Fn &&fn)
+{
+    QThreadPool &pool = WorkTeam::helperPool();
+    WorkTeam team(pool, pool.maxThreadCount());
+    team.forEach(count, std::forward<Fn>(fn));
+}
+
 // fn(range, begin, end) for every range of `count` rows, on the helper threads and this one.
 template <typename Fn>
 void forEachFilterRange(qsizetype count, Fn fn)
 {
-    QThreadPool &pool = WorkTeam::helperPool();
-    WorkTeam team(pool, pool.maxThreadCount());
-    team.forEach(filterRangeCount(count), [&](int r) {
+    forEachOnFilterHelpers(filterRangeCount(count), [&](int r) {
         const qsizetype begin = qsizetype(r) * kFilterRangeSize;
         fn(r, begin, std::min(count, begin + kFilterRangeSize));
     });
@@ -223,6 +295,14 @@ std::optional<QString> LibraryDetailGenreCache::genre(qint64 id)
     return found ? *found : std::nullopt;
 }
 
+qsizetype LibraryFacetTable::size() const
+{
+    qsizetype count = 0;
+    for (const QHash<qint64, LibraryTitleFacets> &shard : m_shards)
+        count += shard.size();
+    return count;
+}
+
 LibraryDetailGenres LibraryDetailGenreCache::snapshot() const
 {
     LibraryDetailGenres out;
@@ -239,23 +319,32 @@ LibraryTitleFacets LibraryFilters<MovieScreenTraits>::facetsOf(const MovieItem &
                                                                LibraryFacetMemo &memo)
 {
     LibraryTitleFacets f;
-    const std::optional<QString> genre = item.genre.toOptional();
-    std::tie(f.genres, f.genresLower) = genreTokensOf(memo, genre);
+    const LibraryGenreFacets genre =
+        memoisedStored(memo.storedGenres, item.genre, [](const std::optional<QString> &t) {
+            LibraryGenreFacets out;
+            out.tokens = extractGenreTokens(t);
+            out.lowered = loweredGenreTokens(out.tokens);
+            if (t)
+                appendLanguageCodes(*t, out.languages);
+            return out;
+        });
+    f.genres = genre.tokens;
+    f.genresLower = genre.lowered;
     if (f.genres.isEmpty() && detailGenre)
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, detailGenre);
     // In the order title, genre, description, cast, director; the texts that repeat across a
     // catalogue through the memo.
     QStringList languages;
-    appendLanguageCodes(item.title.toString(), languages);
-    appendMemoisedLanguageCodes(memo, genre, languages);
-    appendLanguageCodes(item.description.toString(), languages);
-    appendMemoisedLanguageCodes(memo, item.cast.toOptional(), languages);
-    appendMemoisedLanguageCodes(memo, item.director.toOptional(), languages);
+    appendStoredLanguageCodes(item.title, languages);
+    appendNewCodes(genre.languages, languages);
+    appendStoredLanguageCodes(item.description, languages);
+    appendMemoisedStoredLanguageCodes(memo, item.cast, languages);
+    appendMemoisedStoredLanguageCodes(memo, item.director, languages);
     f.languages = sharedCodeList(memo, languages);
-    f.years = memoised(memo.years, item.year.toOptional(),
-                       [](const std::optional<QString> &t) { return extractYearTokens(t); });
-    f.rating = memoised(memo.ratings, item.rating.toOptional(),
-                        [](const std::optional<QString> &t) { return storedMovieRating(t); });
+    f.years = memoisedStored(memo.storedYears, item.year,
+                             [](const std::optional<QString> &t) { return extractYearTokens(t); });
+    f.rating = memoisedStored(memo.storedRatings, item.rating,
+                              [](const std::optional<QString> &t) { return storedMovieRating(t); });
     return f;
 }
 
@@ -296,32 +385,45 @@ template <typename Traits>
 LibraryFacetTable LibraryFilters<Traits>::withFacets(LibraryFacetTable table, const QList<Item> &items,
                                                      const LibraryDetailGenres &details)
 {
-    // Big lists: ranges of titles on the helper threads, each with its own memo, then merged so
-    // that the first title of an id wins, as below.
+    // Big lists: ranges of titles on the helper threads, each with its own memo and its titles
+    // sorted by shard; then the shards are filled side by side so that the first title of an id
+    // wins, as below.
     if (items.size() >= kFilterParallelFrom) {
-        std::vector<std::vector<std::pair<qint64, LibraryTitleFacets>>> derived(
+        using Derived = std::vector<std::pair<qint64, LibraryTitleFacets>>;
+        std::vector<std::array<Derived, LibraryFacetTable::kShards>> derived(
             static_cast<std::size_t>(filterRangeCount(items.size())));
         const LibraryFacetTable &known = table;
         forEachFilterRange(items.size(), [&](int r, qsizetype begin, qsizetype end) {
             LibraryFacetMemo memo;
             auto &out = derived[std::size_t(r)];
-            out.reserve(std::size_t(end - begin));
+            for (Derived &shard : out)
+                shard.reserve(std::size_t((end - begin) / LibraryFacetTable::kShards * 5 / 4));
             for (qsizetype i = begin; i < end; ++i) {
                 const Item &item = items.at(i);
                 const qint64 id = Traits::idOf(item);
                 if (!known.contains(id))
-                    out.emplace_back(id, facetsOf(item, details.value(id), memo));
+                    out[std::size_t(LibraryFacetTable::shardOf(id))].emplace_back(id, facetsOf(item, details.value(id), memo));
             }
         });
-        table.reserve(table.size() + items.size());
-        // Last to first, one look-up each: a later title of the same id is overwritten by the first.
-        for (auto range = derived.rbegin(); range != derived.rend(); ++range)
-            for (auto entry = range->rbegin(); entry != range->rend(); ++entry)
-                table.emplace(entry->first, std::move(entry->second));
+        forEachOnFilterHelpers(LibraryFacetTable::kShards, [&](int s) {
+            qsizetype adding = 0;
+            for (const auto &range : derived)
+                adding += qsizetype(range[std::size_t(s)].size());
+            if (adding == 0)
+                return;
+            QHash<qint64, LibraryTitleFacets> &shard = table.shard(s);
+            shard.reserve(shard.size() + adding);
+            // Last to first, one look-up each: a later title of the same id is overwritten by the first.
+            for (auto range = derived.rbegin(); range != derived.rend(); ++range) {
+                Derived &entries = (*range)[std::size_t(s)];
+                for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+                    shard.emplace(entry->first, std::move(entry->second));
+                entries = {};
+            }
+        });
         return table;
     }
     LibraryFacetMemo memo;
-    table.reserve(table.size() + items.size());
     for (const Item &item : items) {
         const qint64 id = Traits::idOf(item);
         if (table.contains(id))
@@ -402,9 +504,7 @@ LibraryAlignedFacets LibraryFilters<Traits>::align(const QList<Item> &items, con
     LibraryAlignedFacets out(std::size_t(items.size()), nullptr);
     const auto fill = [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i) {
-            const auto found = table.constFind(Traits::idOf(items.at(i)));
-            if (found != table.cend())
-                out[std::size_t(i)] = &found.value();
+            out[std::size_t(i)] = table.find(Traits::idOf(items.at(i)));
         }
     };
     if (items.size() >= kFilterParallelFrom)
@@ -540,9 +640,8 @@ QList<qint64> LibraryFilterModel<Traits>::enrichmentCandidates(const QList<Item>
         const qint64 id = Traits::idOf(item);
         if (m_details.contains(id))
             continue;
-        const auto found = m_facets->constFind(id);
-        const bool hasGenres =
-            found != m_facets->cend() ? !found->genres.isEmpty() : LibraryFilters<Traits>::hasOwnGenres(item);
+        const LibraryTitleFacets *found = m_facets->find(id);
+        const bool hasGenres = found ? !found->genres.isEmpty() : LibraryFilters<Traits>::hasOwnGenres(item);
         if (!hasGenres)
             out.append(id);
     }

@@ -8,6 +8,7 @@
 
 #include "presentation/screens/library/library_traits.h"
 
+#include <QByteArrayView>
 #include <QCache>
 #include <QCoroTask>
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,19 +59,58 @@ struct LibraryFilterOptions {
     QStringList years;
 };
 
+// A title's own genre text: its tokens, their lower-case forms and its language codes.
+struct LibraryGenreFacets {
+    QStringList tokens;
+    QStringList lowered;
+    QStringList languages;
+};
+
 // Facets of texts that repeat across a catalogue (genres, cast, years, ratings), derived once
 // per distinct text while one list is prepared.
 struct LibraryFacetMemo {
+    // By the stored bytes of the titles' own texts, which the keys view: a memo lives no longer
+    // than the list it reads.
+    QHash<QByteArrayView, LibraryGenreFacets> storedGenres;
+    QHash<QByteArrayView, QStringList> storedLanguages;
+    QHash<QByteArrayView, QStringList> storedYears;
+    QHash<QByteArrayView, std::optional<double>> storedRatings;
     // Tokens and their lower-case forms.
     QHash<QString, std::pair<QStringList, QStringList>> genres;
     QHash<QString, QStringList> languages;
     // One shared list per distinct combination of codes.
     QHash<QString, QStringList> codeLists;
+    QHash<quint64, QStringList> packedCodeLists;
     QHash<QString, QStringList> years;
     QHash<QString, std::optional<double>> ratings;
 };
 
-using LibraryFacetTable = QHash<qint64, LibraryTitleFacets>;
+// Facets by id, in shards by id so that big lists fill the shards side by side.
+class LibraryFacetTable {
+public:
+    static constexpr int kShards = 16;
+    [[nodiscard]] static int shardOf(qint64 id)
+    {
+        return int((quint64(id) * 0x9E3779B97F4A7C15ULL) >> 60);
+    }
+
+    [[nodiscard]] const LibraryTitleFacets *find(qint64 id) const
+    {
+        const QHash<qint64, LibraryTitleFacets> &shard = m_shards[std::size_t(shardOf(id))];
+        const auto found = shard.constFind(id);
+        return found != shard.cend() ? &found.value() : nullptr;
+    }
+    [[nodiscard]] bool contains(qint64 id) const { return m_shards[std::size_t(shardOf(id))].contains(id); }
+    // The facets of `id`, empty ones for none.
+    [[nodiscard]] LibraryTitleFacets value(qint64 id) const { return m_shards[std::size_t(shardOf(id))].value(id); }
+    void insert(qint64 id, LibraryTitleFacets facets) { m_shards[std::size_t(shardOf(id))].insert(id, std::move(facets)); }
+    void remove(qint64 id) { m_shards[std::size_t(shardOf(id))].remove(id); }
+    [[nodiscard]] qsizetype size() const;
+    [[nodiscard]] QHash<qint64, LibraryTitleFacets> &shard(int index) { return m_shards[std::size_t(index)]; }
+
+private:
+    std::array<QHash<qint64, LibraryTitleFacets>, kShards> m_shards;
+};
 // The facets of a list's titles in list order (pointers into one table, null for none).
 using LibraryAlignedFacets = std::vector<const LibraryTitleFacets *>;
 // Detail genres by id; a present key without text records a fetch that failed or brought none.

@@ -5,6 +5,7 @@
 #include "presentation/screens/library/library_filters.h"
 #include "presentation/screens/library/library_genre_enrichment.h"
 #include "presentation/screens/library/library_search_session.h"
+#include "presentation/utils/media_filter_utils.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -58,6 +59,9 @@ private slots:
     void bigListsGetTheSameFacetsOnHelperThreads();
     void movieFacetsReadTheStoredTenPointRating_data();
     void movieFacetsReadTheStoredTenPointRating();
+    void movieFacetsReadPrefixedTextsWhole();
+    void titlesShareOneListPerCombinationOfCodes_data();
+    void titlesShareOneListPerCombinationOfCodes();
     void languageCodesFollowTheFieldOrder_data();
     void languageCodesFollowTheFieldOrder();
     void bigListsGetTheSameOptionsOnHelperThreads();
@@ -323,6 +327,68 @@ void TestLibraryFilters::bigListsGetTheSameFacetsOnHelperThreads()
     QCOMPARE(table.value(2).genres, QStringList{QStringLiteral("Mystery")});
     QCOMPARE(table.value(5).genres, QStringList{QStringLiteral("Comedy")});
     QCOMPARE(table.value(3).languages, (QStringList{QStringLiteral("FR"), QStringLiteral("EN")}));
+}
+
+void TestLibraryFilters::movieFacetsReadPrefixedTextsWhole()
+{
+    // Texts that continue a shared prefix give the facets of the whole text, as texts stored in
+    // one run do; one memo serves both.
+    const CompactText prefix(QStringLiteral("Serie "));
+    MovieItem plain = filterMovie(1, QStringLiteral("Serie Drama, Action"), QStringLiteral("Serie 1999"),
+                                  QStringLiteral("Serie 7/10"), QStringLiteral("Serie [FR] arabic"));
+    plain.description = QStringLiteral("Serie english");
+    plain.cast = QStringLiteral("Serie german");
+    MovieItem prefixed = plain;
+    prefixed.title = CompactText::withPrefix(prefix, "[FR] arabic");
+    prefixed.description = CompactText::withPrefix(prefix, "english");
+    prefixed.cast = CompactText::withPrefix(prefix, "german");
+    prefixed.genre = CompactText::withPrefix(prefix, "Drama, Action");
+    prefixed.year = CompactText::withPrefix(prefix, "1999");
+    prefixed.rating = CompactText::withPrefix(prefix, "7/10");
+    QVERIFY(!prefixed.title.contiguousUtf8());
+    QVERIFY(!prefixed.genre.contiguousUtf8());
+    LibraryFacetMemo memo;
+    const LibraryTitleFacets a = LibraryFilters<MovieScreenTraits>::facetsOf(plain, std::nullopt, memo);
+    const LibraryTitleFacets b = LibraryFilters<MovieScreenTraits>::facetsOf(prefixed, std::nullopt, memo);
+    const QStringList wholeTexts = extractLanguageCodesFromValues(
+        {plain.title.toString(), plain.genre.toOptional(), plain.description.toString(), plain.cast.toOptional()});
+    QCOMPARE(wholeTexts.size(), 4);
+    QCOMPARE(a.languages, wholeTexts);
+    QCOMPARE(b.languages, a.languages);
+    QCOMPARE(b.genres, a.genres);
+    QCOMPARE(b.genresLower, a.genresLower);
+    QCOMPARE(a.years, QStringList{QStringLiteral("1999")});
+    QCOMPARE(b.years, a.years);
+    QVERIFY(a.rating.has_value());
+    QCOMPARE(b.rating, a.rating);
+}
+
+void TestLibraryFilters::titlesShareOneListPerCombinationOfCodes_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("two codes") << QStringLiteral("Heat [FR] english") << QStringLiteral("Ronin (fr) - EN")
+                               << QStringList{QStringLiteral("FR"), QStringLiteral("EN")};
+    QTest::newRow("five codes") << QStringLiteral("en fr de es it") << QStringLiteral("ENG FRA GER SPA ITA")
+                                << QStringList{QStringLiteral("EN"), QStringLiteral("FR"), QStringLiteral("DE"),
+                                               QStringLiteral("ES"), QStringLiteral("IT")};
+}
+
+void TestLibraryFilters::titlesShareOneListPerCombinationOfCodes()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, other);
+    QFETCH(QStringList, codes);
+    LibraryFacetMemo memo;
+    const LibraryTitleFacets a = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(1, {}, {}, {}, title), std::nullopt, memo);
+    const LibraryTitleFacets b = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(2, {}, {}, {}, other), std::nullopt, memo);
+    const LibraryTitleFacets c = LibraryFilters<MovieScreenTraits>::facetsOf(filterMovie(3, {}, {}, {}, QStringLiteral("de")),
+                                                                             std::nullopt, memo);
+    QCOMPARE(a.languages, codes);
+    QCOMPARE(b.languages, codes);
+    QCOMPARE(a.languages.constData(), b.languages.constData());
+    QCOMPARE(c.languages, QStringList{QStringLiteral("DE")});
 }
 
 void TestLibraryFilters::movieFacetsReadTheStoredTenPointRating_data()

@@ -9,6 +9,8 @@ FocusScope {
     id: panel
 
     required property CategoryNavigationState nav
+    // Off while the narrow layout shows the chips instead: the hidden list builds no rows.
+    property bool active: true
     readonly property real extent: nav.itemExtent
 
     function focusRow(row) {
@@ -44,7 +46,7 @@ FocusScope {
         clip: true
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
-        model: panel.nav.rows
+        model: panel.active ? panel.nav.rows : null
         onHeightChanged: panel.nav.viewportHeight = height
         onContentHeightChanged: panel.nav.contentHeight = contentHeight + topMargin + bottomMargin
 

@@ -28,10 +28,10 @@ TvFocusItem {
         id: face
         objectName: "categoryRowFace"
         anchors.fill: parent
-        anchors.leftMargin: row.nav.panelOuterH()
-        anchors.rightMargin: row.nav.panelOuterH()
-        anchors.topMargin: row.nav.panelOuterV()
-        anchors.bottomMargin: row.nav.panelOuterV()
+        anchors.leftMargin: row.nav.panelOuterH
+        anchors.rightMargin: row.nav.panelOuterH
+        anchors.topMargin: row.nav.panelOuterV
+        anchors.bottomMargin: row.nav.panelOuterV
         asynchronous: true
         Component.onCompleted: face.setSource("LibraryCategoryRowFace.qml", { row: row })
     }

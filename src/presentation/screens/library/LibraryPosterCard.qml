@@ -16,9 +16,6 @@ TvFocusItem {
     required property string title
     required property string poster
     required property string ratingBadge
-    // Read again whenever the favourite ids change (their revision moves).
-    readonly property bool favorite: card.gridState.favoriteIds.revision >= 0
-                                     && card.gridState.favoriteIds.contains(card.titleId)
     // The poster address shown: follows `poster` while posters load, blank otherwise.
     property string shownPoster: ""
 

@@ -25,6 +25,7 @@ FocusScope {
         }
     }
     Component.onCompleted: UiSupport.callLater(() => chips.nav.viewReady())
+    onActiveChanged: if (active) UiSupport.callLater(() => chips.nav.viewReady())
 
     ListView {
         id: list

@@ -30,8 +30,10 @@ FocusScope {
         }
         function onRowFocusRequested(row) { panel.focusRow(row) }
     }
-    // The turn after the panel is complete: the list has its size by then.
+    // The turn after the panel is complete or shown again: the list has its size and rows by then.
+    onActiveChanged: if (active) ready.restart()
     Timer {
+        id: ready
         running: true
         interval: 0
         onTriggered: panel.nav.viewReady()

@@ -217,6 +217,7 @@ FocusScope {
                 id: panel
                 objectName: "libraryCategoryPanel"
                 visible: root.wide
+                active: root.wide
                 anchors.left: parent.left
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
@@ -236,6 +237,7 @@ FocusScope {
                 id: chips
                 objectName: "libraryCategoryChips"
                 visible: !root.wide
+                active: !root.wide
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.top: parent.top

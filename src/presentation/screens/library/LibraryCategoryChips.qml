@@ -8,6 +8,8 @@ FocusScope {
     id: chips
 
     required property CategoryNavigationState nav
+    // Off while the wide layout shows the panel instead: the hidden row builds no chips.
+    property bool active: true
     implicitHeight: 64
 
     Connections {
@@ -23,6 +25,7 @@ FocusScope {
         }
     }
     Component.onCompleted: UiSupport.callLater(() => chips.nav.viewReady())
+    onActiveChanged: if (active) UiSupport.callLater(() => chips.nav.viewReady())
 
     ListView {
         id: list
@@ -36,7 +39,7 @@ FocusScope {
         spacing: 10
         clip: true
         keyNavigationEnabled: false
-        model: chips.nav.rows
+        model: chips.active ? chips.nav.rows : null
         onWidthChanged: chips.nav.viewportWidth = width
         onContentWidthChanged: chips.nav.contentWidth = contentWidth + leftMargin + rightMargin
 

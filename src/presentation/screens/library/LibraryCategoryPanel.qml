@@ -9,6 +9,8 @@ FocusScope {
     id: panel
 
     required property CategoryNavigationState nav
+    // Off while the narrow layout shows the chips instead: the hidden list builds no rows.
+    property bool active: true
     readonly property real extent: nav.itemExtent
 
     function focusRow(row) {
@@ -28,8 +30,10 @@ FocusScope {
         }
         function onRowFocusRequested(row) { panel.focusRow(row) }
     }
-    // The turn after the panel is complete: the list has its size by then.
+    // The turn after the panel is complete or shown again: the list has its size and rows by then.
+    onActiveChanged: if (active) ready.restart()
     Timer {
+        id: ready
         running: true
         interval: 0
         onTriggered: panel.nav.viewReady()
@@ -44,7 +48,7 @@ FocusScope {
         clip: true
         keyNavigationEnabled: false
         boundsBehavior: Flickable.StopAtBounds
-        model: panel.nav.rows
+        model: panel.active ? panel.nav.rows : null
         onHeightChanged: panel.nav.viewportHeight = height
         onContentHeightChanged: panel.nav.contentHeight = contentHeight + topMargin + bottomMargin
 

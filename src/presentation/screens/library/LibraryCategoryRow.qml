@@ -4,8 +4,9 @@ import Orvane
 // One row of a library's category panel (LibraryCategoryPanel.qml), filled from the panel's
 // rows: a focus stop the row's full height whose look (LibraryCategoryRowFace.qml, inset by the
 // outer padding) is loaded off the turn that makes the row, between frames, so a new list never
-// stalls a frame; the row takes focus at once.
-TvFocusable {
+// stalls a frame; the row takes focus at once. The row is the bare focus item with a tap handler
+// (its face draws the focus), so a panel of new rows costs the turn few objects.
+TvFocusItem {
     id: row
 
     required property CategoryNavigationState nav
@@ -16,18 +17,21 @@ TvFocusable {
     readonly property bool selected: row.index === row.nav.selectedRow
 
     objectName: row.focusName
-    borderRadius: row.nav.panelRadius()
-    showFocusBorder: false
     activeFocusOnTab: true
+
+    TapHandler {
+        onTapped: row.tap()
+        onLongPressed: row.longPress()
+    }
 
     Loader {
         id: face
         objectName: "categoryRowFace"
         anchors.fill: parent
-        anchors.leftMargin: row.nav.panelOuterH()
-        anchors.rightMargin: row.nav.panelOuterH()
-        anchors.topMargin: row.nav.panelOuterV()
-        anchors.bottomMargin: row.nav.panelOuterV()
+        anchors.leftMargin: row.nav.panelOuterH
+        anchors.rightMargin: row.nav.panelOuterH
+        anchors.topMargin: row.nav.panelOuterV
+        anchors.bottomMargin: row.nav.panelOuterV
         asynchronous: true
         Component.onCompleted: face.setSource("LibraryCategoryRowFace.qml", { row: row })
     }

@@ -8,7 +8,7 @@ Rectangle {
 
     required property LibraryCategoryRow row
 
-    radius: face.row.nav.panelRadius()
+    radius: face.row.nav.panelRadius
     color: face.row.selected && face.row.tvFocused ? Theme.primary
          : face.row.selected ? Theme.alpha(Theme.primaryContainer, 0.56)
          : Theme.alpha(Theme.surfaceContainerHigh, face.row.tvFocused ? 0.5 : 0.28)
@@ -21,22 +21,22 @@ Rectangle {
     AppIcon {
         id: icon
         anchors.left: parent.left
-        anchors.leftMargin: face.row.nav.panelPaddingH()
+        anchors.leftMargin: face.row.nav.panelPaddingH
         anchors.verticalCenter: parent.verticalCenter
         name: face.row.nav.iconFor(face.row.categoryId, face.row.selected)
-        size: face.row.nav.panelIconSize()
+        size: face.row.nav.panelIconSize
         color: face.row.selected ? face.textColor : Theme.alpha(Theme.primary, 0.95)
     }
     LoopingMarqueeText {
         anchors.left: icon.right
-        anchors.leftMargin: face.row.nav.panelPaddingH()
+        anchors.leftMargin: face.row.nav.panelPaddingH
         anchors.right: parent.right
-        anchors.rightMargin: face.row.nav.panelPaddingH()
+        anchors.rightMargin: face.row.nav.panelPaddingH
         anchors.verticalCenter: parent.verticalCenter
         text: face.row.name
         color: face.textColor
         active: face.row.tvFocused || face.row.selected
-        font.pixelSize: face.row.nav.panelFontSize()
+        font.pixelSize: face.row.nav.panelFontSize
         font.weight: face.row.selected ? Font.Bold : Font.DemiBold
     }
 }

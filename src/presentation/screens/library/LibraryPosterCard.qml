@@ -4,8 +4,10 @@ import Orvane
 // One title of a library grid: the poster (decoded at 360 x 540 through the bounded cache, the
 // library's icon while loading and as fallback), the favourite heart (an indicator only), the
 // title and the rating badge, drawn by its face (LibraryPosterCardFace.qml). Keys go to the
-// grid's one press tracker first. Sources are not assigned while the grid flicks fast.
-TvFocusable {
+// grid's one press tracker first. Sources are not assigned while the grid flicks fast. The card
+// is the bare focus item with a tap handler (no ring, scale or dim of its own: the face draws the
+// focus), so a screenful of new cards costs the turn few objects.
+TvFocusItem {
     id: card
 
     required property LibraryGridState gridState
@@ -14,15 +16,10 @@ TvFocusable {
     required property string title
     required property string poster
     required property string ratingBadge
-    // Read again whenever the favourite ids change (their revision moves).
-    readonly property bool favorite: card.gridState.favoriteIds.revision >= 0
-                                     && card.gridState.favoriteIds.contains(card.titleId)
     // The poster address shown: follows `poster` while posters load, blank otherwise.
     property string shownPoster: ""
 
     objectName: "libraryCard_" + index
-    borderRadius: 12
-    showFocusBorder: false
     activeFocusOnTab: true
     onTapped: card.gridState.openRequested(card.index)
     onLongPressed: card.gridState.favoriteActionRequested(card.index)
@@ -40,6 +37,11 @@ TvFocusable {
     Keys.onReleased: (event) => {
         event.accepted = card.gridState.pressTracker.handleKeyEvent(card.index, false, event.key, event.modifiers,
                                                                     event.isAutoRepeat, event.nativeScanCode, event.text)
+    }
+
+    TapHandler {
+        onTapped: card.tap()
+        onLongPressed: card.longPress()
     }
 
     Binding {

@@ -8,6 +8,9 @@ Item {
     id: face
 
     required property LibraryPosterCard card
+    // Read again whenever the favourite ids change (their revision moves).
+    readonly property bool favorite: face.card.gridState.favoriteIds.revision >= 0
+                                     && face.card.gridState.favoriteIds.contains(face.card.titleId)
 
     // The focus frame: a 2-pixel ring and a soft outer ring while focused.
     Rectangle {
@@ -66,9 +69,9 @@ Item {
                 color: Theme.alpha(Theme.dark, 0.45)
                 AppIcon {
                     anchors.centerIn: parent
-                    name: face.card.favorite ? "favorite" : "favorite_border"
+                    name: face.favorite ? "favorite" : "favorite_border"
                     size: 16
-                    color: face.card.favorite ? Theme.primary : Theme.light
+                    color: face.favorite ? Theme.primary : Theme.light
                 }
             }
 

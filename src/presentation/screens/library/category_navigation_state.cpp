@@ -104,6 +104,7 @@ void CategoryNavigationState::setItemExtent(double extent)
         return;
     m_itemExtent = extent;
     emit geometryChanged();
+    emit panelMetricsChanged();
 }
 
 void CategoryNavigationState::setViewportHeight(double height)

@@ -61,6 +61,14 @@ class CategoryNavigationState : public QObject {
     // The chip row's width and content width.
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY geometryChanged)
     Q_PROPERTY(double contentWidth READ contentWidth WRITE setContentWidth NOTIFY geometryChanged)
+    // The panel row's sizes for the row height (PanelMetrics).
+    Q_PROPERTY(double panelRadius READ panelRadius NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelIconSize READ panelIconSize NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelPaddingH READ panelPaddingH NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelPaddingV READ panelPaddingV NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelOuterH READ panelOuterH NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelOuterV READ panelOuterV NOTIFY panelMetricsChanged)
+    Q_PROPERTY(double panelFontSize READ panelFontSize NOTIFY panelMetricsChanged)
     Q_PROPERTY(qint64 focusedId READ focusedIdOrZero NOTIFY focusedIdChanged)
     Q_PROPERTY(bool hasFocusedRow READ hasFocusedRow NOTIFY focusedIdChanged)
 
@@ -109,13 +117,13 @@ public:
     [[nodiscard]] Q_INVOKABLE virtual QString iconFor(qint64 categoryId, bool selected) const = 0;
     [[nodiscard]] Q_INVOKABLE virtual QString headerIconFor(bool hasCategory, qint64 categoryId,
                                                             bool showsSearchResults) const = 0;
-    [[nodiscard]] Q_INVOKABLE double panelRadius() const { return panelMetrics(m_itemExtent).radius; }
-    [[nodiscard]] Q_INVOKABLE double panelIconSize() const { return panelMetrics(m_itemExtent).iconSize; }
-    [[nodiscard]] Q_INVOKABLE double panelPaddingH() const { return panelMetrics(m_itemExtent).paddingH; }
-    [[nodiscard]] Q_INVOKABLE double panelPaddingV() const { return panelMetrics(m_itemExtent).paddingV; }
-    [[nodiscard]] Q_INVOKABLE double panelOuterH() const { return panelMetrics(m_itemExtent).outerH; }
-    [[nodiscard]] Q_INVOKABLE double panelOuterV() const { return panelMetrics(m_itemExtent).outerV; }
-    [[nodiscard]] Q_INVOKABLE double panelFontSize() const { return panelMetrics(m_itemExtent).fontSize; }
+    [[nodiscard]] double panelRadius() const { return panelMetrics(m_itemExtent).radius; }
+    [[nodiscard]] double panelIconSize() const { return panelMetrics(m_itemExtent).iconSize; }
+    [[nodiscard]] double panelPaddingH() const { return panelMetrics(m_itemExtent).paddingH; }
+    [[nodiscard]] double panelPaddingV() const { return panelMetrics(m_itemExtent).paddingV; }
+    [[nodiscard]] double panelOuterH() const { return panelMetrics(m_itemExtent).outerH; }
+    [[nodiscard]] double panelOuterV() const { return panelMetrics(m_itemExtent).outerV; }
+    [[nodiscard]] double panelFontSize() const { return panelMetrics(m_itemExtent).fontSize; }
 
     // Panel: OK or a tap on the row of `id`.
     Q_INVOKABLE void selectRow(qint64 id);
@@ -133,6 +141,7 @@ public:
 signals:
     void selectedIdChanged();
     void geometryChanged();
+    void panelMetricsChanged();
     void focusedIdChanged();
     // The screen is asked to select `id`.
     void selectionRequested(qint64 id);

@@ -32,6 +32,9 @@ QString libraryRatingNormalised(const QString &rating)
 // "x/y" with y above 0: x out of y on the 0-10 scale; none when not a ratio.
 std::optional<double> libraryRatingRatio(const QString &text)
 {
+    // Most ratings are plain numbers: no match to run for them.
+    if (!text.contains(QLatin1Char('/')))
+        return std::nullopt;
     const QRegularExpressionMatch match = libraryRatingRatioPattern().match(text);
     if (!match.hasMatch())
         return std::nullopt;

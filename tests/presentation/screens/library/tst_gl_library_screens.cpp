@@ -50,6 +50,7 @@ private slots:
     void chipsAndCardsByTouch();
     void failingServerShowsRetryThatWorksLater_data();
     void failingServerShowsRetryThatWorksLater();
+    void resizingBuildsOnlyTheShownCategoryView();
 };
 
 void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid_data()
@@ -243,6 +244,45 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     tap(QStringLiteral("chip_") + categoryStop(prefix, favoritesId));
     QCOMPARE(state->selectedCategoryId(), favoritesId);
     shoot(app, tag + QStringLiteral("_empty"));
+}
+
+// The hidden category view holds no rows; a resize across the wide layout's edge builds the
+// other one, scrolled to the selection, and the remote reaches it again.
+void TestGlLibraryScreens::resizingBuildsOnlyTheShownCategoryView()
+{
+    ThemeSingleton::instance().setTvMode(true);
+    Fixture app(library_screen::Catalogue{200, 200, 40});
+    QVERIFY(app.seedAccount());
+    QVERIFY2(app.start(true, 1, {1920, 1080}), qPrintable(app.host->errors()));
+    QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
+    LibraryScreenState *state = stateOf(app, 1);
+    QVERIFY(state);
+    const auto rowsOf = [&](const QString &list) {
+        QQuickItem *view = app.item(list);
+        return view ? view->property("count").toInt() : -1;
+    };
+    const QString panelList = QStringLiteral("categoryPanelList");
+    const QString chipList = QStringLiteral("categoryChipList");
+    QCOMPARE(rowsOf(panelList), 43);
+    QCOMPARE(rowsOf(chipList), 0);
+    QVERIFY(!app.item(QStringLiteral("chip_movies_category_-990000")));
+
+    // The last server category, far down the list, is the selection when the layout changes.
+    const qint64 lastId = 40;
+    state->selectCategory(lastId);
+    QVERIFY(Fixture::waitFor([&] { return state->selectedCategoryId() == lastId; }, 10000));
+    app.host->view()->resize(600, 900);
+    QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCategoryChips")); }, 10000));
+    QVERIFY(Fixture::waitFor([&] { return rowsOf(chipList) == 43; }, 10000));
+    QCOMPARE(rowsOf(panelList), 0);
+    // The row scrolls towards the selected chip, far along it.
+    QVERIFY(Fixture::waitFor([&] { return app.item(chipList)->property("contentX").toDouble() > 1000; }, 10000));
+
+    app.host->view()->resize(1920, 1080);
+    QVERIFY(Fixture::waitFor([&] { return rowsOf(panelList) == 43 && rowsOf(chipList) == 0; }, 10000));
+    const QString lastRow = QStringLiteral("movies_category_%1").arg(lastId);
+    QVERIFY(Fixture::waitFor([&] { return app.shows(lastRow); }, 10000));
+    QVERIFY(app.item(lastRow)->property("activeFocusOnTab").toBool());
 }
 
 void TestGlLibraryScreens::failingServerShowsRetryThatWorksLater_data()

@@ -1,9 +1,7 @@
-#include "config/app_config.h"
-#include "diagnostics/perf_monitor.h"
-#include "performance/image_cache_policy.h"
 #include "platform/state/provider_container.h"
+#include "platform/system/profile_lock.h"
 #include "presentation/screens/app_root/app_shell.h"
-#include "presentation/services/app_lifecycle_manager.h"
+#include "presentation/screens/app_root/app_start.h"
 
 #include "qml_module_import.h"
 
@@ -12,23 +10,22 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQuickWindow>
-#include <QSGRendererInterface>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <vector>
 
-// Start to the first frame on the screen: the application's start (the steps of main(), up to
-// the root view's first frame) against a bare Qt Quick window showing one text, linked with Qt
-// alone (bench_bare_quick_window), each started as a fresh process by this program, in turns,
-// on the same machine. Needs a display (e.g.
-// tests/support/with_xvfb.sh). Each start reports the wall time from the moment it was launched
-// and the CPU time of the process at its first frame (all its threads: the render thread too),
-// the figure that does not depend on the load of the machine.
+// Start to the first frame on the screen: the application's start (main()'s start-up functions,
+// up to the root view's first frame) against a bare Qt Quick window showing one text, linked
+// with Qt alone (bench_bare_quick_window), each started as a fresh process by this program, in
+// turns, on the same machine. Needs a display (e.g. tests/support/with_xvfb.sh). Each start
+// reports the wall time from the moment it was launched and the CPU time of the process at its
+// first frame (all its threads: the render thread too), the figure the machine's load changes
+// least.
 // Usage: bench_app_start [starts per kind, default 9]
 
 namespace {
@@ -65,17 +62,15 @@ void reportFirstFrame(QQuickWindow *window)
 
 int runApplication(int argc, char **argv)
 {
-    // The start-up of main(), in its order.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // main()'s start-up, in its order.
+    prepareGraphicsForStart();
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Orvane"));
-    QGuiApplication::setOrganizationName(QStringLiteral("Orvane"));
-    std::setlocale(LC_NUMERIC, "C");
-    AppConfig::loadEnvironment();
-    configureImageCacheForLowEnd();
-    (void)PerfMonitor::instance();
-    AppLifecycleManager::instance().attach();
+    nameApplication();
+    std::unique_ptr<ProfileLock> profileLock;
+    if (ProfileLock::tryAcquire(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), profileLock)
+        == ProfileLock::Outcome::heldByAnotherCopy)
+        return 1;
+    startApplicationServices();
     ProviderContainer container;
     ProviderContainer::setRoot(&container);
     int code = 1;

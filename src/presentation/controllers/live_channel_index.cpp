@@ -90,11 +90,11 @@ QList<LiveChannel> searchLiveChannels(const QList<LiveChannel> &channels, const 
 {
     const LiveChannelIndex channelIndex(channels);
     const LiveChannelIndex favoriteIndex(favorites);
-    return searchLiveChannels(channelIndex, favoriteIndex, query);
+    return searchLiveChannels(channelIndex, favoriteIndex, query).toList();
 }
 
-QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
-                                      const QString &query)
+LiveChannelRows searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
+                                   const QString &query)
 {
     const QStringList tokens = liveSearchTokens(query);
     if (tokens.isEmpty())
@@ -105,16 +105,17 @@ QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const Li
         needles.append(token.toUtf8());
 
     const QList<qsizetype> matched = channels.matchingPositions(needles);
-    QList<LiveChannel> out;
-    out.reserve(matched.size());
-    for (const qsizetype position : matched)
-        out.append(channels.channels().at(position));
-    for (const qsizetype position : favorites.matchingPositions(needles)) {
-        const LiveChannel &favorite = favorites.channels().at(position);
-        if (channels.positionOf(favorite.id()) < 0)
-            out.append(favorite);
+    const QList<qsizetype> favoriteMatches = favorites.matchingPositions(needles);
+    auto rows = std::make_shared<LiveChannelRows::Rows>();
+    rows->reserve(size_t(matched.size() + favoriteMatches.size()));
+    rows->assign(matched.cbegin(), matched.cend());
+    // A favourite's row follows the channels' rows.
+    const qsizetype tailStart = channels.channels().size();
+    for (const qsizetype position : favoriteMatches) {
+        if (channels.positionOf(favorites.channels().at(position).id()) < 0)
+            rows->push_back(tailStart + position);
     }
-    return out;
+    return {channels.channels(), favorites.channels(), std::move(rows)};
 }
 
 LiveChannelIndex::LiveChannelIndex(QList<LiveChannel> channels)

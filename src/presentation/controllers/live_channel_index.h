@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presentation/live_tv/models/live_tv_models.h"
+#include "presentation/models/title_rows.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+// Channels of the shared lists of a view state, by their rows (a search result, or a whole list).
+using LiveChannelRows = TitleRows<LiveChannel>;
 
 // Lookups over one channel list, built once per list and shared by every view state that holds
 // the same list: the position of each id and the folded search texts. Each part is built on
@@ -104,6 +108,7 @@ struct LiveChannelIndex::SearchTexts {
 // of `channels` and then of `favorites`, each id once (the first occurrence counts).
 [[nodiscard]] QList<LiveChannel> searchLiveChannels(const QList<LiveChannel> &channels,
                                                     const QList<LiveChannel> &favorites, const QString &query);
-// The same over prebuilt indexes of both lists.
-[[nodiscard]] QList<LiveChannel> searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
-                                                    const QString &query);
+// The same over prebuilt indexes of both lists, as rows of `channels` followed by `favorites`:
+// no channel is copied.
+[[nodiscard]] LiveChannelRows searchLiveChannels(const LiveChannelIndex &channels, const LiveChannelIndex &favorites,
+                                                 const QString &query);

@@ -55,47 +55,47 @@ QHash<int, QByteArray> LiveChannelListModel::roleNames() const
             {VariantCountRole, "variantCount"}};
 }
 
-bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels)
+bool LiveChannelListModel::setChannels(const LiveChannelRows &channels)
 {
-    if (channels.size() == m_items.size() && (channels.isEmpty() || channels.constData() == m_items.constData()))
+    if (channels.isSameAs(m_items))
         return false;
     if (channels.size() == m_items.size()) {
         bool sameIds = true;
         for (qsizetype i = 0; i < channels.size() && sameIds; ++i)
             sameIds = channels.at(i).sharesDataWith(m_items.at(i)) || channels.at(i).id() == m_items.at(i).id();
         if (sameIds) {
-            QList<LiveChannel> previous = std::exchange(m_items, channels);
+            LiveChannelRows previous = std::exchange(m_items, channels);
             for (qsizetype i = 0; i < m_items.size(); ++i) {
                 if (!sameRows(previous.at(i), m_items.at(i)))
                     emit dataChanged(index(int(i)), index(int(i)));
             }
-            if (previous.size() >= kReleaseOffThreadFrom)
+            if (previous.source().size() + previous.tail().size() >= kReleaseOffThreadFrom)
                 releaseOffThread(std::move(previous));
             return false;
         }
     }
     const auto before = m_items.size();
     beginResetModel();
-    QList<LiveChannel> previous = std::exchange(m_items, channels);
+    LiveChannelRows previous = std::exchange(m_items, channels);
     endResetModel();
     if (before != m_items.size())
         emit countChanged();
     // A big list whose last holder is this model is freed on a worker.
-    if (previous.size() >= kReleaseOffThreadFrom)
+    if (previous.source().size() + previous.tail().size() >= kReleaseOffThreadFrom)
         releaseOffThread(std::move(previous));
     return true;
 }
 
-bool LiveChannelListModel::setChannels(const QList<LiveChannel> &channels, const void *patchedFrom,
+bool LiveChannelListModel::setChannels(const LiveChannelRows &channels, const void *patchedFrom,
                                        qsizetype patchedRow)
 {
-    if (!patchedFrom || patchedFrom != m_items.constData() || channels.size() != m_items.size() || patchedRow < 0
+    if (!patchedFrom || patchedFrom != m_items.identity() || channels.size() != m_items.size() || patchedRow < 0
         || patchedRow >= channels.size() || m_items.isEmpty())
         return setChannels(channels);
-    QList<LiveChannel> previous = std::exchange(m_items, channels);
+    LiveChannelRows previous = std::exchange(m_items, channels);
     if (!sameRows(previous.at(patchedRow), m_items.at(patchedRow)))
         emit dataChanged(index(int(patchedRow)), index(int(patchedRow)));
-    if (previous.size() >= kReleaseOffThreadFrom)
+    if (previous.source().size() + previous.tail().size() >= kReleaseOffThreadFrom)
         releaseOffThread(std::move(previous));
     return false;
 }

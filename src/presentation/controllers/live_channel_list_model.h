@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/state/shared_list_model.h"
+#include "presentation/controllers/live_channel_index.h"
 #include "presentation/live_tv/models/live_category_column.h"
 #include "presentation/live_tv/models/live_tv_models.h"
 
@@ -11,8 +12,8 @@
 // Lists of at least this many channels are freed on a worker when they are replaced.
 inline constexpr qsizetype kReleaseOffThreadFrom = 1000;
 
-// The channels of a view state for QML. Handing it the same list object costs nothing; a list
-// with the same ids in the same order (a channel replaced after a switch or an enrichment) only
+// The channels of a view state for QML. Handing it the same list object (or the same rows of
+// the same lists) costs nothing; a list with the same ids in the same order (a channel replaced after a switch or an enrichment) only
 // updates the rows that differ, so list views keep their position and delegates; any other list
 // resets the model.
 class LiveChannelListModel : public QAbstractListModel {
@@ -41,17 +42,17 @@ public:
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     // True when the model was reset.
-    bool setChannels(const QList<LiveChannel> &channels);
-    // The same when `channels` is the list whose constData() was `patchedFrom` with row
+    bool setChannels(const LiveChannelRows &channels);
+    // The same when `channels` is the list whose identity() was `patchedFrom` with row
     // `patchedRow` replaced: the model holding that list only updates the row.
-    bool setChannels(const QList<LiveChannel> &channels, const void *patchedFrom, qsizetype patchedRow);
-    [[nodiscard]] const QList<LiveChannel> &channels() const { return m_items; }
+    bool setChannels(const LiveChannelRows &channels, const void *patchedFrom, qsizetype patchedRow);
+    [[nodiscard]] const LiveChannelRows &channels() const { return m_items; }
 
 signals:
     void countChanged();
 
 private:
-    QList<LiveChannel> m_items;
+    LiveChannelRows m_items;
 };
 
 // The categories of a view state for QML, as a column: a few leading rows and a shared list,

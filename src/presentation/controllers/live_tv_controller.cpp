@@ -556,7 +556,7 @@ QCoro::Task<> LiveTvController::zapChannel(int step)
 {
     if (step == 0 || (state().channels().isEmpty() && state().favoriteChannels().isEmpty()))
         co_return;
-    const QList<LiveChannel> visible = state().visibleChannels();
+    const LiveChannelRows visible = state().visibleChannels();
     if (visible.isEmpty())
         co_return;
     const int selected = state().selectedVisibleChannelIndex();

@@ -115,23 +115,23 @@ LiveTvViewState LiveTvViewState::withChannelReplaced(const LiveChannel &channel,
     const QString id = channel.id().toString();
     std::optional<VisiblePatch> listPatch;
     std::weak_ptr<const void> listOwner;
-    const auto replaceIn = [&](std::shared_ptr<const LiveChannelIndex> &index, bool shown) {
+    const auto replaceIn = [&](std::shared_ptr<const LiveChannelIndex> &index, bool shown) -> qsizetype {
         const qsizetype at = index->positionOf(id);
         if (at < 0 || index->channels().at(at).sharesDataWith(channel))
-            return false;
+            return -1;
         if (shown) {
             listPatch = VisiblePatch{index->channels().constData(), at};
             listOwner = index;
         }
         index = index->withReplaced(at, channel);
-        return true;
+        return at;
     };
     const bool searching = out.isSearching();
     const bool showsAll = !searching && out.selectedCategoryId == LiveTvIds::all;
     const bool showsFavorites = !searching && out.selectedCategoryId == LiveTvIds::favorites;
-    const bool inChannels = replaceIn(out.m_channels, showsAll);
-    const bool inFavorites = replaceIn(out.m_favorites, showsFavorites);
-    if (!inChannels && !inFavorites)
+    const qsizetype inChannels = replaceIn(out.m_channels, showsAll);
+    const qsizetype inFavorites = replaceIn(out.m_favorites, showsFavorites);
+    if (inChannels < 0 && inFavorites < 0)
         return out;
 
     // Positions do not move: the selected row stays where it was.
@@ -144,19 +144,33 @@ LiveTvViewState LiveTvViewState::withChannelReplaced(const LiveChannel &channel,
         // The visible list is the stored list itself.
         memo->patch = listPatch;
         memo->patchOwner = listOwner;
-    } else if (before.visible) {
+    } else if (before.visible && before.visible->isWholeSource()) {
+        // A category's channels: a list of its own.
         memo->patchOwner = std::shared_ptr<const void>(m_memo);
-        QList<LiveChannel> visible = *before.visible;
+        const QList<LiveChannel> &shown = before.visible->source();
+        QList<LiveChannel> visible = shown;
         for (qsizetype i = 0; i < visible.size(); ++i) {
             if (visible.at(i).id() == id) {
-                memo->patch = VisiblePatch{before.visible->constData(), i};
+                memo->patch = VisiblePatch{shown.constData(), i};
                 visible[i] = channel;
                 break;
             }
         }
         if (!memo->patch)
-            memo->patch = VisiblePatch{before.visible->constData(), -1};
-        memo->visible = memo->patch->row >= 0 ? std::move(visible) : *before.visible;
+            memo->patch = VisiblePatch{shown.constData(), -1};
+        memo->visible = memo->patch->row >= 0 ? LiveChannelRows(std::move(visible)) : *before.visible;
+    } else if (before.visible) {
+        // Rows of the stored lists: the same rows over the lists as they are now.
+        memo->patchOwner = std::shared_ptr<const void>(m_memo);
+        const LiveChannelRows &shown = *before.visible;
+        const qsizetype wanted = inChannels >= 0 ? inChannels : channels().size() + inFavorites;
+        qsizetype row = -1;
+        for (qsizetype i = 0; i < shown.size() && row < 0; ++i) {
+            if (shown.sourceRow(i) == wanted)
+                row = i;
+        }
+        memo->patch = VisiblePatch{shown.identity(), row};
+        memo->visible = row >= 0 ? LiveChannelRows(out.channels(), out.favoriteChannels(), shown.rows()) : shown;
     }
     out.m_memo = std::move(memo);
     return out;
@@ -179,12 +193,24 @@ bool LiveTvViewState::holdsBigListsApartFrom(const LiveTvViewState &next, qsizet
     const bool indexReplaced = m_channels != next.m_channels || m_favorites != next.m_favorites;
     if (indexReplaced && channels().size() + favoriteChannels().size() >= from)
         return true;
-    const QList<LiveChannel> *shown = computedVisibleChannels();
-    if (!shown || shown->size() < from || shown->constData() == channels().constData()
-        || shown->constData() == favoriteChannels().constData())
+    const LiveChannelRows *shown = computedVisibleChannels();
+    if (!shown)
         return false;
-    const QList<LiveChannel> *now = next.computedVisibleChannels();
-    return !now || now->constData() != shown->constData();
+    // The lists the shown channels hold besides this state's own.
+    const auto ownList = [&](const QList<LiveChannel> &list) {
+        return list.size() >= from && list.constData() != channels().constData()
+               && list.constData() != favoriteChannels().constData();
+    };
+    const QList<LiveChannel> *held = nullptr;
+    if (ownList(shown->source()))
+        held = &shown->source();
+    else if (ownList(shown->tail()))
+        held = &shown->tail();
+    if (!held)
+        return false;
+    const LiveChannelRows *now = next.computedVisibleChannels();
+    return !now
+           || (now->source().constData() != held->constData() && now->tail().constData() != held->constData());
 }
 
 bool LiveTvViewState::isSearching() const { return !trimText(searchQuery).isEmpty(); }
@@ -202,7 +228,7 @@ const LiveChannel *LiveTvViewState::selectedChannel() const
     return nullptr;
 }
 
-const QList<LiveChannel> &LiveTvViewState::visibleChannels() const
+const LiveChannelRows &LiveTvViewState::visibleChannels() const
 {
     if (!m_memo->visible) {
         if (isSearching()) {
@@ -223,7 +249,7 @@ int LiveTvViewState::selectedVisibleChannelIndex() const
     if (!m_memo->selectedIndexKnown) {
         int index = -1;
         if (selectedChannelId) {
-            const QList<LiveChannel> &visible = visibleChannels();
+            const LiveChannelRows &visible = visibleChannels();
             if (!isSearching() && selectedCategoryId == LiveTvIds::all) {
                 index = int(m_channels->positionOf(*selectedChannelId));
             } else if (!isSearching() && selectedCategoryId == LiveTvIds::favorites) {

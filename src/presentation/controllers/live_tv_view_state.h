@@ -83,7 +83,7 @@ public:
 
     // How the visible list came from the one before: the same rows with one replaced.
     struct VisiblePatch {
-        const void *from = nullptr; // constData() of the earlier visible list
+        const void *from = nullptr; // identity() of the earlier visible list
         qsizetype row = -1;
     };
 
@@ -106,7 +106,8 @@ public:
     [[nodiscard]] const LiveChannel *selectedChannel() const;
     // The search result while searching; else the favourites, all channels (both the stored lists
     // themselves) or the channels of the selected category.
-    [[nodiscard]] const QList<LiveChannel> &visibleChannels() const;
+    // Search results are rows of the stored lists: no channel is copied.
+    [[nodiscard]] const LiveChannelRows &visibleChannels() const;
     // Position of the selected channel in visibleChannels(), or -1.
     [[nodiscard]] int selectedVisibleChannelIndex() const;
     // This state holds a list of at least `from` channels that `next` does not share (a
@@ -114,7 +115,7 @@ public:
     // state last frees it, so drop it on a worker.
     [[nodiscard]] bool holdsBigListsApartFrom(const LiveTvViewState &next, qsizetype from) const;
     // The visible list when it has been computed, else nullptr.
-    [[nodiscard]] const QList<LiveChannel> *computedVisibleChannels() const
+    [[nodiscard]] const LiveChannelRows *computedVisibleChannels() const
     {
         return m_memo->visible ? &*m_memo->visible : nullptr;
     }
@@ -124,7 +125,7 @@ public:
 
 private:
     struct Memo {
-        std::optional<QList<LiveChannel>> visible;
+        std::optional<LiveChannelRows> visible;
         bool selectedIndexKnown = false;
         int selectedIndex = -1;
         std::optional<VisiblePatch> patch;

@@ -26,15 +26,36 @@ public:
         : m_source(std::move(source))
         , m_rows(std::move(rows))
     {}
+    // The same over `source` followed by `tail`: a row from source.size() on is a row of `tail`.
+    TitleRows(QList<Item> source, QList<Item> tail, std::shared_ptr<const Rows> rows)
+        : m_source(std::move(source))
+        , m_tail(std::move(tail))
+        , m_rows(std::move(rows))
+    {}
 
     [[nodiscard]] qsizetype size() const { return m_rows ? qsizetype(m_rows->size()) : m_source.size(); }
     [[nodiscard]] bool isEmpty() const { return size() == 0; }
-    [[nodiscard]] const Item &at(qsizetype i) const { return m_rows ? m_source.at((*m_rows)[std::size_t(i)]) : m_source.at(i); }
-    // The row in the source list of title `i`.
+    [[nodiscard]] const Item &at(qsizetype i) const
+    {
+        if (!m_rows)
+            return m_source.at(i);
+        const qsizetype row = (*m_rows)[std::size_t(i)];
+        return row < m_source.size() ? m_source.at(row) : m_tail.at(row - m_source.size());
+    }
+    [[nodiscard]] const Item &first() const { return at(0); }
+    // The row in the source list (then the tail) of title `i`.
     [[nodiscard]] qsizetype sourceRow(qsizetype i) const { return m_rows ? (*m_rows)[std::size_t(i)] : i; }
     [[nodiscard]] const QList<Item> &source() const { return m_source; }
+    [[nodiscard]] const QList<Item> &tail() const { return m_tail; }
+    [[nodiscard]] const std::shared_ptr<const Rows> &rows() const { return m_rows; }
     // True when every title of the source is here, in order (no rows of its own).
     [[nodiscard]] bool isWholeSource() const { return !m_rows; }
+    // The same rows object, or both whole lists of the same source object: the titles are the
+    // same rows of lists that may have changed since.
+    [[nodiscard]] const void *identity() const
+    {
+        return m_rows ? static_cast<const void *>(m_rows.get()) : static_cast<const void *>(m_source.constData());
+    }
 
     // The titles as a list of their own (the source itself when it is whole).
     [[nodiscard]] QList<Item> toList() const
@@ -43,8 +64,8 @@ public:
             return m_source;
         QList<Item> out;
         out.reserve(size());
-        for (const qsizetype row : *m_rows)
-            out.append(m_source.at(row));
+        for (qsizetype i = 0; i < size(); ++i)
+            out.append(at(i));
         return out;
     }
 
@@ -54,7 +75,8 @@ public:
         if (isEmpty() && other.isEmpty())
             return true;
         return m_rows == other.m_rows && m_source.size() == other.m_source.size()
-               && m_source.constData() == other.m_source.constData();
+               && m_source.constData() == other.m_source.constData() && m_tail.size() == other.m_tail.size()
+               && (m_tail.isEmpty() || m_tail.constData() == other.m_tail.constData());
     }
 
     class const_iterator {
@@ -93,5 +115,6 @@ public:
 
 private:
     QList<Item> m_source;
+    QList<Item> m_tail;
     std::shared_ptr<const Rows> m_rows;
 };

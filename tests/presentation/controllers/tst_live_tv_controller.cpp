@@ -156,7 +156,7 @@ bool logged(const QString &part)
     return false;
 }
 
-QStringList channelIds(const QList<LiveChannel> &list)
+QStringList channelIds(const LiveChannelRows &list)
 {
     QStringList out;
     for (const LiveChannel &c : list)
@@ -641,7 +641,7 @@ private slots:
             const QString keep = start;
             live()->selectCategory(category);
             run(1s);
-            if (!findLiveChannel(state().visibleChannels(), keep)) {
+            if (!findLiveChannel(state().visibleChannels().toList(), keep)) {
                 auto back = probe(live()->switchToChannelById(keep));
                 run(1s);
             }
@@ -833,7 +833,7 @@ private slots:
         }
         QCOMPARE(&state().channelIndex(), index);
         QCOMPARE(state().channels().constData(), stored);
-        QCOMPARE(model->channels().constData(), stored);
+        QCOMPARE(model->channels().source().constData(), stored);
         QCOMPARE(resets.size(), 0);
         QCOMPARE(changes.size(), 0);
     }

@@ -23,7 +23,7 @@ LiveChannel channel(const QString &id, const QString &name, const QString &categ
     return c;
 }
 
-QStringList ids(const QList<LiveChannel> &list)
+QStringList ids(const LiveChannelRows &list)
 {
     QStringList out;
     for (const LiveChannel &c : list)
@@ -158,19 +158,24 @@ private slots:
     void visibleListSharedAcrossUnrelatedCopies()
     {
         const LiveTvViewState base = stateWith(QStringLiteral("sports"), QStringLiteral("sport"));
-        const QList<LiveChannel> &visible = base.visibleChannels();
+        const LiveChannelRows &visible = base.visibleChannels();
         const LiveTvViewState topBar = base.copyWith({.isTopBarVisible = false, .lastInteractionAt = 42});
-        QCOMPARE(topBar.visibleChannels().constData(), visible.constData());
+        QVERIFY(topBar.visibleChannels().isSameAs(visible));
         const LiveTvViewState selection = topBar.copyWith({.selectedChannelId = QStringLiteral("c4")});
-        QCOMPARE(selection.visibleChannels().constData(), visible.constData());
+        QVERIFY(selection.visibleChannels().isSameAs(visible));
         QCOMPARE(selection.selectedVisibleChannelIndex(), 1);
         const LiveTvViewState searched = selection.copyWith({.searchQuery = QStringLiteral("sky")});
         QCOMPARE(ids(searched.visibleChannels()), QStringList{"c3"});
+        // A search result names rows of the stored lists: no channel is copied.
+        QVERIFY(!searched.visibleChannels().isWholeSource());
+        QCOMPARE(searched.visibleChannels().source().constData(), searched.channels().constData());
+        QCOMPARE(&searched.visibleChannels().first(), &searched.channels().at(2));
         const LiveTvViewState cleared = searched.copyWith({.clearSearchQuery = true});
         QCOMPARE(ids(cleared.visibleChannels()), (QStringList{"c3", "c4"}));
         // The all and favourites lists are the stored lists themselves.
         const LiveTvViewState all = cleared.copyWith({.selectedCategoryId = QStringLiteral("all")});
-        QCOMPARE(all.visibleChannels().constData(), all.channels().constData());
+        QVERIFY(all.visibleChannels().isWholeSource());
+        QCOMPARE(all.visibleChannels().source().constData(), all.channels().constData());
     }
 
     void copyWithFlagsWin()
@@ -232,6 +237,8 @@ private slots:
         QTest::newRow("all") << "all" << "" << "c3" << 2;
         QTest::newRow("category") << "sports" << "" << "c3" << 0;
         QTest::newRow("search") << "all" << "sport" << "c4" << 1;
+        QTest::newRow("search, a favourite outside the catalogue") << "all" << "port" << "f9" << 2;
+        QTest::newRow("search, not shown") << "all" << "sky" << "c4" << -1;
         QTest::newRow("favourites") << "__favorites__" << "" << "c2" << 1;
         QTest::newRow("not shown") << "news" << "" << "c3" << -1;
         QTest::newRow("duplicate id, first one") << "news" << "" << "c1" << 0;
@@ -243,7 +250,7 @@ private slots:
         QFETCH(QString, replacedId);
         QFETCH(int, row);
         const LiveTvViewState base = stateWith(category, query).copyWith({.selectedChannelId = replacedId});
-        const QList<LiveChannel> before = base.visibleChannels();
+        const LiveChannelRows before = base.visibleChannels();
         const int selectedBefore = base.selectedVisibleChannelIndex();
         LiveChannelListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -256,7 +263,7 @@ private slots:
         QVERIFY(same.isVideoVisible);
         QCOMPARE(&same.channelIndex(), &base.channelIndex());
         QCOMPARE(&same.favoriteIndex(), &base.favoriteIndex());
-        QCOMPARE(same.visibleChannels().constData(), before.constData());
+        QVERIFY(same.visibleChannels().isSameAs(before));
 
         const QString url = QStringLiteral("http://tv.example/variant/") + replacedId;
         const LiveChannel replacement = base.selectedChannel()->copyWith(url);
@@ -280,7 +287,7 @@ private slots:
         const auto patch = next.visiblePatch();
         model.setChannels(next.visibleChannels(), patch ? patch->from : nullptr, patch ? patch->row : -1);
         QCOMPARE(resets.size(), 0);
-        QCOMPARE(model.channels().constData(), next.visibleChannels().constData());
+        QVERIFY(model.channels().isSameAs(next.visibleChannels()));
         if (row >= 0) {
             QCOMPARE(changes.size(), 1);
             QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), row);

@@ -632,7 +632,7 @@ void LiveChannel::setHeaders(LiveHeaders headers)
     Extras out = extrasCopy();
     out.headers = std::move(headers);
     out.ownHeaders = true;
-    m_extras = std::make_shared<const Extras>(std::move(out));
+    m_extras = QExplicitlySharedDataPointer<const Extras>(new Extras(std::move(out)));
 }
 
 const QList<LiveStreamVariant> &LiveChannel::explicitVariants() const
@@ -654,7 +654,7 @@ void LiveChannel::materialise()
     Extras out = extrasCopy();
     out.variants = streamVariants();
     out.metadata = metadata();
-    m_extras = std::make_shared<const Extras>(std::move(out));
+    m_extras = QExplicitlySharedDataPointer<const Extras>(new Extras(std::move(out)));
     m_derived = Derived::none;
     m_xtreamDirectUrl = false;
 }
@@ -665,7 +665,7 @@ void LiveChannel::setStreamVariants(QList<LiveStreamVariant> variants)
     materialise();
     Extras out = extrasCopy();
     out.variants = std::move(variants);
-    m_extras = std::make_shared<const Extras>(std::move(out));
+    m_extras = QExplicitlySharedDataPointer<const Extras>(new Extras(std::move(out)));
 }
 
 void LiveChannel::setMetadata(LiveMetadata metadata)
@@ -673,7 +673,7 @@ void LiveChannel::setMetadata(LiveMetadata metadata)
     materialise();
     Extras out = extrasCopy();
     out.metadata = std::move(metadata);
-    m_extras = std::make_shared<const Extras>(std::move(out));
+    m_extras = QExplicitlySharedDataPointer<const Extras>(new Extras(std::move(out)));
 }
 
 void LiveChannel::setXtreamStream(QList<LiveStreamVariant> directVariants, quint16 containerExtension, int streamType,
@@ -686,7 +686,7 @@ void LiveChannel::setXtreamStream(QList<LiveStreamVariant> directVariants, quint
     } else {
         Extras out;
         out.variants = std::move(directVariants);
-        m_extras = std::make_shared<const Extras>(std::move(out));
+        m_extras = QExplicitlySharedDataPointer<const Extras>(new Extras(std::move(out)));
     }
     m_containerExtension = containerExtension;
     m_streamType = qint16(streamType < 0 ? -1 : streamType);
@@ -697,7 +697,7 @@ void LiveChannel::setXtreamStream(QList<LiveStreamVariant> directVariants, quint
 void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, const QString &tvgName, const QString &rawName)
 {
     m_derived = m_load ? Derived::m3u : Derived::none;
-    m_m3uNumber = entryNumber;
+    m_m3uNumber = quint32(entryNumber);
     m_m3uHasTvgId = hasTvgId;
     m_m3uHasRawName = !rawName.isEmpty();
     const bool ownTvgName = hasTvgId && tvgName != rawName;
@@ -714,7 +714,7 @@ void LiveChannel::setM3uEntry(qint64 entryNumber, bool hasTvgId, std::string_vie
     const std::string_view tvgName = wellFormed ? tvgNameUtf8 : storedUtf8(tvgNameUtf8, false, tvgScratch);
     const std::string_view rawName = wellFormed ? rawNameUtf8 : storedUtf8(rawNameUtf8, false, rawScratch);
     m_derived = m_load ? Derived::m3u : Derived::none;
-    m_m3uNumber = entryNumber;
+    m_m3uNumber = quint32(entryNumber);
     m_m3uHasTvgId = hasTvgId;
     m_m3uHasRawName = !rawName.empty();
     const bool ownTvgName = hasTvgId && tvgName != rawName;
@@ -748,7 +748,7 @@ void LiveChannel::setPlaylistEntry(std::shared_ptr<const LiveLoadParts> load, co
     if (!entry.headers.isEmpty())
         setHeaders(entry.headers);
     m_derived = m_load ? Derived::m3u : Derived::none;
-    m_m3uNumber = entry.number;
+    m_m3uNumber = quint32(entry.number);
     m_m3uHasTvgId = entry.hasTvgId;
     m_m3uHasRawName = !rawName.empty();
     m_m3uOwnTvgName = ownTvgName;

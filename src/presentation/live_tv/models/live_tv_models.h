@@ -3,7 +3,9 @@
 #include "data/utils/stream_url_utils.h"
 #include "domain/entities/compact_text.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -496,7 +498,7 @@ public:
 private:
     enum class Derived : quint8 { none, xtream, m3u };
     enum Field : quint8 { fId, fName, fLogo, fStreamUrl, fEpg, fTvgName, fieldCount };
-    struct Extras {
+    struct Extras : QSharedData {
         QList<LiveStreamVariant> variants;
         LiveMetadata metadata;
         LiveHeaders headers;
@@ -544,23 +546,25 @@ private:
     // The load's shared parts: text folders, and for an Xtream stream its path parts.
     std::shared_ptr<const LiveLoadParts> m_load;
     // Explicit variants, metadata and headers, or for an Xtream stream its direct-source variants.
-    std::shared_ptr<const Extras> m_extras;
+    QExplicitlySharedDataPointer<const Extras> m_extras;
     CompactText m_categoryId;
     CompactText m_categoryName;
     qint64 m_streamId = 0;
-    qint64 m_m3uNumber = 0;
+    // Entry numbers of one playlist fit 32 bits; the fields below are packed, as every
+    // channel of a catalogue keeps them.
+    quint32 m_m3uNumber = 0;
     qint16 m_streamType = -1;
     quint16 m_containerExtension = 0;
     LiveSourceType m_sourceType = LiveSourceType::m3u;
     Derived m_derived = Derived::none;
-    bool m_hasStreamId = false;
-    bool m_hasEpg = false;
-    bool m_tvArchive = false;
-    bool m_isAdult = false;
-    bool m_m3uHasTvgId = false;
-    bool m_m3uHasRawName = false;
-    bool m_m3uOwnTvgName = false;
-    bool m_xtreamDirectUrl = false;
+    bool m_hasStreamId : 1 = false;
+    bool m_hasEpg : 1 = false;
+    bool m_tvArchive : 1 = false;
+    bool m_isAdult : 1 = false;
+    bool m_m3uHasTvgId : 1 = false;
+    bool m_m3uHasRawName : 1 = false;
+    bool m_m3uOwnTvgName : 1 = false;
+    bool m_xtreamDirectUrl : 1 = false;
 };
 
 struct LiveCategory {

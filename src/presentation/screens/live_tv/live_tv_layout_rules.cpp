@@ -409,7 +409,7 @@ QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColum
     return state.selectedCategoryId;
 }
 
-QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &activeCategoryId)
+LiveChannelRows tvShownChannels(const LiveTvViewState &state, const QString &activeCategoryId)
 {
     if (state.isSearching() || activeCategoryId == state.selectedCategoryId)
         return state.visibleChannels();

@@ -106,7 +106,7 @@ struct LogoMetrics {
 [[nodiscard]] QString tvActiveCategoryId(const LiveTvViewState &state, const LiveCategoryColumn &displayCategories,
                                          int categoryCursorIndex);
 // The channels of the TV channel column for that category.
-[[nodiscard]] QList<LiveChannel> tvShownChannels(const LiveTvViewState &state, const QString &activeCategoryId);
+[[nodiscard]] LiveChannelRows tvShownChannels(const LiveTvViewState &state, const QString &activeCategoryId);
 
 // A text shown with its translation key and English fallback.
 struct KeyedText {

@@ -9,7 +9,7 @@ namespace {
 // The "Keyboard Application" usage: the context menu key.
 constexpr quint32 contextMenuUsage = 0x00070065;
 
-int indexOfChannel(const QList<LiveChannel> &channels, const QString &id, int hint)
+int indexOfChannel(const LiveChannelRows &channels, const QString &id, int hint)
 {
     if (hint >= 0 && hint < channels.size() && channels.at(hint).id() == id)
         return hint;
@@ -286,7 +286,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::move(int dx, int dy, const LiveTvRemote
     if (dy == 0 || context.tvFullscreenOpen || !context.state)
         return commands;
     if (context.focused == LiveTvFocusRegion::channels) {
-        const QList<LiveChannel> &channels = context.state->visibleChannels();
+        const LiveChannelRows &channels = context.state->visibleChannels();
         const int position = channels.isEmpty() ? -1 : channelCursorIndex(channels);
         if (position < 0)
             return commands;
@@ -328,7 +328,7 @@ LiveTvRemoteCommands LiveTvRemoteCursor::activate(const LiveTvRemoteContext &con
     const LiveTvViewState &state = *context.state;
     switch (context.focused) {
     case LiveTvFocusRegion::channels: {
-        const QList<LiveChannel> &channels = state.visibleChannels();
+        const LiveChannelRows &channels = state.visibleChannels();
         const int position = channels.isEmpty() ? -1 : channelCursorIndex(channels);
         if (position < 0)
             return commands;
@@ -434,7 +434,7 @@ void LiveTvRemoteCursor::ensureCursorIds(const LiveTvViewState &state, const Liv
         m_categoryCursorId =
             indexOfCategory(column, state.selectedCategoryId) >= 0 ? state.selectedCategoryId : column.first().id;
     }
-    const QList<LiveChannel> &visible = state.visibleChannels();
+    const LiveChannelRows &visible = state.visibleChannels();
     if (visible.isEmpty()) {
         m_channelCursorId.reset();
         return;
@@ -490,7 +490,7 @@ void LiveTvRemoteCursor::searchClosed()
     m_armedChannelId.reset();
 }
 
-QList<LiveChannel> LiveTvRemoteCursor::displayChannels(const LiveTvViewState &state, const LiveCategoryColumn &column,
+LiveChannelRows LiveTvRemoteCursor::displayChannels(const LiveTvViewState &state, const LiveCategoryColumn &column,
                                                        int categoryCursorIndex)
 {
     if (!column.isEmpty() && indexOfCategory(column, state.selectedCategoryId) < 0 && categoryCursorIndex >= 0
@@ -512,7 +512,7 @@ int LiveTvRemoteCursor::categoryCursorIndex(const LiveCategoryColumn &column) co
     return std::max(0, indexOfCategory(column, *m_categoryCursorId));
 }
 
-int LiveTvRemoteCursor::channelCursorIndex(const QList<LiveChannel> &channels) const
+int LiveTvRemoteCursor::channelCursorIndex(const LiveChannelRows &channels) const
 {
     if (channels.isEmpty())
         return -1;
@@ -524,7 +524,7 @@ int LiveTvRemoteCursor::channelCursorIndex(const QList<LiveChannel> &channels) c
     return std::max(0, index);
 }
 
-QList<LiveChannel> LiveTvRemoteCursor::channelList(const LiveTvRemoteContext &context) const
+LiveChannelRows LiveTvRemoteCursor::channelList(const LiveTvRemoteContext &context) const
 {
     if (!context.state || !context.column)
         return {};
@@ -536,7 +536,7 @@ const LiveChannel *LiveTvRemoteCursor::favoriteShortcutChannel(const LiveTvRemot
     if (!context.state)
         return nullptr;
     if (context.tvLayout && context.focused == LiveTvFocusRegion::channels && m_channelCursorId) {
-        const QList<LiveChannel> channels = channelList(context);
+        const LiveChannelRows channels = channelList(context);
         const int index = indexOfChannel(channels, *m_channelCursorId, m_channelIndexHint);
         if (index >= 0) {
             // The channel lives in the view state's lists; find it there so the pointer stays valid.

@@ -125,11 +125,11 @@ public:
 
     // The channels of the TV channel list: the cursor category's channels while the selection is
     // missing from the column, else the visible channels.
-    [[nodiscard]] static QList<LiveChannel> displayChannels(const LiveTvViewState &state,
+    [[nodiscard]] static LiveChannelRows displayChannels(const LiveTvViewState &state,
                                                             const LiveCategoryColumn &column, int categoryCursorIndex);
     // Positions of the cursors: 0 when none or not found, -1 for an empty list.
     [[nodiscard]] int categoryCursorIndex(const LiveCategoryColumn &column) const;
-    [[nodiscard]] int channelCursorIndex(const QList<LiveChannel> &channels) const;
+    [[nodiscard]] int channelCursorIndex(const LiveChannelRows &channels) const;
     // The channel of the favourite shortcut and the OK hold.
     [[nodiscard]] const LiveChannel *favoriteShortcutChannel(const LiveTvRemoteContext &context) const;
 
@@ -150,7 +150,7 @@ private:
     void startHold(TvLogicalKey key);
     void startHoldTimer();
     [[nodiscard]] std::optional<LiveTvFocusRegion> panelTowards(LiveTvFocusRegion from, int dx) const;
-    [[nodiscard]] QList<LiveChannel> channelList(const LiveTvRemoteContext &context) const;
+    [[nodiscard]] LiveChannelRows channelList(const LiveTvRemoteContext &context) const;
 
     Clock &m_clock;
     std::function<void()> m_onHoldTimer;

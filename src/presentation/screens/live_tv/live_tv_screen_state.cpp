@@ -355,10 +355,9 @@ void LiveTvScreenState::recompute()
     }
     m_categoryCursor = std::max(0, m_cursor.categoryCursorIndex(m_tvCategoryList));
 
-    const QList<LiveChannel> previousShown = m_shownChannels;
+    const LiveChannelRows previousShown = m_shownChannels;
     updateChannelRows();
-    const bool shownChanged =
-        previousShown.constData() != m_shownChannels.constData() || previousShown.size() != m_shownChannels.size();
+    const bool shownChanged = !previousShown.isSameAs(m_shownChannels);
     m_channelCursor = std::max(0, m_cursor.channelCursorIndex(m_shownChannels));
     const bool categoryChanged = categoriesRebuilt || m_categoryCursor != previousCategoryCursor;
     const bool channelChanged = m_channelCursor != previousChannelCursor;

@@ -317,7 +317,7 @@ private:
     LiveCategoryListModel m_tvCategories;
     LiveCategoryListModel m_mobileCategories;
     LiveTvChannelRowsModel m_channels;
-    QList<LiveChannel> m_shownChannels;
+    LiveChannelRows m_shownChannels;
     // The catalogue the browsed category's rows were taken from (kept across replaced channels).
     std::shared_ptr<const char> m_shownSource;
     QString m_shownCategoryId;

@@ -47,7 +47,7 @@ QStringList ids(const LiveCategoryColumn &list)
     return out;
 }
 
-QStringList ids(const QList<LiveChannel> &list)
+QStringList ids(const LiveChannelRows &list)
 {
     QStringList out;
     for (const auto &c : list)

@@ -579,23 +579,21 @@ private slots:
         QVERIFY(!cursor.channelCursorId());
         QCOMPARE(LiveTvRemoteCursor::displayChannels(state, column, 1).size(), 1);
         cursor.setCategoryCursor(QStringLiteral("sports"));
-        const QList<LiveChannel> sports = LiveTvRemoteCursor::displayChannels(state, column, 3);
+        const LiveChannelRows sports = LiveTvRemoteCursor::displayChannels(state, column, 3);
         QCOMPARE(sports.size(), 2);
         QCOMPARE(sports.first().id(), QStringLiteral("c"));
         // Once the selection is in the column, the visible channels.
         state = state.copyWith({.selectedCategoryId = QStringLiteral("news")});
         QVERIFY(!cursor.syncSelectedCategoryIfNeeded(state, column));
-        QCOMPARE(LiveTvRemoteCursor::displayChannels(state, column, 3).constData(),
-                 state.visibleChannels().constData());
+        QVERIFY(LiveTvRemoteCursor::displayChannels(state, column, 3).isSameAs(state.visibleChannels()));
         // Moving the category cursor does not change the list; OK does.
         Screen screen;
         screen.focused = R::categories;
         screen.press(key(K::ArrowDown));
         QCOMPARE(screen.cursorIds(), QStringLiteral("sports/b"));
-        QCOMPARE(LiveTvRemoteCursor::displayChannels(screen.state, screen.column,
-                                                     screen.cursor.categoryCursorIndex(screen.column))
-                     .constData(),
-                 screen.state.visibleChannels().constData());
+        QVERIFY(LiveTvRemoteCursor::displayChannels(screen.state, screen.column,
+                                                    screen.cursor.categoryCursorIndex(screen.column))
+                    .isSameAs(screen.state.visibleChannels()));
     }
 
     // After the fullscreen page the cursor follows the playing channel.

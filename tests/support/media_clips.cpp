@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -40,12 +41,14 @@ bool runFfmpeg(const QStringList &args)
 {
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"), args);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    // Generous: under a loaded machine's test run a long clip can take minutes.
+    return ffmpeg.waitForFinished(300000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 // Clips are kept in ORVANE_TEST_CLIP_CACHE (the build folder's, set by CTest) under the hash of
-// what makes them, so the test programs running side by side make each clip once. A clip is
-// written under a name of its own and renamed into place: a reader never sees half of one.
+// what makes them, so the test programs running side by side make each clip once: the first to
+// need one makes it under a lock file while the others wait for it. A clip is written under a
+// name of its own and renamed into place: a reader never sees half of one.
 using ClipFiles = QMap<QString, QByteArray>;
 
 ClipFiles cachedClip(const QString &recipe, const std::function<ClipFiles()> &make)
@@ -55,16 +58,30 @@ ClipFiles cachedClip(const QString &recipe, const std::function<ClipFiles()> &ma
         return make();
     const QString path = QDir(folder).filePath(
         QString::fromLatin1(QCryptographicHash::hash(recipe.toUtf8(), QCryptographicHash::Sha1).toHex()));
-    QFile kept(path);
-    if (kept.open(QIODevice::ReadOnly)) {
+    const auto read = [&path] {
         ClipFiles files;
-        QDataStream in(&kept);
-        in >> files;
-        if (in.status() == QDataStream::Ok && !files.isEmpty())
-            return files;
-    }
+        QFile kept(path);
+        if (kept.open(QIODevice::ReadOnly)) {
+            QDataStream in(&kept);
+            in >> files;
+            if (in.status() != QDataStream::Ok)
+                files.clear();
+        }
+        return files;
+    };
+    if (ClipFiles files = read(); !files.isEmpty())
+        return files;
+    if (!QDir().mkpath(folder))
+        return make();
+    // Held only by a live process, however long ffmpeg takes.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.lock())
+        return make();
+    if (ClipFiles files = read(); !files.isEmpty())
+        return files;
     ClipFiles files = make();
-    if (files.isEmpty() || !QDir().mkpath(folder))
+    if (files.isEmpty())
         return files;
     QSaveFile out(path);
     if (out.open(QIODevice::WriteOnly)) {

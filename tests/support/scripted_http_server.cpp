@@ -142,6 +142,13 @@ ScriptedResponse ScriptedResponse::withDelayBeforeHeaders(std::chrono::milliseco
     return copy;
 }
 
+ScriptedResponse ScriptedResponse::withHeldWhile(std::shared_ptr<const std::atomic<bool>> gate) const
+{
+    ScriptedResponse copy = *this;
+    copy.heldWhile = std::move(gate);
+    return copy;
+}
+
 ScriptedResponse ScriptedResponse::withDelayBeforeBody(std::chrono::milliseconds delay) const
 {
     ScriptedResponse copy = *this;
@@ -427,7 +434,17 @@ void ScriptedHttpServer::respond(Connection *connection, const RecordedRequest &
         later(response.delayBeforeBody, sendBody);
     };
 
-    later(response.delayBeforeHeaders, sendHeaders);
+    // The gate: looked at again every 20 ms while it holds the headers back.
+    auto gated = std::make_shared<std::function<void()>>();
+    *gated = [later, sendHeaders, gate = response.heldWhile, self = std::weak_ptr<std::function<void()>>(gated)] {
+        if (gate && gate->load()) {
+            if (auto again = self.lock())
+                later(std::chrono::milliseconds(20), [again] { (*again)(); });
+            return;
+        }
+        sendHeaders();
+    };
+    later(response.delayBeforeHeaders, [gated] { (*gated)(); });
 }
 
 } // namespace TestSupport

@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -63,6 +64,8 @@ struct ScriptedResponse {
     // When > 0: the body goes out in pieces of this many bytes, one per drip interval.
     qint64 dripBytes = 0;
     std::chrono::milliseconds dripInterval{0};
+    // While this is set the headers wait (looked at every 20 ms, after delayBeforeHeaders).
+    std::shared_ptr<const std::atomic<bool>> heldWhile;
 
     static ScriptedResponse text(QByteArray body, int status = 200);
     static ScriptedResponse json(QByteArray body, int status = 200);
@@ -78,6 +81,7 @@ struct ScriptedResponse {
 
     ScriptedResponse withHeader(QByteArray name, QByteArray value) const;
     ScriptedResponse withDelayBeforeHeaders(std::chrono::milliseconds delay) const;
+    ScriptedResponse withHeldWhile(std::shared_ptr<const std::atomic<bool>> gate) const;
     ScriptedResponse withDelayBeforeBody(std::chrono::milliseconds delay) const;
 };
 

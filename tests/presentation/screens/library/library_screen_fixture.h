@@ -78,8 +78,9 @@ inline MovieFacets movieFacets(int i)
 // Shared with the server's thread.
 struct ServerSwitches {
     std::atomic<bool> failing{false};
-    std::atomic<int> delayMs{0};
-    // Milliseconds on `clock` when the last catalogue reply was handed out.
+    // Catalogue and detail replies wait while set.
+    std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+    // Milliseconds on `clock` when the last catalogue reply was made.
     std::atomic<qint64> lastCatalogueReplyMs{-1};
     // The same for the first reply with every movie.
     std::atomic<qint64> allMoviesReplyMs{-1};
@@ -223,14 +224,14 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
             ++switches->detailRequests;
             if (switches->detailsFailing.load())
                 return ScriptedResponse::text("unavailable", 503)
-                    .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
+                    .withHeldWhile(switches->held);
             const QByteArray id = request.query.queryItemValue(action == QLatin1String("get_vod_info")
                                                                    ? QStringLiteral("vod_id")
                                                                    : QStringLiteral("series_id"))
                                       .toUtf8();
             return ScriptedResponse::json(action == QLatin1String("get_vod_info") ? movieInfoBody(id, posterBase)
                                                                                  : seriesInfoBody(id, posterBase))
-                .withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
+                .withHeldWhile(switches->held);
         }
         const int category = request.query.queryItemValue(QStringLiteral("category_id")).toInt();
         QByteArray body = "[]";
@@ -248,8 +249,8 @@ inline void scriptServer(TestSupport::ScriptedHttpServer &server, const Catalogu
         } else if (action == QLatin1String("get_series"))
             body = category > 0 && category < bodies->seriesByCategory.size() ? bodies->seriesByCategory.at(category)
                                                                               : bodies->allSeries;
-        switches->lastCatalogueReplyMs.store(switches->clock.elapsed() + switches->delayMs.load());
-        return ScriptedResponse::json(body).withDelayBeforeHeaders(std::chrono::milliseconds(switches->delayMs.load()));
+        switches->lastCatalogueReplyMs.store(switches->clock.elapsed());
+        return ScriptedResponse::json(body).withHeldWhile(switches->held);
     });
 }
 

@@ -113,11 +113,11 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     const int card = focusedCard(app);
     const qint64 id = library->grid()->model()->idAt(card).value_or(-1);
 
-    app.switches.delayMs = 1500;
+    app.switches.held->store(true);
     app.key(Qt::Key_Return);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailLoading")); }, 5000));
     snap(app, tag + QStringLiteral("_loading"));
-    app.switches.delayMs = 0;
+    app.switches.held->store(false);
     DetailScreenState *detail = detailOf(app, QStringLiteral("movieDetailPage"));
     QVERIFY(detail);
     QVERIFY(Fixture::waitFor([&] { return detail->bodyKind() == DetailScreenState::BodyContent; }, 10000));
@@ -162,7 +162,7 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     // leave the focus there.
     app.key(Qt::Key_Down);
     QVERIFY(focusedCard(app) != card);
-    app.switches.delayMs = 1500;
+    app.switches.held->store(true);
     app.key(Qt::Key_Return);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailLoading")); }, 5000));
     detail = detailOf(app, QStringLiteral("movieDetailPage"));
@@ -170,7 +170,7 @@ void TestGlLibraryDetails::movieDetailPlaysAndReturnsToTheCard()
     app.key(Qt::Key_Up);
     QVERIFY2(Fixture::waitFor([&] { return app.host->focusedName() == QStringLiteral("detailBackButton"); }, 2000),
              qPrintable(app.host->focusedName()));
-    app.switches.delayMs = 0;
+    app.switches.held->store(false);
     QVERIFY(Fixture::waitFor([&] { return detail->bodyKind() == DetailScreenState::BodyContent; }, 10000));
     QTest::qWait(300);
     QCOMPARE(app.host->focusedName(), QStringLiteral("detailBackButton"));
@@ -285,14 +285,14 @@ void TestGlLibraryDetails::failingDetailShowsRetry()
     QVERIFY2(app.start(false, section, {412, 915}), qPrintable(app.host->errors()));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
     app.switches.detailsFailing = true;
-    app.switches.delayMs = 1200;
+    app.switches.held->store(true);
     QTest::mouseClick(app.host->view(), Qt::LeftButton, {},
                       app.item(QStringLiteral("libraryCard_0"))->mapToScene({20, 20}).toPoint());
     DetailScreenState *detail = nullptr;
     QVERIFY(Fixture::waitFor([&] { return (detail = detailOf(app, page)) != nullptr; }, 5000));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailLoading")); }, 5000));
     snap(app, tag + QStringLiteral("_loading"));
-    app.switches.delayMs = 0;
+    app.switches.held->store(false);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("detailError")); }, 10000));
     if (section == 1)
         QCOMPARE(detail->bodyMessage(), language == QLatin1String("ar") ? detail->bodyMessage()

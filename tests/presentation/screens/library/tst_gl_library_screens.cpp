@@ -77,11 +77,11 @@ void TestGlLibraryScreens::remoteKeysWalkCategoriesAndGrid()
     Fixture app(library_screen::Catalogue{600, 300, 30});
     app.seedLanguage(language);
     QVERIFY(app.seedAccount());
-    app.switches.delayMs = 1500;
+    app.switches.held->store(true);
     QVERIFY2(app.start(true, section, {1920, 1080}), qPrintable(app.host->errors()));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryBodyLoading")); }, 10000));
     shoot(app, tag + QStringLiteral("_loading"));
-    app.switches.delayMs = 0;
+    app.switches.held->store(false);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
     LibraryScreenState *state = stateOf(app, section);
     QVERIFY(state);
@@ -182,11 +182,11 @@ void TestGlLibraryScreens::chipsAndCardsByTouch()
     Fixture app(library_screen::Catalogue{200, 200, 6});
     app.seedLanguage(language);
     QVERIFY(app.seedAccount());
-    app.switches.delayMs = 1500;
+    app.switches.held->store(true);
     QVERIFY2(app.start(false, section, {412, 915}), qPrintable(app.host->errors()));
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryBodyLoading")); }, 10000));
     shoot(app, tag + QStringLiteral("_loading"));
-    app.switches.delayMs = 0;
+    app.switches.held->store(false);
     QVERIFY(Fixture::waitFor([&] { return app.shows(QStringLiteral("libraryCard_0")); }, 30000));
     QVERIFY(app.shows(QStringLiteral("libraryCategoryChips")));
     QVERIFY(!app.shows(QStringLiteral("libraryCategoryPanel")));

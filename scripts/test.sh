@@ -78,6 +78,9 @@ export ORVANE_WERROR="${ORVANE_WERROR:-ON}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 export TZ="${TZ:-UTC}"
 jobs="${ORVANE_JOBS:-$(nproc)}"
+# Tests spend part of their time waiting (on sockets, timers, the X server): twice as many as
+# there are cores keep the processors busy.
+test_jobs="${ORVANE_TEST_JOBS:-$((jobs * 2))}"
 read -r -a presets <<< "${ORVANE_TEST_PRESETS:-asan}"
 dir_of() {
     if [ "$1" = default ]; then echo build; else echo "build-$1"; fi
@@ -114,7 +117,7 @@ for preset in "${presets[@]}"; do
     log="$dir/Testing/suite.log"
     mkdir -p "$dir/Testing"
     # Tests that need real OpenGL (tst_gl_*) start an X server of their own (tests/support/with_xvfb.sh).
-    ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$jobs" \
+    ctest --test-dir "$dir" --output-on-failure --no-tests=error --parallel "$test_jobs" \
         --output-log "$log" "$@"
     # A sanitizer report fails the run even where it did not stop the test that printed it.
     if grep -nE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then

@@ -3,6 +3,7 @@
 #include "platform/async/clock.h"
 #include "support/log_capture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -38,6 +39,20 @@ bool anotherThreadRunnable()
     return false;
 }
 
+// Runs the event loop for `turns` turns of about 10 ms each (until `done` holds). Counted in
+// turns, not milliseconds: on a loaded machine each turn takes longer, and so does the wait.
+bool waitTurns(const std::function<bool()> &done, int turns)
+{
+    for (int i = 0; i < turns; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (done())
+            return true;
+        QTest::qSleep(10);
+    }
+    return done();
+}
+
 } // namespace
 
 void waitWithVirtualTime(const std::function<bool()> &done, VirtualClock &clock, const LogCapture *log, int rounds,
@@ -45,7 +60,7 @@ void waitWithVirtualTime(const std::function<bool()> &done, VirtualClock &clock,
 {
     qsizetype seen = -1;
     for (int i = 0; i < rounds && !done(); ++i) {
-        if (QTest::qWaitFor(done, waitMs))
+        if (waitTurns(done, std::max(1, waitMs / 10)))
             break;
         if (log) {
             const qsizetype lines = log->lines().size();
@@ -56,7 +71,7 @@ void waitWithVirtualTime(const std::function<bool()> &done, VirtualClock &clock,
         }
         // Up to a second more while another thread still has work to do.
         for (int busy = 0; busy < 50 && anotherThreadRunnable(); ++busy) {
-            if (QTest::qWaitFor(done, 20))
+            if (waitTurns(done, 2))
                 return;
         }
         const qint64 next = clock.nextDueMs();

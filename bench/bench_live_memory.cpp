@@ -26,13 +26,13 @@
 
 // Every heap allocation of the process is counted: the allocator's own entry points are
 // wrapped here (glibc), so Qt's and the standard library's allocations count too.
-// NOLINTBEGIN(bugprone-reserved-identifier): glibc's names of its allocator
+// NOLINTBEGIN(clang-diagnostic-reserved-identifier): glibc's names of its allocator
 extern "C" {
 void *__libc_malloc(size_t size);
 void *__libc_calloc(size_t count, size_t size);
 void *__libc_realloc(void *pointer, size_t size);
 }
-// NOLINTEND(bugprone-reserved-identifier)
+// NOLINTEND(clang-diagnostic-reserved-identifier)
 
 namespace {
 

@@ -111,7 +111,8 @@ void BM_LiveStreamsToChannels(benchmark::State &state)
         state.SkipWithError("wrong number of channels");
     state.SetItemsProcessed(int64_t(state.iterations()) * kStreams);
 }
-BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// CPU: of the whole process (the load runs on a worker and its helpers).
+BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 QHash<QString, QString> categoryNames()
 {

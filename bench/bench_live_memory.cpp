@@ -16,6 +16,8 @@
 #include <climits>
 #include <cstdio>
 #include <malloc.h>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Heap bytes kept per live channel by a finished catalogue list, above what was in use before
@@ -76,8 +78,10 @@ XtreamLiveSourceConfig xtreamConfig()
     return c;
 }
 
+// From a parsed document (0), or from the reply read slice by slice as the service reads a long one (1).
 void BM_KeptPerXtreamChannel(benchmark::State &state)
 {
+    const bool sliced = state.range(0) == 1;
     const QByteArray reply = BenchInputs::generateLiveStreamsReply(kStreams);
     QHash<QString, QString> names;
     for (int i = 1; i <= 300; ++i)
@@ -89,7 +93,14 @@ void BM_KeptPerXtreamChannel(benchmark::State &state)
         const double before = heapInUse();
         const long long allocatedBefore = g_allocations.load();
         QList<LiveChannel> channels;
-        {
+        if (sliced) {
+            std::optional<QList<LiveChannel>> read =
+                xtreamLiveChannelsFromReply(reply, xtreamConfig(), names, size_t(64) << 10);
+            if (!read)
+                state.SkipWithError("not read in slices");
+            else
+                channels = std::move(*read);
+        } else {
             const JsonDocument document = JsonDocument::parse(reply);
             simdjson::dom::array items;
             if (document.root().get_array().get(items) != simdjson::SUCCESS)
@@ -107,7 +118,7 @@ void BM_KeptPerXtreamChannel(benchmark::State &state)
     state.counters["allocs_per_channel"] = allocations;
     state.counters["sizeof_LiveChannel"] = double(sizeof(LiveChannel));
 }
-BENCHMARK(BM_KeptPerXtreamChannel)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_KeptPerXtreamChannel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KeptPerPlaylistChannel(benchmark::State &state)
 {

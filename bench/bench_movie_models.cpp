@@ -9,12 +9,14 @@
 #include "platform/json/json_document.h"
 
 #include <QByteArray>
+#include <QThreadPool>
 #include <QList>
 #include <QString>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <future>
 #include <malloc.h>
 #include <random>
 #include <string>
@@ -238,9 +240,10 @@ void BM_StageEntitiesFromPrefix(benchmark::State &state)
 }
 BENCHMARK(BM_StageEntitiesFromPrefix)->Unit(benchmark::kMillisecond);
 
-// The decode as the catalogue runs it on its worker: the reply's bytes (a copy the decode owns)
-// parsed slice by slice, the entities made straight from each slice with shared texts; the
-// slices shared out to the pool's threads (`threads` 0), or all on this thread (1).
+// The decode as the catalogue runs it on its worker (a thread of the global pool, with that
+// thread's own heap arena): the reply's bytes (a copy the decode owns) parsed slice by slice,
+// the entities made straight from each slice with shared texts; the slices shared out to the
+// pool's threads (`threads` 0), or all on the worker (1). The list is freed here, in the time.
 void decodeAsCatalogue(benchmark::State &state, int threads)
 {
     const QByteArray &bytes = reply();
@@ -248,8 +251,13 @@ void decodeAsCatalogue(benchmark::State &state, int threads)
     qsizetype count = 0;
     for (auto _ : state) {
         QByteArray body = bytes;
-        const std::optional<QList<MovieItem>> movies =
-            MovieModel::itemsFromListReply(body, kCurrentYear, prefix, MovieModel::kReplySliceBytes, threads);
+        // Waited for with a promise: a QFuture's wait may run a task not yet started itself.
+        std::promise<std::optional<QList<MovieItem>>> decoded;
+        QThreadPool::globalInstance()->start([&body, &prefix, &decoded, threads] {
+            decoded.set_value(
+                MovieModel::itemsFromListReply(body, kCurrentYear, prefix, MovieModel::kReplySliceBytes, threads));
+        });
+        const std::optional<QList<MovieItem>> movies = decoded.get_future().get();
         if (!movies)
             state.SkipWithError("not a list");
         count = movies ? movies->size() : 0;
@@ -260,10 +268,11 @@ void decodeAsCatalogue(benchmark::State &state, int threads)
     state.SetItemsProcessed(int64_t(state.iterations()) * kMovies);
 }
 void BM_DecodeAsCatalogue(benchmark::State &state) { decodeAsCatalogue(state, 0); }
-BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// CPU: of the whole process (the worker and its helpers).
+BENCHMARK(BM_DecodeAsCatalogue)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 void BM_DecodeAsCatalogueOneThread(benchmark::State &state) { decodeAsCatalogue(state, 1); }
-BENCHMARK(BM_DecodeAsCatalogueOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DecodeAsCatalogueOneThread)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The same with the whole reply parsed at once (as shorter replies are).
 void BM_DecodeWholeReply(benchmark::State &state)

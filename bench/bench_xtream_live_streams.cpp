@@ -111,7 +111,8 @@ void BM_LiveStreamsToChannels(benchmark::State &state)
         state.SkipWithError("wrong number of channels");
     state.SetItemsProcessed(int64_t(state.iterations()) * kStreams);
 }
-BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// CPU: of the whole process (the load runs on a worker and its helpers).
+BENCHMARK(BM_LiveStreamsToChannels)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime()->MeasureProcessCPUTime();
 
 QHash<QString, QString> categoryNames()
 {
@@ -167,7 +168,7 @@ int main(int argc, char **argv)
         return 1;
     std::printf("reply: %.1f MB, %d streams\n", double(reply().size()) / 1e6, kStreams);
     RatioReporter reporter({
-        {"BM_LiveStreamsToChannels", "BM_BareSimdjsonParse", "live channels / bare parse (goal: at most 4x)"},
+        {"BM_LiveStreamsToChannels", "BM_BareSimdjsonParse", "live channels / bare parse (goal: at most 3x)"},
         {"BM_StageDecodeReply", "BM_BareSimdjsonParse", "reply decode / bare parse"},
         {"BM_StageChannelsFromDocument", "BM_BareSimdjsonParse", "channels from document / bare parse"},
     });

@@ -3,6 +3,7 @@
 #include "core/utils/text_utils.h"
 #include "data/models/movie_metadata.h"
 #include "data/utils/stream_url_utils.h"
+#include "platform/json/json_list_slices.h"
 
 #include <QDate>
 #include <QThread>
@@ -1036,129 +1037,15 @@ QList<MovieItem> MovieModel::itemsFromJson(const simdjson::dom::array &items, in
 
 namespace {
 
-// A parser per thread sized for one slice, and the padded copy of the slice it reads; both
-// kept for the next list.
-struct SliceReader {
-    simdjson::dom::parser parser;
-    std::unique_ptr<char[]> buffer;
-    size_t bufferSize = 0;
-
-    bool reserve(size_t sliceBytes)
-    {
-        const size_t capacity = sliceBytes + 2;
-        if (parser.capacity() < capacity && parser.allocate(capacity) != simdjson::SUCCESS)
-            return false;
-        if (bufferSize < capacity) {
-            buffer = std::make_unique<char[]>(capacity + simdjson::SIMDJSON_PADDING);
-            bufferSize = capacity;
-        }
-        return true;
-    }
-
-    // "[" + the bytes + "]" (or the bytes alone when they end the list) parsed as a list.
-    bool parse(std::string_view bytes, bool closes, simdjson::dom::array &items)
-    {
-        char *out = buffer.get();
-        out[0] = '[';
-        std::memcpy(out + 1, bytes.data(), bytes.size());
-        size_t length = bytes.size() + 1;
-        if (!closes)
-            out[length++] = ']';
-        simdjson::dom::element root;
-        return parser.parse(out, length, false).get(root) == simdjson::SUCCESS
-               && root.get_array().get(items) == simdjson::SUCCESS;
-    }
-};
-
-SliceReader &sliceReader()
-{
-    thread_local SliceReader reader;
-    return reader;
-}
-
-inline bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// A comma between two items of the top-level list at `i`: "}" before it and "{" after it,
-// blanks aside. A comma inside a string or a nested list looks the same; the slice's parse
-// tells them apart. With `itemStart` (how the first item began), only commas followed by it.
-bool looksLikeItemComma(std::string_view data, size_t begin, size_t i, std::string_view itemStart)
-{
-    size_t before = i;
-    while (before > begin && isJsonSpace(data[before - 1]))
-        --before;
-    if (before == begin || data[before - 1] != '}')
-        return false;
-    size_t after = i + 1;
-    while (after < data.size() && isJsonSpace(data[after]))
-        ++after;
-    if (itemStart.empty())
-        return after < data.size() && data[after] == '{';
-    return data.substr(after, itemStart.size()) == itemStart;
-}
-
-// The last item comma in (begin, limit), or npos.
-size_t lastItemComma(std::string_view data, size_t begin, size_t limit, std::string_view itemStart)
-{
-    for (size_t i = limit; i-- > begin + 1;) {
-        if (data[i] == ',' && looksLikeItemComma(data, begin, i, itemStart))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-} // namespace
-
-namespace {
-
-constexpr int kMaxTries = 16;
-
-// Reads the list from `begin` (just before an item: the "[" or an item comma) to `stop` (an
-// item comma, or the end of the reply) slice by slice, into `movies` through `decoder` (or only
-// checks it, without a decoder). Each slice ends at the last item comma that lets it parse,
-// and the last one exactly at `stop`. False when a slice does not read.
-bool readRun(SliceReader &reader, std::string_view data, size_t begin, size_t stop, size_t sliceBytes,
-             std::string_view itemStart, MovieModel::ListDecoder *decoder, QList<MovieItem> *movies,
-             bool firstSliceOnly = false)
-{
-    const bool closes = stop == data.size();
-    for (;;) {
-        const bool last = stop - begin - 1 <= sliceBytes;
-        size_t limit = last ? stop : begin + 1 + sliceBytes;
-        bool parsed = false;
-        for (int attempt = 0; attempt < kMaxTries && !parsed; ++attempt) {
-            size_t end = stop;
-            if (!last) {
-                end = lastItemComma(data, begin, limit, itemStart);
-                if (end == std::string_view::npos && !itemStart.empty())
-                    end = lastItemComma(data, begin, limit, {});
-                if (end == std::string_view::npos)
-                    return false; // an item larger than a slice
-            }
-            simdjson::dom::array items;
-            parsed = reader.parse(data.substr(begin + 1, end - begin - 1), last && closes, items);
-            if (parsed) {
-                if (decoder)
-                    decoder->append(items, *movies);
-                begin = end;
-            } else if (last) {
-                return false; // not a valid list, or `stop` is no item comma
-            } else {
-                limit = end; // a comma inside a string or a nested list: try an earlier one
-            }
-        }
-        if (!parsed)
-            return false;
-        if (last || firstSliceOnly)
-            return true;
-    }
-}
-
 // Runs of the list read by whichever thread takes them first, each thread with one decoder for
 // all the runs it takes. Shared with the pool's tasks, which may start after the work is done:
 // they then find no run left and touch nothing else.
 struct SharedListDecode {
-    std::string_view data;
-    std::string itemStart;
+    explicit SharedListDecode(JsonListSlices list)
+        : slices(std::move(list))
+    {}
+
+    const JsonListSlices slices;
     int currentYear = 0;
     StreamUrlPrefix prefix;
     size_t sliceBytes = 0;
@@ -1182,15 +1069,13 @@ struct SharedListDecode {
                 return;
             bool ok = false;
             try {
-                SliceReader &reader = sliceReader();
-                if (reader.reserve(sliceBytes)) {
-                    if (!decoder)
-                        decoder.emplace(currentYear, prefix);
-                    if (run == 0)
-                        results[run].reserve(firstCapacity);
-                    ok = readRun(reader, data, bounds[run], bounds[run + 1], sliceBytes, itemStart, &*decoder,
-                                 &results[run]);
-                }
+                if (!decoder)
+                    decoder.emplace(currentYear, prefix);
+                if (run == 0)
+                    results[run].reserve(firstCapacity);
+                QList<MovieItem> &movies = results[run];
+                ok = slices.readRun(bounds[run], bounds[run + 1], sliceBytes,
+                                    [&](const simdjson::dom::array &items) { decoder->append(items, movies); });
             } catch (...) {
                 ok = false; // reading on one thread meets it again and throws
             }
@@ -1207,58 +1092,22 @@ struct SharedListDecode {
 constexpr int kMaxListThreads = 4;
 // A reply shorter than this many slices is read on the calling thread alone.
 constexpr size_t kMinSharedSlices = 4;
-// How much of the list after a run's start is read to check that the start is an item comma.
-constexpr size_t kProbeBytes = size_t(64) << 10;
-
-// Where runs of about equal length start: item commas after which the list reads. Run 0 starts
-// at `open`; every later start is also the exact end of the run before it, which must read up
-// to it, so a start taken for an item comma by mistake fails the read instead of cutting an
-// item.
-std::vector<size_t> runBoundsOf(SliceReader &reader, std::string_view data, size_t open, size_t runs, size_t sliceBytes,
-                                std::string_view itemStart)
-{
-    std::vector<size_t> bounds{open};
-    const size_t probe = std::min(sliceBytes, kProbeBytes);
-    for (size_t r = 1; r < runs; ++r) {
-        size_t limit = open + (data.size() - open) * r / runs;
-        for (int attempt = 0; attempt < kMaxTries; ++attempt) {
-            size_t at = lastItemComma(data, bounds.back(), limit, itemStart);
-            if (at == std::string_view::npos && !itemStart.empty())
-                at = lastItemComma(data, bounds.back(), limit, {});
-            if (at == std::string_view::npos)
-                break;
-            if (readRun(reader, data, at, data.size(), probe, itemStart, nullptr, nullptr, true)) {
-                bounds.push_back(at);
-                break;
-            }
-            limit = at;
-        }
-    }
-    bounds.push_back(data.size());
-    return bounds;
-}
-
 // The list read by up to `threads` threads; none when a run does not read (the caller then
 // reads it on one thread, which tells a stray comma from a broken list).
-std::optional<QList<MovieItem>> sharedItemsOf(std::string_view data, size_t open, std::string itemStart, int threads,
-                                              int currentYear, const StreamUrlPrefix &prefix, size_t sliceBytes)
+std::optional<QList<MovieItem>> sharedItemsOf(const JsonListSlices &slices, int threads, int currentYear,
+                                              const StreamUrlPrefix &prefix, size_t sliceBytes)
 {
-    SliceReader &reader = sliceReader();
-    if (!reader.reserve(sliceBytes))
-        return std::nullopt;
-    auto shared = std::make_shared<SharedListDecode>();
+    auto shared = std::make_shared<SharedListDecode>(slices);
     // A few runs per thread, so that a thread that starts late still finds work.
-    const size_t wanted = std::min(size_t(threads) * 4, data.size() / sliceBytes);
-    shared->bounds = runBoundsOf(reader, data, open, wanted, sliceBytes, itemStart);
+    const size_t wanted = std::min(size_t(threads) * 4, slices.size() / sliceBytes);
+    shared->bounds = slices.runBounds(wanted, sliceBytes);
     const size_t runCount = shared->runCount();
     if (runCount < 2)
         return std::nullopt;
-    shared->data = data;
-    shared->itemStart = std::move(itemStart);
     shared->currentYear = currentYear;
     shared->prefix = prefix;
     shared->sliceBytes = sliceBytes;
-    shared->firstCapacity = qsizetype(data.size() / 600);
+    shared->firstCapacity = qsizetype(slices.size() / 600);
     shared->results.resize(runCount);
     shared->failed.assign(runCount, 0);
     const int helpers = int(std::min(size_t(threads), runCount)) - 1;
@@ -1293,36 +1142,22 @@ std::optional<QList<MovieItem>> MovieModel::itemsFromListReply(const QByteArray 
                                                                int threads)
 {
     const std::string_view data(bytes.constData(), size_t(bytes.size()));
-    size_t open = data.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (open < data.size() && isJsonSpace(data[open]))
-        ++open;
-    if (open >= data.size() || data[open] != '[')
+    const std::optional<JsonListSlices> slices = JsonListSlices::of(data);
+    if (!slices)
         return std::nullopt;
-
-    // How the first item begins, up to its first key: `{"num"`.
-    std::string itemStart;
-    {
-        size_t i = open + 1;
-        while (i < data.size() && isJsonSpace(data[i]))
-            ++i;
-        const size_t keyEnd = data.substr(i, 2) == "{\"" ? data.find('"', i + 2) : std::string_view::npos;
-        if (keyEnd != std::string_view::npos && keyEnd - i < 64)
-            itemStart.assign(data.substr(i, keyEnd + 1 - i));
-    }
 
     std::optional<QList<MovieItem>> movies;
     if (threads <= 0)
         threads = std::clamp(QThread::idealThreadCount(), 1, kMaxListThreads);
     if (threads > 1 && sliceBytes > 0 && data.size() / sliceBytes >= kMinSharedSlices)
-        movies = sharedItemsOf(data, open, itemStart, threads, currentYear, prefix, sliceBytes);
+        movies = sharedItemsOf(*slices, threads, currentYear, prefix, sliceBytes);
     if (!movies) {
-        SliceReader &reader = sliceReader();
-        if (!reader.reserve(sliceBytes))
-            return std::nullopt;
         ListDecoder decoder(currentYear, prefix);
         movies.emplace();
         movies->reserve(qsizetype(data.size() / 600));
-        if (!readRun(reader, data, open, data.size(), sliceBytes, itemStart, &decoder, &*movies))
+        QList<MovieItem> &list = *movies;
+        if (!slices->readRun(slices->open(), data.size(), sliceBytes,
+                             [&](const simdjson::dom::array &items) { decoder.append(items, list); }))
             return std::nullopt; // not a valid list, or an item larger than a slice: parsed whole
     }
     // A catalogue is kept for long: no room left over.

@@ -622,6 +622,75 @@ private Q_SLOTS:
         QCOMPARE(total, catalog.channels.size());
     }
 
+    // A long reply is read slice by slice on several threads into the channels the whole parse
+    // gives: cut only between items, whatever blanks or byte-order mark it has and however many
+    // nested objects look like items; a reply that does not read in slices gives none.
+    void longReplyReadInSlices_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("readsInSlices");
+        const QByteArray mixed = mixedStreams(3000);
+        QByteArray spaced = mixed;
+        spaced.replace("},{", "} ,\r\n\t{");
+        QByteArray nested = "[";
+        for (int i = 0; i < 1500; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            nested += (i ? "," : "") + liveJson(("{'num':" + n + ",'stream_id':" + QByteArray::number(i + 1)
+                                                 + ",'name':'Nested " + n
+                                                 + "','stream_source':[{'num':1,'url':'http://a.example/" + n
+                                                 + ".m3u8'},{'num':2,'url':'http://b.example/" + n + ".m3u8'}]}")
+                                                    .constData());
+        }
+        nested += "]";
+        QTest::newRow("mixed streams") << mixed << true;
+        QTest::newRow("blanks between items, byte-order mark") << ("\xEF\xBB\xBF \n" + spaced + "\n") << true;
+        QTest::newRow("nested objects that start like items") << nested << true;
+        QTest::newRow("bytes after the list") << (mixed + " x") << false;
+        QByteArray broken = mixed;
+        broken.insert(broken.indexOf("},{", broken.size() / 2) + 2, "{");
+        QTest::newRow("broken in the middle") << broken << false;
+        QTest::newRow("an item larger than a slice")
+            << ("[{\"stream_id\":1,\"name\":\"" + QByteArray(9000, 'n') + "\"}," + mixed.mid(1)) << false;
+        QTest::newRow("an object") << liveJson("{'1':{'stream_id':1}}") << false;
+    }
+    void longReplyReadInSlices()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, readsInSlices);
+        const XtreamLiveSourceConfig config{QStringLiteral("X"), QStringLiteral("http://h.example:8080"),
+                                            QStringLiteral("u"), QStringLiteral("p"), {}};
+        const QHash<QString, QString> names{{QStringLiteral("1"), QStringLiteral("News")},
+                                            {QStringLiteral("4"), QStringLiteral(" Four ")}};
+        const std::optional<QList<LiveChannel>> sliced = xtreamLiveChannelsFromReply(reply, config, names, 4096);
+        QCOMPARE(sliced.has_value(), readsInSlices);
+        if (!sliced)
+            return;
+        const JsonDocument document = JsonDocument::parse(reply.startsWith("\xEF\xBB\xBF") ? reply.mid(3) : reply);
+        simdjson::dom::array items;
+        QVERIFY(document.root().get_array().get(items) == simdjson::SUCCESS);
+        const QList<LiveChannel> whole = xtreamLiveChannelsFromJson(items, config, names);
+        QVERIFY(whole.size() > 1000);
+        QCOMPARE(channelDigest(*sliced), channelDigest(whole));
+    }
+
+    // A long reply that does not read in slices is parsed whole: one item larger than a slice
+    // still loads, bytes after the list still fail.
+    void longReplyNotInSlices()
+    {
+        const QByteArray mixed = mixedStreams(3000);
+        const QByteArray large = "[{\"stream_id\":1,\"name\":\"" + QByteArray(70000, 'n') + "\"}," + mixed.mid(1);
+        ScriptedHttpServer server;
+        serveActions(server, kCategories, large);
+        XtreamLiveService service(std::make_shared<XtreamHttpClient>());
+        const LiveCatalog catalog = waitOrThrow(service.loadCatalog(configFor(server)));
+        QVERIFY(catalog.channels.size() > 1000);
+        QVERIFY(channelById(catalog, QStringLiteral("xtream:1")));
+
+        ScriptedHttpServer trailing;
+        serveActions(trailing, kCategories, mixed + " x");
+        QVERIFY_THROWS_EXCEPTION(ParsingException, waitOrThrow(service.loadCatalog(configFor(trailing))));
+    }
+
     // An HTML page is a failure (so that the live repository tries the playlist); valid JSON
     // that is no list is an empty catalogue.
     void notAListFails()

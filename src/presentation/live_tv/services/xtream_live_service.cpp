@@ -10,6 +10,7 @@
 #include "platform/async/work_team.h"
 #include "platform/async/yield_to_event_loop.h"
 #include "platform/json/json_document.h"
+#include "platform/json/json_list_slices.h"
 #include "presentation/live_tv/services/m3u_playlist_parser.h"
 
 #include <QCoroFuture>
@@ -23,6 +24,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -663,31 +665,55 @@ DirectSource directSourceOf(const StreamFields &f)
     return {};
 }
 
-// One entry per distinct text of a repeated member, keyed by the reply's own bytes; the last
-// one found is tried first.
-struct TextTable {
-    std::unordered_map<std::string_view, quint16> byBytes;
+// Indices by the bytes of a member's text as the reply has them, the last one found tried
+// first. The bytes are kept here: a reply read slice by slice loses each slice's strings.
+template <typename Index>
+struct BytesIndex {
+    std::deque<std::string> stored;
+    std::unordered_map<std::string_view, Index> byBytes;
     std::string_view lastBytes;
-    quint16 lastIndex = 0;
+    Index lastIndex{};
     bool hasLast = false;
+
+    const Index *find(std::string_view s)
+    {
+        if (hasLast && s == lastBytes)
+            return &lastIndex;
+        const auto it = byBytes.find(s);
+        if (it == byBytes.end())
+            return nullptr;
+        remember(it->first, it->second);
+        return &lastIndex;
+    }
+
+    void insert(std::string_view s, Index index)
+    {
+        const std::string &key = stored.emplace_back(s);
+        byBytes.emplace(key, index);
+        remember(key, index);
+    }
+
+private:
+    void remember(std::string_view key, Index index)
+    {
+        lastBytes = key;
+        lastIndex = index;
+        hasLast = true;
+    }
+};
+
+// One entry per distinct text of a repeated member.
+struct TextTable {
+    BytesIndex<quint16> byBytes;
 
     quint16 indexOf(LiveLoadParts &parts, const std::optional<JsonValue> &value)
     {
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS && s != "null") {
-            if (hasLast && s == lastBytes)
-                return lastIndex;
-            const auto it = byBytes.find(s);
-            quint16 index = 0;
-            if (it != byBytes.end()) {
-                index = it->second;
-            } else {
-                index = parts.intern(trimmedUtf8(s));
-                byBytes.emplace(s, index);
-            }
-            lastBytes = s;
-            lastIndex = index;
-            hasLast = true;
+            if (const quint16 *found = byBytes.find(s))
+                return *found;
+            const quint16 index = parts.intern(trimmedUtf8(s));
+            byBytes.insert(s, index);
             return index;
         }
         return parts.intern(trimmedText(value));
@@ -740,13 +766,10 @@ struct KnownCategories {
 // known ones, the others made here.
 struct CategoryTable {
     const KnownCategories &known;
-    std::unordered_map<std::string_view, quint32> byBytes;
+    BytesIndex<quint32> byBytes;
     std::vector<qint32> entryOfKnown;
     QHash<QString, quint32> byUnknownId;
     std::vector<CategoryEntry> entries;
-    std::string_view lastBytes;
-    quint32 lastIndex = 0;
-    bool hasLast = false;
 
     // The entry of the trimmed id `utf8` (whose text is `text` when the caller has it).
     quint32 indexOfId(std::string_view utf8, const QString *text = nullptr)
@@ -788,20 +811,11 @@ struct CategoryTable {
         static constexpr std::string_view fallbackId = "uncategorized";
         std::string_view s;
         if (value && value->get_string().get(s) == simdjson::SUCCESS) {
-            if (hasLast && s == lastBytes)
-                return lastIndex;
-            const auto it = byBytes.find(s);
-            quint32 index = 0;
-            if (it != byBytes.end()) {
-                index = it->second;
-            } else {
-                const std::string_view id = s == "null" ? std::string_view() : trimmedBytes(s);
-                index = indexOfId(id.empty() ? fallbackId : id);
-                byBytes.emplace(s, index);
-            }
-            lastBytes = s;
-            lastIndex = index;
-            hasLast = true;
+            if (const quint32 *found = byBytes.find(s))
+                return *found;
+            const std::string_view id = s == "null" ? std::string_view() : trimmedBytes(s);
+            const quint32 index = indexOfId(id.empty() ? fallbackId : id);
+            byBytes.insert(s, index);
             return index;
         }
         QString id = trimText(value ? parseString(*value) : QString());
@@ -932,7 +946,7 @@ class ChannelRange {
 public:
     ChannelRange(const StreamUrlPrefix &prefix, const LiveHeaders &headers, const KnownCategories &knownCategories,
                  quint32 number)
-        : categories{knownCategories, {}, {}, {}, {}, {}, 0, false}
+        : categories{knownCategories, {}, {}, {}, {}}
         , m_parts(std::make_shared<LiveLoadParts>())
         , m_number(number)
     {
@@ -944,21 +958,39 @@ public:
         m_shared = m_parts;
     }
 
-    // The first `expected` items from `from` (up to `end`), the texts cut from `arena`.
-    void read(simdjson::dom::array::iterator from, simdjson::dom::array::iterator end, size_t expected,
-              LiveTextArena &arena)
+    // Starts a read of about `expected` channels, their texts cut from `arena`.
+    void begin(size_t expected, LiveTextArena &arena)
     {
         m_arena = &arena;
         channels.reserve(qsizetype(expected));
         categoryOf.reserve(expected);
         keys.reserve(expected);
         pool.reserve(expected * 20);
+    }
+
+    // The first `count` items from `from` (up to `end`), after those read before.
+    void append(simdjson::dom::array::iterator from, simdjson::dom::array::iterator end, size_t count)
+    {
         const auto make = [this](const JsonValue &item, const StreamFields &f, qint64 streamId,
                                  std::string_view digits) { makeChannel(item, f, streamId, digits); };
-        forEachChannelStream(from, end, expected, make);
+        forEachChannelStream(from, end, count, make);
+    }
+
+    // Ends the read: the keys sorted.
+    void finish()
+    {
         m_arena = nullptr;
         const auto poolOf = [this](quint32) { return pool.data(); };
         std::sort(keys.begin(), keys.end(), SortKeyLess<decltype(poolOf)>{poolOf});
+    }
+
+    // The first `expected` items from `from` (up to `end`), the texts cut from `arena`.
+    void read(simdjson::dom::array::iterator from, simdjson::dom::array::iterator end, size_t expected,
+              LiveTextArena &arena)
+    {
+        begin(expected, arena);
+        append(from, end, expected);
+        finish();
     }
 
     QList<LiveChannel> channels;
@@ -1095,27 +1127,45 @@ struct MergePart {
 
 constexpr size_t kNoPlace = std::numeric_limits<size_t>::max();
 
+// What every range of one load reads with, and the ranges.
+struct ChannelLoad {
+    StreamUrlPrefix prefix;
+    LiveHeaders headers;
+    KnownCategories knownCategories;
+    QThreadPool &helpers = WorkTeam::helperPool();
+    // The threads a load runs on: the helpers and the thread that asks.
+    size_t threads = size_t(helpers.maxThreadCount()) + 1;
+    std::vector<std::unique_ptr<ChannelRange>> ranges;
+    LiveTextArenaShelf arenas;
+
+    ChannelLoad(const XtreamLiveSourceConfig &config, const QHash<QString, QString> &categoryNames)
+        : prefix(StreamUrlPrefix::live(credentialsOf(config).normalized()))
+        , headers(LiveHeaders{{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
+                              {QStringLiteral("Accept"), QStringLiteral("*/*")}}
+                      .overlaidWith(config.headers))
+        , knownCategories(categoryNames)
+    {}
+
+    void makeRanges(size_t count)
+    {
+        ranges.reserve(count);
+        for (size_t r = 0; r < count; ++r)
+            ranges.push_back(std::make_unique<ChannelRange>(prefix, headers, knownCategories, quint32(r)));
+    }
+};
+
+XtreamLiveChannels mergeRanges(ChannelLoad &load, WorkTeam &team);
+
 XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const XtreamLiveSourceConfig &config,
                                     const QHash<QString, QString> &categoryNames)
 {
-    const AuthCredentials credentials = credentialsOf(config).normalized();
-    const StreamUrlPrefix prefix = StreamUrlPrefix::live(credentials);
-    const LiveHeaders headers = LiveHeaders{
-        {QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0 (Android TV; Orvane Live)")},
-        {QStringLiteral("Accept"),
-         QStringLiteral("*/*")}}.overlaidWith(config.headers);
-
-    QThreadPool &helpers = WorkTeam::helperPool();
-    const size_t threads = size_t(helpers.maxThreadCount()) + 1;
-    const size_t rangeCount = std::clamp<size_t>(items.size() / kRangeItems, 1, threads * 2);
+    ChannelLoad load(config, categoryNames);
+    const size_t rangeCount = std::clamp<size_t>(items.size() / kRangeItems, 1, load.threads * 2);
     const size_t perRange = (items.size() + rangeCount - 1) / rangeCount;
-    const KnownCategories knownCategories(categoryNames);
-    std::vector<std::unique_ptr<ChannelRange>> ranges;
-    ranges.reserve(rangeCount);
-    for (size_t r = 0; r < rangeCount; ++r)
-        ranges.push_back(std::make_unique<ChannelRange>(prefix, headers, knownCategories, quint32(r)));
-    WorkTeam team(helpers, rangeCount > 1 ? helpers.maxThreadCount() : 0);
-    LiveTextArenaShelf arenas;
+    load.makeRanges(rangeCount);
+    std::vector<std::unique_ptr<ChannelRange>> &ranges = load.ranges;
+    WorkTeam team(load.helpers, rangeCount > 1 ? load.helpers.maxThreadCount() : 0);
+    LiveTextArenaShelf &arenas = load.arenas;
 
     // Each range reads its channels and sorts its keys. The first item of each is found by one
     // walk over the list (task 0 of several), and a range starts once its own is known; every
@@ -1148,8 +1198,56 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
         ranges[r]->read(starts[r], items.end(), perRange, *arena);
     };
     team.forEach(int(rangeCount + (walked ? 1 : 0)), readTask);
+    return mergeRanges(load, team);
+}
 
-    const LoadCategories categories(knownCategories, ranges);
+// A list reply of this many bytes or more is read slice by slice.
+constexpr size_t kSliceBytes = size_t(64) << 10;
+constexpr qsizetype kSlicedReplyBytes = qsizetype(kSliceBytes) * 2;
+// A sliced reply is read in runs of about this many slices, on several threads when it has more
+// than one.
+constexpr size_t kRunSlices = 8;
+
+// The channels of a list reply read slice by slice (JsonListSlices), a range per run, the runs
+// across the team; none when the reply does not read that way (the caller parses it whole).
+std::optional<XtreamLiveChannels> channelsFromSlices(const QByteArray &bytes, const XtreamLiveSourceConfig &config,
+                                                     const QHash<QString, QString> &categoryNames, size_t sliceBytes)
+{
+    const std::string_view data(bytes.constData(), size_t(bytes.size()));
+    const std::optional<JsonListSlices> slices = JsonListSlices::of(data);
+    if (!slices)
+        return std::nullopt;
+    ChannelLoad load(config, categoryNames);
+    const size_t wanted = std::clamp<size_t>(data.size() / (sliceBytes * kRunSlices), 1, load.threads * 2);
+    const std::vector<size_t> bounds = slices->runBounds(wanted, sliceBytes);
+    const size_t runCount = bounds.size() - 1;
+    load.makeRanges(runCount);
+    WorkTeam team(load.helpers, runCount > 1 ? load.helpers.maxThreadCount() : 0);
+    std::vector<char> failed(runCount, 0);
+    const auto readRange = [&](int r) {
+        ChannelRange &range = *load.ranges[size_t(r)];
+        const LiveTextArenaShelf::Lease arena(load.arenas);
+        // Room for channels of a short object each; the merge keeps exactly the channels.
+        range.begin((bounds[size_t(r) + 1] - bounds[size_t(r)]) / 256, *arena);
+        const auto slice = [&range](const simdjson::dom::array &items) {
+            range.append(items.begin(), items.end(), std::numeric_limits<size_t>::max());
+        };
+        failed[size_t(r)] = slices->readRun(bounds[size_t(r)], bounds[size_t(r) + 1], sliceBytes, slice) ? 0 : 1;
+        range.finish();
+    };
+    team.forEach(int(runCount), readRange);
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return std::nullopt;
+    return mergeRanges(load, team);
+}
+
+// The ranges' channels in one list by name, with the counts of their categories.
+XtreamLiveChannels mergeRanges(ChannelLoad &load, WorkTeam &team)
+{
+    std::vector<std::unique_ptr<ChannelRange>> &ranges = load.ranges;
+    const size_t rangeCount = ranges.size();
+    const size_t threads = load.threads;
+    const LoadCategories categories(load.knownCategories, ranges);
     const auto poolOf = [&ranges](quint32 r) { return ranges[r]->pool.data(); };
     const SortKeyLess<decltype(poolOf)> less{poolOf};
 
@@ -1257,6 +1355,13 @@ XtreamLiveChannels channelsFromJson(const simdjson::dom::array &items, const Xtr
 XtreamLiveChannels decodeChannels(HttpResponse response, const XtreamLiveSourceConfig &config,
                                   const QHash<QString, QString> &categoryNames)
 {
+    // A long list is read slice by slice: never the parse buffers of the whole reply, and the
+    // parse shared out with the channels.
+    if (response.body.size() >= kSlicedReplyBytes) {
+        if (std::optional<XtreamLiveChannels> channels =
+                channelsFromSlices(response.body, config, categoryNames, kSliceBytes))
+            return std::move(*channels);
+    }
     XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
     const std::optional<simdjson::dom::array> items = xtreamReplyItems(body);
     // `null`, `{}` or any other JSON that is no list: no catalogue, so that a playlist is tried
@@ -1354,6 +1459,17 @@ QList<LiveChannel> xtreamLiveChannelsFromJson(const simdjson::dom::array &items,
                                               const QHash<QString, QString> &categoryNames)
 {
     return channelsFromJson(items, config, categoryNames).channels;
+}
+
+std::optional<QList<LiveChannel>> xtreamLiveChannelsFromReply(const QByteArray &bytes,
+                                                              const XtreamLiveSourceConfig &config,
+                                                              const QHash<QString, QString> &categoryNames,
+                                                              size_t sliceBytes)
+{
+    std::optional<XtreamLiveChannels> loaded = channelsFromSlices(bytes, config, categoryNames, sliceBytes);
+    if (!loaded)
+        return std::nullopt;
+    return std::move(loaded->channels);
 }
 
 XtreamLiveService::XtreamLiveService(std::shared_ptr<XtreamHttpClient> client)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include <simdjson.h>
 
@@ -47,6 +48,14 @@ private:
 [[nodiscard]] QList<LiveChannel> xtreamLiveChannelsFromJson(const simdjson::dom::array &items,
                                                             const XtreamLiveSourceConfig &config,
                                                             const QHash<QString, QString> &categoryNames);
+
+// The same from a reply that is a JSON list, read slice by slice (slices of about `sliceBytes`)
+// as fetchChannels reads a long one; none when it does not read that way (no list, not valid
+// JSON, an item larger than a slice). Exposed for the benchmark and tests.
+[[nodiscard]] std::optional<QList<LiveChannel>> xtreamLiveChannelsFromReply(const QByteArray &bytes,
+                                                                          const XtreamLiveSourceConfig &config,
+                                                                          const QHash<QString, QString> &categoryNames,
+                                                                          size_t sliceBytes);
 
 // The variants of one stream object's direct-source payload (a URL, a JSON text, or nested
 // lists and objects of sources), each over `headers`. Exposed for tests.

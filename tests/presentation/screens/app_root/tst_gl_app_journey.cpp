@@ -16,6 +16,7 @@
 #include "support/temp_folder.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -489,13 +490,19 @@ void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
         app.key(Qt::Key_Up);
     QVERIFY(app.runRealTime([&] { return app.shows(QStringLiteral("movie_forward")); }, 5s));
     QVERIFY2(arrowTo(app, QStringLiteral("movie_forward")), qPrintable(app.focusedName()));
+    // The film plays on meanwhile, for longer on a loaded machine: 40 s of jumps plus the time
+    // spent, and no more.
+    const qint64 start = playerPositionMs(app, QStringLiteral("moviePlayerScreen"));
+    QElapsedTimer spent;
+    spent.start();
     for (int i = 0; i < 4; ++i) {
         const qint64 before = playerPositionMs(app, QStringLiteral("moviePlayerScreen"));
         app.key(Qt::Key_Return);
         QVERIFY(app.runRealTime([&] { return playerPositionMs(app, QStringLiteral("moviePlayerScreen")) >= before + 9000; }, 15s));
     }
     const qint64 at = playerPositionMs(app, QStringLiteral("moviePlayerScreen"));
-    QVERIFY2(at >= 38000 && at < 50000, qPrintable(QString::number(at)));
+    QVERIFY2(at >= 38000 && at >= start + 38000 && at <= start + 40000 + spent.elapsed() + 2000,
+             qPrintable(QStringLiteral("%1 from %2 in %3 ms").arg(at).arg(start).arg(spent.elapsed())));
     // Back asks; Exit leaves and keeps the place.
     app.key(Qt::Key_Back);
     QVERIFY(app.runUntil([&] { return popupOpen(app, QStringLiteral("moviePlayerScreen"), QStringLiteral("playerExitDialog")); }, 5s));

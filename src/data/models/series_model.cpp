@@ -68,3 +68,12 @@ SeriesItem SeriesModel::toEntity() const
     item.genre = genre;
     return item;
 }
+
+QList<SeriesItem> SeriesModel::toEntities(const QList<SeriesModel> &models)
+{
+    QList<SeriesItem> series;
+    series.reserve(models.size());
+    for (const SeriesModel &model : models)
+        series.append(model.toEntity());
+    return series;
+}

@@ -282,10 +282,7 @@ QCoro::Task<QList<SeriesItem>> XtreamRepositoryImpl::fetchSeries(AuthCredentials
 {
     auto remote = m_remoteDataSource;
     const QList<SeriesModel> models = co_await remote->getSeries(credentials, categoryId);
-    QList<SeriesItem> series;
-    series.reserve(models.size());
-    for (const SeriesModel &model : models)
-        series.append(model.toEntity());
+    QList<SeriesItem> series = SeriesModel::toEntities(models);
     if (token && !series.isEmpty())
         m_series[categoryId] = series;
     co_return series;

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include "catalogue_inputs.h"
 #include "ratio_reporter.h"
 
 #include "core/network/xtream_http_client.h"
 #include "data/models/movie_model.h"
+#include "data/models/series_model.h"
 #include "data/utils/stream_url_utils.h"
 #include "domain/entities/auth_credentials.h"
 #include "platform/json/json_document.h"
@@ -371,6 +373,43 @@ void BM_MemoryPerMovie(benchmark::State &state)
     state.counters["peak_per_reply_byte"] = peak / double(bytes.size());
 }
 BENCHMARK(BM_MemoryPerMovie)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Memory per series kept by the list of a "get_series" reply of 20,000 series, as the
+// application decodes it (the whole reply parsed, one model per object item with an id, then
+// the list's entities), above what was in use before.
+void BM_MemoryPerSeries(benchmark::State &state)
+{
+    static const QByteArray bytes = BenchInputs::generateSeriesReply(20000);
+    double kept = 0;
+    for (auto _ : state) {
+        const double before = heapInUse();
+        QList<SeriesItem> series;
+        {
+            HttpResponse response;
+            response.statusCode = 200;
+            response.body = bytes;
+            response.body.detach();
+            const XtreamResponseBody body = XtreamHttpClient::decodeResponse(std::move(response));
+            simdjson::dom::array items;
+            if (!body.value() || body.value()->get_array().get(items) != simdjson::SUCCESS)
+                state.SkipWithError("not a list");
+            QList<SeriesModel> models;
+            models.reserve(qsizetype(items.size()));
+            for (const JsonValue item : items) {
+                if (!item.is_object())
+                    continue;
+                SeriesModel model = SeriesModel::fromJson(item);
+                if (model.id > 0)
+                    models.append(std::move(model));
+            }
+            series = SeriesModel::toEntities(models);
+        }
+        kept = (heapInUse() - before) / double(series.size());
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.counters["kept_B_per_series"] = kept;
+}
+BENCHMARK(BM_MemoryPerSeries)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Keeps each benchmark's time per iteration to print the ratio after the run.
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // Catalogue inputs the benchmarks share: the real playlists of the test data, a large playlist
-// made from one of them, and a large "get_live_streams" reply.
+// made from one of them, a large "get_live_streams" reply and a large "get_series" reply.
 
 #include <QByteArray>
 #include <QFile>
@@ -92,6 +92,59 @@ inline QByteArray generateLiveStreamsReply(int streams)
         out += ",\"direct_source\":\""
                + (rng() % 8 == 0 ? "http:\\/\\/cdn.example\\/" + std::to_string(id) + ".m3u8" : "") + "\"";
         out += ",\"tv_archive_duration\":0,\"thumbnail\":\"\"}";
+    }
+    out += ']';
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+// A "get_series" reply of `series` series in 60 categories, with the fields a large provider
+// sends; the same bytes on every call.
+inline QByteArray generateSeriesReply(int series)
+{
+    static const char *const words[] = {"Silent", "Harbor", "Midnight", "River", "Broken", "Empire", "Last", "Summer",
+                                        "Shadow", "Code",   "Golden",   "Road",  "Iron",   "Garden", "Lost", "Signal"};
+    static const char *const genres[] = {"Drama", "Comedy", "Crime", "Sci-Fi & Fantasy", "Action & Adventure",
+                                         "Mystery", "Animation", "Documentary", "Family", "Reality"};
+    static const char *const names[] = {"Anna Berg", "Karim Haddad", "Luc\\u00eda Ortega", "Tom Price", "Mei Lin",
+                                        "Jonas Keller", "Sofia Rossi", "David Cohen"};
+    std::mt19937 rng(20261218);
+    const auto word = [&rng] { return std::string(words[rng() % std::size(words)]); };
+    std::string out;
+    out.reserve(size_t(series) * 900);
+    out += '[';
+    for (int i = 0; i < series; ++i) {
+        if (i)
+            out += ',';
+        const int id = 5000 + i;
+        const int year = 1990 + int(rng() % 36);
+        std::string title = word() + " " + word();
+        if (rng() % 3 == 0)
+            title += " (" + std::to_string(year) + ")";
+        std::string plot = word();
+        for (int w = 0, n = 8 + int(rng() % 10); w < n; ++w)
+            plot += " " + word();
+        out += "{\"num\":" + std::to_string(i + 1) + ",\"name\":\"" + title + "\"";
+        out += ",\"series_id\":" + (rng() % 2 ? std::to_string(id) : "\"" + std::to_string(id) + "\"");
+        out += ",\"cover\":\"https:\\/\\/image.tmdb.org\\/t\\/p\\/w600_and_h900_bestv2\\/" + std::to_string(rng())
+               + ".jpg\"";
+        out += ",\"plot\":" + (rng() % 10 ? "\"" + plot + ".\"" : std::string("null"));
+        out += ",\"cast\":\"" + std::string(names[rng() % std::size(names)]) + ", " + names[rng() % std::size(names)]
+               + "\"";
+        out += ",\"director\":\"" + std::string(names[rng() % std::size(names)]) + "\"";
+        out += ",\"genre\":\"" + std::string(genres[rng() % std::size(genres)]) + " \\/ "
+               + genres[rng() % std::size(genres)] + "\"";
+        out += ",\"releaseDate\":\"" + std::to_string(year) + "-0" + std::to_string(1 + rng() % 9) + "-1"
+               + std::to_string(rng() % 9) + "\"";
+        out += ",\"last_modified\":\"" + std::to_string(1600000000 + rng() % 100000000) + "\"";
+        const unsigned tenths = rng() % 100;
+        out += ",\"rating\":\"" + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "\"";
+        out += ",\"rating_5based\":" + std::to_string(tenths / 20) + "." + std::to_string((tenths % 20) / 2) + "";
+        out += ",\"backdrop_path\":[\"https:\\/\\/image.tmdb.org\\/t\\/p\\/w1280\\/" + std::to_string(rng())
+               + ".jpg\"]";
+        out += ",\"youtube_trailer\":\"\",\"episode_run_time\":\"" + std::to_string(20 + rng() % 40) + "\"";
+        const int category = 1 + int(rng() % 60);
+        out += ",\"category_id\":\"" + std::to_string(category) + "\",\"category_ids\":[" + std::to_string(category)
+               + "]}";
     }
     out += ']';
     return QByteArray(out.data(), qsizetype(out.size()));

@@ -2,6 +2,9 @@
 
 #include "data/models/movie_metadata.h"
 
+#include <QByteArray>
+#include <QHash>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -19,13 +22,19 @@ JsonLookup firstPresent(const simdjson::dom::object &object, std::initializer_li
     return JsonLookup(simdjson::NO_SUCH_FIELD);
 }
 
+const QString &defaultSeriesPlot()
+{
+    static const QString plot = QStringLiteral("No description available.");
+    return plot;
+}
+
 } // namespace
 
 SeriesModel SeriesModel::fromJson(const JsonValue &json)
 {
     SeriesModel model;
     model.title = QStringLiteral("Untitled Series");
-    model.plot = QStringLiteral("No description available.");
+    model.plot = defaultSeriesPlot();
     simdjson::dom::object object;
     if (json.get_object().get(object) != simdjson::SUCCESS)
         return model;
@@ -67,4 +76,69 @@ SeriesItem SeriesModel::toEntity() const
     item.year = year;
     item.genre = genre;
     return item;
+}
+
+namespace {
+
+// The texts that repeat across one series list (categories, ratings, years, genres, the
+// plot's stand-in and the posters' folders), kept once.
+class SeriesTextPool {
+public:
+    CompactText text(const QString &value)
+    {
+        if (value.isEmpty())
+            return {};
+        auto it = m_texts.constFind(value);
+        if (it == m_texts.constEnd())
+            it = m_texts.insert(value, CompactText(value));
+        return *it;
+    }
+    CompactOptionalText optionalText(const QString &value)
+    {
+        return value.isEmpty() ? CompactOptionalText(QString()) : CompactOptionalText(text(value));
+    }
+    CompactOptionalText optionalText(const std::optional<QString> &value)
+    {
+        return value ? optionalText(*value) : CompactOptionalText();
+    }
+
+private:
+    QHash<QString, CompactText> m_texts;
+};
+
+} // namespace
+
+QList<SeriesItem> SeriesModel::toEntities(const QList<SeriesModel> &models)
+{
+    SeriesTextPool pool;
+    const CompactText defaultPlot(defaultSeriesPlot());
+    QList<SeriesItem> series;
+    series.reserve(models.size());
+    for (const SeriesModel &model : models) {
+        SeriesItem &item = series.emplaceBack();
+        item.id = model.id;
+        item.categoryId = model.categoryId;
+        item.categoryName = pool.optionalText(model.categoryName);
+        item.rating = pool.optionalText(model.rating);
+        item.year = pool.optionalText(model.year);
+        item.genre = pool.optionalText(model.genre);
+        // Title, the poster's file name and the plot in one block; the poster's folder shared.
+        const QByteArray title = model.title.toUtf8();
+        const qsizetype slash = model.poster.lastIndexOf(QLatin1Char('/'));
+        const CompactText folder = slash > 0 ? pool.text(model.poster.left(slash + 1)) : CompactText();
+        const QByteArray posterTail = (slash > 0 ? model.poster.mid(slash + 1) : model.poster).toUtf8();
+        const bool sharedPlot = model.plot == defaultSeriesPlot();
+        const QByteArray plot = sharedPlot ? QByteArray() : model.plot.toUtf8();
+        const CompactText::Part parts[] = {
+            {.tailUtf8 = std::string_view(title.constData(), size_t(title.size()))},
+            {.prefix = &folder, .tailUtf8 = std::string_view(posterTail.constData(), size_t(posterTail.size()))},
+            {.tailUtf8 = std::string_view(plot.constData(), size_t(plot.size()))},
+        };
+        CompactText texts[3];
+        CompactText::together(parts, texts, 3);
+        item.title = std::move(texts[0]);
+        item.poster = std::move(texts[1]);
+        item.plot = sharedPlot ? defaultPlot : std::move(texts[2]);
+    }
+    return series;
 }

@@ -3,6 +3,7 @@
 #include "core/utils/parsing_utils.h"
 #include "domain/entities/series_item.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -20,4 +21,6 @@ struct SeriesModel {
 
     [[nodiscard]] static SeriesModel fromJson(const JsonValue &json);
     [[nodiscard]] SeriesItem toEntity() const;
+    // The entities of one list, in its order.
+    [[nodiscard]] static QList<SeriesItem> toEntities(const QList<SeriesModel> &models);
 };

@@ -10,6 +10,9 @@
 
 namespace {
 
+// Series lists of this many titles or more become entities on a worker thread.
+constexpr qsizetype kWorkerSeriesEntities = 1000;
+
 bool isDeadAccountStatus(const QString &status)
 {
     const QString lower = lowerText(status);
@@ -281,11 +284,11 @@ QCoro::Task<QList<SeriesItem>> XtreamRepositoryImpl::fetchSeries(AuthCredentials
                                                                  std::optional<qint64> categoryId, LifetimeToken token)
 {
     auto remote = m_remoteDataSource;
-    const QList<SeriesModel> models = co_await remote->getSeries(credentials, categoryId);
-    QList<SeriesItem> series;
-    series.reserve(models.size());
-    for (const SeriesModel &model : models)
-        series.append(model.toEntity());
+    QList<SeriesModel> models = co_await remote->getSeries(credentials, categoryId);
+    QCoro::Task<QList<SeriesItem>> converting = computeOffThreadIf(
+        models.size() >= kWorkerSeriesEntities, [models] { return SeriesModel::toEntities(models); });
+    QList<SeriesItem> series = co_await converting;
+    releaseOffThread(std::move(models));
     if (token && !series.isEmpty())
         m_series[categoryId] = series;
     co_return series;

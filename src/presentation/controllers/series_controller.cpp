@@ -14,8 +14,8 @@ std::shared_ptr<const SearchableList<SeriesItem>> makeSearchable(const QList<Ser
 {
     auto list = std::make_shared<SearchableList<SeriesItem>>();
     list->items = series;
-    list->titles = FoldedTextIndex::build(series, [](const SeriesItem &s) -> const QString & { return s.title; });
-    list->plots = FoldedTextIndex::build(series, [](const SeriesItem &s) -> const QString & { return s.plot; });
+    list->titles = FoldedTextIndex::build(series, [](const SeriesItem &s) -> QString { return s.title; });
+    list->plots = FoldedTextIndex::build(series, [](const SeriesItem &s) -> QString { return s.plot; });
     return list;
 }
 

@@ -2,8 +2,6 @@
 
 namespace {
 
-QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(); }
-
 QVariant optionalText(const CompactOptionalText &text) { return text ? QVariant(*text) : QVariant(); }
 
 QVariant optionalId(const std::optional<qint64> &id) { return id ? QVariant(*id) : QVariant(); }
@@ -120,9 +118,9 @@ QVariant SeriesListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case IdRole: return s.id;
     case TitleRole:
-    case Qt::DisplayRole: return s.title;
-    case PosterRole: return s.poster;
-    case PlotRole: return s.plot;
+    case Qt::DisplayRole: return s.title.toString();
+    case PosterRole: return s.poster.toString();
+    case PlotRole: return s.plot.toString();
     case CategoryIdRole: return optionalId(s.categoryId);
     case CategoryNameRole: return optionalText(s.categoryName);
     case RatingRole: return optionalText(s.rating);

@@ -63,6 +63,7 @@ std::shared_ptr<Outcome<T>> start(QCoro::Task<T> task)
 class FakeRemote final : public XtreamRemoteDataSource {
 public:
     std::chrono::milliseconds delay = 100ms;
+    int seriesCount = 1;
     QMap<QString, int> calls;
     QList<AuthCredentials> loginCredentials;
     // Per user name: "ok", "refused", "expired", "expired-reply", "network".
@@ -140,10 +141,16 @@ public:
         co_await Clock::instance().delay(delay);
         if (empty)
             co_return QList<SeriesModel>();
-        SeriesModel s;
-        s.id = categoryId.value_or(0);
-        s.title = credentials.username;
-        co_return QList<SeriesModel>{s};
+        QList<SeriesModel> list;
+        for (int i = 0; i < seriesCount; ++i) {
+            SeriesModel s;
+            s.id = categoryId.value_or(0) + i;
+            s.title = credentials.username;
+            s.poster = QStringLiteral("http://img.example/covers/%1.jpg").arg(i);
+            s.genre = i % 2 ? QStringLiteral("Drama") : QStringLiteral("Crime");
+            list.append(s);
+        }
+        co_return list;
     }
     QCoro::Task<SeriesDetailModel> getSeriesDetail(AuthCredentials, qint64 seriesId) override
     {
@@ -233,6 +240,7 @@ private slots:
     void movieCacheKeySharing_data();
     void movieCacheKeySharing();
     void catalogueCachedUntilCleared();
+    void longSeriesListReadInFull();
     void streamUrlsCarryActiveAccount();
     void restoreSession_data();
     void restoreSession();
@@ -380,6 +388,26 @@ void TestXtreamRepositoryImpl::movieCacheKeySharing()
     QCOMPARE(m_remote->calls["vod"], requests);
     QCOMPARE(XtreamRepositoryImpl::movieCacheKey(std::nullopt, QStringLiteral(" Ab ")), QStringLiteral("-1|ab"));
     QCOMPARE(XtreamRepositoryImpl::movieCacheKey(5, std::nullopt), QStringLiteral("5|"));
+}
+
+void TestXtreamRepositoryImpl::longSeriesListReadInFull()
+{
+    // Long enough to be made into entities on a worker thread.
+    m_remote->seriesCount = 3000;
+    run(m_repo->authenticate(kAlice, HttpCancelToken()));
+    auto out = start(m_repo->getSeries(5));
+    m_clock->advance(1s);
+    QTRY_VERIFY_WITH_TIMEOUT(out->done, 20000);
+    QVERIFY(!out->error);
+    const QList<SeriesItem> &series = *out->value;
+    QCOMPARE(series.size(), 3000);
+    QCOMPARE(series[2999].id, 5 + 2999);
+    QCOMPARE(series[2999].poster.toString(), QStringLiteral("http://img.example/covers/2999.jpg"));
+    QCOMPARE(series[2998].genre, QStringLiteral("Crime"));
+    QCOMPARE(series[0].title.toString(), QStringLiteral("alice"));
+    // Cached: the second read asks the server nothing.
+    QCOMPARE(run(m_repo->getSeries(5)).size(), 3000);
+    QCOMPARE(m_remote->calls["series"], 1);
 }
 
 void TestXtreamRepositoryImpl::catalogueCachedUntilCleared()

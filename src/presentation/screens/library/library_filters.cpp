@@ -359,9 +359,9 @@ LibraryTitleFacets LibraryFilters<SeriesScreenTraits>::facetsOf(const SeriesItem
     if (f.genres.isEmpty())
         std::tie(f.genres, f.genresLower) = genreTokensOf(memo, item.genre);
     QStringList languages;
-    appendLanguageCodes(item.title, languages);
+    appendStoredLanguageCodes(item.title, languages);
     appendMemoisedLanguageCodes(memo, item.genre, languages);
-    appendLanguageCodes(item.plot, languages);
+    appendStoredLanguageCodes(item.plot, languages);
     f.languages = sharedCodeList(memo, languages);
     f.years = memoised(memo.years, item.year, [](const std::optional<QString> &t) { return extractYearTokens(t); });
     f.rating = memoised(memo.ratings, item.rating,

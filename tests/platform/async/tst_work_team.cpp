@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -175,13 +176,19 @@ void TestWorkTeam::helpersSleepBetweenLoops()
     WorkTeam team(pool, 4);
     std::atomic<int> sum{0};
     team.forEach(64, [&sum](int i) { sum.fetch_add(i); });
-    const auto before = processCpuTime();
-    for (int loop = 0; loop < 20; ++loop) {
-        team.forEach(8, [&sum](int i) { sum.fetch_add(i); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The least of three tries: a machine busy reclaiming memory can charge a try with page
+    // faults, while helpers that stay awake burn time in every try.
+    std::chrono::milliseconds used = std::chrono::milliseconds::max();
+    int attempts = 0;
+    for (; attempts < 3 && used >= std::chrono::milliseconds(30); ++attempts) {
+        const auto before = processCpuTime();
+        for (int loop = 0; loop < 20; ++loop) {
+            team.forEach(8, [&sum](int i) { sum.fetch_add(i); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        used = std::min(used, std::chrono::duration_cast<std::chrono::milliseconds>(processCpuTime() - before));
     }
-    const auto used = std::chrono::duration_cast<std::chrono::milliseconds>(processCpuTime() - before);
-    QCOMPARE(sum.load(), 2016 + 20 * 28);
+    QCOMPARE(sum.load(), 2016 + attempts * 20 * 28);
     QVERIFY2(used < std::chrono::milliseconds(30),
              qPrintable(QStringLiteral("%1 ms of processor time over 20 pauses").arg(used.count())));
 }

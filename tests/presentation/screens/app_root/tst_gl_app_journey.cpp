@@ -501,7 +501,7 @@ void TestAppJourney::playMovieToForty(AppWalk::Fixture &app)
         QVERIFY(app.runRealTime([&] { return playerPositionMs(app, QStringLiteral("moviePlayerScreen")) >= before + 9000; }, 15s));
     }
     const qint64 at = playerPositionMs(app, QStringLiteral("moviePlayerScreen"));
-    QVERIFY2(at >= 38000 && at >= start + 38000 && at <= start + 40000 + spent.elapsed() + 2000,
+    QVERIFY2(at >= start + 38000 && at <= start + 40000 + spent.elapsed() + 2000,
              qPrintable(QStringLiteral("%1 from %2 in %3 ms").arg(at).arg(start).arg(spent.elapsed())));
     // Back asks; Exit leaves and keeps the place.
     app.key(Qt::Key_Back);
